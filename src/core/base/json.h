@@ -1,0 +1,32 @@
+#pragma once
+// JSON values on nlohmann-json. Objects keep the order in which keys were added, so results
+// whose key order is declared come out in that order.
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "core/base/error.h"
+
+namespace brindo {
+
+using Json = nlohmann::ordered_json;
+
+// Equality of JSON values as this system means it: same type and, for numbers, an integer
+// equals only an integer of the same value and a real only a real of the same value (the
+// library itself holds 3 == 3.0). Objects compare member by member regardless of order.
+bool json_equal(const Json& a, const Json& b);
+
+// True for the two integer kinds (nlohmann keeps non-negative integers as unsigned).
+inline bool json_is_integer(const Json& v) { return v.is_number_integer(); }
+
+// Compact text: no spaces; invalid UTF-8 inside strings is replaced by U+FFFD, never thrown.
+std::string json_compact(const Json& v);
+// Pretty text with two-space indentation, invalid UTF-8 replaced likewise.
+std::string json_pretty(const Json& v);
+
+// Reads JSON text strictly (one value, then only white space), with this system's error texts
+// (see json_reader.h). Objects keep the text's key order; a repeated key keeps its last value.
+Result<Json> parse_json(std::string_view text);
+
+}  // namespace brindo

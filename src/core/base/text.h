@@ -1,0 +1,35 @@
+#pragma once
+// UTF-8 text helpers shared by every subsystem.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace brindo {
+
+// True when `text` is well-formed UTF-8.
+bool is_valid_utf8(std::string_view text);
+
+// `text` with every ill-formed sequence replaced by U+FFFD (one per maximal ill-formed subpart,
+// as the Unicode standard recommends).
+std::string sanitize_utf8(std::string_view text);
+
+// True for the code points with the Unicode White_Space property.
+bool is_unicode_white_space(char32_t c);
+
+// `text` without Unicode White_Space at either end. Expects valid UTF-8.
+std::string_view trim_white_space(std::string_view text);
+
+// Number of code points in valid UTF-8 `text`.
+std::size_t code_point_count(std::string_view text);
+
+// The first `n` code points of valid UTF-8 `text` (all of it when shorter).
+std::string_view take_code_points(std::string_view text, std::size_t n);
+
+// Decodes the code point starting at `text[pos]` of valid UTF-8 and advances `pos`.
+char32_t next_code_point(std::string_view text, std::size_t& pos);
+
+// Appends `c` to `out` as UTF-8.
+void append_utf8(std::string& out, char32_t c);
+
+}  // namespace brindo
