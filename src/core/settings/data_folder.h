@@ -5,7 +5,8 @@
 //
 // On Linux it is the user's data folder of the XDG base-directory rules joined with the
 // application identifier: $XDG_DATA_HOME/com.mirel.brindo when XDG_DATA_HOME is an absolute
-// path, else $HOME/.local/share/com.mirel.brindo.
+// path, else $HOME/.local/share/com.mirel.brindo. The --mcp mode comes here too instead of
+// reading a variable of its own, so a missing HOME fails both modes with the same error.
 
 #include <filesystem>
 #include <string_view>
