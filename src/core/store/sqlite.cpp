@@ -86,10 +86,7 @@ Result<bool> Statement::step() {
 }
 
 Result<std::int64_t> Statement::execute(std::initializer_list<SqlArg> args) {
-  struct Reset {
-    Statement& s;
-    ~Reset() { s.reset(); }
-  } reset_after{*this};
+  sql_detail::ResetOnExit reset_after{*this};
   BRINDO_TRY(bind_all(args));
   while (BRINDO_TRY(step())) {
   }
@@ -207,7 +204,6 @@ Result<Connection> Connection::open(const std::string& path, int flags) {
     sqlite3_close_v2(db);
     return fail(std::move(error));
   }
-  sqlite3_extended_result_codes(db, 0);
   Connection conn;
   conn.db_ = db;
   return conn;

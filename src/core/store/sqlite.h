@@ -174,38 +174,39 @@ struct ResultValue<Result<T>> {
 };
 template <class F>
 using RowValue = typename ResultValue<std::invoke_result_t<F&, const Statement&>>::type;
-}  // namespace sql_detail
 
-// Binds, steps once and hands the row to `read` (which gives T or Result<T>); no row fails
-// with "Query returned no rows". The statement is reset afterwards.
+// Reads the current row with `read`, whose result is T or Result<T>.
 template <class F>
-Result<sql_detail::RowValue<F>> query_row(Statement& s, std::initializer_list<SqlArg> args, F&& read) {
-  using RV = sql_detail::ResultValue<std::invoke_result_t<F&, const Statement&>>;
-  struct Reset {
-    Statement& s;
-    ~Reset() { s.reset(); }
-  } reset{s};
-  BRINDO_TRY(s.bind_all(args));
-  if (!BRINDO_TRY(s.step())) return fail(std::string(kNoRowsMessage));
-  return RV::lift(read(static_cast<const Statement&>(s)));
+Result<RowValue<F>> read_row(const Statement& s, F& read) {
+  return ResultValue<std::invoke_result_t<F&, const Statement&>>::lift(read(s));
 }
 
-// As query_row, but no row gives nullopt.
+// Resets the statement when the scope ends.
+struct ResetOnExit {
+  Statement& s;
+  ~ResetOnExit() { s.reset(); }
+};
+}  // namespace sql_detail
+
+// Binds, steps once and hands the row to `read` (which gives T or Result<T>); no row gives
+// nullopt. The statement is reset afterwards.
 template <class F>
 Result<std::optional<sql_detail::RowValue<F>>> query_optional(Statement& s,
                                                               std::initializer_list<SqlArg> args,
                                                               F&& read) {
   using T = sql_detail::RowValue<F>;
-  using RV = sql_detail::ResultValue<std::invoke_result_t<F&, const Statement&>>;
-  struct Reset {
-    Statement& s;
-    ~Reset() { s.reset(); }
-  } reset{s};
+  sql_detail::ResetOnExit reset{s};
   BRINDO_TRY(s.bind_all(args));
   if (!BRINDO_TRY(s.step())) return std::optional<T>();
-  auto v = RV::lift(read(static_cast<const Statement&>(s)));
-  if (!v) return std::unexpected(std::move(v).error());
-  return std::optional<T>(std::move(*v));
+  return std::optional<T>(BRINDO_TRY(sql_detail::read_row(s, read)));
+}
+
+// As query_optional, but no row fails with "Query returned no rows".
+template <class F>
+Result<sql_detail::RowValue<F>> query_row(Statement& s, std::initializer_list<SqlArg> args, F&& read) {
+  auto row = BRINDO_TRY(query_optional(s, args, std::forward<F>(read)));
+  if (!row) return fail(std::string(kNoRowsMessage));
+  return std::move(*row);
 }
 
 // Binds, then reads every row with `read`; the first error ends it.
@@ -213,19 +214,10 @@ template <class F>
 Result<std::vector<sql_detail::RowValue<F>>> query_rows(Statement& s,
                                                         std::initializer_list<SqlArg> args,
                                                         F&& read) {
-  using T = sql_detail::RowValue<F>;
-  using RV = sql_detail::ResultValue<std::invoke_result_t<F&, const Statement&>>;
-  struct Reset {
-    Statement& s;
-    ~Reset() { s.reset(); }
-  } reset{s};
+  sql_detail::ResetOnExit reset{s};
   BRINDO_TRY(s.bind_all(args));
-  std::vector<T> out;
-  while (BRINDO_TRY(s.step())) {
-    auto v = RV::lift(read(static_cast<const Statement&>(s)));
-    if (!v) return std::unexpected(std::move(v).error());
-    out.push_back(std::move(*v));
-  }
+  std::vector<sql_detail::RowValue<F>> out;
+  while (BRINDO_TRY(s.step())) out.push_back(BRINDO_TRY(sql_detail::read_row(s, read)));
   return out;
 }
 

@@ -35,7 +35,7 @@ Result<Txn> begin_txn(Store& store, std::string_view label, std::string_view kin
 }
 
 Result<Txn> begin_quiet_txn(Store& store, std::string_view label) {
-  return begin_txn(store, label, "quiet");
+  return begin_txn(store, label, txn_kind::kQuiet);
 }
 
 Result<Json> read_field(Connection& conn, EntityKind kind, std::string_view id,

@@ -24,6 +24,16 @@
 
 namespace brindo {
 
+// Transaction kinds as the `txns` table keeps them.
+namespace txn_kind {
+inline constexpr std::string_view kDo = "do";
+inline constexpr std::string_view kUndo = "undo";
+inline constexpr std::string_view kRedo = "redo";
+inline constexpr std::string_view kQuiet = "quiet";
+inline constexpr std::string_view kRemote = "remote";
+inline constexpr std::string_view kSpace = "space";
+}  // namespace txn_kind
+
 // (field name, value) pairs, written in their order.
 using FieldValues = std::vector<std::pair<std::string, Json>>;
 
