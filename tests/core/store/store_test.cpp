@@ -124,6 +124,39 @@ INSTANTIATE_TEST_SUITE_P(
                       VersionCase{"absent", nullptr, nullptr, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(OpenStoreTest, VersionWithoutDeviceIdIsKeptOnce) {
+  TempDir dir;
+  const std::string path = (dir / "brindo.db").string();
+  {
+    auto conn = Connection::open(path, kStoreOpenFlags).value();
+    ASSERT_TRUE(conn.execute_batch(
+        "CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+        "INSERT INTO meta VALUES ('schema_version', '8'), ('sync_prev_after', '3');"));
+  }
+  auto store = open_store(path);
+  ASSERT_TRUE(store) << store.error().full();
+  EXPECT_EQ(store->device_id.size(), 8u);
+  EXPECT_EQ(meta_get(*store, "schema_version").value(), "9");
+  EXPECT_EQ(meta_get(*store, "sync_prev_after").value(), "0");
+  EXPECT_EQ(count_meta(*store, "schema_version"), 1);
+}
+
+TEST(OpenStoreTest, FailingLayoutStepEndsTheOpenAndKeepsWhatCameBefore) {
+  TempDir dir;
+  const std::string path = (dir / "brindo.db").string();
+  {
+    auto conn = Connection::open(path, kStoreOpenFlags).value();
+    ASSERT_TRUE(conn.execute_batch("CREATE VIEW steps AS SELECT 1 AS task_id;"));
+  }
+  auto store = open_store(path);
+  ASSERT_FALSE(store);
+  EXPECT_EQ(store.error().full(), "views may not be indexed");
+  auto conn = Connection::open(path, kStoreOpenFlags).value();
+  EXPECT_EQ(conn.query_column<std::string>(
+                    "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid").value(),
+            (std::vector<std::string>{"meta", "areas", "projects", "tasks"}));
+}
+
 TEST(OpenStoreTest, ClockResumesFromMetaEvenInTheFuture) {
   TempStore store;
   ASSERT_TRUE(meta_set(*store, "hlc", "9999999999999-00007"));

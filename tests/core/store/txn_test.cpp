@@ -243,6 +243,20 @@ TEST_F(TxnTest, ReleasedTransactionRollsBackButKeepsItsTicks) {
   EXPECT_EQ(meta_get(db(), "hlc").value(), clock_meta_text(clock));
 }
 
+TEST_F(TxnTest, FailedCommitRollsBack) {
+  const auto id = make_task({{"title", "Before"}});
+  ASSERT_TRUE(db().conn.execute_batch(
+      "CREATE TRIGGER refuse BEFORE INSERT ON txns BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+  auto txn = begin();
+  ASSERT_TRUE(set_field(txn, EntityKind::Task, id, "title", "After"));
+  auto r = commit_txn(std::move(txn));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().full(), "refused");
+  EXPECT_FALSE(db().conn.in_transaction());
+  EXPECT_EQ(get_field(db(), EntityKind::Task, id, "title").value(), Json("Before"));
+  EXPECT_EQ(count("changes"), 3);
+}
+
 TEST_F(TxnTest, QuietTransactionsAreKindQuiet) {
   const auto id = make_task();
   auto txn = begin_quiet_txn(db(), "Reminder seen").value();
