@@ -70,7 +70,7 @@ Status Statement::bind(int index, const SqlArg& arg) {
   return {};
 }
 
-Status Statement::bind_all(std::initializer_list<SqlArg> args) {
+Status Statement::bind_all(SqlArgs args) {
   int index = 1;
   for (const auto& arg : args) BRINDO_TRY(bind(index++, arg));
   return {};
@@ -85,7 +85,7 @@ Result<bool> Statement::step() {
   return fail(std::move(error));
 }
 
-Result<std::int64_t> Statement::execute(std::initializer_list<SqlArg> args) {
+Result<std::int64_t> Statement::execute(SqlArgs args) {
   sql_detail::ResetOnExit reset_after{*this};
   BRINDO_TRY(bind_all(args));
   while (BRINDO_TRY(step())) {
@@ -280,7 +280,7 @@ void Connection::give_back(std::string sql, std::unique_ptr<Statement> stmt) {
   while (cache_.size() > kStatementCacheCapacity) cache_.pop_back();
 }
 
-Result<std::int64_t> Connection::execute(std::string_view sql, std::initializer_list<SqlArg> args) {
+Result<std::int64_t> Connection::execute(std::string_view sql, SqlArgs args) {
   auto stmt = BRINDO_TRY(prepare(sql));
   return stmt.execute(args);
 }

@@ -21,6 +21,7 @@
 #include <list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -69,6 +70,23 @@ class SqlArg {
   Variant v_;
 };
 
+// The arguments of one statement, bound to ?1, ?2, ... in order: a braced list
+// (`{id, "x", 3}`) or a span/vector of SqlArg built at run time (the values the args borrow
+// must outlive the call). Meant only as a parameter type.
+class SqlArgs {
+ public:
+  SqlArgs() = default;
+  SqlArgs(std::initializer_list<SqlArg> args) : args_(args.begin(), args.size()) {}
+  SqlArgs(std::span<const SqlArg> args) : args_(args) {}
+  SqlArgs(const std::vector<SqlArg>& args) : args_(args) {}
+  auto begin() const { return args_.begin(); }
+  auto end() const { return args_.end(); }
+  std::size_t size() const { return args_.size(); }
+
+ private:
+  std::span<const SqlArg> args_;
+};
+
 class Statement;
 
 // How a column is read as T. Specialised below for the supported types; the optional form
@@ -89,12 +107,12 @@ class Statement {
 
   [[nodiscard]] Status bind(int index, const SqlArg& arg);
   // Binds `args` to ?1, ?2, ... in order.
-  [[nodiscard]] Status bind_all(std::initializer_list<SqlArg> args);
+  [[nodiscard]] Status bind_all(SqlArgs args);
   // Runs one step: true when a row is ready to read, false when the statement is done.
   [[nodiscard]] Result<bool> step();
   // Binds `args`, runs the statement to its end (rows, if any, are passed over), resets it
   // and gives the number of rows changed.
-  [[nodiscard]] Result<std::int64_t> execute(std::initializer_list<SqlArg> args = {});
+  [[nodiscard]] Result<std::int64_t> execute(SqlArgs args = {});
   // Makes the statement ready to run again; bindings are cleared too.
   void reset();
 
@@ -192,7 +210,7 @@ struct ResetOnExit {
 // nullopt. The statement is reset afterwards.
 template <class F>
 Result<std::optional<sql_detail::RowValue<F>>> query_optional(Statement& s,
-                                                              std::initializer_list<SqlArg> args,
+                                                              SqlArgs args,
                                                               F&& read) {
   using T = sql_detail::RowValue<F>;
   sql_detail::ResetOnExit reset{s};
@@ -203,7 +221,7 @@ Result<std::optional<sql_detail::RowValue<F>>> query_optional(Statement& s,
 
 // As query_optional, but no row fails with "Query returned no rows".
 template <class F>
-Result<sql_detail::RowValue<F>> query_row(Statement& s, std::initializer_list<SqlArg> args, F&& read) {
+Result<sql_detail::RowValue<F>> query_row(Statement& s, SqlArgs args, F&& read) {
   auto row = BRINDO_TRY(query_optional(s, args, std::forward<F>(read)));
   if (!row) return fail(std::string(kNoRowsMessage));
   return std::move(*row);
@@ -212,7 +230,7 @@ Result<sql_detail::RowValue<F>> query_row(Statement& s, std::initializer_list<Sq
 // Binds, then reads every row with `read`; the first error ends it.
 template <class F>
 Result<std::vector<sql_detail::RowValue<F>>> query_rows(Statement& s,
-                                                        std::initializer_list<SqlArg> args,
+                                                        SqlArgs args,
                                                         F&& read) {
   sql_detail::ResetOnExit reset{s};
   BRINDO_TRY(s.bind_all(args));
@@ -270,42 +288,42 @@ class Connection {
   [[nodiscard]] Result<CachedStatement> prepare_cached(std::string_view sql);
   // Prepares, binds and runs `sql` to its end; gives the number of rows changed.
   [[nodiscard]] Result<std::int64_t> execute(std::string_view sql,
-                                             std::initializer_list<SqlArg> args = {});
+                                             SqlArgs args = {});
 
   // Prepare `sql` and run the helpers above on it.
   template <class F>
   Result<sql_detail::RowValue<F>> query_row(std::string_view sql,
-                                            std::initializer_list<SqlArg> args, F&& read) {
+                                            SqlArgs args, F&& read) {
     auto s = BRINDO_TRY(prepare(sql));
     return brindo::query_row(s, args, std::forward<F>(read));
   }
   template <class F>
   Result<std::optional<sql_detail::RowValue<F>>> query_optional(
-      std::string_view sql, std::initializer_list<SqlArg> args, F&& read) {
+      std::string_view sql, SqlArgs args, F&& read) {
     auto s = BRINDO_TRY(prepare(sql));
     return brindo::query_optional(s, args, std::forward<F>(read));
   }
   template <class F>
   Result<std::vector<sql_detail::RowValue<F>>> query_rows(std::string_view sql,
-                                                          std::initializer_list<SqlArg> args,
+                                                          SqlArgs args,
                                                           F&& read) {
     auto s = BRINDO_TRY(prepare(sql));
     return brindo::query_rows(s, args, std::forward<F>(read));
   }
   // The first column of the one row `sql` gives, read as T.
   template <class T>
-  Result<T> query_value(std::string_view sql, std::initializer_list<SqlArg> args = {}) {
+  Result<T> query_value(std::string_view sql, SqlArgs args = {}) {
     return query_row(sql, args, [](const Statement& s) { return s.get<T>(0); });
   }
   // As query_value, but no row gives nullopt.
   template <class T>
   Result<std::optional<T>> query_optional_value(std::string_view sql,
-                                                std::initializer_list<SqlArg> args = {}) {
+                                                SqlArgs args = {}) {
     return query_optional(sql, args, [](const Statement& s) { return s.get<T>(0); });
   }
   // The first column of every row.
   template <class T>
-  Result<std::vector<T>> query_column(std::string_view sql, std::initializer_list<SqlArg> args = {}) {
+  Result<std::vector<T>> query_column(std::string_view sql, SqlArgs args = {}) {
     return query_rows(sql, args, [](const Statement& s) { return s.get<T>(0); });
   }
 

@@ -94,6 +94,13 @@ TEST_F(SqliteTest, BindsEveryKind) {
                     "':' || typeof(b) FROM t WHERE id IN ('b', 'c') ORDER BY id").value(),
             (std::vector<std::string>{"b:text:integer:real:blob", "c:null:integer:null:null"}));
   EXPECT_EQ(conn_.execute("UPDATE t SET n = 1 WHERE id IN ('a', 'b', 'x')").value(), 2);
+
+  // Arguments built at run time.
+  const std::vector<std::string> ids = {"c", "a"};
+  const std::vector<SqlArg> args(ids.begin(), ids.end());
+  EXPECT_EQ(conn_.query_column<std::string>("SELECT id FROM t WHERE id IN (?1, ?2) ORDER BY id", args)
+                .value(),
+            (std::vector<std::string>{"a", "c"}));
 }
 
 TEST_F(SqliteTest, SqlErrorsCarrySqliteMessages) {
