@@ -43,8 +43,10 @@ SqlType sql_value_type(const SqlValue& value);
 
 inline constexpr std::string_view kNoRowsMessage = "Query returned no rows";
 
-// A value bound to a statement parameter, made implicitly from the usual C++ values. Text and
-// blobs are borrowed until the bind, which copies them into SQLite.
+// A value bound to a statement parameter, made implicitly from the usual C++ values: null,
+// nullopt and empty optionals bind NULL, integers and bool INTEGER (an unsigned value above the
+// signed 64-bit range wraps), double REAL, texts TEXT, SqlBlob BLOB. Text and blobs are
+// borrowed until the bind, which copies them into SQLite. JSON values go through json_to_sql.
 class SqlArg {
  public:
   SqlArg(std::nullptr_t) {}
