@@ -79,6 +79,13 @@ TEST(OpenStoreTest, FilesAreOwnerOnlyAndUmaskIsKept) {
   EXPECT_EQ(::umask(previous), 022u);
 }
 
+// A database holding only a `meta` table with the given rows (SQL VALUES text).
+void write_meta_only(const std::string& path, const std::string& rows) {
+  auto conn = Connection::open(path, kStoreOpenFlags).value();
+  ASSERT_TRUE(conn.execute_batch("CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+                                 "INSERT INTO meta VALUES " + rows + ";"));
+}
+
 struct VersionCase {
   const char* name;
   const char* stored_version;  // nullptr: no row
@@ -93,15 +100,10 @@ TEST_P(SchemaVersionTest, SettlesVersionAndSyncPositions) {
   const auto& c = GetParam();
   TempDir dir;
   const std::string path = (dir / "brindo.db").string();
-  {
+  write_meta_only(path, "('device_id', 'd0d0d0d0'), ('sync_after', '77')");
+  if (c.stored_version) {
     auto conn = Connection::open(path, kStoreOpenFlags).value();
-    ASSERT_TRUE(conn.execute_batch(
-        "CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
-        "INSERT INTO meta VALUES ('device_id', 'd0d0d0d0'), ('sync_after', '77');"));
-    if (c.stored_version) {
-      ASSERT_TRUE(conn.execute("INSERT INTO meta VALUES ('schema_version', ?1)",
-                               {c.stored_version}));
-    }
+    ASSERT_TRUE(conn.execute("INSERT INTO meta VALUES ('schema_version', ?1)", {c.stored_version}));
   }
   auto store = open_store(path);
   ASSERT_TRUE(store) << store.error().full();
@@ -127,12 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(OpenStoreTest, VersionWithoutDeviceIdIsKeptOnce) {
   TempDir dir;
   const std::string path = (dir / "brindo.db").string();
-  {
-    auto conn = Connection::open(path, kStoreOpenFlags).value();
-    ASSERT_TRUE(conn.execute_batch(
-        "CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
-        "INSERT INTO meta VALUES ('schema_version', '8'), ('sync_prev_after', '3');"));
-  }
+  write_meta_only(path, "('schema_version', '8'), ('sync_prev_after', '3')");
   auto store = open_store(path);
   ASSERT_TRUE(store) << store.error().full();
   EXPECT_EQ(store->device_id.size(), 8u);
