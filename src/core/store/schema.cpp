@@ -1,0 +1,220 @@
+#include "core/store/schema.h"
+
+#include <array>
+#include <string_view>
+
+namespace brindo {
+
+const std::string& schema_creation_batch() {
+  // areas, projects and contexts get `icon` from a migration, in a new database too.
+  static const std::string batch = R"(
+CREATE TABLE IF NOT EXISTS meta (
+  key TEXT PRIMARY KEY,
+  value TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS areas (
+  id TEXT PRIMARY KEY,
+  title TEXT NOT NULL DEFAULT '',
+  sort REAL NOT NULL DEFAULT 0,
+  created_at TEXT NOT NULL DEFAULT '',
+  deleted INTEGER NOT NULL DEFAULT 1
+);
+CREATE TABLE IF NOT EXISTS projects (
+  id TEXT PRIMARY KEY,
+  title TEXT NOT NULL DEFAULT '',
+  notes TEXT NOT NULL DEFAULT '',
+  area_id TEXT,
+  status TEXT NOT NULL DEFAULT 'active',
+  due TEXT,
+  sort REAL NOT NULL DEFAULT 0,
+  completed_at TEXT,
+  created_at TEXT NOT NULL DEFAULT '',
+  deleted INTEGER NOT NULL DEFAULT 1
+);
+CREATE TABLE IF NOT EXISTS tasks (
+  id TEXT PRIMARY KEY,
+  title TEXT NOT NULL DEFAULT '',
+  notes TEXT NOT NULL DEFAULT '',
+  list TEXT NOT NULL DEFAULT 'inbox',
+  project_id TEXT,
+  area_id TEXT,
+  waiting_for TEXT,
+  due TEXT,
+  defer_until TEXT,
+  reminder_at TEXT,
+  reminder_seen TEXT,
+  later INTEGER NOT NULL DEFAULT 1,
+  important INTEGER NOT NULL DEFAULT 0,
+  urgent INTEGER NOT NULL DEFAULT 0,
+  assignee TEXT,
+  my_day TEXT,
+  recurrence TEXT,
+  status TEXT NOT NULL DEFAULT 'open',
+  completed_at TEXT,
+  sort REAL NOT NULL DEFAULT 0,
+  created_at TEXT NOT NULL DEFAULT '',
+  deleted INTEGER NOT NULL DEFAULT 1,
+  today_sort REAL
+);
+CREATE INDEX IF NOT EXISTS tasks_list ON tasks(status, list) WHERE deleted = 0;
+CREATE INDEX IF NOT EXISTS tasks_project ON tasks(project_id) WHERE deleted = 0;
+CREATE TABLE IF NOT EXISTS steps (
+  id TEXT PRIMARY KEY,
+  task_id TEXT NOT NULL DEFAULT '',
+  title TEXT NOT NULL DEFAULT '',
+  done INTEGER NOT NULL DEFAULT 0,
+  done_at TEXT,
+  sort REAL NOT NULL DEFAULT 0,
+  created_at TEXT NOT NULL DEFAULT '',
+  deleted INTEGER NOT NULL DEFAULT 1
+);
+CREATE INDEX IF NOT EXISTS steps_task ON steps(task_id);
+CREATE TABLE IF NOT EXISTS attachments (
+  id TEXT PRIMARY KEY,
+  task_id TEXT NOT NULL DEFAULT '',
+  name TEXT NOT NULL DEFAULT '',
+  path TEXT NOT NULL DEFAULT '',
+  size INTEGER NOT NULL DEFAULT 0,
+  created_at TEXT NOT NULL DEFAULT '',
+  deleted INTEGER NOT NULL DEFAULT 1
+);
+CREATE INDEX IF NOT EXISTS attachments_task ON attachments(task_id);
+CREATE TABLE IF NOT EXISTS shares (
+  id TEXT PRIMARY KEY,
+  project_id TEXT NOT NULL DEFAULT '',
+  space_key TEXT NOT NULL DEFAULT '',
+  url TEXT NOT NULL DEFAULT '',
+  owner INTEGER NOT NULL DEFAULT 0,
+  state TEXT NOT NULL DEFAULT 'on',
+  created_at TEXT NOT NULL DEFAULT '',
+  deleted INTEGER NOT NULL DEFAULT 1
+);
+CREATE TABLE IF NOT EXISTS members (
+  id TEXT PRIMARY KEY,
+  project_id TEXT NOT NULL DEFAULT '',
+  person TEXT NOT NULL DEFAULT '',
+  name TEXT NOT NULL DEFAULT '',
+  created_at TEXT NOT NULL DEFAULT '',
+  deleted INTEGER NOT NULL DEFAULT 1
+);
+CREATE TABLE IF NOT EXISTS space_rows (
+  space TEXT NOT NULL,
+  entity TEXT NOT NULL,
+  entity_id TEXT NOT NULL,
+  PRIMARY KEY (space, entity, entity_id)
+);
+CREATE TABLE IF NOT EXISTS held_changes (
+  hlc TEXT NOT NULL,
+  device TEXT NOT NULL,
+  entity TEXT NOT NULL,
+  entity_id TEXT NOT NULL,
+  field TEXT NOT NULL,
+  value TEXT NOT NULL,
+  from_space INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY (entity, entity_id, field, hlc)
+);
+CREATE TABLE IF NOT EXISTS settings (
+  id TEXT PRIMARY KEY,
+  value TEXT,
+  created_at TEXT NOT NULL DEFAULT '',
+  deleted INTEGER NOT NULL DEFAULT 1
+);
+CREATE TABLE IF NOT EXISTS contexts (
+  id TEXT PRIMARY KEY,
+  name TEXT NOT NULL DEFAULT '',
+  sort REAL NOT NULL DEFAULT 0,
+  created_at TEXT NOT NULL DEFAULT '',
+  deleted INTEGER NOT NULL DEFAULT 1
+);
+CREATE TABLE IF NOT EXISTS task_contexts (
+  id TEXT PRIMARY KEY,
+  task_id TEXT NOT NULL DEFAULT '',
+  context_id TEXT NOT NULL DEFAULT '',
+  created_at TEXT NOT NULL DEFAULT '',
+  deleted INTEGER NOT NULL DEFAULT 1
+);
+CREATE INDEX IF NOT EXISTS task_contexts_task ON task_contexts(task_id);
+CREATE TABLE IF NOT EXISTS completions (
+  id TEXT PRIMARY KEY,
+  task_id TEXT NOT NULL DEFAULT '',
+  completed_at TEXT,
+  due TEXT,
+  created_at TEXT NOT NULL DEFAULT '',
+  deleted INTEGER NOT NULL DEFAULT 1
+);
+CREATE INDEX IF NOT EXISTS completions_task ON completions(task_id);
+CREATE TABLE IF NOT EXISTS txns (
+  id TEXT PRIMARY KEY,
+  seq INTEGER NOT NULL,
+  label TEXT NOT NULL,
+  kind TEXT NOT NULL,
+  reverts TEXT,
+  undone INTEGER NOT NULL DEFAULT 0,
+  device TEXT NOT NULL,
+  hlc TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS txns_seq ON txns(seq);
+CREATE TABLE IF NOT EXISTS changes (
+  seq INTEGER PRIMARY KEY AUTOINCREMENT,
+  txn TEXT NOT NULL,
+  hlc TEXT NOT NULL,
+  device TEXT NOT NULL,
+  entity TEXT NOT NULL,
+  entity_id TEXT NOT NULL,
+  field TEXT NOT NULL,
+  old TEXT NOT NULL,
+  new TEXT NOT NULL,
+  synced INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX IF NOT EXISTS changes_txn ON changes(txn);
+CREATE INDEX IF NOT EXISTS changes_field ON changes(entity, entity_id, field);
+CREATE INDEX IF NOT EXISTS changes_unsynced ON changes(seq) WHERE synced = 0;
+CREATE TABLE IF NOT EXISTS import_map (
+  source TEXT NOT NULL,
+  source_id TEXT NOT NULL,
+  entity TEXT NOT NULL,
+  entity_id TEXT NOT NULL,
+  PRIMARY KEY (source, source_id)
+);
+)";
+  return batch;
+}
+
+Status create_schema(Connection& conn) { return conn.execute_batch(schema_creation_batch()); }
+
+namespace {
+
+struct AddColumn {
+  std::string_view table;
+  std::string_view column;
+  std::string_view definition;  // type and constraints
+};
+
+// In this order; `icon` of the three tables is one step of three tables.
+constexpr std::array<AddColumn, 9> kMigrations = {{
+    {"steps", "done_at", "TEXT"},
+    {"tasks", "today_sort", "REAL"},
+    {"areas", "icon", "TEXT"},
+    {"projects", "icon", "TEXT"},
+    {"contexts", "icon", "TEXT"},
+    {"tasks", "reminder_seen", "TEXT"},
+    {"tasks", "later", "INTEGER NOT NULL DEFAULT 1"},
+    {"tasks", "assignee", "TEXT"},
+    {"tasks", "urgent", "INTEGER NOT NULL DEFAULT 0"},
+}};
+
+}  // namespace
+
+Status migrate_schema(Connection& conn) {
+  for (const auto& m : kMigrations) {
+    const std::string guard = "SELECT 1 FROM pragma_table_info('" + std::string(m.table) +
+                              "') WHERE name = '" + std::string(m.column) + "'";
+    const auto found = BRINDO_TRY(conn.query_optional_value<std::int64_t>(guard));
+    if (found) continue;
+    BRINDO_TRY(conn.execute_batch("ALTER TABLE " + std::string(m.table) + " ADD COLUMN " +
+                                  std::string(m.column) + " " + std::string(m.definition) + ";"));
+  }
+  return {};
+}
+
+}  // namespace brindo

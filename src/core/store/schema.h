@@ -1,0 +1,27 @@
+#pragma once
+// The database layout: seventeen tables and ten indexes, created by one batch of
+// "IF NOT EXISTS" statements, then brought up to date by seven add-column migrations, each
+// guarded by a look at the table's columns. Running both again on the same database changes
+// nothing.
+
+#include <string>
+
+#include "core/base/error.h"
+#include "core/store/sqlite.h"
+
+namespace brindo {
+
+// The layout version this code writes.
+inline constexpr int kSchemaVersion = 9;
+
+// The creation batch: every statement begins "CREATE TABLE IF NOT EXISTS" or
+// "CREATE INDEX IF NOT EXISTS".
+const std::string& schema_creation_batch();
+
+// Runs the creation batch on `conn`; SQLite's error on failure.
+[[nodiscard]] Status create_schema(Connection& conn);
+
+// Runs the migrations in order; the first failing guard or statement ends it with its error.
+[[nodiscard]] Status migrate_schema(Connection& conn);
+
+}  // namespace brindo

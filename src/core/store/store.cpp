@@ -1,0 +1,134 @@
+#include "core/store/store.h"
+
+#include <sys/stat.h>
+
+#include <mutex>
+
+#include "core/base/uuid.h"
+#include "core/store/held_changes.h"
+#include "core/store/schema.h"
+#include "core/store/utc_time.h"
+
+namespace brindo {
+namespace {
+
+constexpr std::string_view kMetaGet = "SELECT value FROM meta WHERE key = ?1";
+
+// SQLite creates the -wal and -shm files with the mode of the database file, so creating that
+// file owner-only covers all three. The file mode mask is process-wide: it is changed only for
+// the moment of the open, and opens wait for one another here.
+Result<Connection> open_owner_only(const std::string& path) {
+  static std::mutex umask_mutex;
+  std::lock_guard lock(umask_mutex);
+  const mode_t previous = ::umask(077);
+  auto conn = Connection::open(path, kStoreOpenFlags);
+  ::umask(previous);
+  return conn;
+}
+
+Result<std::optional<std::string>> read_meta(Connection& conn, std::string_view key) {
+  auto stmt = BRINDO_TRY(conn.prepare_cached(kMetaGet));
+  return query_optional(*stmt, {key}, [](const Statement& s) { return s.get<std::string>(0); });
+}
+
+std::string new_device_id() { return new_uuid().substr(0, 8); }
+
+Status setup_connection(Connection& conn) {
+  BRINDO_TRY(conn.set_busy_timeout(kStoreBusyTimeoutMs));
+  BRINDO_TRY(conn.execute_batch(
+      "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = OFF;"));
+  BRINDO_TRY(create_schema(conn));
+  BRINDO_TRY(migrate_schema(conn));
+
+  const auto stored = BRINDO_TRY(conn.query_optional_value<std::int64_t>(
+      "SELECT CAST(value AS INTEGER) FROM meta WHERE key = 'schema_version'"));
+  if (stored && *stored < kSchemaVersion) {
+    // An older layout: the next sync pulls everything again.
+    BRINDO_TRY(conn.execute(
+        "UPDATE meta SET value = '0' WHERE key IN ('sync_after', 'sync_prev_after')"));
+  }
+  BRINDO_TRY(conn.execute(
+      "UPDATE meta SET value = ?1 WHERE key = 'schema_version' AND CAST(value AS INTEGER) < ?1",
+      {kSchemaVersion}));
+  return {};
+}
+
+}  // namespace
+
+std::string Store::now_rfc3339() const { return rfc3339_utc(now_ms()); }
+
+Result<Connection> open_store_connection(const std::string& path) { return open_owner_only(path); }
+
+Result<Store> open_store(const std::string& path, const WallClock& wall_clock) {
+  auto conn = with_context(open_owner_only(path), "opening " + path);
+  if (!conn) return fail(std::move(conn).error());
+  return init_store(std::move(*conn), wall_clock);
+}
+
+Result<Store> init_store(Connection conn, const WallClock& wall_clock) {
+  BRINDO_TRY(setup_connection(conn));
+
+  auto device_id = BRINDO_TRY(read_meta(conn, "device_id"));
+  if (!device_id) {
+    device_id = new_device_id();
+    BRINDO_TRY(conn.execute("INSERT INTO meta(key, value) VALUES ('device_id', ?1)", {*device_id}));
+    BRINDO_TRY(conn.execute("INSERT OR IGNORE INTO meta(key, value) VALUES ('schema_version', ?1)",
+                            {std::to_string(kSchemaVersion)}));
+  }
+  const auto hlc = BRINDO_TRY(read_meta(conn, "hlc"));
+
+  Store store;
+  store.device_id = std::move(*device_id);
+  store.conn = std::move(conn);
+  store.clock = hlc ? parse_clock(*hlc) : Hlc{};
+  store.wall_clock = &wall_clock;
+  BRINDO_TRY(replay_held_changes(store));
+  return store;
+}
+
+Result<std::optional<std::string>> meta_get(Store& store, std::string_view key) {
+  return read_meta(store.conn, key);
+}
+
+Status meta_set(Store& store, std::string_view key, const std::optional<std::string>& value) {
+  if (value) {
+    auto stmt = BRINDO_TRY(store.conn.prepare_cached(
+        "INSERT INTO meta(key, value) VALUES (?1, ?2) "
+        "ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
+    BRINDO_TRY(stmt->execute({key, *value}));
+  } else {
+    auto stmt = BRINDO_TRY(store.conn.prepare_cached("DELETE FROM meta WHERE key = ?1"));
+    BRINDO_TRY(stmt->execute({key}));
+  }
+  return {};
+}
+
+Status meta_init(Store& store, std::string_view key) {
+  auto value = BRINDO_TRY(read_meta(store.conn, key));
+  if (!value) {
+    BRINDO_TRY(store.conn.execute("INSERT OR IGNORE INTO meta(key, value) VALUES (?1, ?2)",
+                                  {key, new_device_id()}));
+    value = BRINDO_TRY(read_meta(store.conn, key));
+    if (!value) return fail("no " + std::string(key));
+  }
+  store.device_id = std::move(*value);
+  return {};
+}
+
+Status disable_autocheckpoint(Store& store) {
+  return store.conn.execute_batch("PRAGMA wal_autocheckpoint = 0;");
+}
+
+Status checkpoint_wal(const std::string& path) {
+  auto conn = BRINDO_TRY(open_owner_only(path));
+  BRINDO_TRY(conn.set_busy_timeout(2000));
+  auto stmt = BRINDO_TRY(conn.prepare("PRAGMA wal_checkpoint(PASSIVE)"));
+  BRINDO_TRY(stmt.step());
+  return {};
+}
+
+std::string tick_clock_now(Store& store) {
+  return tick_clock(store.clock, store.now_ms(), store.device_id);
+}
+
+}  // namespace brindo

@@ -1,0 +1,77 @@
+#pragma once
+// The store: the one open SQLite connection, this device's id and the clock. Opening it sets the
+// connection up, creates or updates the layout, settles the schema version and the device id,
+// restores the clock from `meta` and replays held changes.
+//
+// A Store is used by one thread at a time (its connection has no mutex of its own). Releasing
+// it closes the connection. Transactions (txn.h) borrow it while they are open.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/base/error.h"
+#include "core/base/wall_clock.h"
+#include "core/store/hlc.h"
+#include "core/store/sqlite.h"
+
+namespace brindo {
+
+// Read-write, create a missing file, URI file names allowed, no per-connection mutex.
+inline constexpr int kStoreOpenFlags =
+    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+inline constexpr int kStoreBusyTimeoutMs = 15000;
+
+struct Store {
+  std::string device_id;  // 8 hexadecimal characters; the id written into changes and txns
+  Connection conn;
+  Hlc clock;
+  // "Now" for clock ticks and creation times; never null. Tests put a fixed clock here.
+  const WallClock* wall_clock = &SystemClock::instance();
+
+  // UTC wall time in whole milliseconds.
+  std::int64_t now_ms() const { return wall_clock->now_ms(); }
+  // UTC wall time as "YYYY-MM-DDTHH:MM:SSZ".
+  std::string now_rfc3339() const;
+};
+
+// Opens a connection to `path` with kStoreOpenFlags. A file it creates, and the -wal and -shm
+// files SQLite makes beside it, are readable and writable by the owner only. Fails with
+// SQLite's message.
+[[nodiscard]] Result<Connection> open_store_connection(const std::string& path);
+
+// Opens the database at `path` and runs init_store. Failing to open gives an error whose
+// message is "opening " + path (as given) with SQLite's error beneath it; init_store's errors
+// pass up as they are.
+[[nodiscard]] Result<Store> open_store(const std::string& path,
+                                       const WallClock& wall_clock = SystemClock::instance());
+
+// Sets up an open connection and builds the store on it: busy timeout 15 s; WAL, synchronous
+// NORMAL, foreign keys off; the layout and its migrations; schema version (an older one is
+// raised to 9 and the sync positions reset; a newer one is kept); the device id (a new
+// database gets one); the clock from `meta` `hlc`; held changes replayed. The first error ends
+// it and closes the connection; what earlier steps wrote stays.
+[[nodiscard]] Result<Store> init_store(Connection conn,
+                                       const WallClock& wall_clock = SystemClock::instance());
+
+// The value under `key` in `meta`, or nullopt.
+[[nodiscard]] Result<std::optional<std::string>> meta_get(Store& store, std::string_view key);
+// Sets `key` to `value`, or removes it when `value` is nullopt.
+[[nodiscard]] Status meta_set(Store& store, std::string_view key,
+                              const std::optional<std::string>& value);
+// Makes the store write under the device id kept at `key`, creating one (8 hexadecimal
+// characters) when the key is absent. Fails with "no <key>" when it is still absent after the
+// insert. The clock is left as it is.
+[[nodiscard]] Status meta_init(Store& store, std::string_view key);
+
+// "PRAGMA wal_autocheckpoint = 0;" on the store's connection.
+[[nodiscard]] Status disable_autocheckpoint(Store& store);
+// One passive checkpoint of the database at `path` on a connection of its own (busy timeout
+// 2 s), closed before returning.
+[[nodiscard]] Status checkpoint_wal(const std::string& path);
+
+// One clock tick at the store's "now" with its device id; gives the clock text.
+std::string tick_clock_now(Store& store);
+
+}  // namespace brindo

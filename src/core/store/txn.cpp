@@ -1,0 +1,137 @@
+#include "core/store/txn.h"
+
+#include "core/base/uuid.h"
+#include "core/store/value.h"
+
+namespace brindo {
+
+Txn::Txn(Store& store, std::string id, std::string label, std::string kind,
+         std::optional<std::string> reverts)
+    : store_(&store),
+      id_(std::move(id)),
+      label_(std::move(label)),
+      kind_(std::move(kind)),
+      reverts_(std::move(reverts)),
+      device_id_(store.device_id) {}
+
+Txn::Txn(Txn&& other) noexcept
+    : store_(other.store_),
+      id_(std::move(other.id_)),
+      label_(std::move(other.label_)),
+      kind_(std::move(other.kind_)),
+      reverts_(std::move(other.reverts_)),
+      device_id_(std::move(other.device_id_)),
+      change_count_(other.change_count_),
+      open_(std::exchange(other.open_, false)) {}
+
+Txn::~Txn() {
+  if (open_ && store_->conn.in_transaction()) (void)store_->conn.execute_batch("ROLLBACK");
+}
+
+Result<Txn> begin_txn(Store& store, std::string_view label, std::string_view kind,
+                      std::optional<std::string> reverts) {
+  BRINDO_TRY(store.conn.execute_batch("BEGIN IMMEDIATE"));
+  return Txn(store, new_uuid(), std::string(label), std::string(kind), std::move(reverts));
+}
+
+Result<Txn> begin_quiet_txn(Store& store, std::string_view label) {
+  return begin_txn(store, label, txn_kind::kQuiet);
+}
+
+Result<Json> read_field(Connection& conn, EntityKind kind, std::string_view id,
+                        std::string_view field) {
+  const std::string sql = "SELECT " + std::string(field) + " FROM " +
+                          std::string(entity_table(kind)) + " WHERE id = ?1";
+  auto stmt = BRINDO_TRY(conn.prepare_cached(sql));
+  const auto value = BRINDO_TRY(
+      query_optional(*stmt, {id}, [](const Statement& s) { return s.column_value(0); }));
+  return value ? sql_to_json(*value) : Json(nullptr);
+}
+
+Result<Json> get_field(Store& store, EntityKind kind, std::string_view id,
+                       std::string_view field) {
+  BRINDO_TRY(check_field(kind, field));
+  return read_field(store.conn, kind, id, field);
+}
+
+Status set_field(Txn& txn, EntityKind kind, std::string_view id, std::string_view field,
+                 const Json& value) {
+  BRINDO_TRY(check_field(kind, field));
+  Store& store = txn.store();
+  const Json old_value = BRINDO_TRY(read_field(store.conn, kind, id, field));
+  const Json old_normal = normal_form(old_value);
+  const Json new_normal = normal_form(value);
+  if (json_equal(old_normal, new_normal)) return {};
+
+  {
+    const std::string sql = "UPDATE " + std::string(entity_table(kind)) + " SET " +
+                            std::string(field) + " = ?1 WHERE id = ?2";
+    auto stmt = BRINDO_TRY(store.conn.prepare_cached(sql));
+    const SqlValue bound = json_to_sql(new_normal);
+    const auto changed = BRINDO_TRY(stmt->execute({bound, id}));
+    if (changed == 0)
+      return fail(std::string(entity_name(kind)) + " " + std::string(id) + " does not exist");
+  }
+
+  const std::string hlc = tick_clock(store.clock, store.now_ms(), txn.device_id());
+  auto stmt = BRINDO_TRY(store.conn.prepare_cached(
+      "INSERT INTO changes (txn, hlc, device, entity, entity_id, field, old, new) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"));
+  BRINDO_TRY(stmt->execute({txn.id(), hlc, txn.device_id(), entity_name(kind), id, field,
+                            json_compact(old_value), json_compact(new_normal)}));
+  txn.count_change();
+  return {};
+}
+
+Status insert_row_with_id(Txn& txn, EntityKind kind, std::string_view id,
+                          const FieldValues& fields) {
+  {
+    const std::string sql =
+        "INSERT OR IGNORE INTO " + std::string(entity_table(kind)) + " (id) VALUES (?1)";
+    auto stmt = BRINDO_TRY(txn.store().conn.prepare_cached(sql));
+    BRINDO_TRY(stmt->execute({id}));
+  }
+  bool has_created_at = false;
+  for (const auto& [field, value] : fields) has_created_at |= field == "created_at";
+  if (!has_created_at)
+    BRINDO_TRY(set_field(txn, kind, id, "created_at", txn.store().now_rfc3339()));
+  for (const auto& [field, value] : fields) BRINDO_TRY(set_field(txn, kind, id, field, value));
+  return set_field(txn, kind, id, "deleted", 0);
+}
+
+Result<std::string> insert_row(Txn& txn, EntityKind kind, const FieldValues& fields) {
+  std::string id = new_uuid();
+  BRINDO_TRY(insert_row_with_id(txn, kind, id, fields));
+  return id;
+}
+
+namespace {
+
+Status write_txn_row(Txn& txn) {
+  Store& store = txn.store();
+  const auto seq =
+      BRINDO_TRY(store.conn.query_value<std::int64_t>("SELECT COALESCE(MAX(seq), 0) + 1 FROM txns"));
+  BRINDO_TRY(store.conn.execute(
+      "INSERT INTO txns (id, seq, label, kind, reverts, device, hlc) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+      {txn.id(), seq, txn.label(), txn.kind(), txn.reverts(), txn.device_id(),
+       clock_text(store.clock, txn.device_id())}));
+  BRINDO_TRY(store.conn.execute(
+      "INSERT INTO meta(key, value) VALUES ('hlc', ?1) "
+      "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+      {clock_meta_text(store.clock)}));
+  return {};
+}
+
+}  // namespace
+
+Result<std::string> commit_txn(Txn&& txn_in) {
+  // Owned here, so an early return rolls back through the destructor.
+  Txn txn(std::move(txn_in));
+  if (txn.change_count() > 0) BRINDO_TRY(write_txn_row(txn));
+  BRINDO_TRY(txn.store().conn.execute_batch("COMMIT"));
+  txn.open_ = false;
+  return txn.id();
+}
+
+}  // namespace brindo
