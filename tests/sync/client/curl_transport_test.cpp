@@ -1,6 +1,8 @@
 #include <httplib.h>
 #include <gtest/gtest.h>
 
+#include "support/sync_test_keys.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -16,11 +18,7 @@
 namespace brindo {
 namespace {
 
-SyncKey counting_key() {
-  SyncKey key;
-  for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(i);
-  return key;
-}
+using testing::counting_key;
 
 // A loopback server on an ephemeral port, answering a few sync paths.
 class LoopbackServer : public ::testing::Test {

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/sync_test_keys.h"
+
 #include "support/fake_http_transport.h"
 #include "sync/share_requests.h"
 
 namespace brindo {
 namespace {
+
+using testing::counting_key;
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
@@ -14,12 +18,6 @@ constexpr const char* kNoDevice =
     "No device has turned sync on with this code yet. Check the code, or open Brindo on the "
     "device that made it and let it sync first.";
 constexpr const char* kBadReply = "bad reply from sync server";
-
-SyncKey counting_key() {
-  SyncKey key;
-  for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(i);
-  return key;
-}
 
 const Headers kAccountHeaders = {
     {"X-Account", "9d3bb573dd279e429b3c5aed87d51b8f"},

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/sync_test_keys.h"
+
 #include "support/fixed_random.h"
 #include "sync/base64.h"
 #include "sync/deflate.h"
@@ -9,14 +11,10 @@
 namespace brindo {
 namespace {
 
+using testing::counting_key;
+
 constexpr const char* kUndecryptable =
     "Sync data could not be decrypted: is the sync code the same on every device?";
-
-SyncKey counting_key() {
-  SyncKey key;
-  for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(i);
-  return key;
-}
 
 std::vector<std::uint8_t> fixed_nonce() {
   std::vector<std::uint8_t> nonce;

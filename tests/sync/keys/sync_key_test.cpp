@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/sync_test_keys.h"
+
 #include <set>
 
 #include "support/fixed_random.h"
@@ -10,13 +12,9 @@
 namespace brindo {
 namespace {
 
-// The key 00 01 02 .. 1f; expected values computed with Python's base64, hmac and hashlib.
-SyncKey counting_key() {
-  SyncKey key;
-  for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(i);
-  return key;
-}
+using testing::counting_key;
 
+// The key 00 01 02 .. 1f; expected values computed with Python's base64, hmac and hashlib.
 constexpr const char* kCountingCode =
     "AAAQ-EAYE-AUDA-OCAJ-BIFQ-YDIO-B4IB-CEQT-CQKR-MFYY-DENB-WHA5-DYPQ";
 

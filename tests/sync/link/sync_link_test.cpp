@@ -2,17 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/sync_test_keys.h"
+
 #include <regex>
 #include <set>
 
 namespace brindo {
 namespace {
 
-SyncKey counting_key() {
-  SyncKey key;
-  for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(i);
-  return key;
-}
+using testing::counting_key;
 
 constexpr const char* kCode = "AAAQ-EAYE-AUDA-OCAJ-BIFQ-YDIO-B4IB-CEQT-CQKR-MFYY-DENB-WHA5-DYPQ";
 
