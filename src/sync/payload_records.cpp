@@ -14,6 +14,13 @@ JsonField text_field(std::string_view name, std::string& out) {
           }};
 }
 
+// A whole payload holding one record of text members.
+Status read_record(std::span<const std::uint8_t> payload, std::string_view name,
+                   std::initializer_list<JsonField> fields) {
+  const JsonNode root = BRINDO_TRY(read_json(as_text(payload)));
+  return decode_struct(root, name, fields);
+}
+
 Result<SyncChange> decode_change(const JsonNode& node) {
   SyncChange c;
   BRINDO_TRY(decode_struct(node, "struct RemoteChange",
@@ -76,21 +83,19 @@ Result<std::vector<SyncChange>> read_change_batch(std::span<const std::uint8_t> 
 }
 
 Result<FileBlob> read_file_blob(std::span<const std::uint8_t> payload) {
-  const JsonNode root = BRINDO_TRY(read_json(as_text(payload)));
   FileBlob blob;
-  BRINDO_TRY(decode_struct(root, "struct FileBlob",
-                           {text_field("file", blob.file), text_field("path", blob.path),
-                            text_field("data", blob.data)}));
+  BRINDO_TRY(read_record(payload, "struct FileBlob",
+                         {text_field("file", blob.file), text_field("path", blob.path),
+                          text_field("data", blob.data)}));
   return blob;
 }
 
 Result<InviteInfo> read_invite_info(std::span<const std::uint8_t> payload) {
-  const JsonNode root = BRINDO_TRY(read_json(as_text(payload)));
   InviteInfo info;
-  BRINDO_TRY(decode_struct(root, "struct InviteInfo",
-                           {text_field("k", info.k), text_field("url", info.url),
-                            text_field("project", info.project), text_field("title", info.title),
-                            text_field("from", info.from)}));
+  BRINDO_TRY(read_record(payload, "struct InviteInfo",
+                         {text_field("k", info.k), text_field("url", info.url),
+                          text_field("project", info.project), text_field("title", info.title),
+                          text_field("from", info.from)}));
   return info;
 }
 

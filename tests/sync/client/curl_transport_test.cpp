@@ -1,8 +1,6 @@
 #include <httplib.h>
 #include <gtest/gtest.h>
 
-#include "support/sync_test_keys.h"
-
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -12,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "support/sync_test_keys.h"
 #include "sync/share_requests.h"
 #include "sync/sync_client.h"
 

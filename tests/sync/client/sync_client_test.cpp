@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/sync_test_keys.h"
-
 #include "support/fake_http_transport.h"
+#include "support/sync_test_keys.h"
 #include "sync/share_requests.h"
 
 namespace brindo {

@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/sync_test_keys.h"
-
 #include "support/fixed_random.h"
+#include "support/sync_test_keys.h"
 #include "sync/base64.h"
 #include "sync/deflate.h"
 

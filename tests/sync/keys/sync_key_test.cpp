@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "support/sync_test_keys.h"
-
 #include <set>
 
 #include "support/fixed_random.h"
+#include "support/sync_test_keys.h"
 #include "sync/bytes.h"
 
 namespace brindo {

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/sync_test_keys.h"
-
 #include <regex>
 #include <set>
+#include "support/sync_test_keys.h"
 
 namespace brindo {
 namespace {
