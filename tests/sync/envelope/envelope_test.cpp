@@ -48,6 +48,24 @@ TEST(Envelope, KnownAnswerWithFixedNonce) {
   EXPECT_EQ(as_text(*opened), R"({"file":"f1","path":"a/b.txt","data":"aGk="})");
 }
 
+TEST(Envelope, SealedChangesReadBack) {
+  const std::vector<SyncChange> changes = {
+      {"0001700000000-00000-abcd1234", "abcd1234", "task", "t1", "title", Json("Tea \xE2\x98\x95")},
+      {"0001700000000-00001-abcd1234", "abcd1234", "task", "t1", "due", Json(nullptr)},
+  };
+  auto sealed = seal_changes(counting_key(), changes);
+  ASSERT_TRUE(sealed);
+  auto opened = open_envelope(counting_key(), *sealed);
+  ASSERT_TRUE(opened);
+  EXPECT_TRUE(is_change_batch(*opened));
+  auto batch = read_change_batch(*opened);
+  ASSERT_TRUE(batch) << batch.error().full();
+  ASSERT_EQ(batch->size(), 2u);
+  EXPECT_EQ((*batch)[0].v, Json("Tea \xE2\x98\x95"));
+  EXPECT_EQ((*batch)[1].f, "due");
+  EXPECT_TRUE((*batch)[1].v.is_null());
+}
+
 TEST(Envelope, RoundTripsPayloadsOfEverySize) {
   std::string big;
   for (int i = 0; big.size() < 3'000'000; ++i) big += "change " + std::to_string(i * 7919) + ";";
