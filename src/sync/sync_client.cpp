@@ -146,7 +146,7 @@ std::optional<Error> insecure_server_error(std::string_view url) {
   if (parsed == nullptr) return std::nullopt;
   std::optional<Error> refusal;
   const std::string text(url);
-  if (curl_url_set(parsed, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK) {
+  if (curl_url_set(parsed, CURLUPART_URL, text.c_str(), CURLU_DEFAULT_SCHEME) == CURLUE_OK) {
     char* scheme = nullptr;
     char* host = nullptr;
     if (curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&

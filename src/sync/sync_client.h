@@ -6,7 +6,7 @@
 // it never holds the sync secret, only the values derived from it.
 //
 // Server addresses that are not this computer must use https: a plain http:// address for any
-// other host is refused before anything is sent.
+// other host is refused before anything is sent, and an address without a scheme means https.
 
 #include <cstdint>
 #include <memory>

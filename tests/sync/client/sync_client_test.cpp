@@ -268,7 +268,7 @@ TEST(CheckSyncCode, ProbesTheAccount) {
 TEST(ServerAddress, PlainHttpOnlyForThisComputer) {
   for (const char* url : {"https://sync.test", "HTTPS://Sync.Test:8443/base", "http://127.0.0.1:8080",
                           "http://127.1.2.3", "http://localhost:9000/", "http://[::1]:80",
-                          "http://LOCALHOST"})
+                          "http://LOCALHOST", "sync.test/base"})
     EXPECT_FALSE(insecure_server_error(url)) << url;
   for (const char* url : {"http://sync.test", "HTTP://example.com:80", "http://127.0.0.1@evil.test/",
                           "http://127.0.0.1.evil.test", "http://10.0.0.1"})
