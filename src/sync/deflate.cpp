@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 namespace brindo {
@@ -19,6 +20,7 @@ std::string zlib_error(const z_stream& stream, int code) {
 }  // namespace
 
 Result<Bytes> deflate_raw(std::span<const std::uint8_t> data) {
+  if (data.size() > std::numeric_limits<uInt>::max()) return fail("sync data too large");
   z_stream stream{};
   int rc = deflateInit2(&stream, 6, Z_DEFLATED, kRawWindowBits, 8, Z_DEFAULT_STRATEGY);
   if (rc != Z_OK) return fail(zlib_error(stream, rc));
@@ -37,6 +39,7 @@ Result<Bytes> deflate_raw(std::span<const std::uint8_t> data) {
 }
 
 Result<Bytes> inflate_raw(std::span<const std::uint8_t> data, std::size_t limit) {
+  if (data.size() > std::numeric_limits<uInt>::max()) return fail("sync data too large");
   z_stream stream{};
   int rc = inflateInit2(&stream, kRawWindowBits);
   if (rc != Z_OK) return fail(zlib_error(stream, rc));
