@@ -1,0 +1,106 @@
+#include "sync/payload_records.h"
+
+#include "core/base/json_decode.h"
+#include "core/base/json_reader.h"
+#include "core/base/text.h"
+
+namespace brindo {
+namespace {
+
+JsonField text_field(std::string_view name, std::string& out) {
+  return {name, true, [&out](const JsonNode& node) -> Status {
+            out = BRINDO_TRY(decode_string(node));
+            return {};
+          }};
+}
+
+// A whole payload holding one record of text members.
+Status read_record(std::span<const std::uint8_t> payload, std::string_view name,
+                   std::initializer_list<JsonField> fields) {
+  const JsonNode root = BRINDO_TRY(read_json(as_text(payload)));
+  return decode_struct(root, name, fields);
+}
+
+Result<SyncChange> decode_change(const JsonNode& node) {
+  SyncChange c;
+  BRINDO_TRY(decode_struct(node, "struct RemoteChange",
+                           {text_field("h", c.h), text_field("d", c.d), text_field("e", c.e),
+                            text_field("i", c.i), text_field("f", c.f),
+                            {"v", true, [&c](const JsonNode& v) -> Status {
+                               c.v = v.to_json();
+                               return {};
+                             }}}));
+  return c;
+}
+
+Json change_json(const SyncChange& c) {
+  Json out = Json::object();
+  out["h"] = c.h;
+  out["d"] = c.d;
+  out["e"] = c.e;
+  out["i"] = c.i;
+  out["f"] = c.f;
+  out["v"] = c.v;
+  return out;
+}
+
+}  // namespace
+
+std::string change_batch_json(std::span<const SyncChange> changes) {
+  std::string out = "[";
+  for (std::size_t n = 0; n < changes.size(); ++n) {
+    if (n > 0) out += ',';
+    out += json_compact(change_json(changes[n]));
+  }
+  return out + "]";
+}
+
+Bytes serialize_file_blob(const FileBlob& blob) {
+  Json out = Json::object();
+  out["file"] = blob.file;
+  out["path"] = blob.path;
+  out["data"] = blob.data;
+  return to_bytes(json_compact(out));
+}
+
+Bytes serialize_invite_info(const InviteInfo& info) {
+  Json out = Json::object();
+  out["k"] = info.k;
+  out["url"] = info.url;
+  out["project"] = info.project;
+  out["title"] = std::string(take_code_points(sanitize_utf8(info.title), 200));
+  out["from"] = std::string(take_code_points(sanitize_utf8(info.from), 100));
+  return to_bytes(json_compact(out));
+}
+
+Result<std::vector<SyncChange>> read_change_batch(std::span<const std::uint8_t> payload) {
+  const JsonNode root = BRINDO_TRY(read_json(as_text(payload)));
+  if (root.type != JsonNode::Type::Array) return fail(json_invalid_type(root, "a sequence"));
+  std::vector<SyncChange> out;
+  out.reserve(root.items.size());
+  for (const JsonNode& item : root.items) out.push_back(BRINDO_TRY(decode_change(item)));
+  return out;
+}
+
+Result<FileBlob> read_file_blob(std::span<const std::uint8_t> payload) {
+  FileBlob blob;
+  BRINDO_TRY(read_record(payload, "struct FileBlob",
+                         {text_field("file", blob.file), text_field("path", blob.path),
+                          text_field("data", blob.data)}));
+  return blob;
+}
+
+Result<InviteInfo> read_invite_info(std::span<const std::uint8_t> payload) {
+  InviteInfo info;
+  BRINDO_TRY(read_record(payload, "struct InviteInfo",
+                         {text_field("k", info.k), text_field("url", info.url),
+                          text_field("project", info.project), text_field("title", info.title),
+                          text_field("from", info.from)}));
+  return info;
+}
+
+bool is_change_batch(std::span<const std::uint8_t> payload) {
+  return !payload.empty() && payload[0] == '[';
+}
+
+}  // namespace brindo
