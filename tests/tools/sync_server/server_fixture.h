@@ -102,9 +102,13 @@ class ServerTest : public ::testing::Test {
     EXPECT_EQ(status(r), 200) << body(r);
     return space_id(n);
   }
+  httplib::Result invite_reply(const Account& member, const std::string& space,
+                               const std::string& sealed = "sealed invite") const {
+    return share(member, "invite", Json{{"space", space}, {"wrapped", base64_encode(sealed)}});
+  }
   std::string invite(const Account& member, const std::string& space,
                      const std::string& sealed = "sealed invite") const {
-    const auto r = share(member, "invite", Json{{"space", space}, {"wrapped", base64_encode(sealed)}});
+    const auto r = invite_reply(member, space, sealed);
     EXPECT_EQ(status(r), 200) << body(r);
     return body(r).value("token", "");
   }
