@@ -8,8 +8,6 @@
 namespace brindo::sync_server::testing {
 namespace {
 
-using Items = std::vector<std::pair<std::int64_t, std::string>>;
-
 class LogTest : public ServerTest {};
 
 TEST_F(LogTest, FirstPushMakesTheAccountKnownAndEachLogCountsFromOne) {

@@ -42,6 +42,9 @@ inline std::string space_id(int n) {
   return id;
 }
 
+// A pull page as (seq, decoded blob) pairs.
+using Items = std::vector<std::pair<std::int64_t, std::string>>;
+
 inline const std::string kAfterEverything = "9223372036854775807";
 
 class ServerTest : public ::testing::Test {
@@ -130,9 +133,9 @@ class ServerTest : public ::testing::Test {
   static std::string error_text(const httplib::Result& r) { return body(r).value("error", ""); }
 
   // The seqs and decoded blobs of a pull page (an account array or a space's "blobs").
-  static std::vector<std::pair<std::int64_t, std::string>> items(const Json& page) {
+  static Items items(const Json& page) {
     const Json& list = page.is_object() ? page.at("blobs") : page;
-    std::vector<std::pair<std::int64_t, std::string>> out;
+    Items out;
     for (const auto& item : list)
       out.emplace_back(item.at("seq").get<std::int64_t>(),
                        base64_decode(item.at("blob").get<std::string>()).value_or("<bad base64>"));

@@ -8,8 +8,6 @@
 namespace brindo::sync_server::testing {
 namespace {
 
-using Items = std::vector<std::pair<std::int64_t, std::string>>;
-
 class ShareTest : public ServerTest {
  protected:
   void SetUp() override {
