@@ -11,6 +11,8 @@ namespace brindo::sync_server {
 namespace {
 
 constexpr std::size_t kMaxWaitSpaces = 1000;
+// Share bodies are small: the largest is an invite, whose sealed part is at most 64 KiB.
+constexpr std::size_t kMaxJsonBody = 256 * 1024;
 
 using Call = std::function<Checked<Json>(const httplib::Request&, PageFaults)>;
 
@@ -76,6 +78,7 @@ Checked<std::vector<SpacePosition>> wait_spaces(const httplib::Request& req) {
 }
 
 Checked<Json> json_body(const httplib::Request& req) {
+  if (req.body.size() > kMaxJsonBody) return std::unexpected(error_reply(413, "request body too large"));
   auto body = parse_json(req.body);
   if (!body) return std::unexpected(error_reply(400, "the body is not JSON: " + body.error().message()));
   return *body;

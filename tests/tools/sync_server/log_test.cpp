@@ -1,7 +1,9 @@
 // The account and space logs over HTTP: registration, push and pull, paging, refusals,
 // attachment space, long polls and what survives a restart.
 
+#include <algorithm>
 #include <future>
+#include <numeric>
 
 #include "server_fixture.h"
 
@@ -32,8 +34,32 @@ TEST_F(LogTest, FirstPushMakesTheAccountKnownAndEachLogCountsFromOne) {
   EXPECT_EQ(items(body(pull(b, 0))), (Items{{1, "other account"}}));
 }
 
+TEST_F(LogTest, ConcurrentPushesGetDistinctGaplessSeqs) {
+  const Account a = account(1);
+  register_account(a);
+  constexpr int kDevices = 8;
+  constexpr int kEach = 10;
+  std::vector<std::future<std::vector<std::int64_t>>> devices;
+  for (int d = 0; d < kDevices; ++d)
+    devices.push_back(std::async(std::launch::async, [&, d] {
+      std::vector<std::int64_t> seqs;
+      const Account device = a.on_device("dev" + std::to_string(d));
+      for (int i = 0; i < kEach; ++i)
+        seqs.push_back(body(push(device, "blob")).value("seq", std::int64_t{-1}));
+      return seqs;
+    }));
+  std::vector<std::int64_t> all;
+  for (auto& d : devices)
+    for (auto seq : d.get()) all.push_back(seq);
+  std::ranges::sort(all);
+  std::vector<std::int64_t> expected(kDevices * kEach);
+  std::iota(expected.begin(), expected.end(), 2);
+  EXPECT_EQ(all, expected);
+  EXPECT_EQ(items(body(pull(a, 0))).size(), static_cast<std::size_t>(kDevices * kEach + 1));
+}
+
 TEST_F(LogTest, RequestsThatDoNotProveTheirAccountOrAreMalformedAreRefused) {
-  options().max_body_bytes = 1024;
+  options().max_body_bytes = 1024 * 1024;
   restart();
   const Account a = account(1);
   register_account(a);
@@ -72,9 +98,11 @@ TEST_F(LogTest, RequestsThatDoNotProveTheirAccountOrAreMalformedAreRefused) {
       {"push without device", push(no_device, "x"), 400},
       {"push with a bad device", push(bad_device, "x"), 400},
       {"empty push", push(a, ""), 400},
-      {"body over the limit", push(a, std::string(2048, 'x')), 413},
+      {"body over the limit", push(a, std::string(1024 * 1024 + 1, 'x')), 413},
       {"share body not JSON",
        raw.Post("/v1/share/create", headers(a), "{space", "application/json"), 400},
+      {"share body over its own limit",
+       raw.Post("/v1/share/create", headers(a), std::string(300 * 1024, ' '), "application/json"), 413},
       {"wait with a bad space part", get(a, "/v1/wait?after=0&s=nodot"), 400},
       {"unknown path", get(a, "/v1/nothing"), 404},
   };
