@@ -79,8 +79,7 @@ std::vector<Fault> FaultPlan::take(std::string_view path, bool has_space) {
   std::lock_guard lock(mutex_);
   std::vector<Fault> taken;
   for (auto& f : faults_) {
-    const bool scope_ok = f.scope == FaultScope::Any ||
-                          (f.scope == FaultScope::Space) == has_space;
+    const bool scope_ok = f.scope == FaultScope::Any || (f.scope == FaultScope::Space) == has_space;
     if (f.path != path || !scope_ok || f.count <= 0) continue;
     // One fault of each kind per call: the first queued one.
     if (std::ranges::any_of(taken, [&](const Fault& t) { return t.kind == f.kind; })) continue;

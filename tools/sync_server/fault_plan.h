@@ -32,8 +32,8 @@ struct Fault {
   FaultScope scope = FaultScope::Any;
   int count = 1;
   int status = 500;
-  std::string body;          // for Status; sent as application/json when it parses as JSON
-  std::int64_t delay_ms = 0;  // for Delay
+  std::string body;            // for Status; sent as application/json when it parses as JSON
+  std::int64_t delay_ms = 0;   // for Delay
   bool after_handler = false;  // for Status: the real call runs first, then its reply is replaced
 
   // Reads the admin form: {"path", "kind", "scope", "count", "status", "body", "delay_ms",

@@ -22,8 +22,10 @@ void answer(httplib::Response& res, int status, const Json& body) {
 }
 
 void answer(httplib::Response& res, const Checked<Json>& reply) {
-  if (reply) answer(res, 200, *reply);
-  else answer(res, reply.error().status, reply.error().body);
+  if (reply)
+    answer(res, 200, *reply);
+  else
+    answer(res, reply.error().status, reply.error().body);
 }
 
 void refuse(httplib::Response& res, int status, std::string_view message) {
@@ -78,9 +80,11 @@ Checked<std::vector<SpacePosition>> wait_spaces(const httplib::Request& req) {
 }
 
 Checked<Json> json_body(const httplib::Request& req) {
-  if (req.body.size() > kMaxJsonBody) return std::unexpected(error_reply(413, "request body too large"));
+  if (req.body.size() > kMaxJsonBody)
+    return std::unexpected(error_reply(413, "request body too large"));
   auto body = parse_json(req.body);
-  if (!body) return std::unexpected(error_reply(400, "the body is not JSON: " + body.error().message()));
+  if (!body)
+    return std::unexpected(error_reply(400, "the body is not JSON: " + body.error().message()));
   return *body;
 }
 
@@ -92,11 +96,21 @@ httplib::Server::Handler with_faults(FaultPlan& faults, std::string path, Call c
     std::optional<Fault> status;
     for (const Fault& f : faults.take(path, req.has_param("space"))) {
       switch (f.kind) {
-        case FaultKind::Delay: std::this_thread::sleep_for(std::chrono::milliseconds(f.delay_ms)); break;
-        case FaultKind::Corrupt: page.corrupt = true; break;
-        case FaultKind::Replay: page.replay = true; break;
-        case FaultKind::Stuck: page.stuck = true; break;
-        case FaultKind::Status: status = f; break;
+        case FaultKind::Delay:
+          std::this_thread::sleep_for(std::chrono::milliseconds(f.delay_ms));
+          break;
+        case FaultKind::Corrupt:
+          page.corrupt = true;
+          break;
+        case FaultKind::Replay:
+          page.replay = true;
+          break;
+        case FaultKind::Stuck:
+          page.stuck = true;
+          break;
+        case FaultKind::Status:
+          status = f;
+          break;
       }
     }
     if (status && !status->after_handler) return answer_fault(res, *status);
@@ -109,7 +123,8 @@ using ShareCall = Checked<Json> (SyncService::*)(const Credentials&, const Json&
 
 void install_share_route(httplib::Server& http, SyncService& service, FaultPlan& faults,
                          const std::string& path, ShareCall share) {
-  http.Post(path, with_faults(faults, path, [&service, share](const httplib::Request& req, PageFaults) {
+  http.Post(path,
+            with_faults(faults, path, [&service, share](const httplib::Request& req, PageFaults) {
               const auto body = json_body(req);
               if (!body) return Checked<Json>(std::unexpected(body.error()));
               return (service.*share)(credentials_of(req), *body);
@@ -138,11 +153,16 @@ void install_admin_routes(httplib::Server& http, FaultPlan& faults) {
 
 std::string_view status_text(int status) {
   switch (status) {
-    case 400: return "bad request";
-    case 404: return "no such endpoint";
-    case 405: return "method not allowed";
-    case 413: return "request body too large";
-    default: return "request failed";
+    case 400:
+      return "bad request";
+    case 404:
+      return "no such endpoint";
+    case 405:
+      return "method not allowed";
+    case 413:
+      return "request body too large";
+    default:
+      return "request failed";
   }
 }
 
@@ -150,27 +170,33 @@ std::string_view status_text(int status) {
 
 void install_routes(httplib::Server& http, SyncService& service, FaultPlan& faults,
                     const ServerOptions& options) {
-  http.Get("/v1/pull", with_faults(faults, "/v1/pull", [&service](const httplib::Request& req, PageFaults page) {
-             const auto after = after_param(req);
-             if (!after) return Checked<Json>(std::unexpected(after.error()));
-             return service.pull(credentials_of(req), space_param(req), *after, page);
-           }));
-  http.Post("/v1/push", with_faults(faults, "/v1/push", [&service](const httplib::Request& req, PageFaults) {
+  http.Get(
+      "/v1/pull",
+      with_faults(faults, "/v1/pull", [&service](const httplib::Request& req, PageFaults page) {
+        const auto after = after_param(req);
+        if (!after) return Checked<Json>(std::unexpected(after.error()));
+        return service.pull(credentials_of(req), space_param(req), *after, page);
+      }));
+  http.Post("/v1/push",
+            with_faults(faults, "/v1/push", [&service](const httplib::Request& req, PageFaults) {
               const bool is_file = req.get_header_value("X-Kind") == "file";
               return service.push(credentials_of(req), space_param(req), is_file, req.body);
             }));
-  http.Get("/v1/wait", with_faults(faults, "/v1/wait", [&service](const httplib::Request& req, PageFaults) {
+  http.Get("/v1/wait",
+           with_faults(faults, "/v1/wait", [&service](const httplib::Request& req, PageFaults) {
              const auto after = after_param(req);
              if (!after) return Checked<Json>(std::unexpected(after.error()));
              const auto spaces = wait_spaces(req);
              if (!spaces) return Checked<Json>(std::unexpected(spaces.error()));
              return service.wait(credentials_of(req), *after, *spaces);
            }));
-  http.Post("/v1/share/peek", with_faults(faults, "/v1/share/peek", [&service](const httplib::Request& req, PageFaults) {
-              const auto body = json_body(req);
-              if (!body) return Checked<Json>(std::unexpected(body.error()));
-              return service.share_peek(*body);
-            }));
+  http.Post("/v1/share/peek", with_faults(faults, "/v1/share/peek",
+                                          [&service](const httplib::Request& req, PageFaults) {
+                                            const auto body = json_body(req);
+                                            if (!body)
+                                              return Checked<Json>(std::unexpected(body.error()));
+                                            return service.share_peek(*body);
+                                          }));
   install_share_route(http, service, faults, "/v1/share/create", &SyncService::share_create);
   install_share_route(http, service, faults, "/v1/share/invite", &SyncService::share_invite);
   install_share_route(http, service, faults, "/v1/share/join", &SyncService::share_join);
@@ -183,13 +209,14 @@ void install_routes(httplib::Server& http, SyncService& service, FaultPlan& faul
   // Refusals made by the HTTP layer itself (unknown path, body too large) get a JSON body too.
   http.set_error_handler(httplib::Server::HandlerWithResponse(
       [](const httplib::Request&, httplib::Response& res) -> httplib::Server::HandlerResponse {
-    if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-    answer(res, res.status, Json{{"error", std::string(status_text(res.status))}});
-    return httplib::Server::HandlerResponse::Handled;
-  }));
-  http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-    answer(res, 500, Json{{"error", "internal error"}});
-  });
+        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        answer(res, res.status, Json{{"error", std::string(status_text(res.status))}});
+        return httplib::Server::HandlerResponse::Handled;
+      }));
+  http.set_exception_handler(
+      [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+        answer(res, 500, Json{{"error", "internal error"}});
+      });
   if (options.log_requests)
     http.set_logger([](const httplib::Request& req, const httplib::Response& res) {
       std::fprintf(stderr, "%s %s %d\n", req.method.c_str(), req.path.c_str(), res.status);

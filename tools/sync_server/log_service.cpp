@@ -15,7 +15,8 @@ Result<Json> SyncService::page_items(const std::string& log, std::int64_t after,
     }
   }
   if (faults.replay)
-    if (auto old = BRINDO_TRY(db_->newest_blob_up_to(log, after))) blobs.insert(blobs.begin(), *old);
+    if (auto old = BRINDO_TRY(db_->newest_blob_up_to(log, after)))
+      blobs.insert(blobs.begin(), *old);
   if (faults.corrupt)
     for (auto& b : blobs)
       if (!b.data.empty()) b.data.back() = static_cast<char>(b.data.back() ^ 0x01);
@@ -88,9 +89,8 @@ Checked<Json> SyncService::wait(const Credentials& who, std::int64_t after,
   for (;;) {
     const std::uint64_t seen = generation_;
     if (STORE_TRY(changed_since(who, after, spaces))) return Json{{"changed", true}};
-    const bool woken = changed_.wait_until(lock, deadline, [&] {
-      return generation_ != seen || stopping_;
-    });
+    const bool woken =
+        changed_.wait_until(lock, deadline, [&] { return generation_ != seen || stopping_; });
     if (!woken || stopping_) return Json{{"changed", false}};
   }
 }

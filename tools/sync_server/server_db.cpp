@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-
 namespace brindo::sync_server {
 namespace {
 
@@ -61,7 +60,8 @@ class Stmt {
   Stmt& operator=(const Stmt&) = delete;
 
   Stmt& text(int i, std::string_view v) {
-    if (ok()) rc_ = sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    if (ok())
+      rc_ = sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
     return *this;
   }
   Stmt& blob(int i, std::string_view v) {
@@ -113,9 +113,9 @@ std::string space_log(std::string_view space) { return "s:" + std::string(space)
 
 Result<std::unique_ptr<ServerDb>> ServerDb::open(const std::filesystem::path& path) {
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(path.string().c_str(), &raw,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
+  const int rc =
+      sqlite3_open_v2(path.string().c_str(), &raw,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   std::unique_ptr<ServerDb> db(new ServerDb(raw));
   if (rc != SQLITE_OK)
     return fail("cannot open the sync server database " + path.string() + ": " +
@@ -233,8 +233,7 @@ Result<bool> ServerDb::is_member(std::string_view space, std::string_view accoun
   return s.step();
 }
 
-Status ServerDb::add_member(std::string_view space, std::string_view account,
-                            std::int64_t now_ms) {
+Status ServerDb::add_member(std::string_view space, std::string_view account, std::int64_t now_ms) {
   Stmt s(db_, "INSERT OR IGNORE INTO members (space, account, joined_ms) VALUES (?1, ?2, ?3)");
   return s.text(1, space).text(2, account).integer(3, now_ms).run();
 }
@@ -245,7 +244,8 @@ Status ServerDb::remove_member(std::string_view space, std::string_view account)
 }
 
 Result<std::vector<MemberRecord>> ServerDb::members(std::string_view space) {
-  Stmt s(db_, "SELECT account, joined_ms FROM members WHERE space = ?1 ORDER BY joined_ms, account");
+  Stmt s(db_,
+         "SELECT account, joined_ms FROM members WHERE space = ?1 ORDER BY joined_ms, account");
   s.text(1, space);
   std::vector<MemberRecord> out;
   while (BRINDO_TRY(s.step())) out.push_back(MemberRecord{s.bytes(0), s.int64(1)});
@@ -258,8 +258,12 @@ Status ServerDb::insert_invite(std::string_view token_hash, std::string_view spa
   Stmt s(db_,
          "INSERT INTO invites (token_hash, space, wrapped, created_ms, expires_ms) "
          "VALUES (?1, ?2, ?3, ?4, ?5)");
-  return s.blob(1, token_hash).text(2, space).blob(3, wrapped).integer(4, now_ms)
-      .integer(5, expires_ms).run();
+  return s.blob(1, token_hash)
+      .text(2, space)
+      .blob(3, wrapped)
+      .integer(4, now_ms)
+      .integer(5, expires_ms)
+      .run();
 }
 
 Result<std::optional<InviteRecord>> ServerDb::find_invite(std::string_view token_hash) {

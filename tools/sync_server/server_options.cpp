@@ -55,33 +55,46 @@ Result<ServerOptions> parse_command_line(std::span<const std::string_view> args)
   using Setter = std::function<Status(std::string_view)>;
   const std::map<std::string_view, Setter, std::less<>> with_value{
       {"--listen", [&](std::string_view v) { return parse_listen(v, o); }},
-      {"--db", [&](std::string_view v) -> Status { o.db_path = std::string(v); return {}; }},
-      {"--hold-ms", [&](std::string_view v) -> Status {
-         o.hold = std::chrono::milliseconds(BRINDO_TRY(number_arg("--hold-ms", v, 0, kMaxHold.count())));
+      {"--db",
+       [&](std::string_view v) -> Status {
+         o.db_path = std::string(v);
          return {};
        }},
-      {"--page-bytes", [&](std::string_view v) -> Status {
+      {"--hold-ms",
+       [&](std::string_view v) -> Status {
+         o.hold =
+             std::chrono::milliseconds(BRINDO_TRY(number_arg("--hold-ms", v, 0, kMaxHold.count())));
+         return {};
+       }},
+      {"--page-bytes",
+       [&](std::string_view v) -> Status {
          o.page_bytes = BRINDO_TRY(number_arg("--page-bytes", v, 1, INT64_MAX));
          return {};
        }},
-      {"--page-items", [&](std::string_view v) -> Status {
+      {"--page-items",
+       [&](std::string_view v) -> Status {
          o.page_items = BRINDO_TRY(number_arg("--page-items", v, 1, 1000000));
          return {};
        }},
-      {"--max-body-bytes", [&](std::string_view v) -> Status {
+      {"--max-body-bytes",
+       [&](std::string_view v) -> Status {
          o.max_body_bytes = static_cast<std::size_t>(
              BRINDO_TRY(number_arg("--max-body-bytes", v, 1, std::int64_t{1} << 40)));
          return {};
        }},
-      {"--file-quota-bytes", [&](std::string_view v) -> Status {
+      {"--file-quota-bytes",
+       [&](std::string_view v) -> Status {
          o.file_quota_bytes = BRINDO_TRY(number_arg("--file-quota-bytes", v, 0, INT64_MAX));
          return {};
        }},
-      {"--invite-ttl-s", [&](std::string_view v) -> Status {
-         o.invite_ttl_ms = BRINDO_TRY(number_arg("--invite-ttl-s", v, 1, 10LL * 365 * 86400)) * 1000;
+      {"--invite-ttl-s",
+       [&](std::string_view v) -> Status {
+         o.invite_ttl_ms =
+             BRINDO_TRY(number_arg("--invite-ttl-s", v, 1, 10LL * 365 * 86400)) * 1000;
          return {};
        }},
-      {"--threads", [&](std::string_view v) -> Status {
+      {"--threads",
+       [&](std::string_view v) -> Status {
          o.threads = static_cast<std::size_t>(BRINDO_TRY(number_arg("--threads", v, 2, 4096)));
          return {};
        }},

@@ -16,18 +16,18 @@
 namespace brindo::sync_server {
 
 struct ServerOptions {
-  std::string host = "127.0.0.1";  // loopback unless chosen otherwise
-  int port = 8787;                 // 0 picks a free port
-  std::filesystem::path db_path;   // the SQLite file; required
-  std::chrono::milliseconds hold{25000};            // longest wait of a long poll
-  std::int64_t page_bytes = 8 * 1024 * 1024;        // base64 bytes of blobs per pull page
-  std::int64_t page_items = 1000;                   // blobs per pull page
-  std::size_t max_body_bytes = 64 * 1024 * 1024;    // largest request body
+  std::string host = "127.0.0.1";                         // loopback unless chosen otherwise
+  int port = 8787;                                        // 0 picks a free port
+  std::filesystem::path db_path;                          // the SQLite file; required
+  std::chrono::milliseconds hold{25000};                  // longest wait of a long poll
+  std::int64_t page_bytes = 8 * 1024 * 1024;              // base64 bytes of blobs per pull page
+  std::int64_t page_items = 1000;                         // blobs per pull page
+  std::size_t max_body_bytes = 64 * 1024 * 1024;          // largest request body
   std::int64_t file_quota_bytes = std::int64_t{1} << 30;  // attachment space per account or space
-  std::int64_t invite_ttl_ms = 7LL * 24 * 3600 * 1000;   // how long an invite can be used
-  std::size_t threads = 64;                          // concurrent requests (long polls hold one)
-  bool test_faults = false;                          // serve /admin/faults
-  bool log_requests = false;                         // one line per request on standard error
+  std::int64_t invite_ttl_ms = 7LL * 24 * 3600 * 1000;    // how long an invite can be used
+  std::size_t threads = 64;                           // concurrent requests (long polls hold one)
+  bool test_faults = false;                           // serve /admin/faults
+  bool log_requests = false;                          // one line per request on standard error
   const WallClock* clock = &SystemClock::instance();  // for invite expiry; must outlive the server
 };
 

@@ -57,14 +57,16 @@ Checked<Json> SyncService::share_invite(const Credentials& who, const Json& body
   const auto text = text_member(body, "wrapped");
   const auto wrapped = text ? base64_decode(*text) : std::nullopt;
   if (!wrapped || wrapped->empty() || wrapped->size() > kMaxWrappedInvite)
-    return std::unexpected(error_reply(400, "the body needs \"wrapped\": the sealed invite in base64"));
+    return std::unexpected(
+        error_reply(400, "the body needs \"wrapped\": the sealed invite in base64"));
   Lock lock(mutex_);
   CHECK_TRY(authenticate(who, false));
   const SpaceRecord space = CHECK_TRY(member_space(who, id));
   if (space.closed) return std::unexpected(stopped_reply());
   const std::string token = new_invite_token();
   const std::int64_t now = options_.clock->now_ms();
-  STORE_TRY(db_->insert_invite(secret_hash(token), id, *wrapped, now, now + options_.invite_ttl_ms));
+  STORE_TRY(
+      db_->insert_invite(secret_hash(token), id, *wrapped, now, now + options_.invite_ttl_ms));
   return Json{{"token", token}};
 }
 
@@ -95,7 +97,8 @@ Checked<Json> SyncService::share_join(const Credentials& who, const Json& body) 
   if (STORE_TRY(db_->is_member(invite->space, who.account))) return Json{{"space", invite->space}};
   if (invite->used_by) return std::unexpected(error_reply(410, "this invite was used already"));
   const std::int64_t now = options_.clock->now_ms();
-  if (now >= invite->expires_ms) return std::unexpected(error_reply(410, "this invite has expired"));
+  if (now >= invite->expires_ms)
+    return std::unexpected(error_reply(410, "this invite has expired"));
   STORE_TRY(db_->add_member(invite->space, who.account, now));
   STORE_TRY(db_->mark_invite_used(hash, who.account, now));
   STORE_TRY(txn.commit());
@@ -134,9 +137,8 @@ Checked<Json> SyncService::share_members(const Credentials& who, const Json& bod
   const SpaceRecord space = CHECK_TRY(owned_space(who, id));
   Json members = Json::array();
   for (const auto& m : STORE_TRY(db_->members(id)))
-    members.push_back(Json{{"account", m.account},
-                           {"owner", m.account == space.owner},
-                           {"joined_ms", m.joined_ms}});
+    members.push_back(Json{
+        {"account", m.account}, {"owner", m.account == space.owner}, {"joined_ms", m.joined_ms}});
   return Json{{"space", id}, {"closed", space.closed}, {"members", std::move(members)}};
 }
 

@@ -2,7 +2,6 @@
 
 #include <httplib.h>
 
-
 #include "sync_server/credentials.h"
 #include "sync_server/http_routes.h"
 #include "sync_server/sync_service.h"

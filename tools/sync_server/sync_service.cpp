@@ -35,8 +35,8 @@ Checked<void> SyncService::authenticate(const Credentials& who, bool register_ne
 
 Checked<std::string> SyncService::space_member(const Json& body) {
   if (body.is_object())
-    if (const auto it = body.find("space"); it != body.end() && it->is_string() &&
-                                            is_space_id(it->get<std::string>()))
+    if (const auto it = body.find("space");
+        it != body.end() && it->is_string() && is_space_id(it->get<std::string>()))
       return it->get<std::string>();
   return std::unexpected(error_reply(400, "the body needs \"space\": a space id"));
 }

@@ -55,11 +55,12 @@ class SyncService {
   SyncService(std::unique_ptr<ServerDb> db, const ServerOptions& options);
 
   // The logs. `space` absent means the account's own log.
-  Checked<Json> pull(const Credentials& who, const std::optional<std::string>& space, std::int64_t after,
-             PageFaults faults = {});
+  Checked<Json> pull(const Credentials& who, const std::optional<std::string>& space,
+                     std::int64_t after, PageFaults faults = {});
   Checked<Json> push(const Credentials& who, const std::optional<std::string>& space, bool is_file,
-             std::string_view body);
-  Checked<Json> wait(const Credentials& who, std::int64_t after, const std::vector<SpacePosition>& spaces);
+                     std::string_view body);
+  Checked<Json> wait(const Credentials& who, std::int64_t after,
+                     const std::vector<SpacePosition>& spaces);
 
   // The share calls; `body` is the request's JSON.
   Checked<Json> share_create(const Credentials& who, const Json& body);

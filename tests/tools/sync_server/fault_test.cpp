@@ -21,9 +21,13 @@ class FaultTest : public ServerTest {
 };
 
 TEST_F(FaultTest, AStatusFaultAnswersTheNextCallsOfItsPathThenPasses) {
-  add(Json{{"path", "/v1/pull"}, {"kind", "status"}, {"count", 2}, {"status", 503},
+  add(Json{{"path", "/v1/pull"},
+           {"kind", "status"},
+           {"count", 2},
+           {"status", 503},
            {"body", R"({"error":"down for a moment"})"}});
-  add(Json{{"path", "/v1/push"}, {"kind", "status"}, {"status", 502}, {"body", "<html>proxy</html>"}});
+  add(Json{
+      {"path", "/v1/push"}, {"kind", "status"}, {"status", 502}, {"body", "<html>proxy</html>"}});
   for (int i = 0; i < 2; ++i) {
     const auto r = pull(a, 0);
     EXPECT_EQ(status(r), 503);
@@ -82,17 +86,17 @@ TEST_F(FaultTest, PageFaultsCorruptReplayOrStallOnePull) {
 
 TEST_F(FaultTest, TheAdminEndpointExistsOnlyOnATestServer) {
   EXPECT_EQ(status(client().Post("/admin/faults", R"({"path":"/v1/pull","kind":"status"})",
-                                 "application/json")), 404);
+                                 "application/json")),
+            404);
   EXPECT_EQ(status(pull(a, 0)), 200);
 
   options().test_faults = true;
   restart();
   httplib::Client raw = client();
-  const auto queued = raw.Post(
-      "/admin/faults",
-      R"([{"path":"/v1/pull","kind":"status","status":429,"count":3},)"
-      R"({"path":"/v1/wait","kind":"status","status":504}])",
-      "application/json");
+  const auto queued = raw.Post("/admin/faults",
+                               R"([{"path":"/v1/pull","kind":"status","status":429,"count":3},)"
+                               R"({"path":"/v1/wait","kind":"status","status":504}])",
+                               "application/json");
   EXPECT_EQ(body(queued), (Json{{"queued", 2}}));
   EXPECT_EQ(status(pull(a, 0)), 429);
   EXPECT_EQ(status(get(a, "/v1/wait?after=0")), 504);

@@ -102,7 +102,8 @@ TEST_F(LogTest, RequestsThatDoNotProveTheirAccountOrAreMalformedAreRefused) {
       {"share body not JSON",
        raw.Post("/v1/share/create", headers(a), "{space", "application/json"), 400},
       {"share body over its own limit",
-       raw.Post("/v1/share/create", headers(a), std::string(300 * 1024, ' '), "application/json"), 413},
+       raw.Post("/v1/share/create", headers(a), std::string(300 * 1024, ' '), "application/json"),
+       413},
       {"wait with a bad space part", get(a, "/v1/wait?after=0&s=nodot"), 400},
       {"unknown path", get(a, "/v1/nothing"), 404},
   };

@@ -44,8 +44,8 @@ TEST(ServerOptionsTest, ListensOnLoopbackUnlessToldOtherwise) {
 }
 
 TEST(ServerOptionsTest, ReadsEveryFlag) {
-  const auto o = parse({"--db", "s.db", "--hold-ms", "1000", "--page-bytes", "4096",
-                        "--page-items", "10", "--max-body-bytes", "2048", "--file-quota-bytes", "0",
+  const auto o = parse({"--db", "s.db", "--hold-ms", "1000", "--page-bytes", "4096", "--page-items",
+                        "10", "--max-body-bytes", "2048", "--file-quota-bytes", "0",
                         "--invite-ttl-s", "60", "--threads", "4", "--test-faults", "--log"});
   ASSERT_TRUE(o) << o.error().full();
   EXPECT_EQ(o->db_path, "s.db");
@@ -62,9 +62,9 @@ TEST(ServerOptionsTest, ReadsEveryFlag) {
 
 TEST(ServerOptionsTest, RefusesWhatCannotWork) {
   const std::vector<std::vector<std::string_view>> bad = {
-      {},                                            // no database
-      {"--db"},                                      // value missing
-      {"--db", "s.db", "--hold-ms", "60000"},        // a client gives up at 60 s
+      {},                                      // no database
+      {"--db"},                                // value missing
+      {"--db", "s.db", "--hold-ms", "60000"},  // a client gives up at 60 s
       {"--db", "s.db", "--hold-ms", "-1"},
       {"--db", "s.db", "--page-bytes", "0"},
       {"--db", "s.db", "--listen", "127.0.0.1:70000"},

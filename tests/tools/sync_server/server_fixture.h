@@ -12,9 +12,9 @@
 
 #include "core/base/json.h"
 #include "support/fixed_clock.h"
+#include "support/temp_dir.h"
 #include "sync_server/credentials.h"
 #include "sync_server/sync_server.h"
-#include "support/temp_dir.h"
 
 namespace brindo::sync_server::testing {
 
@@ -82,8 +82,8 @@ class ServerTest : public ::testing::Test {
   httplib::Result get(const Account& a, const std::string& path) const {
     return client().Get(path, headers(a));
   }
-  httplib::Result push(const Account& a, const std::string& blob,
-                       const std::string& space = "", bool file = false) const {
+  httplib::Result push(const Account& a, const std::string& blob, const std::string& space = "",
+                       bool file = false) const {
     auto h = headers(a);
     if (file) h.emplace("X-Kind", "file");
     const std::string path = space.empty() ? "/v1/push" : "/v1/push?space=" + space;
@@ -91,8 +91,8 @@ class ServerTest : public ::testing::Test {
   }
   httplib::Result pull(const Account& a, std::int64_t after, const std::string& space = "") const {
     const std::string path = space.empty()
-        ? "/v1/pull?after=" + std::to_string(after)
-        : "/v1/pull?space=" + space + "&after=" + std::to_string(after);
+                                 ? "/v1/pull?after=" + std::to_string(after)
+                                 : "/v1/pull?space=" + space + "&after=" + std::to_string(after);
     return get(a, path);
   }
   httplib::Result share(const Account& a, const std::string& op, const Json& body) const {

@@ -15,7 +15,8 @@ class ShareTest : public ServerTest {
     for (const Account& a : {owner, guest, stranger}) register_account(a);
   }
   httplib::Result peek(const std::string& token) const {
-    return client().Post("/v1/share/peek", json_compact(Json{{"token", token}}), "application/json");
+    return client().Post("/v1/share/peek", json_compact(Json{{"token", token}}),
+                         "application/json");
   }
   httplib::Result join(const Account& a, const std::string& token) const {
     return share(a, "join", Json{{"token", token}});
@@ -35,8 +36,9 @@ TEST_F(ShareTest, AnInviteLetsOneAccountJoinAndThenMembersShareTheSpace) {
   EXPECT_EQ(token.find_first_of("#.=+/"), std::string::npos);
 
   // The peek needs no account and tells what the invite holds.
-  EXPECT_EQ(peeked(token), (Json{{"wrapped", base64_encode("sealed bytes")},
-                                 {"used", false}, {"expired", false}}));
+  EXPECT_EQ(
+      peeked(token),
+      (Json{{"wrapped", base64_encode("sealed bytes")}, {"used", false}, {"expired", false}}));
   EXPECT_EQ(status(pull(guest, 0, space)), 403);
   EXPECT_EQ(error_text(pull(guest, 0, space)), "not shared with you");
 
@@ -63,12 +65,15 @@ TEST_F(ShareTest, AnInviteLetsOneAccountJoinAndThenMembersShareTheSpace) {
 }
 
 TEST_F(ShareTest, CreatingASpaceIsTheOwnersAloneAndRepeatable) {
-  EXPECT_EQ(body(share(owner, "create", Json{{"space", space_id(1)}})), (Json{{"space", space_id(1)}}));
-  EXPECT_EQ(body(share(owner, "create", Json{{"space", space_id(1)}})), (Json{{"space", space_id(1)}}));
+  EXPECT_EQ(body(share(owner, "create", Json{{"space", space_id(1)}})),
+            (Json{{"space", space_id(1)}}));
+  EXPECT_EQ(body(share(owner, "create", Json{{"space", space_id(1)}})),
+            (Json{{"space", space_id(1)}}));
   EXPECT_EQ(status(share(stranger, "create", Json{{"space", space_id(1)}})), 409);
   EXPECT_EQ(status(share(owner, "create", Json{{"space", "5BACE"}})), 400);
   EXPECT_EQ(status(share(owner, "create", Json{{"room", space_id(2)}})), 400);
-  EXPECT_EQ(error_text(share(account(9), "create", Json{{"space", space_id(2)}})), "no such account");
+  EXPECT_EQ(error_text(share(account(9), "create", Json{{"space", space_id(2)}})),
+            "no such account");
 }
 
 TEST_F(ShareTest, AMemberLeavesButTheOwnerCannot) {
@@ -96,7 +101,8 @@ TEST_F(ShareTest, ClosingStopsPushesInvitesAndJoinsButPullsStillReadTheSpace) {
 
   EXPECT_EQ(status(share(guest, "close", Json{{"space", space}})), 403);
   EXPECT_EQ(status(share(stranger, "close", Json{{"space", space}})), 403);
-  EXPECT_EQ(body(share(owner, "close", Json{{"space", space}})), (Json{{"space", space}, {"closed", true}}));
+  EXPECT_EQ(body(share(owner, "close", Json{{"space", space}})),
+            (Json{{"space", space}, {"closed", true}}));
   EXPECT_EQ(status(share(owner, "close", Json{{"space", space}})), 200);
 
   for (const Account& member : {owner, guest}) {
@@ -123,8 +129,9 @@ TEST_F(ShareTest, InvitesExpireAfterTheirLifetime) {
   EXPECT_EQ(peeked(timely)["expired"], false);
   EXPECT_EQ(status(join(guest, timely)), 200);
   clock_.advance(1);
-  EXPECT_EQ(peeked(late), (Json{{"wrapped", base64_encode("sealed invite")},
-                                {"used", false}, {"expired", true}}));
+  EXPECT_EQ(
+      peeked(late),
+      (Json{{"wrapped", base64_encode("sealed invite")}, {"used", false}, {"expired", true}}));
   const auto refused = join(stranger, late);
   EXPECT_EQ(status(refused), 410);
   EXPECT_EQ(error_text(refused), "this invite has expired");
@@ -135,7 +142,8 @@ TEST_F(ShareTest, InvitesExpireAfterTheirLifetime) {
   EXPECT_EQ(status(join(guest, "unknown-token-0000")), 404);
   EXPECT_EQ(status(peek("short")), 400);
   EXPECT_EQ(status(peek(std::string(65, 'x'))), 400);
-  EXPECT_EQ(status(share(owner, "invite", Json{{"space", space}, {"wrapped", "not base64!"}})), 400);
+  EXPECT_EQ(status(share(owner, "invite", Json{{"space", space}, {"wrapped", "not base64!"}})),
+            400);
 }
 
 TEST_F(ShareTest, TheOwnerListsAndRemovesMembers) {
@@ -188,7 +196,8 @@ TEST_F(ShareTest, LongPollsWatchTheSpacesTheyName) {
   ASSERT_EQ(status(share(owner, "close", Json{{"space", space}})), 200);
   EXPECT_EQ(closing.get(), (Json{{"changed", true}}));
   // A space the caller has no part in is news as well: its pull will say so.
-  EXPECT_EQ(body(get(stranger, "/v1/wait?after=1&s=" + space_id(5) + ".0")), (Json{{"changed", true}}));
+  EXPECT_EQ(body(get(stranger, "/v1/wait?after=1&s=" + space_id(5) + ".0")),
+            (Json{{"changed", true}}));
 }
 
 }  // namespace
