@@ -13,6 +13,7 @@
 
 #include "support/temp_dir.h"
 #include "sync_server/server_options.h"
+#include "sync_server/sync_server.h"
 
 extern char** environ;
 
@@ -77,6 +78,25 @@ TEST(ServerOptionsTest, RefusesWhatCannotWork) {
     const auto o = parse(args);
     EXPECT_FALSE(o) << (args.empty() ? "" : args.back());
   }
+}
+
+TEST(SyncServerStartTest, ServesOnIpv6LoopbackAndRefusesABusyPort) {
+  testing::TempDir dir;
+  ServerOptions o;
+  o.db_path = dir / "sync.db";
+  o.host = "::1";
+  o.port = 0;
+  auto v6 = SyncServer::start(o);
+  if (!v6) GTEST_SKIP() << "no IPv6 loopback here: " << v6.error().full();
+  EXPECT_EQ((*v6)->base_url(), "http://[::1]:" + std::to_string((*v6)->port()));
+  httplib::Client client("::1", (*v6)->port());
+  const auto r = client.Get("/v1/pull?after=0");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 401);
+
+  o.port = (*v6)->port();
+  o.db_path = dir / "other.db";
+  EXPECT_FALSE(SyncServer::start(o));
 }
 
 // The executable, run as a child with its standard output on a pipe.
