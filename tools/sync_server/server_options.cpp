@@ -52,52 +52,24 @@ Status validate_options(const ServerOptions& o) {
 
 Result<ServerOptions> parse_command_line(std::span<const std::string_view> args) {
   ServerOptions o;
-  using Setter = std::function<Status(std::string_view)>;
-  const std::map<std::string_view, Setter, std::less<>> with_value{
-      {"--listen", [&](std::string_view v) { return parse_listen(v, o); }},
-      {"--db",
-       [&](std::string_view v) -> Status {
-         o.db_path = std::string(v);
-         return {};
-       }},
+  // Flags that take a whole number: the accepted range and where the number goes.
+  struct NumberFlag {
+    std::int64_t low;
+    std::int64_t high;
+    std::function<void(std::int64_t)> set;
+  };
+  const std::map<std::string_view, NumberFlag, std::less<>> numbers{
       {"--hold-ms",
-       [&](std::string_view v) -> Status {
-         o.hold =
-             std::chrono::milliseconds(BRINDO_TRY(number_arg("--hold-ms", v, 0, kMaxHold.count())));
-         return {};
-       }},
-      {"--page-bytes",
-       [&](std::string_view v) -> Status {
-         o.page_bytes = BRINDO_TRY(number_arg("--page-bytes", v, 1, INT64_MAX));
-         return {};
-       }},
-      {"--page-items",
-       [&](std::string_view v) -> Status {
-         o.page_items = BRINDO_TRY(number_arg("--page-items", v, 1, 1000000));
-         return {};
-       }},
+       {0, kMaxHold.count(), [&](std::int64_t v) { o.hold = std::chrono::milliseconds(v); }}},
+      {"--page-bytes", {1, INT64_MAX, [&](std::int64_t v) { o.page_bytes = v; }}},
+      {"--page-items", {1, 1000000, [&](std::int64_t v) { o.page_items = v; }}},
       {"--max-body-bytes",
-       [&](std::string_view v) -> Status {
-         o.max_body_bytes = static_cast<std::size_t>(
-             BRINDO_TRY(number_arg("--max-body-bytes", v, 1, std::int64_t{1} << 40)));
-         return {};
-       }},
-      {"--file-quota-bytes",
-       [&](std::string_view v) -> Status {
-         o.file_quota_bytes = BRINDO_TRY(number_arg("--file-quota-bytes", v, 0, INT64_MAX));
-         return {};
-       }},
+       {1, std::int64_t{1} << 40,
+        [&](std::int64_t v) { o.max_body_bytes = static_cast<std::size_t>(v); }}},
+      {"--file-quota-bytes", {0, INT64_MAX, [&](std::int64_t v) { o.file_quota_bytes = v; }}},
       {"--invite-ttl-s",
-       [&](std::string_view v) -> Status {
-         o.invite_ttl_ms =
-             BRINDO_TRY(number_arg("--invite-ttl-s", v, 1, 10LL * 365 * 86400)) * 1000;
-         return {};
-       }},
-      {"--threads",
-       [&](std::string_view v) -> Status {
-         o.threads = static_cast<std::size_t>(BRINDO_TRY(number_arg("--threads", v, 2, 4096)));
-         return {};
-       }},
+       {1, 10LL * 365 * 86400, [&](std::int64_t v) { o.invite_ttl_ms = v * 1000; }}},
+      {"--threads", {2, 4096, [&](std::int64_t v) { o.threads = static_cast<std::size_t>(v); }}},
   };
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
@@ -105,9 +77,17 @@ Result<ServerOptions> parse_command_line(std::span<const std::string_view> args)
       o.test_faults = true;
     } else if (arg == "--log") {
       o.log_requests = true;
-    } else if (const auto it = with_value.find(arg); it != with_value.end()) {
+    } else if (arg == "--listen" || arg == "--db" || numbers.contains(arg)) {
       if (i + 1 >= args.size()) return fail(std::string(arg) + " needs a value");
-      BRINDO_TRY(it->second(args[++i]));
+      const std::string_view value = args[++i];
+      if (arg == "--listen") {
+        BRINDO_TRY(parse_listen(value, o));
+      } else if (arg == "--db") {
+        o.db_path = std::string(value);
+      } else {
+        const NumberFlag& flag = numbers.find(arg)->second;
+        flag.set(BRINDO_TRY(number_arg(arg, value, flag.low, flag.high)));
+      }
     } else {
       return fail("unknown argument \"" + std::string(arg) + "\"");
     }
