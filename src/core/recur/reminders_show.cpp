@@ -1,12 +1,15 @@
 #include "core/recur/reminders_show.h"
 
 #include "core/base/json_decode.h"
-#include "core/base/json_reader.h"
 
 namespace brindo {
 
 Result<RemindersShow> parse_reminders_show_json(std::string_view text) {
   const JsonNode node = BRINDO_TRY(read_json(text));
+  return decode_reminders_show(node);
+}
+
+Result<RemindersShow> decode_reminders_show(const JsonNode& node) {
   RemindersShow show;
   const auto flag = [](bool& target) {
     return [&target](const JsonNode& v) -> Status {

@@ -8,6 +8,7 @@
 
 #include "core/base/error.h"
 #include "core/base/json.h"
+#include "core/base/json_reader.h"
 
 namespace brindo {
 
@@ -26,6 +27,10 @@ struct RemindersShow {
 // optional (false when missing) and must hold true or false; other keys are passed over; a
 // key given twice, null or another type fails with the JSON reader's message.
 [[nodiscard]] Result<RemindersShow> parse_reminders_show_json(std::string_view text);
+
+// The same rules on a node of the strict reader (for readers of records that embed the value,
+// and for already parsed values through JsonNode::from_json).
+[[nodiscard]] Result<RemindersShow> decode_reminders_show(const JsonNode& node);
 
 // The object with exactly the three keys, in the order today, scheduled, calendar.
 Json reminders_show_to_json_value(const RemindersShow& show);

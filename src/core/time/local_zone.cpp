@@ -66,6 +66,11 @@ Result<std::int64_t> reminder_instant_ms(const ReminderTime& t) {
   return local_to_utc_ms(std::get<LocalDateTime>(t));
 }
 
+Result<LocalDateTime> reminder_local_time(const ReminderTime& t) {
+  if (const auto* local = std::get_if<LocalDateTime>(&t)) return *local;
+  return utc_ms_to_local(std::get<UtcInstant>(t).ms);
+}
+
 Result<LocalDateTime> utc_ms_to_local(std::int64_t ms) {
   tzset();
   std::tm tm{};

@@ -30,6 +30,9 @@ namespace brindo {
 // The instant a reminder time names: a local time through local_to_utc_ms, an instant as is.
 [[nodiscard]] Result<std::int64_t> reminder_instant_ms(const ReminderTime& t);
 
+// The local wall-clock time a reminder time names: a local time as is, an instant converted.
+[[nodiscard]] Result<LocalDateTime> reminder_local_time(const ReminderTime& t);
+
 // The local wall-clock time of an instant (the part below one second dropped, towards the
 // past).
 [[nodiscard]] Result<LocalDateTime> utc_ms_to_local(std::int64_t ms);

@@ -121,6 +121,10 @@ TEST_F(ZoneTest, NewYorkConversionsAndOffsetInstantsIgnoreTheZone) {
   EXPECT_EQ(reminder_instant_ms(parse_reminder_time("2024-05-01T09:30:00+02:00").value()).value(),
             utc("2024-05-01T07:30:00Z"));
   EXPECT_EQ(utc_ms_to_local(utc("2024-05-01T03:30:00Z")).value(), local("2024-04-30T23:30"));
+  EXPECT_EQ(reminder_local_time(parse_reminder_time("2024-05-01T09:30:00+02:00").value()).value(),
+            local("2024-05-01T03:30"));
+  EXPECT_EQ(reminder_local_time(parse_reminder_time("2024-05-01 09:30").value()).value(),
+            local("2024-05-01T09:30"));
 }
 
 TEST_F(ZoneTest, TodayFollowsTheLocalZone) {
