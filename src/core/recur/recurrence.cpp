@@ -40,6 +40,12 @@ std::string write_recurrence_json(const Recurrence& rule) {
 
 Result<Recurrence> decode_recurrence(const JsonNode& node) {
   Recurrence rule;
+  const auto number = [](std::uint32_t& target) {
+    return [&target](const JsonNode& v) -> Status {
+      target = BRINDO_TRY(decode_u32(v));
+      return {};
+    };
+  };
   BRINDO_TRY(decode_struct(
       node, "struct Recurrence",
       {
@@ -48,26 +54,14 @@ Result<Recurrence> decode_recurrence(const JsonNode& node) {
              rule.kind = static_cast<Kind>(BRINDO_TRY(decode_variant(v, kKindNames)));
              return {};
            }},
-          {"interval", true,
-           [&](const JsonNode& v) -> Status {
-             rule.interval = BRINDO_TRY(decode_u32(v));
-             return {};
-           }},
+          {"interval", true, number(rule.interval)},
           {"daysOfWeek", false,
            [&](const JsonNode& v) -> Status {
              rule.days_of_week = BRINDO_TRY(decode_string_list(v));
              return {};
            }},
-          {"dayOfMonth", false,
-           [&](const JsonNode& v) -> Status {
-             rule.day_of_month = BRINDO_TRY(decode_u32(v));
-             return {};
-           }},
-          {"month", false,
-           [&](const JsonNode& v) -> Status {
-             rule.month = BRINDO_TRY(decode_u32(v));
-             return {};
-           }},
+          {"dayOfMonth", false, number(rule.day_of_month)},
+          {"month", false, number(rule.month)},
           {"index", false,
            [&](const JsonNode& v) -> Status {
              if (v.type == JsonNode::Type::Null) {

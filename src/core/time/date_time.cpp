@@ -120,4 +120,11 @@ std::string format_reminder_time(const LocalDateTime& t) {
   return text;
 }
 
+std::string format_date_time(const LocalDateTime& t, char time_separator) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%s %02u%c%02u%c%02u", format_date(t.date).c_str(), t.hour,
+                time_separator, t.minute, time_separator, t.second);
+  return text;
+}
+
 }  // namespace brindo

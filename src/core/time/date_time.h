@@ -55,4 +55,8 @@ std::string format_rfc3339_utc(std::int64_t ms);
 // "YYYY-MM-DDTHH:MM", the form in which reminder times are stored.
 std::string format_reminder_time(const LocalDateTime& t);
 
+// "YYYY-MM-DD HH:MM:SS", the time fields joined by `time_separator` (':' for log lines, '.'
+// where a colon cannot stand, as in file names: "2024-05-01 09.30.05").
+std::string format_date_time(const LocalDateTime& t, char time_separator = ':');
+
 }  // namespace brindo

@@ -82,6 +82,8 @@ TEST(ReminderTimeTest, Rfc3339Writing) {
   EXPECT_EQ(format_rfc3339_utc(INT64_MAX), "9999-12-31T23:59:59Z");
   EXPECT_EQ(format_rfc3339_utc(INT64_MIN), "0001-01-01T00:00:00Z");
   EXPECT_EQ(format_reminder_time({{2024, 5, 1}, 9, 5, 59}), "2024-05-01T09:05");
+  EXPECT_EQ(format_date_time({{2024, 5, 1}, 9, 5, 59}), "2024-05-01 09:05:59");
+  EXPECT_EQ(format_date_time({{2024, 5, 1}, 9, 5, 59}, '.'), "2024-05-01 09.05.59");
 }
 
 TEST_F(ZoneTest, BerlinSummerTimeGapAndOverlap) {
