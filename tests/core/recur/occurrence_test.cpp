@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 namespace brindo {
 namespace {
 
@@ -20,113 +22,98 @@ struct NextCase {
   const char* want;  // a date, or "error: " and the message
 };
 
-class NextOccurrenceTest : public ::testing::TestWithParam<NextCase> {};
-
-TEST_P(NextOccurrenceTest, Computes) {
-  const NextCase& c = GetParam();
-  EXPECT_EQ(next(c.rule, c.from), c.want) << c.rule << " from " << c.from;
+void expect_next(std::initializer_list<NextCase> cases) {
+  for (const NextCase& c : cases)
+    EXPECT_EQ(next(c.rule, c.from), c.want) << c.rule << " from " << c.from;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Daily, NextOccurrenceTest,
-    ::testing::Values(NextCase{R"({"kind":"daily","interval":1})", "2024-02-28", "2024-02-29"},
-                      NextCase{R"({"kind":"daily","interval":0})", "2024-12-31", "2025-01-01"},
-                      NextCase{R"({"kind":"daily","interval":3})", "2024-02-27", "2024-03-01"}));
+TEST(NextOccurrenceTest, Daily) {
+  expect_next({{R"({"kind":"daily","interval":1})", "2024-02-28", "2024-02-29"},
+               {R"({"kind":"daily","interval":0})", "2024-12-31", "2025-01-01"},
+               {R"({"kind":"daily","interval":3})", "2024-02-27", "2024-03-01"}});
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Weekly, NextOccurrenceTest,
-    ::testing::Values(
-        NextCase{R"({"kind":"weekly","interval":1,"daysOfWeek":["monday","thursday"]})",
-                 "2024-05-15", "2024-05-16"},
-        NextCase{R"({"kind":"weekly","interval":1,"daysOfWeek":["monday","thursday"]})",
-                 "2024-05-16", "2024-05-20"},
-        NextCase{R"({"kind":"weekly","interval":2,"daysOfWeek":["monday"]})", "2024-05-13",
-                 "2024-05-27"},
-        NextCase{R"({"kind":"weekly","interval":1,"daysOfWeek":["sunday"]})", "2024-05-18",
-                 "2024-05-19"},
-        NextCase{R"({"kind":"weekly","interval":1})", "2024-05-15", "2024-05-22"},
-        NextCase{R"({"kind":"weekly","interval":0,"daysOfWeek":["monday"]})", "2024-05-13",
-                 "2024-05-20"},
-        // Order of the list does not matter, repeats stay harmless.
-        NextCase{R"({"kind":"weekly","interval":2,"daysOfWeek":["friday","tuesday","tuesday"]})",
-                 "2024-05-17", "2024-05-28"},
-        NextCase{R"({"kind":"weekly","interval":1,"daysOfWeek":["MONDAY"]})", "2024-05-15",
-                 "2024-05-20"},
-        NextCase{R"({"kind":"weekly","interval":1,"daysOfWeek":["monday","Mon"]})", "2024-05-15",
-                 "error: bad weekday Mon"},
-        NextCase{R"({"kind":"weekly","interval":1,"daysOfWeek":["lundi\u00e9"]})", "2024-05-15",
-                 "error: bad weekday lundi\xC3\xA9"}));
+TEST(NextOccurrenceTest, Weekly) {
+  expect_next(
+      {{R"({"kind":"weekly","interval":1,"daysOfWeek":["monday","thursday"]})", "2024-05-15",
+        "2024-05-16"},
+       {R"({"kind":"weekly","interval":1,"daysOfWeek":["monday","thursday"]})", "2024-05-16",
+        "2024-05-20"},
+       {R"({"kind":"weekly","interval":2,"daysOfWeek":["monday"]})", "2024-05-13", "2024-05-27"},
+       {R"({"kind":"weekly","interval":1,"daysOfWeek":["sunday"]})", "2024-05-18", "2024-05-19"},
+       {R"({"kind":"weekly","interval":1})", "2024-05-15", "2024-05-22"},
+       {R"({"kind":"weekly","interval":0,"daysOfWeek":["monday"]})", "2024-05-13", "2024-05-20"},
+       // Order of the list does not matter, repeats stay harmless.
+       {R"({"kind":"weekly","interval":2,"daysOfWeek":["friday","tuesday","tuesday"]})",
+        "2024-05-17", "2024-05-28"},
+       {R"({"kind":"weekly","interval":1,"daysOfWeek":["MONDAY"]})", "2024-05-15", "2024-05-20"},
+       {R"({"kind":"weekly","interval":1,"daysOfWeek":["monday","Mon"]})", "2024-05-15",
+        "error: bad weekday Mon"},
+       {R"({"kind":"weekly","interval":1,"daysOfWeek":["lundi\u00e9"]})", "2024-05-15",
+        "error: bad weekday lundi\xC3\xA9"}});
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Monthly, NextOccurrenceTest,
-    ::testing::Values(
-        NextCase{R"({"kind":"absoluteMonthly","interval":1,"dayOfMonth":31})", "2024-01-31",
-                 "2024-02-29"},
-        NextCase{R"({"kind":"absoluteMonthly","interval":1,"dayOfMonth":31})", "2024-02-29",
-                 "2024-03-31"},
-        NextCase{R"({"kind":"absoluteMonthly","interval":1})", "2024-01-31", "2024-02-29"},
-        NextCase{R"({"kind":"absoluteMonthly","interval":1})", "2024-02-29", "2024-03-29"},
-        NextCase{R"({"kind":"absoluteMonthly","interval":3,"dayOfMonth":15})", "2024-11-15",
-                 "2025-02-15"},
-        NextCase{R"({"kind":"absoluteMonthly","interval":1,"dayOfMonth":40})", "2024-04-10",
-                 "2024-05-31"},
-        NextCase{R"({"kind":"absoluteMonthly","interval":1,"dayOfMonth":40})", "2024-05-10",
-                 "2024-06-30"},
-        NextCase{R"({"kind":"absoluteMonthly","interval":12,"dayOfMonth":29})", "2023-02-28",
-                 "2024-02-29"},
-        NextCase{R"({"kind":"relativeMonthly","interval":1,"daysOfWeek":["friday"],"index":"last"})",
-                 "2024-03-29", "2024-04-26"},
-        NextCase{R"({"kind":"relativeMonthly","interval":1,"daysOfWeek":["tuesday"],"index":"second"})",
-                 "2024-05-14", "2024-06-11"},
-        NextCase{R"({"kind":"relativeMonthly","interval":1})", "2024-05-20", "2024-06-03"},
-        NextCase{R"({"kind":"relativeMonthly","interval":1,"daysOfWeek":["sunday"],"index":"fourth"})",
-                 "2024-01-01", "2024-02-25"},
-        NextCase{R"({"kind":"relativeMonthly","interval":1,"daysOfWeek":["thursday"],"index":"last"})",
-                 "2024-01-31", "2024-02-29"},
-        // Only the first listed day counts.
-        NextCase{R"({"kind":"relativeMonthly","interval":1,"daysOfWeek":["monday","friday"],"index":"first"})",
-                 "2024-05-31", "2024-06-03"},
-        NextCase{R"({"kind":"relativeMonthly","interval":1,"daysOfWeek":["friday"],"index":"Last"})",
-                 "2024-03-29", "error: bad index Last"},
-        NextCase{R"({"kind":"relativeMonthly","interval":1,"daysOfWeek":["fri"],"index":"Last"})",
-                 "2024-03-29", "error: bad weekday fri"}));
+TEST(NextOccurrenceTest, Monthly) {
+  expect_next(
+      {{R"({"kind":"absoluteMonthly","interval":1,"dayOfMonth":31})", "2024-01-31", "2024-02-29"},
+       {R"({"kind":"absoluteMonthly","interval":1,"dayOfMonth":31})", "2024-02-29", "2024-03-31"},
+       {R"({"kind":"absoluteMonthly","interval":1})", "2024-01-31", "2024-02-29"},
+       {R"({"kind":"absoluteMonthly","interval":1})", "2024-02-29", "2024-03-29"},
+       {R"({"kind":"absoluteMonthly","interval":3,"dayOfMonth":15})", "2024-11-15", "2025-02-15"},
+       {R"({"kind":"absoluteMonthly","interval":1,"dayOfMonth":40})", "2024-04-10", "2024-05-31"},
+       {R"({"kind":"absoluteMonthly","interval":1,"dayOfMonth":40})", "2024-05-10", "2024-06-30"},
+       {R"({"kind":"absoluteMonthly","interval":12,"dayOfMonth":29})", "2023-02-28", "2024-02-29"},
+       {R"({"kind":"relativeMonthly","interval":1,"daysOfWeek":["friday"],"index":"last"})",
+        "2024-03-29", "2024-04-26"},
+       {R"({"kind":"relativeMonthly","interval":1,"daysOfWeek":["tuesday"],"index":"second"})",
+        "2024-05-14", "2024-06-11"},
+       {R"({"kind":"relativeMonthly","interval":1})", "2024-05-20", "2024-06-03"},
+       {R"({"kind":"relativeMonthly","interval":1,"daysOfWeek":["sunday"],"index":"fourth"})",
+        "2024-01-01", "2024-02-25"},
+       {R"({"kind":"relativeMonthly","interval":1,"daysOfWeek":["thursday"],"index":"last"})",
+        "2024-01-31", "2024-02-29"},
+       // Only the first listed day counts.
+       {R"({"kind":"relativeMonthly","interval":1,"daysOfWeek":["monday","friday"],"index":"first"})",
+        "2024-05-31", "2024-06-03"},
+       {R"({"kind":"relativeMonthly","interval":1,"daysOfWeek":["friday"],"index":"Last"})",
+        "2024-03-29", "error: bad index Last"},
+       {R"({"kind":"relativeMonthly","interval":1,"daysOfWeek":["fri"],"index":"Last"})",
+        "2024-03-29", "error: bad weekday fri"}});
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Yearly, NextOccurrenceTest,
-    ::testing::Values(
-        NextCase{R"({"kind":"absoluteYearly","interval":1,"dayOfMonth":29,"month":2})",
-                 "2024-02-29", "2025-02-28"},
-        NextCase{R"({"kind":"absoluteYearly","interval":4,"dayOfMonth":29,"month":2})",
-                 "2024-02-29", "2028-02-29"},
-        NextCase{R"({"kind":"absoluteYearly","interval":1})", "2024-03-20", "2025-03-20"},
-        NextCase{R"({"kind":"relativeYearly","interval":1,"daysOfWeek":["thursday"],"index":"fourth","month":11})",
-                 "2024-11-28", "2025-11-27"},
-        NextCase{R"({"kind":"relativeYearly","interval":1,"daysOfWeek":["monday"],"index":"last"})",
-                 "2024-05-27", "2025-05-26"},
-        NextCase{R"({"kind":"absoluteYearly","interval":1,"dayOfMonth":40,"month":13})",
-                 "2024-05-27", "error: bad month 13"},
-        NextCase{R"({"kind":"relativeYearly","interval":1,"month":4294967295})", "2024-05-27",
-                 "error: bad month 4294967295"}));
+TEST(NextOccurrenceTest, Yearly) {
+  expect_next(
+      {{R"({"kind":"absoluteYearly","interval":1,"dayOfMonth":29,"month":2})", "2024-02-29",
+        "2025-02-28"},
+       {R"({"kind":"absoluteYearly","interval":4,"dayOfMonth":29,"month":2})", "2024-02-29",
+        "2028-02-29"},
+       {R"({"kind":"absoluteYearly","interval":1})", "2024-03-20", "2025-03-20"},
+       {R"({"kind":"relativeYearly","interval":1,"daysOfWeek":["thursday"],"index":"fourth","month":11})",
+        "2024-11-28", "2025-11-27"},
+       {R"({"kind":"relativeYearly","interval":1,"daysOfWeek":["monday"],"index":"last"})",
+        "2024-05-27", "2025-05-26"},
+       {R"({"kind":"absoluteYearly","interval":1,"dayOfMonth":40,"month":13})", "2024-05-27",
+        "error: bad month 13"},
+       {R"({"kind":"relativeYearly","interval":1,"month":4294967295})", "2024-05-27",
+        "error: bad month 4294967295"}});
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    EndOfRange, NextOccurrenceTest,
-    ::testing::Values(
-        NextCase{R"({"kind":"daily","interval":4294967295})", "2024-05-27",
-                 "error: date out of range"},
-        NextCase{R"({"kind":"weekly","interval":4294967295})", "2024-05-27",
-                 "error: date out of range"},
-        NextCase{R"({"kind":"absoluteMonthly","interval":4294967295})", "2024-05-27",
-                 "error: date out of range"},
-        NextCase{R"({"kind":"relativeMonthly","interval":4294967295})", "2024-05-27",
-                 "error: date out of range"},
-        NextCase{R"({"kind":"absoluteYearly","interval":4294967295})", "2024-05-27",
-                 "error: date out of range"},
-        NextCase{R"({"kind":"relativeYearly","interval":7976})", "2024-05-27",
-                 "error: date out of range"},
-        NextCase{R"({"kind":"daily","interval":1})", "9999-12-31", "error: date out of range"},
-        NextCase{R"({"kind":"weekly","interval":1,"daysOfWeek":["saturday"]})", "9999-12-30",
-                 "error: date out of range"},
-        NextCase{R"({"kind":"absoluteYearly","interval":7975})", "2024-05-27", "9999-05-27"}));
+TEST(NextOccurrenceTest, EndOfRange) {
+  expect_next(
+      {{R"({"kind":"daily","interval":4294967295})", "2024-05-27", "error: date out of range"},
+       {R"({"kind":"weekly","interval":4294967295})", "2024-05-27", "error: date out of range"},
+       {R"({"kind":"absoluteMonthly","interval":4294967295})", "2024-05-27",
+        "error: date out of range"},
+       {R"({"kind":"relativeMonthly","interval":4294967295})", "2024-05-27",
+        "error: date out of range"},
+       {R"({"kind":"absoluteYearly","interval":4294967295})", "2024-05-27",
+        "error: date out of range"},
+       {R"({"kind":"relativeYearly","interval":7976})", "2024-05-27", "error: date out of range"},
+       {R"({"kind":"daily","interval":1})", "9999-12-31", "error: date out of range"},
+       {R"({"kind":"weekly","interval":1,"daysOfWeek":["saturday"]})", "9999-12-30",
+        "error: date out of range"},
+       {R"({"kind":"absoluteYearly","interval":7975})", "2024-05-27", "9999-05-27"}});
+}
 
 TEST(OccurrenceTest, EveryResultIsLater) {
   const char* rules[] = {
