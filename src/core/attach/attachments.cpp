@@ -93,17 +93,6 @@ Result<std::vector<std::string>> attach_files(Store& store, const fs::path& file
   return ids;
 }
 
-Result<std::vector<AttachmentInfo>> list_attachments(Store& store, std::string_view task_id) {
-  return store.conn.query_rows(
-      "SELECT id, name, size, created_at FROM attachments WHERE task_id = ?1 AND deleted = 0 "
-      "ORDER BY created_at, name",
-      {task_id}, [](const Statement& s) -> Result<AttachmentInfo> {
-        return AttachmentInfo{BRINDO_TRY(s.get<std::string>(0)), BRINDO_TRY(s.get<std::string>(1)),
-                              BRINDO_TRY(s.get<std::int64_t>(2)),
-                              BRINDO_TRY(s.get<std::string>(3))};
-      });
-}
-
 Status delete_attachment(Store& store, std::string_view attachment_id) {
   const auto name = BRINDO_TRY(store.conn.query_value<std::string>(
       "SELECT name FROM attachments WHERE id = ?1", {attachment_id}));

@@ -11,7 +11,6 @@
 // The operations on a Store run on its connection while the caller holds the store lock;
 // attach_files copies the files while that lock is held.
 
-#include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -22,16 +21,6 @@
 #include "core/store/store.h"
 
 namespace brindo {
-
-// One line of a task's file list.
-struct AttachmentInfo {
-  std::string id;
-  std::string name;  // the display name
-  std::int64_t size = 0;
-  std::string created_at;
-
-  bool operator==(const AttachmentInfo&) const = default;
-};
 
 // The attachments folder of the database at `db_path`: "files" in the folder holding it ("."
 // when the path names no folder). Pure path arithmetic.
@@ -50,10 +39,6 @@ std::filesystem::path files_dir(const std::filesystem::path& db_path);
 [[nodiscard]] Result<std::vector<std::string>> attach_files(
     Store& store, const std::filesystem::path& files_folder, std::string_view task_id,
     std::span<const std::filesystem::path> sources);
-
-// The task's live attachments, oldest first, the same second ordered by name.
-[[nodiscard]] Result<std::vector<AttachmentInfo>> list_attachments(Store& store,
-                                                                   std::string_view task_id);
 
 // Marks the attachment deleted in one "do" transaction labelled `Remove "<name>"` (name
 // shortened like a title). A missing attachment fails with "Query returned no rows"; one

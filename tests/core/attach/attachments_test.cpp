@@ -198,23 +198,6 @@ TEST_F(AttachmentsTest, SourceThatIsAFolderIsRefused) {
   EXPECT_EQ(ids.error().full(), "copying " + (store_.dir() / "src").string() + ": not a regular file");
 }
 
-TEST_F(AttachmentsTest, ListIsLiveFilesByTimeThenName) {
-  const auto task = make_task("Task");
-  const auto other = make_task("Other");
-  attach(task, {source("b.txt"), source("a.txt")});  // same second: by name
-  store_.clock().advance(1000);
-  attach(task, {source("0-later.txt")});
-  attach(other, {source("elsewhere.txt")});
-
-  auto list = list_attachments(db(), task);
-  ASSERT_TRUE(list) << list.error().full();
-  std::vector<std::string> names;
-  for (const auto& a : *list) names.push_back(a.name + " " + std::to_string(a.size) + " " + a.created_at);
-  EXPECT_EQ(names, (std::vector<std::string>{"a.txt 4 2026-03-05T07:08:09Z",
-                                             "b.txt 4 2026-03-05T07:08:09Z",
-                                             "0-later.txt 4 2026-03-05T07:08:10Z"}));
-}
-
 TEST_F(AttachmentsTest, RemovingMarksTheRowAndKeepsTheFile) {
   const auto task = make_task("Task");
   const auto id = attach(task, {source("a-name-that-is-much-longer-than-forty-chars.txt")})[0];
@@ -222,7 +205,7 @@ TEST_F(AttachmentsTest, RemovingMarksTheRowAndKeepsTheFile) {
 
   ASSERT_TRUE(delete_attachment(db(), id));
   EXPECT_EQ(last_label(), R"(Remove "a-name-that-is-much-longer-than-forty-ch...")");
-  EXPECT_TRUE(list_attachments(db(), task)->empty());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM attachments WHERE deleted = 0"), 0);
   EXPECT_TRUE(fs::exists(file));
   EXPECT_EQ(attachment_path(db(), files(), id).value(), file);  // still resolves
 
