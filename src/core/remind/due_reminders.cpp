@@ -10,15 +10,8 @@
 namespace brindo {
 namespace {
 
-// The text of a column value; nullopt for NULL and for values of other types (rows arrive by
-// sync, so a column may hold a number where text belongs).
-std::optional<std::string> text_of(const SqlValue& value) {
-  if (const auto* s = std::get_if<std::string>(&value)) return *s;
-  return std::nullopt;
-}
-
 std::optional<UtcInstant> instant_of(const SqlValue& value) {
-  const auto text = text_of(value);
+  const auto text = stored_text(value);
   if (!text) return std::nullopt;
   return reminder_instant(*text);
 }
@@ -41,7 +34,7 @@ Result<std::vector<DueReminder>> due_reminders(Store& store, UtcInstant since, U
   for (const ReminderRow& row : rows) {
     const auto at = instant_of(row.reminder_at);
     if (!at || *at <= since || *at > now) continue;
-    due.push_back({text_of(row.id).value_or(""), text_of(row.title).value_or(""), *at});
+    due.push_back({stored_text(row.id).value_or(""), stored_text(row.title).value_or(""), *at});
   }
   std::ranges::stable_sort(due, {}, &DueReminder::at);
   return due;
@@ -52,7 +45,7 @@ Status mark_reminder_seen(Store& store, std::string_view task_id) {
       "SELECT reminder_at FROM tasks WHERE id = ?1", {task_id},
       [](const Statement& s) { return s.column_value(0); }));
   if (!value) return {};
-  const auto text = text_of(*value);
+  const auto text = stored_text(*value);
   if (!text || (is_valid_utf8(*text) && trim_white_space(*text).empty())) return {};
 
   auto txn = BRINDO_TRY(begin_quiet_txn(store, "Reminder seen"));
@@ -73,7 +66,7 @@ Result<bool> reminder_still_due(Store& store, std::string_view task_id, UtcInsta
       }));
   if (!row) return false;
   const auto at = instant_of(row->reminder_at);
-  if (!at || row->deleted != SqlValue(std::int64_t{0}) || text_of(row->status) != "open")
+  if (!at || row->deleted != SqlValue(std::int64_t{0}) || stored_text(row->status) != "open")
     return false;
   if (at->ms > now.ms + kStillDueLeadMs) return false;
   if (!check_seen) return true;

@@ -1,6 +1,7 @@
 #include "core/remind/move_on.h"
 
 #include "core/recur/occurrence.h"
+#include "core/remind/reminder_time.h"
 #include "core/store/txn.h"
 #include "core/time/local_zone.h"
 
@@ -8,11 +9,6 @@ namespace brindo {
 namespace {
 
 constexpr std::size_t kDateLength = 10;
-
-std::optional<std::string> text_of(const SqlValue& value) {
-  if (const auto* s = std::get_if<std::string>(&value)) return *s;
-  return std::nullopt;
-}
 
 // The day a text starts with.
 std::optional<CivilDate> leading_date(std::string_view text) {
@@ -27,15 +23,15 @@ struct RawRow {
 };
 
 std::optional<RepeatingReminder> read_row(const RawRow& raw) {
-  const auto recurrence = text_of(raw.recurrence);
-  const auto due = text_of(raw.due);
+  const auto recurrence = stored_text(raw.recurrence);
+  const auto due = stored_text(raw.due);
   if (!recurrence || !due) return std::nullopt;
   auto rule = parse_recurrence_json(*recurrence);
   const auto due_day = leading_date(*due);
   if (!rule || !due_day) return std::nullopt;
-  return RepeatingReminder{text_of(raw.id).value_or(""), text_of(raw.title).value_or(""),
-                           std::move(*rule), *due_day, text_of(raw.reminder_at),
-                           text_of(raw.defer_until)};
+  return RepeatingReminder{stored_text(raw.id).value_or(""), stored_text(raw.title).value_or(""),
+                           std::move(*rule), *due_day, stored_text(raw.reminder_at),
+                           stored_text(raw.defer_until)};
 }
 
 }  // namespace

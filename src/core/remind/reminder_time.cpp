@@ -22,6 +22,11 @@ bool is_local_layout(std::string_view text) {
 
 }  // namespace
 
+std::optional<std::string> stored_text(const SqlValue& value) {
+  if (const auto* s = std::get_if<std::string>(&value)) return *s;
+  return std::nullopt;
+}
+
 std::optional<UtcInstant> parse_rfc3339_instant(std::string_view text) {
   auto read = parse_reminder_time(text);
   if (!read) return std::nullopt;

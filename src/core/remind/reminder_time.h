@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/base/error.h"
+#include "core/store/sqlite.h"
 #include "core/time/date_time.h"
 
 namespace brindo {
@@ -21,6 +22,10 @@ namespace brindo {
 //     is its earlier instant; a time skipped when they go forward names none.
 // A bare date, or a blank separator with seconds and no offset, names none.
 std::optional<UtcInstant> reminder_instant(std::string_view text);
+
+// The text of a task column as read; nullopt for NULL and for values of other types (rows
+// arrive by sync, so a column may hold something other than text).
+std::optional<std::string> stored_text(const SqlValue& value);
 
 // Strict RFC 3339 (seconds, then "Z" or an offset, required); nullopt for anything else. The
 // fraction is kept to the millisecond.

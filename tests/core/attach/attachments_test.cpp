@@ -4,10 +4,9 @@
 #include <sys/stat.h>
 
 #include <ctime>
-#include <fstream>
-#include <sstream>
 
 #include "core/store/txn.h"
+#include "file_helpers.h"
 #include "support/scoped_env.h"
 #include "support/temp_store.h"
 
@@ -15,20 +14,10 @@ namespace brindo {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::read_file;
+using testing::write_file;
 using testing::ScopedEnv;
 using testing::TempStore;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void write_file(const fs::path& path, const std::string& content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
 
 class AttachmentsTest : public ::testing::Test {
  protected:
