@@ -30,8 +30,9 @@ std::filesystem::path files_dir(const std::filesystem::path& db_path);
 // order. An empty list gives an empty list and touches nothing. The task's title is read
 // first (a missing task fails with "Query returned no rows" before anything is copied; a
 // deleted task is accepted). Then each file, in order, is copied into a new UUID folder under
-// `files_folder`, named attachment_display_name of its last component at the store's local
-// time now ("file" when the path has none). A failure fails with the context "creating <folder>"
+// `files_folder`: the row's `name` is attachment_display_name of the path's last component at
+// the store's local time now ("file" when the path has none), the copy is written under
+// attachment_file_name of it, and `path` is the folder's UUID, "/", that file name. A failure fails with the context "creating <folder>"
 // or "copying <source>" over the system's message; copies made before it stay and no row is
 // written. Finally one "do" transaction inserts a row per file (task_id, name, path, size),
 // labelled `Attach "<name>" to "<title>"` for one file or `Attach <n> files to "<title>"`

@@ -1,7 +1,6 @@
 #include "core/attach/attachments.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <ctime>
 
