@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <httplib.h>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,7 +97,15 @@ struct McpHttpServer::Impl {
   void respond(httplib::Response& res, int status, const std::string& body) {
     answered = true;
     res.status = status;
-    if (!body.empty()) res.set_content(body, "application/json");
+    if (body.empty()) return;
+    // A sized content provider keeps httplib from compressing the body for clients that accept
+    // gzip or brotli: the answer is always the plain JSON text.
+    auto text = std::make_shared<std::string>(body);
+    res.set_content_provider(
+        text->size(), "application/json",
+        [text](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+          return sink.write(text->data() + offset, length);
+        });
   }
 
   void respond_unreadable(httplib::Response& res, const Error& error) {
