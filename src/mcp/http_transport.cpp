@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "mcp/listen_address.h"
 #include "mcp/sorted_json.h"
@@ -88,6 +89,7 @@ struct McpHttpServer::Impl {
   httplib::Server server;
   int port = 0;
   std::atomic<bool> stopped = false;
+  std::atomic<bool> serving = false;
   // Set when this code answered the current request; httplib answers the rest itself (a request
   // it could not read), and those are reported as failed.
   bool answered = false;
@@ -211,13 +213,18 @@ Result<std::unique_ptr<McpHttpServer>> McpHttpServer::listen(RpcRouter& router,
 int McpHttpServer::port() const { return impl_->port; }
 
 Status McpHttpServer::serve() {
-  bool ok = impl_->server.listen_after_bind();
+  impl_->serving = true;
+  bool ok = impl_->stopped || impl_->server.listen_after_bind();
+  impl_->serving = false;
   if (ok || impl_->stopped) return {};
   return fail("accepting connections failed");
 }
 
 void McpHttpServer::stop() {
   impl_->stopped = true;
+  // httplib ignores a stop that comes before its accept loop runs: wait for the loop when
+  // serve() has already been entered, otherwise serve() sees `stopped` and returns at once.
+  while (impl_->serving && !impl_->server.is_running()) std::this_thread::yield();
   impl_->server.stop();
 }
 
