@@ -12,6 +12,9 @@ namespace brindo::testing {
 // connection error.
 std::string loopback_exchange(int port, std::string_view request);
 
+// True when something accepts connections on 127.0.0.1:`port` (connects and closes at once).
+bool loopback_accepts(int port);
+
 // A port on 127.0.0.1 that nothing listens on at the moment of the call.
 int free_loopback_port();
 
