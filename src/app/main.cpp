@@ -2,6 +2,7 @@
 // "--mcp" runs the MCP server (no window is ever built); otherwise the desktop application.
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
