@@ -19,12 +19,13 @@ Result<std::optional<std::string>> switch_value(std::span<const std::string> arg
 Result<std::optional<HttpOptions>> http_options(std::span<const std::string> args) {
   std::optional<std::string> address = BRINDO_TRY(switch_value(args, "--http"));
   if (!address) return std::optional<HttpOptions>();
-  if (std::find(args.begin(), args.end(), "--token") == args.end()) {
-    return fail("--http needs --token");
+  auto token = std::find(args.begin(), args.end(), "--token");
+  if (token == args.end()) return fail("--http needs --token");
+  if (std::next(token) == args.end()) return fail("--token needs a value");
+  if (std::next(token)->size() < kMinTokenBytes) {
+    return fail("the token must be at least 24 characters");
   }
-  std::optional<std::string> token = BRINDO_TRY(switch_value(args, "--token"));
-  if (token->size() < kMinTokenBytes) return fail("the token must be at least 24 characters");
-  return std::optional<HttpOptions>(HttpOptions{std::move(*address), std::move(*token)});
+  return std::optional<HttpOptions>(HttpOptions{std::move(*address), *std::next(token)});
 }
 
 bool wants_mcp_mode(std::span<const std::string> args) {
