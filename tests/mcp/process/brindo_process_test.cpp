@@ -101,7 +101,7 @@ TEST_F(BrindoProcessTest, ServesAScriptedSessionOnStandardInput) {
       R"({"jsonrpc":"2.0","method":"notifications/initialized"})" "\n"
       "\n  \r\n"
       R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})" "\r\n"
-      R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"overview","arguments":{}}})" "\n"
+      R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"no_such_tool","arguments":{}}})" "\n"
       "hello\n"
       R"({"jsonrpc":"2.0","id":3,"method":"ping"})");
   EXPECT_EQ(outcome.status, 0);
@@ -121,6 +121,7 @@ TEST_F(BrindoProcessTest, ServesAScriptedSessionOnStandardInput) {
   EXPECT_EQ(tools[10]["description"], "Add a checklist step to a task.");
   EXPECT_EQ(replies[2]["id"], 2);
   EXPECT_EQ(replies[2]["result"]["isError"], true);
+  EXPECT_EQ(replies[2]["result"]["content"][0]["text"], "no_such_tool failed: unknown tool 'no_such_tool'");
   EXPECT_EQ(replies[3], Json::parse(R"({"error":{"code":-32700,"message":"expected value at line 1 column 1"},"id":null,"jsonrpc":"2.0"})"));
   EXPECT_EQ(replies[4], Json::parse(R"({"id":3,"jsonrpc":"2.0","result":{}})"));
 }
