@@ -14,16 +14,7 @@ struct HeldChange {
 };
 
 Result<HeldChange> read_held_change(const Statement& s) {
-  HeldChange held;
-  held.change.h = BRINDO_TRY(s.get<std::string>(0));
-  held.change.d = BRINDO_TRY(s.get<std::string>(1));
-  held.change.e = BRINDO_TRY(s.get<std::string>(2));
-  held.change.i = BRINDO_TRY(s.get<std::string>(3));
-  held.change.f = BRINDO_TRY(s.get<std::string>(4));
-  auto value = parse_json(BRINDO_TRY(s.get<std::string>(5)));
-  held.change.v = value ? std::move(*value) : Json(nullptr);
-  held.from_space = BRINDO_TRY(s.get<std::int64_t>(6)) != 0;
-  return held;
+  return HeldChange{BRINDO_TRY(read_change_row(s)), BRINDO_TRY(s.get<std::int64_t>(6)) != 0};
 }
 
 }  // namespace

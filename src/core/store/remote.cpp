@@ -98,6 +98,18 @@ Status write_batch_txn(Store& store, const std::string& txn_id, std::uint64_t ap
 
 }  // namespace
 
+Result<RemoteChange> read_change_row(const Statement& row) {
+  RemoteChange change;
+  change.h = BRINDO_TRY(row.get<std::string>(0));
+  change.d = BRINDO_TRY(row.get<std::string>(1));
+  change.e = BRINDO_TRY(row.get<std::string>(2));
+  change.i = BRINDO_TRY(row.get<std::string>(3));
+  change.f = BRINDO_TRY(row.get<std::string>(4));
+  auto value = parse_json(BRINDO_TRY(row.get<std::string>(5)));
+  change.v = value ? std::move(*value) : Json(nullptr);
+  return change;
+}
+
 bool is_known_change(const RemoteChange& change) {
   auto kind = parse_entity(change.e);
   return kind && check_field(*kind, change.f);

@@ -8,9 +8,15 @@
 
 #include "core/base/error.h"
 #include "core/store/remote_change.h"
+#include "core/store/sqlite.h"
 #include "core/store/store.h"
 
 namespace brindo {
+
+// Reads a change from the first six columns of a row: clock text, device id, kind name, row
+// id, field name and the value as JSON text, read as null when it is not JSON. The first five
+// must be TEXT (else the column-type error).
+[[nodiscard]] Result<RemoteChange> read_change_row(const Statement& row);
 
 // True when this version has the change's entity kind and, in it, its field.
 bool is_known_change(const RemoteChange& change);

@@ -1,21 +1,8 @@
 #include "core/store/unsynced.h"
 
+#include "core/store/remote.h"
+
 namespace brindo {
-namespace {
-
-Result<RemoteChange> read_unsynced(const Statement& s) {
-  RemoteChange change;
-  change.h = BRINDO_TRY(s.get<std::string>(0));
-  change.d = BRINDO_TRY(s.get<std::string>(1));
-  change.e = BRINDO_TRY(s.get<std::string>(2));
-  change.i = BRINDO_TRY(s.get<std::string>(3));
-  change.f = BRINDO_TRY(s.get<std::string>(4));
-  auto value = parse_json(BRINDO_TRY(s.get<std::string>(5)));
-  change.v = value ? std::move(*value) : Json(nullptr);
-  return change;
-}
-
-}  // namespace
 
 Result<UnsyncedChanges> unsynced_changes(Store& store) {
   const auto max_seq = BRINDO_TRY(store.conn.query_value<std::optional<std::int64_t>>(
@@ -29,7 +16,7 @@ Result<UnsyncedChanges> unsynced_changes(Store& store) {
       "JOIN (SELECT entity, entity_id, field, MAX(seq) AS seq FROM changes "
       "WHERE synced = 0 AND seq <= ?1 GROUP BY entity, entity_id, field) last "
       "ON last.seq = c.seq ORDER BY c.seq",
-      {out.max_seq}, read_unsynced));
+      {out.max_seq}, read_change_row));
   return out;
 }
 
