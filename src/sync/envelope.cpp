@@ -53,7 +53,7 @@ Result<Bytes> open_envelope(const SyncKey& key, std::span<const std::uint8_t> en
   return inflate_raw(plain);
 }
 
-Result<Bytes> seal_changes(const SyncKey& key, std::span<const SyncChange> changes,
+Result<Bytes> seal_changes(const SyncKey& key, std::span<const RemoteChange> changes,
                            RandomSource& random) {
   const std::string text = change_batch_json(changes);
   return seal_envelope(key, to_bytes(text), random);

@@ -31,7 +31,7 @@ inline constexpr std::string_view kEnvelopeLabel = "brindo-v1";
 [[nodiscard]] Result<Bytes> open_envelope(const SyncKey& key, std::span<const std::uint8_t> envelope);
 
 // Seals the compact JSON array of `changes` ("[]" for none).
-[[nodiscard]] Result<Bytes> seal_changes(const SyncKey& key, std::span<const SyncChange> changes,
+[[nodiscard]] Result<Bytes> seal_changes(const SyncKey& key, std::span<const RemoteChange> changes,
                                          RandomSource& random = system_random());
 
 }  // namespace brindo

@@ -21,38 +21,10 @@ Status read_record(std::span<const std::uint8_t> payload, std::string_view name,
   return decode_struct(root, name, fields);
 }
 
-Result<SyncChange> decode_change(const JsonNode& node) {
-  SyncChange c;
-  BRINDO_TRY(decode_struct(node, "struct RemoteChange",
-                           {text_field("h", c.h), text_field("d", c.d), text_field("e", c.e),
-                            text_field("i", c.i), text_field("f", c.f),
-                            {"v", true, [&c](const JsonNode& v) -> Status {
-                               c.v = v.to_json();
-                               return {};
-                             }}}));
-  return c;
-}
-
-Json change_json(const SyncChange& c) {
-  Json out = Json::object();
-  out["h"] = c.h;
-  out["d"] = c.d;
-  out["e"] = c.e;
-  out["i"] = c.i;
-  out["f"] = c.f;
-  out["v"] = c.v;
-  return out;
-}
-
 }  // namespace
 
-std::string change_batch_json(std::span<const SyncChange> changes) {
-  std::string out = "[";
-  for (std::size_t n = 0; n < changes.size(); ++n) {
-    if (n > 0) out += ',';
-    out += json_compact(change_json(changes[n]));
-  }
-  return out + "]";
+std::string change_batch_json(std::span<const RemoteChange> changes) {
+  return write_remote_changes(std::vector<RemoteChange>(changes.begin(), changes.end()));
 }
 
 Bytes serialize_file_blob(const FileBlob& blob) {
@@ -73,13 +45,8 @@ Bytes serialize_invite_info(const InviteInfo& info) {
   return to_bytes(json_compact(out));
 }
 
-Result<std::vector<SyncChange>> read_change_batch(std::span<const std::uint8_t> payload) {
-  const JsonNode root = BRINDO_TRY(read_json(as_text(payload)));
-  if (root.type != JsonNode::Type::Array) return fail(json_invalid_type(root, "a sequence"));
-  std::vector<SyncChange> out;
-  out.reserve(root.items.size());
-  for (const JsonNode& item : root.items) out.push_back(BRINDO_TRY(decode_change(item)));
-  return out;
+Result<std::vector<RemoteChange>> read_change_batch(std::span<const std::uint8_t> payload) {
+  return read_remote_changes(as_text(payload));
 }
 
 Result<FileBlob> read_file_blob(std::span<const std::uint8_t> payload) {

@@ -10,20 +10,10 @@
 
 #include "core/base/error.h"
 #include "core/base/json.h"
+#include "core/store/remote_change.h"
 #include "sync/bytes.h"
 
 namespace brindo {
-
-// One field change as devices exchange it (wire keys h, d, e, i, f, v). The same record as the
-// store's remote change; kept here under its own name until the two are folded together.
-struct SyncChange {
-  std::string h;  // clock text
-  std::string d;  // device that made the change
-  std::string e;  // entity kind name
-  std::string i;  // row id
-  std::string f;  // field name ("_out" in a space's batch: the row left the shared project)
-  Json v;         // new value; null clears the field
-};
 
 // One attachment file, whole.
 struct FileBlob {
@@ -42,14 +32,14 @@ struct InviteInfo {
 };
 
 // Compact JSON texts of the records.
-std::string change_batch_json(std::span<const SyncChange> changes);
+std::string change_batch_json(std::span<const RemoteChange> changes);
 Bytes serialize_file_blob(const FileBlob& blob);
 // Cuts `title` to 200 and `from` to 100 characters (Unicode scalar values) before writing.
 Bytes serialize_invite_info(const InviteInfo& info);
 
 // Readers of a whole opened payload. Errors carry the reason and the position; nothing of a
 // failed read is returned.
-[[nodiscard]] Result<std::vector<SyncChange>> read_change_batch(std::span<const std::uint8_t> payload);
+[[nodiscard]] Result<std::vector<RemoteChange>> read_change_batch(std::span<const std::uint8_t> payload);
 [[nodiscard]] Result<FileBlob> read_file_blob(std::span<const std::uint8_t> payload);
 [[nodiscard]] Result<InviteInfo> read_invite_info(std::span<const std::uint8_t> payload);
 

@@ -49,7 +49,7 @@ TEST(Envelope, KnownAnswerWithFixedNonce) {
 }
 
 TEST(Envelope, SealedChangesReadBack) {
-  const std::vector<SyncChange> changes = {
+  const std::vector<RemoteChange> changes = {
       {"0001700000000-00000-abcd1234", "abcd1234", "task", "t1", "title", Json("Tea \xE2\x98\x95")},
       {"0001700000000-00001-abcd1234", "abcd1234", "task", "t1", "due", Json(nullptr)},
   };

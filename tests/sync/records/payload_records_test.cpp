@@ -8,7 +8,7 @@ namespace {
 constexpr std::string_view kChange = R"({"h":"0001700000000-00000-abcd1234","d":"abcd1234","e":"task","i":"t1","f":"title","v":"Buy milk"})";
 
 TEST(ChangeBatch, WritesCompactJsonInDeclaredOrder) {
-  std::vector<SyncChange> changes = {
+  std::vector<RemoteChange> changes = {
       {"0001700000000-00000-abcd1234", "abcd1234", "task", "t1", "title", Json("Buy milk")},
       {"0001700000000-00001-abcd1234", "abcd1234", "task", "t1", "notes", Json(nullptr)},
       {"h", "d", "e", "i", "f", Json::parse(R"({"b":[1,2.5,"\"é/"],"a":true})")},
