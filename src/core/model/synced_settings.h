@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/base/error.h"
+#include "core/recur/reminders_show.h"
 #include "core/store/store.h"
 
 namespace brindo {
@@ -27,5 +28,18 @@ inline constexpr std::string_view kHomeSetting = "home";
 
 // write_setting of "home" with the caller's label.
 [[nodiscard]] Status set_home(Store& store, std::string_view cards, std::string_view label);
+
+// Where reminders also show. A missing row, a NULL value or a text that does not read gives
+// all three false; only a database error fails.
+[[nodiscard]] Result<RemindersShow> read_reminders_show(Store& store);
+
+// Stores `show` as {"today":..,"scheduled":..,"calendar":..}. Label, comparing with the stored
+// value: one option switched on: "Show reminders on " + Today / Scheduled / the calendar; one
+// switched off: "Take reminders off " + the same; none or several: "Change where reminders
+// show". Storing the stored value changes nothing and leaves no undo step.
+[[nodiscard]] Status set_reminders_show(Store& store, const RemindersShow& show);
+
+// The label set_reminders_show gives for going from `stored` to `wanted`.
+std::string reminders_show_label(const RemindersShow& stored, const RemindersShow& wanted);
 
 }  // namespace brindo
