@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/store/txn.h"
+#include "support/change_log.h"
 #include "support/temp_store.h"
 
 namespace brindo::testing {
@@ -30,18 +31,8 @@ class ModelWriteTest : public ::testing::Test {
   Store& db() { return *store_; }
 
   // Change rows after `after_seq`, each "entity field old new", in log order.
-  Rows changes(std::int64_t after_seq = 0) {
-    return db()
-        .conn
-        .query_column<std::string>(
-            "SELECT entity || ' ' || field || ' ' || old || ' ' || new FROM changes "
-            "WHERE seq > ?1 ORDER BY seq",
-            {after_seq})
-        .value();
-  }
-  std::int64_t last_change() {
-    return db().conn.query_value<std::int64_t>("SELECT IFNULL(MAX(seq), 0) FROM changes").value();
-  }
+  Rows changes(std::int64_t after_seq = 0) { return change_rows(db(), after_seq); }
+  std::int64_t last_change() { return last_change_seq(db()); }
   // Labels of the transactions, oldest first.
   Rows labels() {
     return db().conn.query_column<std::string>("SELECT label FROM txns ORDER BY seq").value();
