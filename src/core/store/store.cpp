@@ -7,7 +7,7 @@
 #include "core/base/uuid.h"
 #include "core/store/held_changes.h"
 #include "core/store/schema.h"
-#include "core/store/utc_time.h"
+#include "core/time/date_time.h"
 
 namespace brindo {
 namespace {
@@ -55,7 +55,7 @@ Status setup_connection(Connection& conn) {
 
 }  // namespace
 
-std::string Store::now_rfc3339() const { return rfc3339_utc(now_ms()); }
+std::string Store::now_rfc3339() const { return format_rfc3339_utc(now_ms()); }
 
 Result<Connection> open_store_connection(const std::string& path) { return open_owner_only(path); }
 
