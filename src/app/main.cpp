@@ -11,6 +11,7 @@
 #include "mcp/mcp_args.h"
 #include "mcp/mcp_database.h"
 #include "mcp/mcp_run.h"
+#include "mcp/tools.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ brindo::McpServices mcp_services() {
   brindo::McpServices services;
   services.default_database_path = default_database_path;
   services.open_database = open_database;
+  brindo::register_tools(services.tools);
   return services;
 }
 

@@ -15,6 +15,8 @@ namespace brindo {
 
 Status mcp_run(const std::vector<std::string>& args, const McpServices& services) {
   std::optional<std::string> db = BRINDO_TRY(switch_value(args, "--db"));
+  // An empty path would open SQLite's throwaway temporary database, losing every change.
+  if (db && db->empty()) return fail("--db needs a value");
   if (!db) {
     if (!services.default_database_path) return fail("no database given: use --db PATH");
     db = BRINDO_TRY(services.default_database_path());
