@@ -26,7 +26,7 @@ Json task_summary_json(const TaskRow& row) {
   put_text(out, "area", row.area);
   put_text(out, "due", row.due);
   put_text(out, "start", row.defer_until);
-  put_flag(out, "today", row.my_day.has_value());
+  put_flag(out, "today", row.my_day && !row.my_day->empty());
   put_text(out, "waiting_for", row.waiting_for);
   put_flag(out, "starred", row.important);
   put_flag(out, "urgent", row.urgent);

@@ -33,6 +33,7 @@ class McpRunTest : public ::testing::Test {
 
 TEST_F(McpRunTest, DbNeedsAValueBeforeAnythingIsOpened) {
   EXPECT_EQ(run({"--mcp", "--db"}), "--db needs a value");
+  EXPECT_EQ(run({"--mcp", "--db", ""}), "--db needs a value");  // not a throwaway database
   EXPECT_EQ(default_asked_, 0);
   EXPECT_TRUE(opened_.empty());
 }
