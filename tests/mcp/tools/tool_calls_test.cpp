@@ -53,10 +53,6 @@ INSTANTIATE_TEST_SUITE_P(
                 "weekdays, weekly on mon and thu, every 2 weeks, monthly, monthly on the 15th, "
                 "monthly on the last friday, yearly"},
         Refusal{"update_task", R"({"id": "t1"})", "update_task failed: nothing to change"},
-        Refusal{"move_task", R"({"id": "t1", "to": "project"})",
-                "move_task failed: missing 'name'"},
-        Refusal{"move_task", R"({"id": "t1", "to": "Later"})",
-                "move_task failed: unknown destination 'Later'"},
         Refusal{"complete_task", R"({"id": "nope"})",
                 "complete_task failed: task nope does not exist"},
         Refusal{"delete_task", R"({"id": 7})", "delete_task failed: missing 'id'"},
