@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "core/base/json.h"
+#include "core/store/remote.h"
 
 namespace brindo {
 namespace {
@@ -42,15 +43,7 @@ std::string row_hash_key(std::string_view entity, std::string_view id) {
 Result<std::vector<Candidate>> newest_unsynced(Store& store, std::int64_t max_seq) {
   auto stmt = BRINDO_TRY(store.conn.prepare_cached(kNewestUnsynced));
   return query_rows(*stmt, {max_seq}, [](const Statement& s) -> Result<Candidate> {
-    Candidate c;
-    c.change.h = BRINDO_TRY(s.get<std::string>(0));
-    c.change.d = BRINDO_TRY(s.get<std::string>(1));
-    c.change.e = BRINDO_TRY(s.get<std::string>(2));
-    c.change.i = BRINDO_TRY(s.get<std::string>(3));
-    c.change.f = BRINDO_TRY(s.get<std::string>(4));
-    c.change.v = value_of(BRINDO_TRY(s.get<std::string>(5)));
-    c.from_space = BRINDO_TRY(s.get<std::string>(6)) == "space";
-    return c;
+    return Candidate{BRINDO_TRY(read_change_row(s)), BRINDO_TRY(s.get<std::string>(6)) == "space"};
   });
 }
 

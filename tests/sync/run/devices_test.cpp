@@ -50,18 +50,18 @@ TEST_F(DevicesTest, EditsOfDifferentFieldsMergeAndTheSameFieldGoesToTheLastWrite
   pair(a, b);
 
   a.clock().advance(1000);
-  a.write(EntityKind::Task, kTask, {{"title", "Title from A"}, {"urgent", 1}});
+  a.write(EntityKind::Task, kTask, {{"title", "Title from A"}, {"due", "2026-01-01"}});
   b.clock().advance(2000);
-  b.write(EntityKind::Task, kTask, {{"notes", "Notes from B"}, {"urgent", 0}});
+  b.write(EntityKind::Task, kTask, {{"notes", "Notes from B"}, {"due", "2026-02-02"}});
 
-  // B (the later writer of `urgent`) sends first; A's older write must not win on either side.
+  // B (the later writer of `due`) sends first; A's older write must not win on either side.
   b.synced();
   a.synced();
   b.synced();
   for (Device* d : {&a, &b}) {
     EXPECT_EQ(d->field(EntityKind::Task, kTask, "title"), "Title from A");
     EXPECT_EQ(d->field(EntityKind::Task, kTask, "notes"), "Notes from B");
-    EXPECT_EQ(d->field(EntityKind::Task, kTask, "urgent"), 0);
+    EXPECT_EQ(d->field(EntityKind::Task, kTask, "due"), "2026-02-02");
   }
 }
 
