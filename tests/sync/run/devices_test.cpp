@@ -130,8 +130,9 @@ TEST_F(DevicesTest, ALargeBatchTravelsInSeveralEnvelopes) {
         .value();
   }),
             10'001);
-  // Two envelopes of 20,000 and one of 3 on the server, after the announcements.
-  EXPECT_EQ(a.meta("sync_after"), b.meta("sync_after"));
+  // The announcement at seq 1, then envelopes of 20,000 and 10,003 changes.
+  EXPECT_EQ(a.meta("sync_after"), "3");
+  EXPECT_EQ(b.meta("sync_after"), "3");
 }
 
 }  // namespace
