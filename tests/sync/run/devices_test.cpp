@@ -1,5 +1,8 @@
 // Two and three devices syncing through one loopback server.
 
+#include <functional>
+#include <utility>
+
 #include "run_fixture.h"
 
 namespace brindo::testing {
@@ -109,6 +112,37 @@ TEST_F(DevicesTest, SyncTurnedOffAndBackOnPullsOnWithoutResending) {
   EXPECT_EQ(b.field(EntityKind::Task, kTask, "title"), "two");
   a.synced();
   EXPECT_EQ(a.field(EntityKind::Task, kOther, "title"), "made while off");
+}
+
+// Runs `during` once, just before the first push reaches the server.
+class WriteDuringPush final : public HttpTransport {
+ public:
+  explicit WriteDuringPush(std::function<void()> during) : during_(std::move(during)) {}
+  Result<HttpResponse> send(const HttpRequest& request) override {
+    if (request.method == "POST" && during_) std::exchange(during_, nullptr)();
+    return inner_->send(request);
+  }
+
+ private:
+  std::function<void()> during_;
+  std::unique_ptr<HttpTransport> inner_ = make_curl_transport();
+};
+
+TEST_F(DevicesTest, AChangeMadeWhileTheRunWaitsOnTheServerGoesWithTheNextRun) {
+  Device a, b;
+  pair(a, b);
+  a.write(EntityKind::Task, kTask, {{"title", "first"}});
+  auto agent = std::make_shared<WriteDuringPush>([&] {
+    a.clock().advance(1000);
+    a.write(EntityKind::Task, kTask, {{"title", "second"}});  // the store is free meanwhile
+  });
+  const auto report = a.sync(true, agent);
+  ASSERT_TRUE(report) << report.error().full();
+  EXPECT_EQ(report->sent, 3u);
+  EXPECT_EQ(a.unsynced(), 1);
+  EXPECT_EQ(a.synced().sent, 1u);
+  b.synced();
+  EXPECT_EQ(b.field(EntityKind::Task, kTask, "title"), "second");
 }
 
 TEST_F(DevicesTest, ALargeBatchTravelsInSeveralEnvelopes) {

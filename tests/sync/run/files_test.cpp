@@ -95,6 +95,20 @@ TEST_F(FilesTest, AMissingFileWaitsAndAnOversizedOneIsMarkedUnsent) {
   EXPECT_EQ(a.meta("file_up:" + big), "1");
 }
 
+TEST_F(FilesTest, AFailedFileUploadSaysSoAndIsTriedAgain) {
+  const std::string id = attach(a, "a.txt", "x");
+  a.synced(false);  // the row goes; the file waits for a run with the folder
+  fault({{"path", "/v1/push"}, {"kind", "status"}, {"status", 503},
+         {"body", R"({"error":"down for a moment"})"}});
+  auto failed = a.sync();
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().full(), "sending a file: down for a moment");
+  EXPECT_FALSE(a.meta("file_up:" + id));
+  EXPECT_EQ(a.synced().files, 1u);
+  b.synced();
+  EXPECT_EQ(read_file(file_of(b, id)), "x");
+}
+
 class FullServerTest : public FilesTest {
  protected:
   void configure(sync_server::ServerOptions& options) override { options.file_quota_bytes = 64; }
