@@ -3,33 +3,10 @@
 #include <limits>
 #include <vector>
 
+#include "core/base/text.h"
+
 namespace brindo {
 namespace {
-
-// A string as Rust's debug form shows it: in double quotes, with escapes.
-std::string debug_quoted(std::string_view s) {
-  std::string out = "\"";
-  for (const char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          static const char* hex = "0123456789abcdef";
-          out += "\\u{";
-          if (c >= 0x10) out += hex[c >> 4];
-          out += hex[c & 0xF];
-          out += "}";
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
-}
 
 std::string float_text(double d) {
   std::string s = Json(d).dump();
@@ -61,7 +38,7 @@ std::string json_unexpected(const JsonNode& node) {
     case JsonNode::Type::Int: return "integer `" + std::to_string(node.int_value) + "`";
     case JsonNode::Type::Uint: return "integer `" + std::to_string(node.uint_value) + "`";
     case JsonNode::Type::Float: return "floating point `" + float_text(node.float_value) + "`";
-    case JsonNode::Type::String: return "string " + debug_quoted(node.text);
+    case JsonNode::Type::String: return "string " + quote_debug(node.text);
     case JsonNode::Type::Array: return "sequence";
     case JsonNode::Type::Object: return "map";
   }

@@ -9,6 +9,7 @@
 namespace brindo {
 
 std::string json_error_text(std::string_view reason, JsonPos pos) {
+  if (pos.line == 0) return std::string(reason);
   return std::string(reason) + " at line " + std::to_string(pos.line) + " column " +
          std::to_string(pos.column);
 }
@@ -33,6 +34,52 @@ Json JsonNode::to_json() const {
     }
   }
   return Json(nullptr);
+}
+
+JsonNode JsonNode::from_json(const Json& value) {
+  JsonNode node;
+  node.begin = node.end = JsonPos{0, 0};
+  switch (value.type()) {
+    case Json::value_t::boolean:
+      node.type = Type::Bool;
+      node.boolean = value.get<bool>();
+      break;
+    case Json::value_t::number_unsigned:
+      node.type = Type::Uint;
+      node.uint_value = value.get<std::uint64_t>();
+      break;
+    case Json::value_t::number_integer:
+      node.int_value = value.get<std::int64_t>();
+      if (node.int_value >= 0) {
+        node.type = Type::Uint;
+        node.uint_value = static_cast<std::uint64_t>(node.int_value);
+      } else {
+        node.type = Type::Int;
+      }
+      break;
+    case Json::value_t::number_float:
+      node.type = Type::Float;
+      node.float_value = value.get<double>();
+      break;
+    case Json::value_t::string:
+      node.type = Type::String;
+      node.text = value.get<std::string>();
+      break;
+    case Json::value_t::array:
+      node.type = Type::Array;
+      for (const auto& item : value) node.items.push_back(from_json(item));
+      break;
+    case Json::value_t::object:
+      node.type = Type::Object;
+      for (const auto& [key, item] : value.items()) {
+        node.keys.emplace_back(key, JsonPos{0, 0});
+        node.items.push_back(from_json(item));
+      }
+      break;
+    default:
+      break;
+  }
+  return node;
 }
 
 namespace {

@@ -24,7 +24,8 @@ struct JsonPos {
   std::size_t column = 0;
 };
 
-// "<reason> at line <L> column <C>".
+// "<reason> at line <L> column <C>"; the reason alone for a position with line 0 (the
+// position of a node made from an already parsed value, see JsonNode::from_json).
 std::string json_error_text(std::string_view reason, JsonPos pos);
 
 class JsonNode {
@@ -52,6 +53,11 @@ class JsonNode {
 
   // The value as a Json (a repeated key keeps its last value).
   Json to_json() const;
+
+  // A node for an already parsed value, so that the typed readers of json_decode.h serve it
+  // too. Such nodes carry no position: errors about them are the reason alone, without
+  // " at line L column C". Binary and discarded values read as null.
+  static JsonNode from_json(const Json& value);
 };
 
 // Reads one value that must fill the whole text but for trailing white space (blanks, tabs,

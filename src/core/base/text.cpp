@@ -1,5 +1,9 @@
 #include "core/base/text.h"
 
+#include <unicode/ucasemap.h>
+
+#include <memory>
+
 namespace brindo {
 namespace {
 
@@ -127,6 +131,64 @@ void append_utf8(std::string& out, char32_t c) {
     out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
+}
+
+std::string quote_debug(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          static const char* hex = "0123456789abcdef";
+          const auto b = static_cast<unsigned char>(c);
+          out += "\\u{";
+          if (b >= 0x10) out += hex[b >> 4];
+          out += hex[b & 0xF];
+          out += "}";
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string lowercase_unicode(std::string_view text) {
+  const std::string source = is_valid_utf8(text) ? std::string(text) : sanitize_utf8(text);
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UCaseMap, void (*)(UCaseMap*)> map(ucasemap_open("", 0, &status),
+                                                     ucasemap_close);
+  if (U_FAILURE(status) || source.size() > 0x3FFFFFFF) return source;
+  // Lower-casing grows a text by at most three times (one byte to three in the worst case).
+  std::string out(source.size() * 3 + 4, '\0');
+  const int32_t n = ucasemap_utf8ToLower(map.get(), out.data(), static_cast<int32_t>(out.size()),
+                                         source.data(), static_cast<int32_t>(source.size()),
+                                         &status);
+  if (U_FAILURE(status) || n < 0) return source;
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+std::vector<std::string_view> split_white_space(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t pos = 0, start = std::string_view::npos;
+  while (pos < text.size()) {
+    const std::size_t here = pos;
+    const char32_t c = next_code_point(text, pos);
+    if (is_unicode_white_space(c)) {
+      if (start != std::string_view::npos) words.push_back(text.substr(start, here - start));
+      start = std::string_view::npos;
+    } else if (start == std::string_view::npos) {
+      start = here;
+    }
+  }
+  if (start != std::string_view::npos) words.push_back(text.substr(start));
+  return words;
 }
 
 }  // namespace brindo

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brindo {
 
@@ -31,5 +32,18 @@ char32_t next_code_point(std::string_view text, std::size_t& pos);
 
 // Appends `c` to `out` as UTF-8.
 void append_utf8(std::string& out, char32_t c);
+
+// `text` in double quotes for messages that repeat what a user or importer gave: double
+// quotes and backslashes are escaped with a backslash, line feed, carriage return and tab as
+// \n, \r and \t, other control characters as \u{hex}; every other byte is kept.
+std::string quote_debug(std::string_view text);
+
+// `text` lower-cased by the Unicode default rules (full case mapping, as ICU's root locale
+// does it). Ill-formed UTF-8 is first replaced by U+FFFD.
+std::string lowercase_unicode(std::string_view text);
+
+// The words of `text` split at runs of Unicode White_Space; no empty words. Expects valid
+// UTF-8.
+std::vector<std::string_view> split_white_space(std::string_view text);
 
 }  // namespace brindo

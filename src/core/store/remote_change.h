@@ -17,7 +17,7 @@ struct RemoteChange {
   std::string d;  // the device id that made it
   std::string e;  // the entity kind name
   std::string i;  // the row id
-  std::string f;  // the field name
+  std::string f;  // the field name ("_out" in a space's batch: the row left the shared project)
   Json v;         // the new value (a JSON value, not JSON text)
 
   friend bool operator==(const RemoteChange& a, const RemoteChange& b);

@@ -1,0 +1,110 @@
+#include <curl/curl.h>
+
+#include <mutex>
+
+#include "sync/http_transport.h"
+
+namespace brindo {
+namespace {
+
+void init_curl_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct ReplyBuffer {
+  std::string body;
+  bool too_large = false;
+};
+
+size_t on_data(char* data, size_t size, size_t count, void* user) {
+  auto* reply = static_cast<ReplyBuffer*>(user);
+  const size_t n = size * count;
+  if (reply->body.size() + n > kMaxReplyBytes) {
+    reply->too_large = true;
+    return 0;  // makes curl abort the transfer
+  }
+  reply->body.append(data, n);
+  return n;
+}
+
+bool starts_with_http(std::string_view url) {
+  if (url.size() < 7) return false;
+  std::string scheme;
+  for (char c : url.substr(0, 7)) scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return scheme == "http://";
+}
+
+class CurlTransport final : public HttpTransport {
+ public:
+  explicit CurlTransport(std::chrono::milliseconds deadline) : deadline_(deadline) {
+    init_curl_once();
+    handle_ = curl_easy_init();
+  }
+  ~CurlTransport() override {
+    if (handle_ != nullptr) curl_easy_cleanup(handle_);
+  }
+  CurlTransport(const CurlTransport&) = delete;
+  CurlTransport& operator=(const CurlTransport&) = delete;
+
+  Result<HttpResponse> send(const HttpRequest& request) override {
+    if (handle_ == nullptr) return fail("could not start the HTTP client");
+    CURL* h = handle_;
+    curl_easy_reset(h);  // keeps the open connections
+
+    curl_slist* headers = nullptr;
+    for (const auto& [name, value] : request.headers)
+      headers = curl_slist_append(headers, (name + ": " + value).c_str());
+    headers = curl_slist_append(headers, "Expect:");
+
+    ReplyBuffer reply;
+    char error_text[CURL_ERROR_SIZE] = {0};
+    curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_DEFAULT_PROTOCOL, "https");  // an address without a scheme
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR,
+                     starts_with_http(request.url) ? "http,https" : "https");
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(deadline_.count()));
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_data);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
+    if (request.method == "POST") {
+      const std::string& body = request.body ? *request.body : empty_;
+      curl_easy_setopt(h, CURLOPT_POST, 1L);
+      curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
+      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    } else if (request.method == "GET") {
+      curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    } else {
+      curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+
+    const CURLcode rc = curl_easy_perform(h);
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+    curl_slist_free_all(headers);
+
+    if (reply.too_large) return fail("the reply is larger than the client accepts");
+    if (rc != CURLE_OK) return fail(error_text[0] != '\0' ? std::string(error_text)
+                                                           : std::string(curl_easy_strerror(rc)));
+    return HttpResponse{status, std::move(reply.body)};
+  }
+
+ private:
+  std::chrono::milliseconds deadline_;
+  CURL* handle_ = nullptr;
+  const std::string empty_;
+};
+
+}  // namespace
+
+std::unique_ptr<HttpTransport> make_curl_transport(std::chrono::milliseconds deadline) {
+  return std::make_unique<CurlTransport>(deadline);
+}
+
+}  // namespace brindo

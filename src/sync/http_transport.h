@@ -1,0 +1,48 @@
+#pragma once
+// The blocking HTTP exchange beneath the sync client, behind an interface so that tests can
+// answer requests themselves.
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/base/error.h"
+
+namespace brindo {
+
+struct HttpRequest {
+  std::string method;  // "GET" or "POST"
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;  // sent in this order
+  std::optional<std::string> body;                          // raw bytes of a POST
+};
+
+struct HttpResponse {
+  long status = 0;
+  std::string body;
+};
+
+class HttpTransport {
+ public:
+  virtual ~HttpTransport() = default;
+  // Sends `request` and gives the final reply whatever its status. A failure without a status
+  // (name not resolved, connection or TLS refused, deadline passed, malformed URL) is an error
+  // whose message describes it. One transport is used by one thread at a time.
+  [[nodiscard]] virtual Result<HttpResponse> send(const HttpRequest& request) = 0;
+};
+
+inline constexpr std::chrono::seconds kSyncRequestDeadline{60};
+// Replies longer than this are refused as a transport failure.
+inline constexpr std::size_t kMaxReplyBytes = 256u << 20;
+
+// libcurl: one connection pool per transport, an overall deadline per request (connect, TLS,
+// upload, wait and download together), TLS verified against the system's bundle of public web
+// root authorities, no User-Agent and no "Expect: 100-continue", redirects followed to https only
+// (and to http when the request itself went to plain http).
+std::unique_ptr<HttpTransport> make_curl_transport(
+    std::chrono::milliseconds deadline = kSyncRequestDeadline);
+
+}  // namespace brindo

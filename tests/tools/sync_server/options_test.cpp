@@ -1,0 +1,183 @@
+// The command line, and the real executable started on a free port and stopped by a signal.
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <optional>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "sync_server/server_options.h"
+#include "sync_server/sync_server.h"
+
+extern char** environ;
+
+namespace brindo::sync_server {
+namespace {
+
+Result<ServerOptions> parse(std::vector<std::string_view> args) { return parse_command_line(args); }
+
+TEST(ServerOptionsTest, ListensOnLoopbackUnlessToldOtherwise) {
+  const auto plain = parse({"--db", "s.db"});
+  ASSERT_TRUE(plain) << plain.error().full();
+  EXPECT_EQ(plain->host, "127.0.0.1");
+  EXPECT_EQ(plain->port, 8787);
+  EXPECT_FALSE(plain->test_faults);
+
+  struct Case {
+    const char* listen;
+    const char* host;
+    int port;
+  };
+  for (const Case& c : {Case{"127.0.0.1:0", "127.0.0.1", 0}, Case{"9000", "127.0.0.1", 9000},
+                        Case{"[::1]:9001", "::1", 9001}, Case{"0.0.0.0:80", "0.0.0.0", 80}}) {
+    SCOPED_TRACE(c.listen);
+    const auto o = parse({"--listen", c.listen, "--db", "s.db"});
+    ASSERT_TRUE(o) << o.error().full();
+    EXPECT_EQ(o->host, c.host);
+    EXPECT_EQ(o->port, c.port);
+  }
+}
+
+TEST(ServerOptionsTest, ReadsEveryFlag) {
+  const auto o = parse({"--db", "s.db", "--hold-ms", "1000", "--page-bytes", "4096", "--page-items",
+                        "10", "--max-body-bytes", "2048", "--file-quota-bytes", "0",
+                        "--invite-ttl-s", "60", "--threads", "4", "--test-faults", "--log"});
+  ASSERT_TRUE(o) << o.error().full();
+  EXPECT_EQ(o->db_path, "s.db");
+  EXPECT_EQ(o->hold, std::chrono::milliseconds(1000));
+  EXPECT_EQ(o->page_bytes, 4096);
+  EXPECT_EQ(o->page_items, 10);
+  EXPECT_EQ(o->max_body_bytes, 2048u);
+  EXPECT_EQ(o->file_quota_bytes, 0);
+  EXPECT_EQ(o->invite_ttl_ms, 60'000);
+  EXPECT_EQ(o->threads, 4u);
+  EXPECT_TRUE(o->test_faults);
+  EXPECT_TRUE(o->log_requests);
+}
+
+TEST(ServerOptionsTest, RefusesWhatCannotWork) {
+  const std::vector<std::vector<std::string_view>> bad = {
+      {},                                      // no database
+      {"--db"},                                // value missing
+      {"--db", "s.db", "--hold-ms", "60000"},  // a client gives up at 60 s
+      {"--db", "s.db", "--hold-ms", "-1"},
+      {"--db", "s.db", "--page-bytes", "0"},
+      {"--db", "s.db", "--listen", "127.0.0.1:70000"},
+      {"--db", "s.db", "--listen", ":80"},
+      {"--db", "s.db", "--listen", "[::1]9000"},
+      {"--db", "s.db", "--threads", "1"},
+      {"--db", "s.db", "--port", "80"},
+  };
+  for (const auto& args : bad) {
+    const auto o = parse(args);
+    EXPECT_FALSE(o) << (args.empty() ? "" : args.back());
+  }
+}
+
+TEST(SyncServerStartTest, ServesOnIpv6LoopbackAndRefusesABusyPort) {
+  testing::TempDir dir;
+  ServerOptions o;
+  o.db_path = dir / "sync.db";
+  o.host = "::1";
+  o.port = 0;
+  auto v6 = SyncServer::start(o);
+  if (!v6) GTEST_SKIP() << "no IPv6 loopback here: " << v6.error().full();
+  EXPECT_EQ((*v6)->base_url(), "http://[::1]:" + std::to_string((*v6)->port()));
+  httplib::Client client("::1", (*v6)->port());
+  const auto r = client.Get("/v1/pull?after=0");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 401);
+
+  o.port = (*v6)->port();
+  o.db_path = dir / "other.db";
+  EXPECT_FALSE(SyncServer::start(o));
+}
+
+// The executable, run as a child with its standard output on a pipe.
+class Child {
+ public:
+  explicit Child(std::vector<std::string> args) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    args.insert(args.begin(), BRINDO_SYNC_SERVER_EXE);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    out_ = out[0];
+  }
+  ~Child() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) close(out_);
+  }
+
+  // The first line of standard output, waiting up to 20 s for it.
+  std::string first_line() {
+    std::string line;
+    char c;
+    while (true) {
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, 20000) <= 0 || read(out_, &c, 1) != 1 || c == '\n') return line;
+      line += c;
+    }
+  }
+  // Sends `signal` and returns the exit status, or -1 when it did not exit normally.
+  int stop(int signal) {
+    kill(pid_, signal);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+};
+
+TEST(SyncServerProgramTest, PrintsItsPortServesAndStopsCleanlyOnASignal) {
+  testing::TempDir dir;
+  const std::string db = (dir / "sync.db").string();
+  const httplib::Headers who = {{"X-Account", std::string(32, 'a')},
+                                {"X-Device", "dev00001"},
+                                {"Authorization", "Bearer " + std::string(64, 'b')}};
+  for (int run = 0; run < 2; ++run) {
+    Child server({"--listen", "127.0.0.1:0", "--db", db, "--hold-ms", "200"});
+    const std::string port = server.first_line();
+    ASSERT_FALSE(port.empty());
+    httplib::Client client("127.0.0.1", std::stoi(port));
+    if (run == 0) {
+      EXPECT_EQ(client.Get("/v1/pull?after=0", who)->status, 404);
+      EXPECT_EQ(client.Post("/v1/push", who, "blob", "application/octet-stream")->status, 200);
+    } else {
+      const auto kept = client.Get("/v1/pull?after=0", who);
+      ASSERT_TRUE(kept);
+      EXPECT_EQ(kept->body, R"([{"seq":1,"device":"dev00001","blob":"YmxvYg=="}])");
+    }
+    EXPECT_EQ(server.stop(SIGTERM), 0);
+  }
+}
+
+TEST(SyncServerProgramTest, ABadCommandLineExitsWithStatusTwo) {
+  Child server({"--listen", "127.0.0.1:0"});
+  EXPECT_EQ(server.first_line(), "");
+  EXPECT_EQ(server.stop(0), 2);
+}
+
+}  // namespace
+}  // namespace brindo::sync_server

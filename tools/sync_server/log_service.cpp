@@ -1,0 +1,98 @@
+// The log calls of SyncService: pull, push and the long poll.
+
+#include "sync_server/service_try.h"
+
+namespace brindo::sync_server {
+
+Result<Json> SyncService::page_items(const std::string& log, std::int64_t after,
+                                     PageFaults faults) {
+  auto blobs = BRINDO_TRY(db_->blobs_after(log, after, options_.page_bytes, options_.page_items));
+  if (faults.stuck) {
+    if (blobs.empty()) {
+      if (auto old = BRINDO_TRY(db_->newest_blob_up_to(log, after))) blobs.push_back(*old);
+    } else {
+      for (auto& b : blobs) b.seq = after;
+    }
+  }
+  if (faults.replay)
+    if (auto old = BRINDO_TRY(db_->newest_blob_up_to(log, after)))
+      blobs.insert(blobs.begin(), *old);
+  if (faults.corrupt)
+    for (auto& b : blobs)
+      if (!b.data.empty()) b.data.back() = static_cast<char>(b.data.back() ^ 0x01);
+
+  Json items = Json::array();
+  for (const auto& b : blobs)
+    items.push_back(Json{{"seq", b.seq}, {"device", b.device}, {"blob", base64_encode(b.data)}});
+  return items;
+}
+
+Checked<Json> SyncService::pull(const Credentials& who, const std::optional<std::string>& space,
+                                std::int64_t after, PageFaults faults) {
+  if (space && !is_space_id(*space)) return std::unexpected(error_reply(400, "bad space id"));
+  Lock lock(mutex_);
+  CHECK_TRY(authenticate(who, false));
+  if (!space) return STORE_TRY(page_items(account_log(who.account), after, faults));
+  const SpaceRecord record = CHECK_TRY(member_space(who, *space));
+  Json blobs = STORE_TRY(page_items(space_log(*space), after, faults));
+  return Json{{"blobs", std::move(blobs)}, {"closed", record.closed}};
+}
+
+Checked<Json> SyncService::push(const Credentials& who, const std::optional<std::string>& space,
+                                bool is_file, std::string_view body) {
+  if (space && !is_space_id(*space)) return std::unexpected(error_reply(400, "bad space id"));
+  if (!is_device_id(who.device))
+    return std::unexpected(error_reply(400, "a push needs X-Device: the device id"));
+  if (body.empty()) return std::unexpected(error_reply(400, "a push needs a blob"));
+
+  Lock lock(mutex_);
+  auto txn = STORE_TRY(DbTxn::begin(*db_));
+  // The first push to an account's own log is what makes the account known.
+  CHECK_TRY(authenticate(who, !space));
+  std::string log = account_log(who.account);
+  if (space) {
+    const SpaceRecord record = CHECK_TRY(member_space(who, *space));
+    if (record.closed)
+      return std::unexpected(error_reply(410, "the owner stopped sharing this project"));
+    log = space_log(*space);
+  }
+  if (is_file) {
+    const std::int64_t used = STORE_TRY(db_->file_bytes(log));
+    if (used + static_cast<std::int64_t>(body.size()) > options_.file_quota_bytes)
+      return std::unexpected(error_reply(507, "attachment space full"));
+  }
+  const std::int64_t seq = STORE_TRY(db_->append_blob(log, who.device, is_file, body));
+  STORE_TRY(txn.commit());
+  wake_waiters();
+  return Json{{"seq", seq}};
+}
+
+Result<bool> SyncService::changed_since(const Credentials& who, std::int64_t after,
+                                        const std::vector<SpacePosition>& spaces) {
+  if (BRINDO_TRY(db_->last_seq(account_log(who.account))) > after) return true;
+  for (const auto& position : spaces) {
+    // A space that is gone for the caller, or closed, is news too: the caller's next pull
+    // learns it and ends its share, after which it no longer asks about the space.
+    const auto space = BRINDO_TRY(db_->find_space(position.space));
+    if (!space || space->closed || !BRINDO_TRY(db_->is_member(position.space, who.account)))
+      return true;
+    if (BRINDO_TRY(db_->last_seq(space_log(position.space))) > position.after) return true;
+  }
+  return false;
+}
+
+Checked<Json> SyncService::wait(const Credentials& who, std::int64_t after,
+                                const std::vector<SpacePosition>& spaces) {
+  const auto deadline = std::chrono::steady_clock::now() + options_.hold;
+  Lock lock(mutex_);
+  CHECK_TRY(authenticate(who, false));
+  for (;;) {
+    const std::uint64_t seen = generation_;
+    if (STORE_TRY(changed_since(who, after, spaces))) return Json{{"changed", true}};
+    const bool woken =
+        changed_.wait_until(lock, deadline, [&] { return generation_ != seen || stopping_; });
+    if (!woken || stopping_) return Json{{"changed", false}};
+  }
+}
+
+}  // namespace brindo::sync_server

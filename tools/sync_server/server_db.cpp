@@ -1,0 +1,299 @@
+#include "sync_server/server_db.h"
+
+#include <sqlite3.h>
+
+namespace brindo::sync_server {
+namespace {
+
+constexpr std::string_view kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS accounts (
+  id TEXT PRIMARY KEY,
+  token_hash BLOB NOT NULL,
+  created_ms INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS logs (
+  log TEXT PRIMARY KEY,
+  last_seq INTEGER NOT NULL,
+  file_bytes INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS blobs (
+  log TEXT NOT NULL,
+  seq INTEGER NOT NULL,
+  device TEXT NOT NULL,
+  is_file INTEGER NOT NULL,
+  size INTEGER NOT NULL,
+  data BLOB NOT NULL,
+  UNIQUE (log, seq)
+);
+CREATE TABLE IF NOT EXISTS spaces (
+  id TEXT PRIMARY KEY,
+  owner TEXT NOT NULL,
+  closed INTEGER NOT NULL DEFAULT 0,
+  created_ms INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS members (
+  space TEXT NOT NULL,
+  account TEXT NOT NULL,
+  joined_ms INTEGER NOT NULL,
+  PRIMARY KEY (space, account)
+);
+CREATE TABLE IF NOT EXISTS invites (
+  token_hash BLOB PRIMARY KEY,
+  space TEXT NOT NULL,
+  wrapped BLOB NOT NULL,
+  created_ms INTEGER NOT NULL,
+  expires_ms INTEGER NOT NULL,
+  used_by TEXT,
+  used_ms INTEGER
+);
+)sql";
+
+// One prepared statement, finalised when it goes away. Text and blob arguments are bound as
+// transient copies, so the views passed in need not outlive the call.
+class Stmt {
+ public:
+  Stmt(sqlite3* db, std::string_view sql) : db_(db) {
+    rc_ = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
+  }
+  ~Stmt() { sqlite3_finalize(stmt_); }
+  Stmt(const Stmt&) = delete;
+  Stmt& operator=(const Stmt&) = delete;
+
+  Stmt& text(int i, std::string_view v) {
+    if (ok())
+      rc_ = sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Stmt& blob(int i, std::string_view v) {
+    if (ok()) rc_ = sqlite3_bind_blob64(stmt_, i, v.data(), v.size(), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Stmt& integer(int i, std::int64_t v) {
+    if (ok()) rc_ = sqlite3_bind_int64(stmt_, i, v);
+    return *this;
+  }
+
+  // Steps once: true when a row is ready, false when done.
+  Result<bool> step() {
+    if (!ok()) return error();
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    return error();
+  }
+  Status run() {
+    BRINDO_TRY(step());
+    return {};
+  }
+
+  std::int64_t int64(int col) const { return sqlite3_column_int64(stmt_, col); }
+  bool is_null(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
+  std::string bytes(int col) const {
+    const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, col));
+    const int n = sqlite3_column_bytes(stmt_, col);
+    return p ? std::string(p, static_cast<std::size_t>(n)) : std::string();
+  }
+
+ private:
+  // False once preparing or binding failed.
+  bool ok() const { return rc_ == SQLITE_OK; }
+  std::unexpected<Error> error() const {
+    return fail(std::string("sync server database: ") + sqlite3_errmsg(db_));
+  }
+
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+  int rc_ = SQLITE_OK;
+};
+
+}  // namespace
+
+std::string account_log(std::string_view account) { return "a:" + std::string(account); }
+std::string space_log(std::string_view space) { return "s:" + std::string(space); }
+
+Result<std::unique_ptr<ServerDb>> ServerDb::open(const std::filesystem::path& path) {
+  sqlite3* raw = nullptr;
+  const int rc =
+      sqlite3_open_v2(path.string().c_str(), &raw,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  std::unique_ptr<ServerDb> db(new ServerDb(raw));
+  if (rc != SQLITE_OK)
+    return fail("cannot open the sync server database " + path.string() + ": " +
+                (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
+  sqlite3_busy_timeout(raw, 5000);
+  BRINDO_TRY(db->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"));
+  BRINDO_TRY(db->exec(kSchema));
+  return db;
+}
+
+ServerDb::~ServerDb() { sqlite3_close_v2(db_); }
+
+Status ServerDb::exec(std::string_view sql) {
+  char* message = nullptr;
+  if (sqlite3_exec(db_, std::string(sql).c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+    std::string text = message ? message : sqlite3_errmsg(db_);
+    sqlite3_free(message);
+    return fail("sync server database: " + text);
+  }
+  return {};
+}
+
+Result<std::optional<std::string>> ServerDb::account_token_hash(std::string_view account) {
+  Stmt s(db_, "SELECT token_hash FROM accounts WHERE id = ?1");
+  s.text(1, account);
+  if (!BRINDO_TRY(s.step())) return std::optional<std::string>();
+  return std::optional<std::string>(s.bytes(0));
+}
+
+Status ServerDb::insert_account(std::string_view account, std::string_view token_hash,
+                                std::int64_t now_ms) {
+  Stmt s(db_, "INSERT INTO accounts (id, token_hash, created_ms) VALUES (?1, ?2, ?3)");
+  return s.text(1, account).blob(2, token_hash).integer(3, now_ms).run();
+}
+
+Result<std::int64_t> ServerDb::last_seq(std::string_view log) {
+  Stmt s(db_, "SELECT last_seq FROM logs WHERE log = ?1");
+  s.text(1, log);
+  return BRINDO_TRY(s.step()) ? s.int64(0) : 0;
+}
+
+Result<std::int64_t> ServerDb::file_bytes(std::string_view log) {
+  Stmt s(db_, "SELECT file_bytes FROM logs WHERE log = ?1");
+  s.text(1, log);
+  return BRINDO_TRY(s.step()) ? s.int64(0) : 0;
+}
+
+Result<std::int64_t> ServerDb::append_blob(std::string_view log, std::string_view device,
+                                           bool is_file, std::string_view data) {
+  const auto size = static_cast<std::int64_t>(data.size());
+  Stmt head(db_,
+            "INSERT INTO logs (log, last_seq, file_bytes) VALUES (?1, 1, ?2) "
+            "ON CONFLICT (log) DO UPDATE SET last_seq = last_seq + 1, "
+            "file_bytes = file_bytes + ?2 RETURNING last_seq");
+  head.text(1, log).integer(2, is_file ? size : 0);
+  if (!BRINDO_TRY(head.step())) return fail("sync server database: no sequence number");
+  const std::int64_t seq = head.int64(0);
+  BRINDO_TRY(head.step());
+  Stmt s(db_,
+         "INSERT INTO blobs (log, seq, device, is_file, size, data) "
+         "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+  s.text(1, log).integer(2, seq).text(3, device).integer(4, is_file ? 1 : 0).integer(5, size);
+  BRINDO_TRY(s.blob(6, data).run());
+  return seq;
+}
+
+Result<std::vector<StoredBlob>> ServerDb::blobs_after(std::string_view log, std::int64_t after,
+                                                      std::int64_t max_bytes,
+                                                      std::int64_t max_items) {
+  // The size column is read before the data, so a blob left out of the page is never loaded.
+  Stmt s(db_,
+         "SELECT seq, device, size, data FROM blobs WHERE log = ?1 AND seq > ?2 "
+         "ORDER BY seq LIMIT ?3");
+  s.text(1, log).integer(2, after).integer(3, max_items);
+  std::vector<StoredBlob> page;
+  std::int64_t total = 0;
+  while (BRINDO_TRY(s.step())) {
+    total += base64_size(s.int64(2));
+    if (!page.empty() && total > max_bytes) break;
+    page.push_back(StoredBlob{s.int64(0), s.bytes(1), s.bytes(3)});
+  }
+  return page;
+}
+
+Result<std::optional<StoredBlob>> ServerDb::newest_blob_up_to(std::string_view log,
+                                                              std::int64_t seq) {
+  Stmt s(db_,
+         "SELECT seq, device, data FROM blobs WHERE log = ?1 AND seq <= ?2 "
+         "ORDER BY seq DESC LIMIT 1");
+  s.text(1, log).integer(2, seq);
+  if (!BRINDO_TRY(s.step())) return std::optional<StoredBlob>();
+  return std::optional<StoredBlob>(StoredBlob{s.int64(0), s.bytes(1), s.bytes(2)});
+}
+
+Result<std::optional<SpaceRecord>> ServerDb::find_space(std::string_view id) {
+  Stmt s(db_, "SELECT owner, closed FROM spaces WHERE id = ?1");
+  s.text(1, id);
+  if (!BRINDO_TRY(s.step())) return std::optional<SpaceRecord>();
+  return std::optional<SpaceRecord>(SpaceRecord{std::string(id), s.bytes(0), s.int64(1) != 0});
+}
+
+Status ServerDb::insert_space(std::string_view id, std::string_view owner, std::int64_t now_ms) {
+  Stmt s(db_, "INSERT INTO spaces (id, owner, closed, created_ms) VALUES (?1, ?2, 0, ?3)");
+  return s.text(1, id).text(2, owner).integer(3, now_ms).run();
+}
+
+Status ServerDb::close_space(std::string_view id) {
+  Stmt s(db_, "UPDATE spaces SET closed = 1 WHERE id = ?1");
+  return s.text(1, id).run();
+}
+
+Result<bool> ServerDb::is_member(std::string_view space, std::string_view account) {
+  Stmt s(db_, "SELECT 1 FROM members WHERE space = ?1 AND account = ?2");
+  s.text(1, space).text(2, account);
+  return s.step();
+}
+
+Status ServerDb::add_member(std::string_view space, std::string_view account, std::int64_t now_ms) {
+  Stmt s(db_, "INSERT OR IGNORE INTO members (space, account, joined_ms) VALUES (?1, ?2, ?3)");
+  return s.text(1, space).text(2, account).integer(3, now_ms).run();
+}
+
+Status ServerDb::remove_member(std::string_view space, std::string_view account) {
+  Stmt s(db_, "DELETE FROM members WHERE space = ?1 AND account = ?2");
+  return s.text(1, space).text(2, account).run();
+}
+
+Result<std::vector<MemberRecord>> ServerDb::members(std::string_view space) {
+  Stmt s(db_,
+         "SELECT account, joined_ms FROM members WHERE space = ?1 ORDER BY joined_ms, account");
+  s.text(1, space);
+  std::vector<MemberRecord> out;
+  while (BRINDO_TRY(s.step())) out.push_back(MemberRecord{s.bytes(0), s.int64(1)});
+  return out;
+}
+
+Status ServerDb::insert_invite(std::string_view token_hash, std::string_view space,
+                               std::string_view wrapped, std::int64_t now_ms,
+                               std::int64_t expires_ms) {
+  Stmt s(db_,
+         "INSERT INTO invites (token_hash, space, wrapped, created_ms, expires_ms) "
+         "VALUES (?1, ?2, ?3, ?4, ?5)");
+  return s.blob(1, token_hash)
+      .text(2, space)
+      .blob(3, wrapped)
+      .integer(4, now_ms)
+      .integer(5, expires_ms)
+      .run();
+}
+
+Result<std::optional<InviteRecord>> ServerDb::find_invite(std::string_view token_hash) {
+  Stmt s(db_, "SELECT space, wrapped, expires_ms, used_by FROM invites WHERE token_hash = ?1");
+  s.blob(1, token_hash);
+  if (!BRINDO_TRY(s.step())) return std::optional<InviteRecord>();
+  InviteRecord r{s.bytes(0), s.bytes(1), s.int64(2), std::nullopt};
+  if (!s.is_null(3)) r.used_by = s.bytes(3);
+  return std::optional<InviteRecord>(std::move(r));
+}
+
+Status ServerDb::mark_invite_used(std::string_view token_hash, std::string_view account,
+                                  std::int64_t now_ms) {
+  Stmt s(db_, "UPDATE invites SET used_by = ?2, used_ms = ?3 WHERE token_hash = ?1");
+  return s.blob(1, token_hash).text(2, account).integer(3, now_ms).run();
+}
+
+Result<DbTxn> DbTxn::begin(ServerDb& db) {
+  BRINDO_TRY(db.exec("BEGIN IMMEDIATE"));
+  return DbTxn(db);
+}
+
+DbTxn::~DbTxn() {
+  if (db_) (void)db_->exec("ROLLBACK");
+}
+
+Status DbTxn::commit() {
+  ServerDb* db = db_;
+  db_ = nullptr;
+  return db->exec("COMMIT");
+}
+
+}  // namespace brindo::sync_server

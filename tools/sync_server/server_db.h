@@ -1,0 +1,116 @@
+#pragma once
+// The sync server's storage: one SQLite file holding the accounts, the append-only blob logs
+// (one per account and one per shared space), the spaces with their members, and the invites.
+//
+// A ServerDb is not thread-safe: its owner (SyncService) serialises every call. Each method is
+// one statement or a few; callers that need several steps to be atomic wrap them in a DbTxn.
+// Every failure is an error value carrying SQLite's message.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/base/error.h"
+
+struct sqlite3;
+
+namespace brindo::sync_server {
+
+// The name of a log in the blobs table: "a:" + account id, or "s:" + space id.
+std::string account_log(std::string_view account);
+std::string space_log(std::string_view space);
+
+struct StoredBlob {
+  std::int64_t seq = 0;
+  std::string device;
+  std::string data;  // the sealed bytes, raw
+};
+
+struct SpaceRecord {
+  std::string id;
+  std::string owner;  // account id of the creator
+  bool closed = false;
+};
+
+struct MemberRecord {
+  std::string account;
+  std::int64_t joined_ms = 0;
+};
+
+struct InviteRecord {
+  std::string space;
+  std::string wrapped;  // raw bytes of the sealed invite
+  std::int64_t expires_ms = 0;
+  std::optional<std::string> used_by;  // account that joined with it
+};
+
+class ServerDb {
+ public:
+  // Opens (creating when absent) the database at `path` and brings its schema up.
+  static Result<std::unique_ptr<ServerDb>> open(const std::filesystem::path& path);
+  ~ServerDb();
+  ServerDb(const ServerDb&) = delete;
+  ServerDb& operator=(const ServerDb&) = delete;
+
+  Status exec(std::string_view sql);
+
+  // Accounts. The token is never stored, only its SHA-256.
+  Result<std::optional<std::string>> account_token_hash(std::string_view account);
+  Status insert_account(std::string_view account, std::string_view token_hash, std::int64_t now_ms);
+
+  // Logs. Sequence numbers start at 1 and grow by one per blob in each log.
+  Result<std::int64_t> last_seq(std::string_view log);
+  Result<std::int64_t> file_bytes(std::string_view log);
+  Result<std::int64_t> append_blob(std::string_view log, std::string_view device, bool is_file,
+                                   std::string_view data);
+  // At most `max_items` blobs with seq > after, in increasing seq. The page stops before the
+  // blob whose base64 text would take the page's total above `max_bytes`, but it always holds
+  // at least one blob when any follows, so that a reader always moves forward.
+  Result<std::vector<StoredBlob>> blobs_after(std::string_view log, std::int64_t after,
+                                              std::int64_t max_bytes, std::int64_t max_items);
+  // The blob with the highest seq <= `seq`, if any.
+  Result<std::optional<StoredBlob>> newest_blob_up_to(std::string_view log, std::int64_t seq);
+
+  // Spaces and members.
+  Result<std::optional<SpaceRecord>> find_space(std::string_view id);
+  Status insert_space(std::string_view id, std::string_view owner, std::int64_t now_ms);
+  Status close_space(std::string_view id);
+  Result<bool> is_member(std::string_view space, std::string_view account);
+  Status add_member(std::string_view space, std::string_view account, std::int64_t now_ms);
+  Status remove_member(std::string_view space, std::string_view account);
+  Result<std::vector<MemberRecord>> members(std::string_view space);
+
+  // Invites, keyed by the SHA-256 of their token.
+  Status insert_invite(std::string_view token_hash, std::string_view space,
+                       std::string_view wrapped, std::int64_t now_ms, std::int64_t expires_ms);
+  Result<std::optional<InviteRecord>> find_invite(std::string_view token_hash);
+  Status mark_invite_used(std::string_view token_hash, std::string_view account,
+                          std::int64_t now_ms);
+
+ private:
+  explicit ServerDb(sqlite3* db) : db_(db) {}
+  sqlite3* db_;
+};
+
+// An IMMEDIATE transaction that rolls back unless committed.
+class DbTxn {
+ public:
+  static Result<DbTxn> begin(ServerDb& db);
+  DbTxn(DbTxn&& other) noexcept : db_(other.db_) { other.db_ = nullptr; }
+  DbTxn& operator=(DbTxn&&) = delete;
+  ~DbTxn();
+  Status commit();
+
+ private:
+  explicit DbTxn(ServerDb& db) : db_(&db) {}
+  ServerDb* db_;
+};
+
+// The size in bytes of `n` raw bytes written as padded base64.
+constexpr std::int64_t base64_size(std::int64_t n) { return (n + 2) / 3 * 4; }
+
+}  // namespace brindo::sync_server

@@ -1,0 +1,46 @@
+#pragma once
+// How a sync server runs: where it listens and stores, how long it holds a long poll, how big a
+// pull page and a request body may be, the attachment space, and whether the test faults are on.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/base/error.h"
+#include "core/base/wall_clock.h"
+
+namespace brindo::sync_server {
+
+struct ServerOptions {
+  std::string host = "127.0.0.1";                         // loopback unless chosen otherwise
+  int port = 8787;                                        // 0 picks a free port
+  std::filesystem::path db_path;                          // the SQLite file; required
+  std::chrono::milliseconds hold{25000};                  // longest wait of a long poll
+  std::int64_t page_bytes = 8 * 1024 * 1024;              // base64 bytes of blobs per pull page
+  std::int64_t page_items = 1000;                         // blobs per pull page
+  std::size_t max_body_bytes = 64 * 1024 * 1024;          // largest request body
+  std::int64_t file_quota_bytes = std::int64_t{1} << 30;  // attachment space per account or space
+  std::int64_t invite_ttl_ms = 7LL * 24 * 3600 * 1000;    // how long an invite can be used
+  std::size_t threads = 64;                           // concurrent requests (long polls hold one)
+  bool test_faults = false;                           // serve /admin/faults
+  bool log_requests = false;                          // one line per request on standard error
+  const WallClock* clock = &SystemClock::instance();  // for invite expiry; must outlive the server
+};
+
+// The longest hold accepted: a client gives up on a request after 60 s.
+inline constexpr std::chrono::milliseconds kMaxHold{50000};
+
+// Checks the values that must make sense together (hold within kMaxHold, positive sizes, ...).
+Status validate_options(const ServerOptions& options);
+
+// Reads the command line (without the program name). Errors name the faulty argument.
+Result<ServerOptions> parse_command_line(std::span<const std::string_view> args);
+
+// The usage text printed for --help and after a command-line error.
+std::string_view usage_text();
+
+}  // namespace brindo::sync_server

@@ -1,0 +1,60 @@
+#include "sync_server/sync_server.h"
+
+#include <httplib.h>
+
+#include "sync_server/credentials.h"
+#include "sync_server/http_routes.h"
+#include "sync_server/sync_service.h"
+
+namespace brindo::sync_server {
+
+Result<std::unique_ptr<SyncServer>> SyncServer::start(const ServerOptions& options) {
+  BRINDO_TRY(validate_options(options));
+  BRINDO_TRY(init_crypto());
+  auto db = BRINDO_TRY(ServerDb::open(options.db_path));
+
+  std::unique_ptr<SyncServer> server(new SyncServer());
+  server->options_ = options;
+  server->service_ = std::make_unique<SyncService>(std::move(db), options);
+  server->http_ = std::make_unique<httplib::Server>();
+  httplib::Server& http = *server->http_;
+  const std::size_t threads = options.threads;
+  http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  http.set_payload_max_length(options.max_body_bytes);
+  // The library's default also sets SO_REUSEPORT, which would let a second server bind the same
+  // port and take a share of the requests; a busy port must fail the start instead.
+  http.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
+  install_routes(http, *server->service_, server->faults_, options);
+
+  if (options.port == 0) {
+    server->port_ = http.bind_to_any_port(options.host);
+  } else if (http.bind_to_port(options.host, options.port)) {
+    server->port_ = options.port;
+  }
+  if (server->port_ <= 0)
+    return fail("cannot listen on " + options.host + ":" + std::to_string(options.port));
+  server->thread_ = std::thread([&http] { http.listen_after_bind(); });
+  // stop() does nothing to a listener that has not started yet, so wait for it to start.
+  for (int i = 0; i < 5000 && !http.is_running(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return server;
+}
+
+SyncServer::~SyncServer() { stop(); }
+
+std::string SyncServer::base_url() const {
+  const bool v6 = options_.host.find(':') != std::string::npos;
+  return "http://" + (v6 ? "[" + options_.host + "]" : options_.host) + ":" + std::to_string(port_);
+}
+
+void SyncServer::stop() {
+  if (!thread_.joinable()) return;
+  service_->shut_down();
+  http_->stop();
+  thread_.join();
+}
+
+}  // namespace brindo::sync_server

@@ -1,0 +1,62 @@
+#include "sync_server/sync_service.h"
+
+#include <cstdio>
+
+#include "sync_server/service_try.h"
+
+namespace brindo::sync_server {
+
+Reply error_reply(int status, std::string_view message) {
+  return Reply{status, Json{{"error", std::string(message)}}};
+}
+
+Reply storage_failure(const Error& error) {
+  std::fprintf(stderr, "brindo-sync-server: %s\n", error.full().c_str());
+  return error_reply(500, "the sync server could not read or write its storage");
+}
+
+SyncService::SyncService(std::unique_ptr<ServerDb> db, const ServerOptions& options)
+    : db_(std::move(db)), options_(options) {}
+
+Checked<void> SyncService::authenticate(const Credentials& who, bool register_new) {
+  if (!is_account_id(who.account) || !is_auth_token(who.token))
+    return std::unexpected(error_reply(401, "missing or malformed account credentials"));
+  const std::string presented = secret_hash(who.token);
+  const auto stored = STORE_TRY(db_->account_token_hash(who.account));
+  if (!stored) {
+    if (!register_new) return std::unexpected(error_reply(404, "no such account"));
+    STORE_TRY(db_->insert_account(who.account, presented, options_.clock->now_ms()));
+    return {};
+  }
+  if (!same_secret(*stored, presented))
+    return std::unexpected(error_reply(401, "this token does not belong to the account"));
+  return {};
+}
+
+Checked<std::string> SyncService::space_member(const Json& body) {
+  if (body.is_object())
+    if (const auto it = body.find("space");
+        it != body.end() && it->is_string() && is_space_id(it->get<std::string>()))
+      return it->get<std::string>();
+  return std::unexpected(error_reply(400, "the body needs \"space\": a space id"));
+}
+
+Checked<SpaceRecord> SyncService::member_space(const Credentials& who, const std::string& id) {
+  const auto space = STORE_TRY(db_->find_space(id));
+  if (!space || !STORE_TRY(db_->is_member(id, who.account)))
+    return std::unexpected(error_reply(403, "not shared with you"));
+  return *space;
+}
+
+void SyncService::wake_waiters() {
+  ++generation_;
+  changed_.notify_all();
+}
+
+void SyncService::shut_down() {
+  Lock lock(mutex_);
+  stopping_ = true;
+  wake_waiters();
+}
+
+}  // namespace brindo::sync_server

@@ -1,0 +1,106 @@
+#pragma once
+// The sync protocol without HTTP: every call takes what the request carried (the account
+// headers, the query values, the parsed JSON body) and gives the JSON body of a 200 answer, or
+// the refusal (status and JSON body) to answer instead.
+//
+// One mutex guards the database; every call holds it for its whole database work, so each call
+// is atomic. A long poll releases the mutex while it waits, and is woken by every push and every
+// change of membership or state of a space. Thread-safe.
+
+#include <condition_variable>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/base/json.h"
+#include "sync_server/credentials.h"
+#include "sync_server/server_db.h"
+#include "sync_server/server_options.h"
+
+namespace brindo::sync_server {
+
+struct Reply {
+  int status = 200;
+  Json body;
+};
+
+Reply error_reply(int status, std::string_view message);
+// The reply of a database failure: 500; the cause goes to standard error, not to the caller.
+Reply storage_failure(const Error& error);
+
+// A value, or the reply that refuses the request.
+template <class T>
+using Checked = std::expected<T, Reply>;
+
+// How a pull page is spoiled on purpose (see fault_plan.h).
+struct PageFaults {
+  bool corrupt = false;
+  bool replay = false;
+  bool stuck = false;
+};
+
+// One "s" part of a long poll: a space id and the caller's position in it.
+struct SpacePosition {
+  std::string space;
+  std::int64_t after = 0;
+};
+
+class SyncService {
+ public:
+  SyncService(std::unique_ptr<ServerDb> db, const ServerOptions& options);
+
+  // The logs. `space` absent means the account's own log.
+  Checked<Json> pull(const Credentials& who, const std::optional<std::string>& space,
+                     std::int64_t after, PageFaults faults = {});
+  Checked<Json> push(const Credentials& who, const std::optional<std::string>& space, bool is_file,
+                     std::string_view body);
+  Checked<Json> wait(const Credentials& who, std::int64_t after,
+                     const std::vector<SpacePosition>& spaces);
+
+  // The share calls; `body` is the request's JSON.
+  Checked<Json> share_create(const Credentials& who, const Json& body);
+  Checked<Json> share_invite(const Credentials& who, const Json& body);
+  Checked<Json> share_peek(const Json& body);
+  Checked<Json> share_join(const Credentials& who, const Json& body);
+  Checked<Json> share_leave(const Credentials& who, const Json& body);
+  Checked<Json> share_close(const Credentials& who, const Json& body);
+  Checked<Json> share_members(const Credentials& who, const Json& body);
+  Checked<Json> share_remove(const Credentials& who, const Json& body);
+
+  // Ends every long poll at once (answering "not changed") and makes new ones return at once.
+  void shut_down();
+
+ private:
+  using Lock = std::unique_lock<std::mutex>;
+
+  // Checks the account headers: 401 when they are missing, malformed or the token does not
+  // belong to the account; 404 "no such account" for an account the server has not seen, unless
+  // `register_new`, which creates it with the token it presented.
+  Checked<void> authenticate(const Credentials& who, bool register_new);
+  // The space `id` when the caller is one of its members; else 403 "not shared with you", which
+  // an unknown space gets too, so that nobody learns which spaces exist.
+  Checked<SpaceRecord> member_space(const Credentials& who, const std::string& id);
+  // The space `id` when the caller owns it; 403 otherwise.
+  Checked<SpaceRecord> owned_space(const Credentials& who, const std::string& id);
+  // The body's "space" member when it is a space id; else 400.
+  static Checked<std::string> space_member(const Json& body);
+  Result<bool> changed_since(const Credentials& who, std::int64_t after,
+                             const std::vector<SpacePosition>& spaces);
+  Result<Json> page_items(const std::string& log, std::int64_t after, PageFaults faults);
+  // Wakes every long poll; call with the mutex held after a change that may answer one.
+  void wake_waiters();
+
+  std::unique_ptr<ServerDb> db_;
+  ServerOptions options_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::uint64_t generation_ = 0;
+  bool stopping_ = false;
+};
+
+}  // namespace brindo::sync_server
