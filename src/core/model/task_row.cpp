@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/recur/repeat_words.h"
+
 namespace brindo {
 
 namespace {
@@ -106,9 +108,13 @@ std::vector<std::string> split_context_names(std::string_view joined) {
   }
 }
 
-std::optional<std::string> repeats_text(std::string_view /*stored_rule*/) {
-  return std::nullopt;
+std::optional<Recurrence> parse_stored_recurrence(std::string_view stored_rule) {
+  auto rule = parse_recurrence_json(stored_rule);
+  if (!rule) return std::nullopt;
+  return std::move(*rule);
 }
+
+std::string repeats_text(const Recurrence& rule) { return recurrence_text(rule); }
 
 Result<TaskRow> read_task_row(const Statement& s) {
   using Text = std::optional<std::string>;
@@ -126,7 +132,8 @@ Result<TaskRow> read_task_row(const Statement& s) {
   r.my_day = BRINDO_TRY(s.get<Text>(10));
   r.waiting_for = BRINDO_TRY(s.get<Text>(11));
   r.important = read_flag(s, 12);
-  if (auto rule = BRINDO_TRY(s.get<Text>(13))) r.repeats = repeats_text(*rule);
+  if (auto text = BRINDO_TRY(s.get<Text>(13)))
+    if (auto rule = parse_stored_recurrence(*text)) r.repeats = repeats_text(*rule);
   if (auto names = BRINDO_TRY(s.get<Text>(14))) r.contexts = split_context_names(*names);
   r.has_notes = BRINDO_TRY(s.get<bool>(15));
   r.steps_total = BRINDO_TRY(s.get<std::int64_t>(16));

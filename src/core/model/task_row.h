@@ -16,6 +16,7 @@
 
 #include "core/base/error.h"
 #include "core/base/json.h"
+#include "core/recur/recurrence.h"
 #include "core/store/sqlite.h"
 
 namespace brindo {
@@ -109,7 +110,10 @@ std::string apply_effective_list(std::string_view sql);
 // Splits at every single blank, keeping empty pieces ("a  b" gives "a", "", "b").
 std::vector<std::string> split_context_names(std::string_view joined);
 
-// The words of a stored repeat rule, or none when the text does not read as a rule.
-std::optional<std::string> repeats_text(std::string_view stored_rule);
+// The stored rule text read as a rule; text that does not read gives none, never an error.
+std::optional<Recurrence> parse_stored_recurrence(std::string_view stored_rule);
+
+// The rule in words, as `repeats` shows it.
+std::string repeats_text(const Recurrence& rule);
 
 }  // namespace brindo

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/recur/reminders_show.h"
+
 namespace brindo {
 
 Result<bool> any_live_assignee(Store& store) {
@@ -9,7 +11,14 @@ Result<bool> any_live_assignee(Store& store) {
       "SELECT EXISTS (SELECT 1 FROM tasks WHERE deleted = 0 AND assignee <> '')");
 }
 
-Result<ReminderSwitches> read_reminder_switches(Store& /*store*/) { return ReminderSwitches{}; }
+Result<ReminderSwitches> read_reminder_switches(Store& store) {
+  auto text = BRINDO_TRY(store.conn.query_optional_value<std::optional<std::string>>(
+      "SELECT value FROM settings WHERE id = ?1 AND deleted = 0", {kRemindersShowSetting}));
+  if (!text || !*text) return ReminderSwitches{};
+  auto show = parse_reminders_show_json(**text);
+  if (!show) return ReminderSwitches{};
+  return ReminderSwitches{show->today, show->scheduled};
+}
 
 namespace {
 

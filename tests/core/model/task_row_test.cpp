@@ -176,9 +176,13 @@ TEST_F(TaskRowTest, ContextsStepsNotesAndRule) {
   EXPECT_TRUE(r.has_notes);
   EXPECT_EQ(r.repeats, std::nullopt);
 
+  exec(R"(UPDATE tasks SET recurrence = '{"kind":"daily","interval":3} ' WHERE id = 'T')");
+  EXPECT_EQ(must("T").repeats, "every 3 days");
+
   auto bare = must("bare");
   EXPECT_TRUE(bare.contexts.empty());
   EXPECT_FALSE(bare.has_notes);
+  EXPECT_EQ(bare.repeats, std::nullopt);
   EXPECT_EQ(bare.steps_total, 0);
 }
 

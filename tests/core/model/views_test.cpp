@@ -174,6 +174,28 @@ TEST_F(ViewsTest, ListsWithoutReaderStatementsReadNothing) {
   EXPECT_EQ(broken.error().message(), "no such table: tasks");
 }
 
+TEST_F(ViewsTest, RemindersShowOnTodayAndScheduledWhenSwitchedOn) {
+  put("settings", "reminders_show", {{"value", s(R"({"today":true,"scheduled":true})")}});
+  EXPECT_EQ(read(View::of(ViewKind::Today)),
+            (Names{"overdue_urgent", "star_deleted_proj", "reminder", "assigned", "started", "myday"}));
+  EXPECT_EQ(read(View::of(ViewKind::Scheduled)),
+            (Names{"p1_second", "started", "assigned", "overdue_urgent", "reminder",
+                   "star_deleted_proj", "due_tomorrow", "future"}));
+  auto c = view_counts(db(), kDay);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->today, 6);
+  EXPECT_EQ(c->scheduled, 8);
+  EXPECT_EQ(c->overdue, 2);
+
+  exec("UPDATE settings SET value = 'not json'");
+  EXPECT_EQ(read(View::of(ViewKind::Today)).size(), 5u);
+  exec(R"(UPDATE settings SET value = '{"today":true}'; UPDATE tasks SET my_day = ')" +
+       std::string(kDay) + "' WHERE id = 'reminder'");
+  EXPECT_EQ(read(View::of(ViewKind::Scheduled)).size(), 7u);
+  exec("DELETE FROM settings");
+  EXPECT_EQ(read(View::of(ViewKind::Today)).size(), 6u);  // put on Today today
+}
+
 TEST_F(ViewsTest, GivenToMeKeepsTheStoredList) {
   exec("INSERT INTO meta (key, value) VALUES ('person', 'X')");
   EXPECT_EQ(read(View::of(ViewKind::Waiting)), (Names{"waiting"}));
