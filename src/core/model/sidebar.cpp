@@ -10,17 +10,16 @@ namespace brindo {
 using namespace view_sql;
 
 Json to_json(const ProjectRow& r) {
-  auto opt = [](const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); };
   Json j = Json::object();
   j["id"] = r.id;
   j["name"] = r.name;
   j["open"] = r.open;
-  j["area_id"] = opt(r.area_id);
-  j["status"] = opt(r.status);
+  j["area_id"] = optional_json(r.area_id);
+  j["status"] = optional_json(r.status);
   j["stalled"] = r.stalled;
   j["created_at"] = r.created_at;
-  j["completed_at"] = opt(r.completed_at);
-  j["icon"] = opt(r.icon);
+  j["completed_at"] = optional_json(r.completed_at);
+  j["icon"] = optional_json(r.icon);
   return j;
 }
 

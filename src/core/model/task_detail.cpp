@@ -6,8 +6,6 @@ namespace {
 
 using Text = std::optional<std::string>;
 
-Json opt_json(const Text& v) { return v ? Json(*v) : Json(nullptr); }
-
 }  // namespace
 
 Json to_json(const StepInfo& step) {
@@ -21,8 +19,8 @@ Json to_json(const StepInfo& step) {
 
 Json to_json(const CompletionInfo& c) {
   Json j = Json::object();
-  j["completed_at"] = opt_json(c.completed_at);
-  j["due"] = opt_json(c.due);
+  j["completed_at"] = optional_json(c.completed_at);
+  j["due"] = optional_json(c.due);
   return j;
 }
 
@@ -30,7 +28,7 @@ Json to_json(const TaskDetail& d) {
   Json j = Json::object();
   j["row"] = to_json(d.row);
   j["notes"] = d.notes;
-  j["reminder_at"] = opt_json(d.reminder_at);
+  j["reminder_at"] = optional_json(d.reminder_at);
   j["recurrence"] = d.recurrence ? recurrence_to_json_value(*d.recurrence) : Json(nullptr);
   j["context_ids"] = d.context_ids;
   j["steps"] = Json::array();
@@ -78,7 +76,7 @@ Result<TaskDetail> task_detail(Store& store, std::string_view id) {
       StepInfo step;
       step.id = BRINDO_TRY(s.get<std::string>(0));
       step.title = BRINDO_TRY(s.get<std::string>(1));
-      step.done = s.column_type(2) == SqlType::Integer && BRINDO_TRY(s.get<std::int64_t>(2)) != 0;
+      step.done = read_flag(s, 2);
       step.created_at = BRINDO_TRY(s.get<std::string>(3));
       return step;
     }));

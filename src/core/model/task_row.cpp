@@ -6,16 +6,11 @@
 
 namespace brindo {
 
-namespace {
-
-Json opt_json(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
-
-// A stored flag: true only for a non-zero integer, whatever else the column holds.
 bool read_flag(const Statement& s, int col) {
   return s.column_type(col) == SqlType::Integer && sqlite3_column_int64(s.handle(), col) != 0;
 }
 
-}  // namespace
+Json optional_json(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
 
 Json to_json(const TaskRow& row) {
   Json j = Json::object();
@@ -23,27 +18,27 @@ Json to_json(const TaskRow& row) {
   j["title"] = row.title;
   j["list"] = row.list;
   j["status"] = row.status;
-  j["area_id"] = opt_json(row.area_id);
-  j["area"] = opt_json(row.area);
-  j["project_id"] = opt_json(row.project_id);
-  j["project"] = opt_json(row.project);
-  j["due"] = opt_json(row.due);
-  j["defer_until"] = opt_json(row.defer_until);
-  j["my_day"] = opt_json(row.my_day);
-  j["waiting_for"] = opt_json(row.waiting_for);
+  j["area_id"] = optional_json(row.area_id);
+  j["area"] = optional_json(row.area);
+  j["project_id"] = optional_json(row.project_id);
+  j["project"] = optional_json(row.project);
+  j["due"] = optional_json(row.due);
+  j["defer_until"] = optional_json(row.defer_until);
+  j["my_day"] = optional_json(row.my_day);
+  j["waiting_for"] = optional_json(row.waiting_for);
   j["important"] = row.important;
-  j["repeats"] = opt_json(row.repeats);
+  j["repeats"] = optional_json(row.repeats);
   j["contexts"] = row.contexts;
   j["has_notes"] = row.has_notes;
   j["steps_total"] = row.steps_total;
   j["steps_done"] = row.steps_done;
-  j["completed_at"] = opt_json(row.completed_at);
+  j["completed_at"] = optional_json(row.completed_at);
   j["created_at"] = row.created_at;
-  j["reminder_at"] = opt_json(row.reminder_at);
+  j["reminder_at"] = optional_json(row.reminder_at);
   j["later"] = row.later;
   j["up"] = row.up;
   j["urgent"] = row.urgent;
-  j["assignee"] = opt_json(row.assignee);
+  j["assignee"] = optional_json(row.assignee);
   return j;
 }
 
