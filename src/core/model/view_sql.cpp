@@ -23,6 +23,16 @@ constexpr std::string_view kSearchCondition =
     "?2))\n"
     "AND ?1 = ?1";
 
+// The same condition with the context and step tests as IN over one pass of each table instead
+// of a lookup per task; t.id is never NULL, so both forms select the same tasks.
+constexpr std::string_view kSearchConditionByPass =
+    "t.deleted = 0 AND (t.title LIKE ?2 OR t.notes LIKE ?2 OR t.waiting_for LIKE ?2 OR p.title "
+    "LIKE ?2 OR a.title LIKE ?2\n"
+    "OR t.id IN (SELECT tc.task_id FROM task_contexts tc JOIN contexts c ON c.id = tc.context_id\n"
+    "WHERE tc.deleted = 0 AND c.deleted = 0 AND c.name LIKE ?2)\n"
+    "OR t.id IN (SELECT s.task_id FROM steps s WHERE s.deleted = 0 AND s.title LIKE ?2))\n"
+    "AND ?1 = ?1";
+
 constexpr std::string_view kContextLink =
     "EXISTS (SELECT 1 FROM task_contexts tc WHERE tc.task_id = t.id AND tc.context_id = ?2 AND "
     "tc.deleted = 0)";
@@ -105,9 +115,11 @@ std::string_view view_order(ViewKind kind) {
   }
 }
 
-std::string view_statement(ViewKind kind, ReminderSwitches switches) {
-  return cat({task_row_select(), " WHERE ", view_condition(kind, switches), " ",
-              view_order(kind)});
+std::string view_statement(ViewKind kind, ReminderSwitches switches, bool search_by_pass) {
+  const std::string condition = kind == ViewKind::Search && search_by_pass
+                                    ? std::string(kSearchConditionByPass)
+                                    : view_condition(kind, switches);
+  return cat({task_row_select(), " WHERE ", condition, " ", view_order(kind)});
 }
 
 std::optional<std::string> completed_condition(ViewKind kind) {

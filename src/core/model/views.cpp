@@ -7,8 +7,11 @@
 namespace brindo {
 
 Result<bool> any_live_assignee(Store& store) {
-  return store.conn.query_value<bool>(
-      "SELECT EXISTS (SELECT 1 FROM tasks WHERE deleted = 0 AND assignee <> '')");
+  // "> ''" adds nothing for texts and blobs but lets the planner seek in tasks_assignee.
+  auto stmt = BRINDO_TRY(store.conn.prepare_cached(
+      "SELECT EXISTS (SELECT 1 FROM tasks WHERE deleted = 0 AND assignee <> '' AND assignee > "
+      "'')"));
+  return query_row(*stmt, {}, [](const Statement& s) { return s.get<bool>(0); });
 }
 
 Result<ReminderSwitches> read_reminder_switches(Store& store) {
@@ -43,7 +46,7 @@ Result<PreparedView> prepare_view(Store& store, const View& v, ReadPath path) {
   ReminderSwitches switches;
   if (view_uses_reminder_switches(v.kind)) switches = BRINDO_TRY(read_reminder_switches(store));
   PreparedView out;
-  out.sql = BRINDO_TRY(rewrite(store, view_statement(v.kind, switches), path));
+  out.sql = BRINDO_TRY(rewrite(store, view_statement(v.kind, switches, path == ReadPath::Fast), path));
   out.takes_arg = view_takes_arg(v.kind);
   if (v.kind == ViewKind::Search)
     out.arg = search_pattern(v.arg);
