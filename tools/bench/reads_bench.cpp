@@ -110,6 +110,15 @@ int main(int argc, char** argv) {
   };
   row("sidebar refresh", time_ms(sidebar(ReadPath::Fast), runs),
       time_ms(sidebar(ReadPath::Plain), 1), 25);
+  const std::vector<std::pair<std::string, std::function<void(ReadPath)>>> parts = {
+      {"  counts", [&](ReadPath p) { must(view_counts(store, day, p), "counts"); }},
+      {"  area rows", [&](ReadPath p) { must(area_rows(store, p), "areas"); }},
+      {"  context rows", [&](ReadPath p) { must(context_rows(store, day, p), "contexts"); }},
+      {"  project rows", [&](ReadPath p) { must(project_rows(store, false, p), "projects"); }},
+  };
+  for (const auto& [name, f] : parts)
+    row(name, time_ms([&] { f(ReadPath::Fast); }, runs), time_ms([&] { f(ReadPath::Plain); }, 1),
+        25);
 
   std::vector<std::pair<std::string, View>> views;
   for (auto kind : {ViewKind::Inbox, ViewKind::Today, ViewKind::Next, ViewKind::Waiting,

@@ -67,7 +67,45 @@ Result<std::int64_t> count_overdue(Store& store, std::string_view day) {
   return store.conn.query_value<std::int64_t>(sql, {day});
 }
 
+namespace {
+
+// The eight list lengths in one pass over the live open tasks: every counted view's condition
+// begins with the open-task test, so counting, among those tasks, the rows that meet each
+// condition gives each view's length.
+Result<ViewCounts> count_lists_in_one_pass(Store& store, std::string_view day) {
+  const ViewKind kinds[] = {ViewKind::Inbox,     ViewKind::Today,   ViewKind::Next,
+                            ViewKind::Waiting,   ViewKind::Scheduled, ViewKind::Someday,
+                            ViewKind::Reminders, ViewKind::Starred};
+  const auto switches = BRINDO_TRY(read_reminder_switches(store));
+  std::string sql = "SELECT ";
+  for (std::size_t i = 0; i < std::size(kinds); ++i) {
+    if (i) sql += ",\n";
+    sql += "count(CASE WHEN " + view_condition(kinds[i], switches) + " THEN 1 END)";
+  }
+  sql += "\n";
+  sql += kTaskRowFrom;
+  sql += "\nWHERE ";
+  sql += view_sql::kOpenTask;
+  if (BRINDO_TRY(any_live_assignee(store))) sql = apply_effective_list(sql);
+  auto stmt = BRINDO_TRY(store.conn.prepare_cached(sql));
+  return query_row(*stmt, {day}, [](const Statement& s) -> Result<ViewCounts> {
+    ViewCounts c;
+    std::int64_t* fields[] = {&c.inbox,     &c.today,   &c.next,      &c.waiting,
+                              &c.scheduled, &c.someday, &c.reminders, &c.starred};
+    for (int i = 0; i < 8; ++i) *fields[i] = BRINDO_TRY(s.get<std::int64_t>(i));
+    return c;
+  });
+}
+
+}  // namespace
+
 Result<ViewCounts> view_counts(Store& store, std::string_view day, ReadPath path) {
+  if (path == ReadPath::Fast) {
+    const auto overdue = BRINDO_TRY(count_overdue(store, day));
+    auto c = BRINDO_TRY(count_lists_in_one_pass(store, day));
+    c.overdue = overdue;
+    return c;
+  }
   ViewCounts c;
   c.overdue = BRINDO_TRY(count_overdue(store, day));
   auto len = [&](ViewKind kind) { return view_length(store, View::of(kind), day, path); };
