@@ -88,7 +88,8 @@ Result<std::vector<ProjectRow>> area_rows(Store& store, ReadPath path) {
       {}, read_named_row));
   std::string sql = "SELECT CAST(";
   sql += kTaskArea;
-  sql += " AS TEXT), count(*) FROM tasks t LEFT JOIN projects p ON p.id = t.project_id AND "
+  // tasks_open_home holds every column this reads: the table itself is not visited.
+  sql += " AS TEXT), count(*) FROM tasks t INDEXED BY tasks_open_home LEFT JOIN projects p ON p.id = t.project_id AND "
          "p.deleted = 0 WHERE ";
   sql += kOpenTask;
   sql += " GROUP BY 1";
@@ -157,21 +158,29 @@ Result<std::vector<ProjectRow>> project_rows(Store& store, bool include_done, Re
          "p.title";
   auto raws = BRINDO_TRY(store.conn.query_rows(sql, {}, read));
   if (!plain) {
-    auto open = BRINDO_TRY(read_counts(
-        store,
-        "SELECT CAST(project_id AS TEXT), count(*) FROM tasks WHERE deleted = 0 AND status = "
-        "'open' AND project_id IS NOT NULL GROUP BY project_id",
-        {}));
-    auto next = BRINDO_TRY(read_counts(
-        store,
-        "SELECT CAST(project_id AS TEXT), count(*) FROM tasks WHERE deleted = 0 AND status = "
-        "'open' AND list = 'next' AND project_id IS NOT NULL GROUP BY project_id",
-        {}));
+    struct Counts {
+      std::int64_t open = 0, next = 0;
+    };
+    std::unordered_map<std::string, Counts> counts;
+    {
+      auto stmt = BRINDO_TRY(store.conn.prepare_cached(
+          "SELECT CAST(project_id AS TEXT), count(*), count(CASE WHEN list = 'next' THEN 1 END) "
+          "FROM tasks INDEXED BY tasks_open_home WHERE deleted = 0 AND status = 'open' AND "
+          "project_id IS NOT NULL GROUP BY project_id"));
+      BRINDO_TRY(query_rows(*stmt, {}, [&](const Statement& s) -> Result<bool> {
+        if (auto key = BRINDO_TRY(s.get<Text>(0))) {
+          auto& c = counts[*key];
+          c.open += BRINDO_TRY(s.get<std::int64_t>(1));
+          c.next += BRINDO_TRY(s.get<std::int64_t>(2));
+        }
+        return true;
+      }));
+    }
     for (auto& raw : raws) {
-      auto o = open.find(raw.row.id);
-      raw.row.open = o == open.end() ? 0 : o->second;
-      auto n = next.find(raw.row.id);
-      raw.next = n == next.end() ? 0 : n->second;
+      auto it = counts.find(raw.row.id);
+      if (it == counts.end()) continue;
+      raw.row.open = it->second.open;
+      raw.next = it->second.next;
     }
   }
   std::vector<ProjectRow> out;

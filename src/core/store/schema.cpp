@@ -190,6 +190,7 @@ CREATE INDEX IF NOT EXISTS task_contexts_task_live ON task_contexts(task_id, del
 CREATE INDEX IF NOT EXISTS steps_task_done ON steps(task_id, deleted, done);
 CREATE INDEX IF NOT EXISTS tasks_done ON tasks(status, completed_at) WHERE deleted = 0;
 CREATE INDEX IF NOT EXISTS tasks_project_candidates ON tasks(project_id, status, due, later, sort, created_at, list, defer_until, assignee) WHERE deleted = 0;
+CREATE INDEX IF NOT EXISTS tasks_open_home ON tasks(status, project_id, area_id, list) WHERE deleted = 0;
 )";
   return batch;
 }

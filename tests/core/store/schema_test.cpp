@@ -154,6 +154,8 @@ const std::map<std::string, std::string> kExpectedIndexes = {
     {"tasks_project_candidates",
      "CREATE INDEX tasks_project_candidates ON tasks(project_id, status, due, later, sort, "
      "created_at, list, defer_until, assignee) WHERE deleted = 0"},
+    {"tasks_open_home",
+     "CREATE INDEX tasks_open_home ON tasks(status, project_id, area_id, list) WHERE deleted = 0"},
 };
 
 Connection open_raw(const std::string& path) {
@@ -166,7 +168,7 @@ TEST(SchemaTest, NewDatabaseHasTheWholeLayout) {
   ASSERT_TRUE(store) << store.error().full();
   const Layout layout = read_layout(store->conn);
   EXPECT_EQ(layout.tables.size(), 17u);
-  EXPECT_EQ(layout.indexes.size(), 16u);
+  EXPECT_EQ(layout.indexes.size(), 17u);
   for (const auto& [table, columns] : kExpectedTables) {
     ASSERT_TRUE(layout.tables.contains(table)) << table;
     EXPECT_EQ(layout.tables.at(table), columns) << table;
@@ -183,7 +185,8 @@ TEST(SchemaTest, NewDatabaseHasTheWholeLayout) {
                 "task_contexts_task", "completions", "completions_task", "txns", "txns_seq",
                 "changes", "sqlite_sequence", "changes_txn", "changes_field", "changes_unsynced",
                 "import_map", "tasks_assignee", "task_contexts_context", "task_contexts_task_live",
-                "steps_task_done", "tasks_done", "tasks_project_candidates"}));
+                "steps_task_done", "tasks_done", "tasks_project_candidates",
+                "tasks_open_home"}));
 }
 
 TEST(SchemaTest, CreationBatchOnlyCreatesWhatIsMissing) {
