@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/recur/reminders_show.h"
+#include "core/model/synced_settings.h"
 
 namespace brindo {
 
@@ -15,12 +15,8 @@ Result<bool> any_live_assignee(Store& store) {
 }
 
 Result<ReminderSwitches> read_reminder_switches(Store& store) {
-  auto text = BRINDO_TRY(store.conn.query_optional_value<std::optional<std::string>>(
-      "SELECT value FROM settings WHERE id = ?1 AND deleted = 0", {kRemindersShowSetting}));
-  if (!text || !*text) return ReminderSwitches{};
-  auto show = parse_reminders_show_json(**text);
-  if (!show) return ReminderSwitches{};
-  return ReminderSwitches{show->today, show->scheduled};
+  const auto show = BRINDO_TRY(read_reminders_show(store));
+  return ReminderSwitches{show.today, show.scheduled};
 }
 
 namespace {

@@ -2,12 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <iostream>
 #include <mutex>
 
 #include "core/base/uuid.h"
 #include "core/store/held_changes.h"
 #include "core/store/schema.h"
-#include "core/store/utc_time.h"
+#include "core/time/date_time.h"
 
 namespace brindo {
 namespace {
@@ -55,7 +56,7 @@ Status setup_connection(Connection& conn) {
 
 }  // namespace
 
-std::string Store::now_rfc3339() const { return rfc3339_utc(now_ms()); }
+std::string Store::now_rfc3339() const { return format_rfc3339_utc(now_ms()); }
 
 Result<Connection> open_store_connection(const std::string& path) { return open_owner_only(path); }
 
@@ -82,7 +83,10 @@ Result<Store> init_store(Connection conn, const WallClock& wall_clock) {
   store.conn = std::move(conn);
   store.clock = hlc ? parse_clock(*hlc) : Hlc{};
   store.wall_clock = &wall_clock;
-  BRINDO_TRY(replay_held_changes(store));
+  // A held change that cannot be applied stays held and is tried again at the next open; it
+  // must not keep the user away from the rest of the data.
+  if (auto replayed = replay_held_changes(store); !replayed)
+    std::cerr << "replaying held changes: " << replayed.error().full() << "\n";
   return store;
 }
 

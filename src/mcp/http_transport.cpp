@@ -1,0 +1,236 @@
+#include "mcp/http_transport.h"
+
+#include <sys/socket.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <httplib.h>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "mcp/listen_address.h"
+#include "mcp/sorted_json.h"
+
+namespace brindo {
+namespace {
+
+constexpr std::uint64_t kMaxBody = 1'000'000;
+constexpr time_t kTimeoutSeconds = 5;
+
+// Runs each accepted connection to its end on the accepting thread, so that messages reach the
+// router one at a time, in the order their connections arrived.
+class InlineTaskQueue final : public httplib::TaskQueue {
+ public:
+  void enqueue(std::function<void()> fn) override { fn(); }
+  void shutdown() override {}
+};
+
+// Equal texts, compared without stopping at the first difference: the path carries the token.
+bool same_secret(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  }
+  return diff == 0;
+}
+
+std::string_view trim_blanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+// An optional "+" and one or more decimal digits that fit in 64 bits; anything else is 0.
+std::uint64_t read_length(std::string_view text) {
+  text = trim_blanks(text);
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty()) return 0;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return 0;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+enum class BodyCheck { Read, Empty, TooLarge };
+
+// Decides from the headers whether the body is read. Only a plain Content-Length body is read;
+// a body sent in chunks or compressed is treated as absent, and so is one whose Content-Length
+// headers disagree.
+BodyCheck check_body(const httplib::Request& req) {
+  if (req.has_header("Transfer-Encoding") || req.has_header("Content-Encoding")) {
+    return BodyCheck::Empty;
+  }
+  std::size_t count = req.get_header_value_count("Content-Length");
+  if (count == 0) return BodyCheck::Empty;
+  std::uint64_t length = read_length(req.get_header_value("Content-Length", 0));
+  for (std::size_t i = 1; i < count; ++i) {
+    if (read_length(req.get_header_value("Content-Length", i)) != length) return BodyCheck::Empty;
+  }
+  if (length > kMaxBody) return BodyCheck::TooLarge;
+  return length == 0 ? BodyCheck::Empty : BodyCheck::Read;
+}
+
+}  // namespace
+
+struct McpHttpServer::Impl {
+  RpcRouter& router;
+  std::string expected_path;
+  httplib::Server server;
+  int port = 0;
+  std::atomic<bool> stopped = false;
+  std::atomic<bool> serving = false;
+  // Set when this code answered the current request; httplib answers the rest itself (a request
+  // it could not read), and those are reported as failed.
+  bool answered = false;
+
+  Impl(RpcRouter& r, std::string path) : router(r), expected_path(std::move(path)) {}
+
+  void respond(httplib::Response& res, int status, const std::string& body) {
+    answered = true;
+    res.status = status;
+    if (body.empty()) return;
+    // A sized content provider keeps httplib from compressing the body for clients that accept
+    // gzip or brotli: the answer is always the plain JSON text.
+    auto text = std::make_shared<std::string>(body);
+    res.set_content_provider(
+        text->size(), "application/json",
+        [text](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+          return sink.write(text->data() + offset, length);
+        });
+  }
+
+  void respond_unreadable(httplib::Response& res, const Error& error) {
+    respond(res, 400, sorted_json_compact(parse_error_reply(error.full())));
+  }
+
+  httplib::Server::HandlerResponse check(const httplib::Request& req, httplib::Response& res) {
+    answered = false;
+    std::string_view target = req.target;
+    std::string_view path = target.substr(0, target.find('?'));
+    if (!same_secret(path, expected_path)) {
+      respond(res, 404, "");
+    } else if (req.method != "POST") {
+      respond(res, 405, "");
+    } else {
+      switch (check_body(req)) {
+        case BodyCheck::TooLarge:
+          respond(res, 413, "");
+          break;
+        case BodyCheck::Empty:
+          respond_unreadable(res, parse_json("").error());
+          break;
+        case BodyCheck::Read:
+          return httplib::Server::HandlerResponse::Unhandled;
+      }
+    }
+    return httplib::Server::HandlerResponse::Handled;
+  }
+
+  void answer(const std::string& body, httplib::Response& res) {
+    Result<Json> message = parse_json(body);
+    if (!message) return respond_unreadable(res, message.error());
+
+    std::optional<Json> reply;
+    if (message->is_array()) {
+      Json replies = Json::array();
+      for (const Json& element : *message) {
+        if (std::optional<Json> one = router.handle(element)) replies.push_back(std::move(*one));
+      }
+      if (!replies.empty()) reply = std::move(replies);
+    } else {
+      reply = router.handle(*message);
+    }
+    if (reply) {
+      respond(res, 200, sorted_json_compact(*reply));
+    } else {
+      respond(res, 202, "");
+    }
+  }
+
+  void log(const httplib::Request&, const httplib::Response& res) {
+    if (!answered) {
+      std::fprintf(stderr, "request failed: the request could not be read (answered %d)\n", res.status);
+    }
+    answered = false;
+  }
+};
+
+McpHttpServer::McpHttpServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+McpHttpServer::~McpHttpServer() = default;
+
+Result<std::unique_ptr<McpHttpServer>> McpHttpServer::listen(RpcRouter& router,
+                                                             const HttpOptions& options) {
+  const std::string context = "listening on " + options.address;
+  ListenAddress address = BRINDO_TRY(with_context(parse_listen_address(options.address), context));
+
+  auto impl = std::make_unique<Impl>(router, "/" + options.token + "/mcp");
+  httplib::Server& server = impl->server;
+  server.new_task_queue = [] { return new InlineTaskQueue; };
+  // SO_REUSEADDR alone: a port another server listens on must fail to bind.
+  server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
+  server.set_keep_alive_max_count(1);
+  server.set_keep_alive_timeout(kTimeoutSeconds);
+  server.set_read_timeout(kTimeoutSeconds, 0);
+  server.set_write_timeout(kTimeoutSeconds, 0);
+  server.set_payload_max_length(kMaxBody);
+  Impl* self = impl.get();
+  server.set_pre_routing_handler(
+      [self](const httplib::Request& req, httplib::Response& res) { return self->check(req, res); });
+  server.Post(R"([\s\S]*)", [self](const httplib::Request& req, httplib::Response& res) {
+    self->answer(req.body, res);
+  });
+  server.set_logger(
+      [self](const httplib::Request& req, const httplib::Response& res) { self->log(req, res); });
+
+  int error = 0;
+  for (const std::string& host : address.hosts) {
+    errno = 0;
+    int port = address.port == 0 ? server.bind_to_any_port(host)
+                                 : (server.bind_to_port(host, address.port) ? address.port : -1);
+    if (port >= 0) {
+      impl->port = port;
+      return std::unique_ptr<McpHttpServer>(new McpHttpServer(std::move(impl)));
+    }
+    error = errno;
+  }
+  return fail(Error::wrap(context, Error(error != 0 ? std::strerror(error) : "cannot bind the address")));
+}
+
+int McpHttpServer::port() const { return impl_->port; }
+
+Status McpHttpServer::serve() {
+  impl_->serving = true;
+  bool ok = impl_->stopped || impl_->server.listen_after_bind();
+  impl_->serving = false;
+  if (ok || impl_->stopped) return {};
+  return fail("accepting connections failed");
+}
+
+void McpHttpServer::stop() {
+  impl_->stopped = true;
+  // httplib ignores a stop that comes before its accept loop runs: wait for the loop when
+  // serve() has already been entered, otherwise serve() sees `stopped` and returns at once.
+  while (impl_->serving && !impl_->server.is_running()) std::this_thread::yield();
+  impl_->server.stop();
+}
+
+Status mcp_serve_http(RpcRouter& router, const HttpOptions& options) {
+  std::unique_ptr<McpHttpServer> server = BRINDO_TRY(McpHttpServer::listen(router, options));
+  return server->serve();
+}
+
+}  // namespace brindo

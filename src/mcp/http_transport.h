@@ -1,0 +1,44 @@
+#pragma once
+// MCP over HTTP on a loopback address. A client POSTs one JSON-RPC message, or a batch (a JSON
+// array), to "/" + token + "/mcp"; the answer is "200 OK" with the reply (or the array of
+// replies), "202 Accepted" when nothing is answered, "400 Bad Request" with the -32700 object
+// when the body is not one JSON value, "404 Not Found" for any other path, "405 Method Not
+// Allowed" for any other method, "413 Payload Too Large" for a body over 1,000,000 bytes. Every
+// answer closes its connection. Connections are served one at a time on the calling thread;
+// a connection that stays silent for a few seconds is dropped.
+
+#include <memory>
+
+#include "core/base/error.h"
+#include "mcp/mcp_args.h"
+#include "mcp/rpc_router.h"
+
+namespace brindo {
+
+class McpHttpServer {
+ public:
+  // Binds the listening socket. Fails with "listening on {address}: {reason}" when the address
+  // is not a loopback address or cannot be bound. Borrows `router` for the server's life.
+  static Result<std::unique_ptr<McpHttpServer>> listen(RpcRouter& router, const HttpOptions& options);
+  ~McpHttpServer();
+
+  // The bound port (useful when the address asked for port 0).
+  int port() const;
+
+  // Accepts and answers connections until stop() is called (success) or the listening socket
+  // fails (error). Failed connections are reported on standard error as "request failed: ...".
+  [[nodiscard]] Status serve();
+
+  // Makes serve() return; may be called from another thread.
+  void stop();
+
+ private:
+  struct Impl;
+  explicit McpHttpServer(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// Listens and serves until the process ends; returns only with the error that stopped it.
+[[nodiscard]] Status mcp_serve_http(RpcRouter& router, const HttpOptions& options);
+
+}  // namespace brindo

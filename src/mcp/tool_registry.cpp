@@ -1,0 +1,32 @@
+#include "mcp/tool_registry.h"
+
+#include <utility>
+
+namespace brindo {
+
+void ToolRegistry::add(std::string name, ToolHandler handler) {
+  put(ToolEntry{std::move(name), ToolOutput::Value, std::move(handler)});
+}
+
+void ToolRegistry::add_content(std::string name, ToolHandler handler) {
+  put(ToolEntry{std::move(name), ToolOutput::Content, std::move(handler)});
+}
+
+const ToolEntry* ToolRegistry::find(std::string_view name) const {
+  for (const ToolEntry& entry : entries_) {
+    if (entry.name == name) return &entry;
+  }
+  return nullptr;
+}
+
+void ToolRegistry::put(ToolEntry entry) {
+  for (ToolEntry& existing : entries_) {
+    if (existing.name == entry.name) {
+      existing = std::move(entry);
+      return;
+    }
+  }
+  entries_.push_back(std::move(entry));
+}
+
+}  // namespace brindo

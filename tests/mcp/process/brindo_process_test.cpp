@@ -1,0 +1,207 @@
+// End-to-end: the built executable, started as an assistant starts it, from start to exit.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "core/base/json.h"
+#include "support/loopback_client.h"
+#include "support/temp_dir.h"
+
+namespace brindo {
+namespace {
+
+using Args = std::vector<std::string>;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+class BrindoProcessTest : public ::testing::Test {
+ protected:
+  // Starts the executable with `args` (after its path), standard output and error going to
+  // files; `stdout_closed` gives it a pipe whose reading end is already closed instead.
+  pid_t start(const Args& args, int stdin_fd, bool stdout_closed = false) {
+    int dead_pipe[2] = {-1, -1};
+    if (stdout_closed) {
+      EXPECT_EQ(::pipe2(dead_pipe, O_CLOEXEC), 0);
+    }
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::dup2(stdin_fd, 0);
+      int out = stdout_closed ? dead_pipe[1]
+                              : ::open((dir_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      int err = ::open((dir_ / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      ::dup2(out, 1);
+      ::dup2(err, 2);
+      if (unset_data_home_) {
+        ::unsetenv("HOME");
+        ::unsetenv("XDG_DATA_HOME");
+      }
+      std::vector<char*> argv{const_cast<char*>(BRINDO_EXECUTABLE)};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(BRINDO_EXECUTABLE, argv.data());
+      ::_exit(127);
+    }
+    if (stdout_closed) {
+      ::close(dead_pipe[0]);
+      ::close(dead_pipe[1]);
+    }
+    return pid;
+  }
+
+  Outcome finish(pid_t pid) {
+    Outcome outcome;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    outcome.out = read_file(dir_ / "out");
+    outcome.err = read_file(dir_ / "err");
+    return outcome;
+  }
+
+  // Runs the executable to its end with `input` on standard input.
+  Outcome run(const Args& args, const std::string& input = "", bool stdout_closed = false) {
+    int in[2];
+    EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
+    pid_t pid = start(args, in[0], stdout_closed);
+    ::close(in[0]);
+    std::signal(SIGPIPE, SIG_IGN);
+    (void)!::write(in[1], input.data(), input.size());
+    ::close(in[1]);
+    return finish(pid);
+  }
+
+  std::string db() const { return (dir_ / "tasks.db").string(); }
+
+  testing::TempDir dir_;
+  bool unset_data_home_ = false;
+};
+
+TEST_F(BrindoProcessTest, ServesAScriptedSessionOnStandardInput) {
+  Outcome outcome = run(
+      {"--mcp", "--db", db()},
+      R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-03-26"}})" "\n"
+      R"({"jsonrpc":"2.0","method":"notifications/initialized"})" "\n"
+      "\n  \r\n"
+      R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})" "\r\n"
+      R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"no_such_tool","arguments":{}}})" "\n"
+      "hello\n"
+      R"({"jsonrpc":"2.0","id":3,"method":"ping"})");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+
+  std::vector<Json> replies;
+  std::istringstream lines(outcome.out);
+  for (std::string line; std::getline(lines, line);) replies.push_back(Json::parse(line));
+  ASSERT_EQ(replies.size(), 5u) << outcome.out;
+  EXPECT_EQ(replies[0]["result"]["protocolVersion"], "2025-03-26");
+  EXPECT_EQ(replies[0]["result"]["serverInfo"], Json::parse(R"({"name":"brindo","version":"0.2.112"})"));
+  const Json& tools = replies[1]["result"]["tools"];
+  ASSERT_EQ(tools.size(), 22u);
+  EXPECT_EQ(tools[0]["description"],
+            "How many tasks are in each list (inbox, today, next, waiting, scheduled, someday, "
+            "reminders, starred).");
+  EXPECT_EQ(tools[10]["description"], "Add a checklist step to a task.");
+  EXPECT_EQ(replies[2]["id"], 2);
+  EXPECT_EQ(replies[2]["result"]["isError"], true);
+  EXPECT_EQ(replies[2]["result"]["content"][0]["text"], "no_such_tool failed: unknown tool 'no_such_tool'");
+  EXPECT_EQ(replies[3], Json::parse(R"({"error":{"code":-32700,"message":"expected value at line 1 column 1"},"id":null,"jsonrpc":"2.0"})"));
+  EXPECT_EQ(replies[4], Json::parse(R"({"id":3,"jsonrpc":"2.0","result":{}})"));
+}
+
+TEST_F(BrindoProcessTest, ExitStatusAndMessageOnStandardError) {
+  const std::string token(24, 'k');
+  struct Case {
+    Args args;
+    std::string input;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"--mcp", "--db", db()}, "", 0, "", ""},
+      {{"--db", db(), "--mcp"}, "{\"id\":1,\"method\":\"ping\"}\n{\"id\":2,\"method\":\"\xC0\"}\n", 1,
+       "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n",
+       "reading standard input: stream did not contain valid UTF-8\n"},
+      {{"--mcp", "--db"}, "", 1, "", "--db needs a value\n"},
+      {{"--mcp", "--db", db(), "--http", "127.0.0.1:1"}, "", 1, "", "--http needs --token\n"},
+      {{"--mcp", "--db", db(), "--http", "127.0.0.1:1", "--token", "short"}, "", 1, "",
+       "the token must be at least 24 characters\n"},
+      {{"--mcp", "--db", db(), "--token", token}, "", 0, "", ""},
+      {{"--mcp", "--db", db(), "--http", "192.168.0.1:80", "--token", token}, "", 1, "",
+       "listening on 192.168.0.1:80: the MCP server listens only on this computer: use 127.0.0.1, "
+       "::1 or localhost\n"},
+      {{"--MCP", "--db", db()}, "", 1, "",
+       "brindo: the desktop window is not built yet; start with --mcp for the MCP server\n"},
+      {{}, "", 1, "", "brindo: the desktop window is not built yet; start with --mcp for the MCP server\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome outcome = run(c.args, c.input);
+    std::string what = c.args.empty() ? "(no arguments)" : c.args.back();
+    EXPECT_EQ(outcome.status, c.status) << what;
+    EXPECT_EQ(outcome.out, c.out) << what;
+    EXPECT_EQ(outcome.err, c.err) << what;
+  }
+}
+
+TEST_F(BrindoProcessTest, WithoutDbOrAHomeFolderItStops) {
+  unset_data_home_ = true;
+  Outcome outcome = run({"--mcp"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "environment variable not found\n");
+}
+
+TEST_F(BrindoProcessTest, AClientThatGoesAwayEndsTheServerWithStatusOne) {
+  Outcome outcome = run({"--mcp", "--db", db()}, "{\"id\":1,\"method\":\"ping\"}\n", true);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "writing a reply: Broken pipe\n");
+}
+
+TEST_F(BrindoProcessTest, ServesHttpUntilStopped) {
+  const std::string token = "0123456789abcdefghijklmnopqrstuv";
+  const int port = testing::free_loopback_port();
+  int null_in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  pid_t pid = start({"--mcp", "--db", db(), "--http", "127.0.0.1:" + std::to_string(port), "--token", token},
+                    null_in);
+  ::close(null_in);
+
+  const std::string body = R"({"jsonrpc":"2.0","id":9,"method":"ping"})";
+  const std::string request = "POST /" + token + "/mcp HTTP/1.1\r\nContent-Length: " +
+                              std::to_string(body.size()) + "\r\n\r\n" + body;
+  for (int attempt = 0; attempt < 200 && !testing::loopback_accepts(port); ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::string answer = testing::loopback_exchange(port, request);
+  EXPECT_EQ(answer,
+            "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 36\r\nContent-Type: "
+            "application/json\r\n\r\n{\"id\":9,\"jsonrpc\":\"2.0\",\"result\":{}}");
+  EXPECT_EQ(testing::loopback_exchange(port, "GET /" + token + "/mcp HTTP/1.1\r\n\r\n"),
+            "HTTP/1.1 405 Method Not Allowed\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
+
+  ::kill(pid, SIGTERM);
+  Outcome outcome = finish(pid);
+  EXPECT_EQ(outcome.status, 128 + SIGTERM);
+  EXPECT_EQ(outcome.out, "");
+}
+
+}  // namespace
+}  // namespace brindo

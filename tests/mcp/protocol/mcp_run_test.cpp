@@ -1,0 +1,54 @@
+#include "mcp/mcp_run.h"
+
+#include <gtest/gtest.h>
+
+namespace brindo {
+namespace {
+
+// Services that record which database was opened instead of opening one.
+class McpRunTest : public ::testing::Test {
+ protected:
+  McpRunTest() {
+    services_.default_database_path = [this]() -> Result<std::string> {
+      ++default_asked_;
+      return std::string("/data/brindo.db");
+    };
+    services_.open_database = [this](const std::string& path) -> Result<McpDatabase> {
+      opened_.push_back(path);
+      if (path == "locked.db") return fail(Error::wrap("opening locked.db", Error("database is locked")));
+      return McpDatabase{};
+    };
+  }
+
+  std::string run(std::vector<std::string> args) {
+    args.insert(args.begin(), "brindo");
+    Status status = mcp_run(args, services_);
+    return status ? "ok" : status.error().full();
+  }
+
+  McpServices services_;
+  int default_asked_ = 0;
+  std::vector<std::string> opened_;
+};
+
+TEST_F(McpRunTest, DbNeedsAValueBeforeAnythingIsOpened) {
+  EXPECT_EQ(run({"--mcp", "--db"}), "--db needs a value");
+  EXPECT_EQ(default_asked_, 0);
+  EXPECT_TRUE(opened_.empty());
+}
+
+TEST_F(McpRunTest, HttpSwitchesAreCheckedOnceTheDatabaseIsOpen) {
+  EXPECT_EQ(run({"--mcp", "--db", "a.db", "--http", "127.0.0.1:1"}), "--http needs --token");
+  EXPECT_EQ(run({"--mcp", "--http", "127.0.0.1:1", "--token", "short"}),
+            "the token must be at least 24 characters");
+  EXPECT_EQ(opened_, (std::vector<std::string>{"a.db", "/data/brindo.db"}));
+  EXPECT_EQ(default_asked_, 1);
+}
+
+TEST_F(McpRunTest, AnOpenFailureEndsTheRunWithItsChain) {
+  EXPECT_EQ(run({"--mcp", "--db", "locked.db", "--http", "127.0.0.1:1"}),
+            "opening locked.db: database is locked");
+}
+
+}  // namespace
+}  // namespace brindo

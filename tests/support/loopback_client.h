@@ -1,0 +1,21 @@
+#pragma once
+// A raw TCP client for tests of servers on 127.0.0.1: sends bytes exactly as given and reads
+// the whole answer, so tests can check status lines and headers byte for byte.
+
+#include <string>
+#include <string_view>
+
+namespace brindo::testing {
+
+// Connects to 127.0.0.1:`port`, sends `request`, then reads until the server closes the
+// connection (or 10 s pass) and returns everything read. Fails the current test on a
+// connection error.
+std::string loopback_exchange(int port, std::string_view request);
+
+// True when something accepts connections on 127.0.0.1:`port` (connects and closes at once).
+bool loopback_accepts(int port);
+
+// A port on 127.0.0.1 that nothing listens on at the moment of the call.
+int free_loopback_port();
+
+}  // namespace brindo::testing
