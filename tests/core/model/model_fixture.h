@@ -18,6 +18,10 @@ namespace brindo::testing {
 
 using Cols = std::vector<std::pair<std::string, SqlValue>>;
 
+// Column values for Cols: a text and an integer.
+inline SqlValue s(const char* text) { return std::string(text); }
+inline SqlValue n(std::int64_t v) { return v; }
+
 class ModelTest : public ::testing::Test {
  protected:
   ModelTest() : tz_("TZ", std::string("UTC")) { tzset(); }

@@ -8,8 +8,8 @@ namespace brindo {
 namespace {
 
 using Ids = std::vector<std::string>;
-SqlValue s(const char* text) { return std::string(text); }
-SqlValue n(std::int64_t v) { return v; }
+using testing::n;
+using testing::s;
 
 class OrderingTest : public testing::ModelTest {
  protected:

@@ -7,8 +7,8 @@
 namespace brindo {
 namespace {
 
-SqlValue s(const char* text) { return std::string(text); }
-SqlValue n(std::int64_t v) { return v; }
+using testing::n;
+using testing::s;
 
 class TaskDetailTest : public testing::ModelTest {
  protected:

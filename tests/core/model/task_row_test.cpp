@@ -8,8 +8,8 @@ namespace brindo {
 namespace {
 
 using testing::Cols;
-SqlValue s(const char* text) { return std::string(text); }
-SqlValue n(std::int64_t v) { return v; }
+using testing::n;
+using testing::s;
 
 class TaskRowTest : public testing::ModelTest {
  protected:

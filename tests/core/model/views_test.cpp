@@ -16,8 +16,8 @@ const SqlValue kYesterday = std::string("2030-01-09");
 const SqlValue kTomorrow = std::string("2030-01-11");
 const SqlValue kLongAgo = std::string("2000-01-01");
 const SqlValue kFarAhead = std::string("2999-01-01");
-SqlValue s(const char* text) { return std::string(text); }
-SqlValue n(std::int64_t v) { return v; }
+using testing::n;
+using testing::s;
 
 // A dozen and a half tasks around the day 2030-01-10, each named after what it shows.
 class ViewsTest : public testing::ModelTest {
