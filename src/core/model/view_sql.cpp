@@ -115,10 +115,20 @@ std::string_view view_order(ViewKind kind) {
   }
 }
 
-std::string view_statement(ViewKind kind, ReminderSwitches switches, bool search_by_pass) {
-  const std::string condition = kind == ViewKind::Search && search_by_pass
-                                    ? std::string(kSearchConditionByPass)
-                                    : view_condition(kind, switches);
+std::string view_statement(ViewKind kind, ReminderSwitches switches, bool cheap_first) {
+  std::string condition;
+  if (cheap_first && kind == ViewKind::Search) {
+    condition = kSearchConditionByPass;
+  } else if (cheap_first && kind == ViewKind::Context) {
+    // The link test before the next-action subquery: the same rows, far fewer subqueries.
+    condition = cat({kOpenTask, " AND t.list IN ('next','inbox') AND ", kStarted, " AND ",
+                     kActiveProject, " AND ", kContextLink, " AND ", kUpRule});
+  } else if (cheap_first && kind == ViewKind::Next) {
+    condition = cat({kOpenTask, " AND ", kNextLists, " AND t.due IS NULL AND ", kStarted, " AND ",
+                     kActiveProject, " AND NOT ", kTodayMatch, " AND ", kUpRule});
+  } else {
+    condition = view_condition(kind, switches);
+  }
   return cat({task_row_select(), " WHERE ", condition, " ", view_order(kind)});
 }
 

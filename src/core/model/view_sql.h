@@ -46,9 +46,10 @@ std::string view_condition(ViewKind kind, ReminderSwitches switches);
 // The ORDER BY (and LIMIT) text of a view.
 std::string_view view_order(ViewKind kind);
 // task_row_select, " WHERE ", the condition, a blank, the order; not yet rewritten. With
-// `search_by_pass` the search tests steps and context names with one pass over each table
-// (IN) instead of a lookup per task (EXISTS); both select the same rows.
-std::string view_statement(ViewKind kind, ReminderSwitches switches, bool search_by_pass = false);
+// `cheap_first` the same rows are selected by a condition that costs less: the search tests
+// steps and context names with one pass over each table (IN) instead of a lookup per task
+// (EXISTS), and the context and next views test everything else before the next-action rule.
+std::string view_statement(ViewKind kind, ReminderSwitches switches, bool cheap_first = false);
 
 // The condition of the completed items under a list, or none for the views that show none
 // (scheduled, logbook, project, search).
