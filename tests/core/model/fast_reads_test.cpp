@@ -54,7 +54,7 @@ TEST_P(FastReadsTest, FastPathGivesTheSameResults) {
   for (auto q : {"", "call", "CALL 1", "at", "name", "step fix", "notes", "Project", "Area 3"})
     views.push_back(View::search(q));
 
-  for (const std::string day : {shape.day, std::string("2030-01-01"), std::string("2029-12-31")}) {
+  for (const std::string& day : {shape.day, std::string("2030-01-01"), std::string("2029-12-31")}) {
     std::size_t rows_seen = 0;
     for (const auto& v : views) {
       SCOPED_TRACE(std::string(view_kind_name(v.kind)) + " " + v.arg + " " + day);
