@@ -177,6 +177,22 @@ TEST_F(ToolsFixture, RepeatFromTodayAndDueWords) {
   EXPECT_TRUE(std::holds_alternative<std::monostate>(stored));  // NULL, not empty text
 }
 
+TEST_F(ToolsFixture, ProjectNotesAreKeptAsSent) {
+  std::string id = json_call("create_project", {{"title", "Flat"}, {"notes", "  "}})["project_id"];
+  EXPECT_EQ(txn_count(), 1);  // blank notes are not written
+  auto notes = [&] {
+    return store_->conn
+        .query_value<SqlValue>("SELECT notes FROM projects WHERE id = ?1", {id})
+        .value();
+  };
+  EXPECT_EQ(text_call("update_project", {{"project", id}, {"notes", "  "}}), "OK.");
+  EXPECT_EQ(notes(), SqlValue(std::string("  ")));
+  EXPECT_EQ(text_call("update_project", {{"project", "flat"}, {"notes", ""}}), "OK.");
+  EXPECT_EQ(notes(), SqlValue(std::string()));
+  EXPECT_EQ(call("update_project", {{"project", "flat"}, {"notes", 3}}).text,
+            "update_project failed: nothing to change");
+}
+
 // The window and the server share one database file, each through its own connection and
 // under its own device id: both see every change, and each undo takes back only its own.
 TEST_F(ToolsFixture, WindowAndServerShareTheDatabaseWithSeparateUndo) {
