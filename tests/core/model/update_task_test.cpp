@@ -272,16 +272,20 @@ TEST_F(NextActionTest, MarkingTheShownTaskLaterBringsUpTheNextCandidate) {
   ok(update_task(db(), first, {{"later", true}}));
   EXPECT_EQ(later_flags({first, second, third}), "101");
 
-  // A dated task is always shown; marked later as the last in order, it wraps round to the
-  // first candidate of the project.
-  const std::string dated = task({{"title", "dated"}, {"list", "next"}, {"project_id", house_},
-                                  {"sort", 9.0}, {"due", "2026-03-20"}, {"later", 0}});
-  ok(update_task(db(), dated, {{"later", 1}}));
-  EXPECT_EQ(later_flags({first, second, third, dated}), "0011");
+  // A dated task is always shown: marked later, it hands over to the candidate after it in
+  // project order, and when it is the last, to the first.
+  const std::string middle = task({{"title", "middle"}, {"list", "next"}, {"project_id", house_},
+                                   {"sort", 2.5}, {"due", "2026-03-20"}, {"later", 0}});
+  ok(update_task(db(), middle, {{"later", 1}}));
+  EXPECT_EQ(later_flags({first, second, third, middle}), "1001");
+  const std::string last = task({{"title", "last"}, {"list", "next"}, {"project_id", house_},
+                                 {"sort", 9.0}, {"due", "2026-03-20"}, {"later", 0}});
+  ok(update_task(db(), last, {{"later", 1}}));
+  EXPECT_EQ(later_flags({first, second, third, middle, last}), "00011");
 
   // With another next action in the project nothing else changes.
   ok(update_task(db(), second, {{"later", 1}}));
-  EXPECT_EQ(later_flags({first, second, third, dated}), "0111");
+  EXPECT_EQ(later_flags({first, second, third, middle, last}), "01011");
 }
 
 TEST_F(NextActionTest, CandidatesAreOpenUndatedAndStarted) {
