@@ -99,12 +99,12 @@ Result<std::size_t> decode_variant(const JsonNode& node, std::span<const std::st
     if (node.text == names[i]) return i;
   std::string reason = "unknown variant `" + node.text + "`, expected ";
   if (names.size() == 1) {
-    reason += "`" + std::string(names[0]) + "`";
+    ((reason += '`') += names[0]) += '`';
   } else {
     reason += "one of ";
     for (std::size_t i = 0; i < names.size(); ++i) {
       if (i > 0) reason += ", ";
-      reason += "`" + std::string(names[i]) + "`";
+      ((reason += '`') += names[i]) += '`';
     }
   }
   return fail(json_custom_error(node, reason));

@@ -1,6 +1,6 @@
 #pragma once
 // Changes received for kinds or fields this version did not know, kept in `held_changes` until
-// an update adds them.
+// an update adds them (apply_remote_changes holds them, remote.h).
 
 #include "core/base/error.h"
 
@@ -8,8 +8,14 @@ namespace brindo {
 
 struct Store;
 
-// Applies the held changes whose kind and field this version knows and removes them. Called
-// by init_store on every open; its error fails the open.
+// Applies the held changes whose kind and field this version now knows, in clock-text order:
+// first those from the account's own devices as one batch, then those from shared projects'
+// spaces as another (each batch also when empty), then removes every one of them, applied or
+// skipped as older. Changes still unknown stay held. A held value that is not JSON is applied
+// as null.
+//
+// An error of a batch leaves every held row in place (a batch that succeeded before it is
+// skipped as older on the next try); a failed removal ends it at that row.
 [[nodiscard]] Status replay_held_changes(Store& store);
 
 }  // namespace brindo

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <iostream>
 #include <mutex>
 
 #include "core/base/uuid.h"
@@ -82,7 +83,10 @@ Result<Store> init_store(Connection conn, const WallClock& wall_clock) {
   store.conn = std::move(conn);
   store.clock = hlc ? parse_clock(*hlc) : Hlc{};
   store.wall_clock = &wall_clock;
-  BRINDO_TRY(replay_held_changes(store));
+  // A held change that cannot be applied stays held and is tried again at the next open; it
+  // must not keep the user away from the rest of the data.
+  if (auto replayed = replay_held_changes(store); !replayed)
+    std::cerr << "replaying held changes: " << replayed.error().full() << "\n";
   return store;
 }
 

@@ -1,0 +1,131 @@
+#include "core/attach/attachments.h"
+
+#include <system_error>
+
+#include "core/attach/attachment_name.h"
+#include "core/attach/file_copy.h"
+#include "core/base/text.h"
+#include "core/base/uuid.h"
+#include "core/settings/data_paths.h"
+#include "core/store/txn.h"
+#include "core/time/local_zone.h"
+
+namespace brindo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A file copied into the attachments folder, waiting for its row.
+struct CopiedFile {
+  std::string name;
+  std::string path;
+  std::uint64_t size = 0;
+};
+
+// The last component of a source path as text; "file" when it has none ("/", "..", "").
+std::string source_file_name(const fs::path& source) {
+  std::string text = source.native();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  const std::string last = fs::path(text).filename().native();
+  if (last.empty() || last == "." || last == ".." || last == "/") return "file";
+  return sanitize_utf8(last);
+}
+
+Result<CopiedFile> copy_one(Store& store, const fs::path& files_folder, const fs::path& source) {
+  const LocalDateTime now = BRINDO_TRY(utc_ms_to_local(store.now_ms()));
+  CopiedFile file;
+  file.name = attachment_display_name(source_file_name(source), now);
+
+  const std::string folder_name = new_uuid();
+  const fs::path folder = files_folder / folder_name;
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return fail(Error::wrap("creating " + folder.string(), Error(ec.message())));
+
+  const std::string disk_name = attachment_file_name(file.name);
+  file.size = BRINDO_TRY(with_context(copy_file_via(source, folder / disk_name, files_folder),
+                                      "copying " + source.string()));
+  file.path = folder_name + "/" + disk_name;
+  return file;
+}
+
+std::string attach_label(const std::vector<CopiedFile>& files, std::string_view title) {
+  const std::string quoted_title = "\"" + shorten_attachment_title(title) + "\"";
+  if (files.size() == 1) return "Attach \"" + files[0].name + "\" to " + quoted_title;
+  return "Attach " + std::to_string(files.size()) + " files to " + quoted_title;
+}
+
+bool is_bad_piece(std::string_view piece) {
+  return piece.empty() || piece == "." || piece == ".." ||
+         piece.find_first_of(std::string_view(":\0", 2)) != std::string_view::npos;
+}
+
+}  // namespace
+
+fs::path files_dir(const fs::path& db_path) {
+  const auto folder = folder_part(db_path);
+  if (!folder || folder->empty()) return fs::path(".") / "files";
+  return *folder / "files";
+}
+
+Result<std::vector<std::string>> attach_files(Store& store, const fs::path& files_folder,
+                                              std::string_view task_id,
+                                              std::span<const fs::path> sources) {
+  if (sources.empty()) return std::vector<std::string>{};
+  const auto title = BRINDO_TRY(
+      store.conn.query_value<std::string>("SELECT title FROM tasks WHERE id = ?1", {task_id}));
+
+  std::vector<CopiedFile> files;
+  files.reserve(sources.size());
+  for (const fs::path& source : sources) files.push_back(BRINDO_TRY(copy_one(store, files_folder, source)));
+
+  auto txn = BRINDO_TRY(begin_txn(store, attach_label(files, title), txn_kind::kDo));
+  std::vector<std::string> ids;
+  ids.reserve(files.size());
+  for (const CopiedFile& file : files) {
+    ids.push_back(BRINDO_TRY(insert_row(txn, EntityKind::Attachment,
+                                        {{"task_id", std::string(task_id)},
+                                         {"name", file.name},
+                                         {"path", file.path},
+                                         {"size", static_cast<std::int64_t>(file.size)}})));
+  }
+  BRINDO_TRY(commit_txn(std::move(txn)));
+  return ids;
+}
+
+Status delete_attachment(Store& store, std::string_view attachment_id) {
+  const auto name = BRINDO_TRY(store.conn.query_value<std::string>(
+      "SELECT name FROM attachments WHERE id = ?1", {attachment_id}));
+  auto txn = BRINDO_TRY(
+      begin_txn(store, "Remove \"" + shorten_attachment_title(name) + "\"", txn_kind::kDo));
+  BRINDO_TRY(set_field(txn, EntityKind::Attachment, attachment_id, "deleted", 1));
+  BRINDO_TRY(commit_txn(std::move(txn)));
+  return {};
+}
+
+Result<fs::path> attachment_path(Store& store, const fs::path& files_folder,
+                                 std::string_view attachment_id) {
+  const auto stored = BRINDO_TRY(store.conn.query_value<std::string>(
+      "SELECT path FROM attachments WHERE id = ?1", {attachment_id}));
+  return resolve_stored_path(files_folder, stored);
+}
+
+Result<fs::path> resolve_stored_path(const fs::path& files_folder, std::string_view stored_path) {
+  fs::path full = files_folder;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = stored_path.find_first_of("/\\", start);
+    const std::string_view piece = stored_path.substr(start, end - start);
+    if (is_bad_piece(piece)) return fail("bad file path");
+    full /= fs::path(std::string(piece));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  // Belt and braces: the joined path must still lie inside the attachments folder.
+  const fs::path base = files_folder.lexically_normal();
+  const fs::path rel = full.lexically_normal().lexically_relative(base);
+  if (rel.empty() || rel.is_absolute() || *rel.begin() == "..") return fail("bad file path");
+  return full;
+}
+
+}  // namespace brindo

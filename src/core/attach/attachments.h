@@ -1,0 +1,62 @@
+#pragma once
+// Files attached to tasks. Attaching copies each file into the attachments folder beside the
+// database, into a folder of its own named by a new UUID, and records an `attachments` row
+// through the change log (undoable, synced like every record). Removing only marks the row
+// deleted: the file stays on disk, so undoing the removal finds it again.
+//
+// A row's `path` is the UUID folder's name, "/", and the copied file's name, relative to the
+// attachments folder. It does not name the task, so moving an attachment to another task only
+// changes `task_id`.
+//
+// The operations on a Store run on its connection while the caller holds the store lock;
+// attach_files copies the files while that lock is held.
+
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/base/error.h"
+#include "core/store/store.h"
+
+namespace brindo {
+
+// The attachments folder of the database at `db_path`: "files" in the folder holding it ("."
+// when the path names no folder). Pure path arithmetic.
+std::filesystem::path files_dir(const std::filesystem::path& db_path);
+
+// Attaches copies of `sources` to the task `task_id`; gives the new attachment ids in source
+// order. An empty list gives an empty list and touches nothing. The task's title is read
+// first (a missing task fails with "Query returned no rows" before anything is copied; a
+// deleted task is accepted). Then each file, in order, is copied into a new UUID folder under
+// `files_folder`: the row's `name` is attachment_display_name of the path's last component at
+// the store's local time now ("file" when the path has none), the copy is written under
+// attachment_file_name of it, and `path` is the folder's UUID, "/", that file name. A failure fails with the context "creating <folder>"
+// or "copying <source>" over the system's message; copies made before it stay and no row is
+// written. Finally one "do" transaction inserts a row per file (task_id, name, path, size),
+// labelled `Attach "<name>" to "<title>"` for one file or `Attach <n> files to "<title>"`
+// (title shortened to 40 characters plus "..."). Store errors roll it back.
+[[nodiscard]] Result<std::vector<std::string>> attach_files(
+    Store& store, const std::filesystem::path& files_folder, std::string_view task_id,
+    std::span<const std::filesystem::path> sources);
+
+// Marks the attachment deleted in one "do" transaction labelled `Remove "<name>"` (name
+// shortened like a title). A missing attachment fails with "Query returned no rows"; one
+// already removed writes nothing and leaves no undo step. The file is not touched.
+[[nodiscard]] Status delete_attachment(Store& store, std::string_view attachment_id);
+
+// The full path of the attachment's file: `files_folder` joined with the pieces of the stored
+// path split at "/" and "\". A removed attachment still resolves. Stored paths arrive by sync
+// from other devices, so a path that could leave the attachments folder fails with "bad file
+// path": a piece that is empty, "." or "..", or holds ":" or a NUL (absolute paths and drive
+// names included). A missing row fails with "Query returned no rows", a path that is not text
+// with the SQL layer's column-type error. Touches neither the file nor the folder.
+[[nodiscard]] Result<std::filesystem::path> attachment_path(
+    Store& store, const std::filesystem::path& files_folder, std::string_view attachment_id);
+
+// The same check and joining for a stored path already read.
+[[nodiscard]] Result<std::filesystem::path> resolve_stored_path(
+    const std::filesystem::path& files_folder, std::string_view stored_path);
+
+}  // namespace brindo

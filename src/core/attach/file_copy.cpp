@@ -1,0 +1,97 @@
+#include "core/attach/file_copy.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+#include "core/base/uuid.h"
+
+namespace brindo {
+namespace {
+
+std::unexpected<Error> fail_errno(int err) {
+  return fail(std::system_category().message(err));
+}
+
+// Owns a file descriptor.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  bool ok() const { return fd_ >= 0; }
+  // Closes now and reports a failed close (a write that did not reach the file).
+  int close_now() {
+    const int r = ::close(fd_);
+    fd_ = -1;
+    return r == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+// Writes all of `data`; gives 0 or the errno.
+int write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+Result<std::uint64_t> copy_contents(int in, int out) {
+  std::uint64_t total = 0;
+  char buf[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(in, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail_errno(errno);
+    }
+    if (n == 0) return total;
+    if (const int err = write_all(out, buf, static_cast<std::size_t>(n))) return fail_errno(err);
+    total += static_cast<std::uint64_t>(n);
+  }
+}
+
+}  // namespace
+
+Result<std::uint64_t> copy_file_via(const std::filesystem::path& source,
+                                    const std::filesystem::path& target,
+                                    const std::filesystem::path& scratch_dir) {
+  Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in.ok()) return fail_errno(errno);
+  struct stat st {};
+  if (::fstat(in.get(), &st) != 0) return fail_errno(errno);
+  if (!S_ISREG(st.st_mode)) return fail("not a regular file");
+
+  const std::filesystem::path temp = scratch_dir / (".copy-" + new_uuid() + ".partial");
+  Fd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (!out.ok()) return fail_errno(errno);
+
+  auto copied = copy_contents(in.get(), out.get());
+  int err = copied ? out.close_now() : 0;
+  if (copied && err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
+  if (!copied || err != 0) {
+    ::unlink(temp.c_str());
+    if (!copied) return copied;
+    return fail_errno(err);
+  }
+  return copied;
+}
+
+}  // namespace brindo

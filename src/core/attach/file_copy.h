@@ -1,0 +1,26 @@
+#pragma once
+// Copying one attachment file. The copy is written under a temporary name in a scratch folder
+// and renamed into place once complete, so a reader of the target folder never sees half a
+// file: the backup mirror (files_mirror.h) passes over files still being copied because their
+// temporary names lie directly in the attachments folder, where it never looks.
+//
+// Copies are created without execute permission (mode 0666 less the process umask), whatever
+// the source's mode.
+
+#include <cstdint>
+#include <filesystem>
+
+#include "core/base/error.h"
+
+namespace brindo {
+
+// Copies the regular file `source` (symbolic links followed) to `target`, using a temporary
+// file in `scratch_dir`, which must lie on the same file system as `target`'s folder and
+// exist; `target`'s folder must exist too. An existing `target` is replaced. Gives the number
+// of bytes copied. Fails with the system's message ("No such file or directory", ...) or with
+// "not a regular file"; on failure the temporary file is removed and `target` is untouched.
+[[nodiscard]] Result<std::uint64_t> copy_file_via(const std::filesystem::path& source,
+                                                  const std::filesystem::path& target,
+                                                  const std::filesystem::path& scratch_dir);
+
+}  // namespace brindo

@@ -1,0 +1,154 @@
+#include "core/model/capture.h"
+
+#include <algorithm>
+#include <array>
+
+#include "core/base/text.h"
+#include "core/model/context_tags.h"
+#include "core/model/new_sort.h"
+#include "core/model/undo_label.h"
+#include "core/recur/recurrence.h"
+#include "core/store/txn.h"
+#include "core/time/local_zone.h"
+
+namespace brindo {
+namespace {
+
+enum class FieldType { Text, Flag };
+
+struct ExtraField {
+  std::string_view name;
+  FieldType type;
+};
+
+constexpr std::array<ExtraField, 10> kExtraFields = {{
+    {"assignee", FieldType::Text},
+    {"defer_until", FieldType::Text},
+    {"due", FieldType::Text},
+    {"important", FieldType::Flag},
+    {"later", FieldType::Flag},
+    {"notes", FieldType::Text},
+    {"recurrence", FieldType::Text},
+    {"reminder_at", FieldType::Text},
+    {"urgent", FieldType::Flag},
+    {"waiting_for", FieldType::Text},
+}};
+
+constexpr std::array<std::string_view, 5> kLists = {"next", "inbox", "waiting", "someday",
+                                                    "reminders"};
+
+const ExtraField* find_extra_field(std::string_view name) {
+  for (const auto& f : kExtraFields)
+    if (f.name == name) return &f;
+  return nullptr;
+}
+
+bool is_flag(const Json& v) {
+  return v.is_boolean() || (v.is_number_integer() && (v == 0 || v == 1));
+}
+
+Status check_extra_fields(const TaskFields& extra) {
+  for (const auto& [key, value] : extra)
+    if (!find_extra_field(key)) return fail("task field " + key + " cannot be set when adding");
+  for (const auto& [key, value] : extra) {
+    if (value.is_null()) continue;
+    if (find_extra_field(key)->type == FieldType::Flag) {
+      if (!is_flag(value)) return fail("task field " + key + " needs true or false");
+    } else if (!value.is_string()) {
+      return fail("task field " + key + " needs text");
+    }
+  }
+  return {};
+}
+
+// The text of a field, or nullopt when it is absent or not text.
+std::optional<std::string> text_field(const TaskFields& fields, const std::string& key) {
+  const auto it = fields.find(key);
+  if (it == fields.end() || !it->second.is_string()) return std::nullopt;
+  return it->second.get<std::string>();
+}
+
+bool has_no_due(const TaskFields& fields) {
+  const auto due = text_field(fields, "due");
+  return !due || due->empty();
+}
+
+void add_reminder_defaults(const WallClock& clock, TaskFields& fields) {
+  if (!fields.contains("recurrence")) fields["recurrence"] = std::string(default_recurrence_json());
+  const auto reminder = text_field(fields, "reminder_at");
+  if (reminder && !trim_white_space(*reminder).empty()) return;
+  const auto due = text_field(fields, "due");
+  const std::string at =
+      default_reminder_at(clock, due ? std::optional<std::string_view>(*due) : std::nullopt);
+  if (has_no_due(fields)) fields["due"] = at.substr(0, 10);
+  fields["reminder_at"] = at;
+}
+
+std::string choose_list(const Placement& placement, bool repeats) {
+  if (placement.list && *placement.list != "inbox") return *placement.list;
+  if (repeats) return "next";
+  if (placement.list) return "inbox";
+  const bool placed = placement.project_id || placement.area_id || placement.context_id ||
+                      placement.my_day;
+  return placed ? "next" : "inbox";
+}
+
+}  // namespace
+
+Result<std::string> create_task(Store& store, const Placement& placement, std::string_view title,
+                                const TaskFields& extra) {
+  BRINDO_TRY(check_extra_fields(extra));
+  const std::string trimmed(trim_white_space(title));
+  if (trimmed.empty()) return fail("empty title");
+
+  TaskFields fields = extra;
+  if (placement.list == "reminders") add_reminder_defaults(*store.wall_clock, fields);
+
+  const auto rule = text_field(fields, "recurrence");
+  const bool repeats = rule && !rule->empty();
+  if (repeats) {
+    BRINDO_TRY(parse_recurrence_json(*rule));
+    if (has_no_due(fields)) fields["due"] = local_today_text(*store.wall_clock);
+  }
+
+  const std::string list = choose_list(placement, repeats);
+  if (std::ranges::find(kLists, list) == kLists.end()) return fail("unknown list " + list);
+
+  FieldValues row = {{"title", trimmed}, {"list", list}, {"sort", new_item_sort(store)}};
+  if (placement.project_id) row.emplace_back("project_id", *placement.project_id);
+  if (placement.area_id) row.emplace_back("area_id", *placement.area_id);
+  if (placement.my_day) row.emplace_back("my_day", *placement.my_day);
+  for (const auto& [key, value] : fields)
+    if (!value.is_null()) row.emplace_back(key, value);
+
+  auto txn = BRINDO_TRY(begin_txn(store, quoted_label("Add", trimmed), txn_kind::kDo));
+  std::string id = BRINDO_TRY(insert_row(txn, EntityKind::Task, row));
+  if (placement.context_id) {
+    BRINDO_TRY(insert_row_with_id(txn, EntityKind::TaskContext,
+                                  task_context_id(id, *placement.context_id),
+                                  {{"task_id", id}, {"context_id", *placement.context_id}}));
+  }
+  BRINDO_TRY(commit_txn(std::move(txn)));
+  return id;
+}
+
+Result<std::string> capture(Store& store, std::string_view title, const Placement& placement) {
+  return create_task(store, placement, title, {});
+}
+
+std::string default_reminder_at(const WallClock& clock, std::optional<std::string_view> due) {
+  const CivilDate today = local_today(clock);
+  if (due) {
+    const auto day = parse_date(due->substr(0, 10));
+    if (day && *day > today) return format_date(*day) + "T09:00";
+  }
+  const std::int64_t in_an_hour = clock.now_ms() + 3'600'000;
+  auto at = utc_ms_to_local(in_an_hour);
+  if (!at) at = utc_fields_from_ms(in_an_hour);
+  if (!at) return format_date(today) + "T00:00";  // a clock outside years 1..9999
+  at->minute = 0;
+  at->second = 0;
+  return format_reminder_time(*at);
+}
+
+}  // namespace brindo

@@ -1,0 +1,99 @@
+#include "core/model/steps.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+
+#include "core/base/text.h"
+#include "core/model/undo_label.h"
+#include "core/store/txn.h"
+
+namespace brindo {
+namespace {
+
+struct StepOrder {
+  std::string id;
+  double sort = 0;
+};
+
+Result<double> highest_live_sort(Store& store, std::string_view task_id) {
+  auto stmt = BRINDO_TRY(store.conn.prepare_cached(
+      "SELECT COALESCE(MAX(sort), 0) FROM steps WHERE task_id = ?1 AND deleted = 0"));
+  return query_row(*stmt, {task_id}, [](const Statement& s) { return s.get<double>(0); });
+}
+
+Result<std::vector<StepOrder>> live_steps_in_order(Store& store, std::string_view task_id) {
+  auto stmt = BRINDO_TRY(store.conn.prepare_cached(
+      "SELECT id, sort FROM steps WHERE task_id = ?1 AND deleted = 0 ORDER BY sort, created_at"));
+  return query_rows(*stmt, {task_id}, [](const Statement& s) -> Result<StepOrder> {
+    return StepOrder{BRINDO_TRY(s.get<std::string>(0)), BRINDO_TRY(s.get<double>(1))};
+  });
+}
+
+Status run_step_txn(Store& store, const std::string& label,
+                    const std::function<Status(Txn&)>& write) {
+  auto txn = BRINDO_TRY(begin_txn(store, label, txn_kind::kDo));
+  BRINDO_TRY(write(txn));
+  BRINDO_TRY(commit_txn(std::move(txn)));
+  return {};
+}
+
+}  // namespace
+
+Result<std::string> add_step(Store& store, std::string_view task_id, std::string_view title) {
+  const double sort = BRINDO_TRY(highest_live_sort(store, task_id)) + 1;
+  auto txn = BRINDO_TRY(begin_txn(store, quoted_label("Add step", title), txn_kind::kDo));
+  std::string id = BRINDO_TRY(insert_row(txn, EntityKind::Step,
+                                         {{"task_id", std::string(task_id)},
+                                          {"title", std::string(trim_white_space(title))},
+                                          {"sort", sort}}));
+  BRINDO_TRY(commit_txn(std::move(txn)));
+  return id;
+}
+
+Status update_step(Store& store, std::string_view step_id, std::optional<std::string_view> title,
+                   std::optional<bool> done) {
+  if (!title && !done) return {};
+  const std::string old_title =
+      BRINDO_TRY(read_text_field(store, EntityKind::Step, step_id, "title"));
+  const char* words = title ? "Rename step" : *done ? "Check step" : "Uncheck step";
+  return run_step_txn(store, quoted_label(words, old_title), [&](Txn& txn) -> Status {
+    if (title) {
+      BRINDO_TRY(set_field(txn, EntityKind::Step, step_id, "title",
+                           std::string(trim_white_space(*title))));
+    }
+    if (done) {
+      BRINDO_TRY(set_field(txn, EntityKind::Step, step_id, "done", *done));
+      const Json done_at = *done ? Json(store.now_rfc3339()) : Json(nullptr);
+      BRINDO_TRY(set_field(txn, EntityKind::Step, step_id, "done_at", done_at));
+    }
+    return {};
+  });
+}
+
+Status delete_step(Store& store, std::string_view step_id) {
+  const std::string title = BRINDO_TRY(read_text_field(store, EntityKind::Step, step_id, "title"));
+  return run_step_txn(store, quoted_label("Delete step", title), [&](Txn& txn) {
+    return set_field(txn, EntityKind::Step, step_id, "deleted", 1);
+  });
+}
+
+Status reorder_steps(Store& store, std::string_view task_id,
+                     const std::vector<std::string>& step_ids) {
+  const auto present = BRINDO_TRY(live_steps_in_order(store, task_id));
+  const auto is_present = [&](const std::string& id) {
+    return std::ranges::any_of(present, [&](const StepOrder& s) { return s.id == id; });
+  };
+  if (step_ids.size() != present.size() || !std::ranges::all_of(step_ids, is_present))
+    return fail("those are not this task's steps");
+  if (std::ranges::equal(step_ids, present, {}, {}, &StepOrder::id)) return {};
+
+  return run_step_txn(store, "Reorder steps", [&](Txn& txn) -> Status {
+    std::int64_t position = 0;
+    for (const auto& id : step_ids)
+      BRINDO_TRY(set_field(txn, EntityKind::Step, id, "sort", ++position));
+    return {};
+  });
+}
+
+}  // namespace brindo

@@ -1,0 +1,157 @@
+#include "core/store/undo.h"
+
+#include <vector>
+
+#include "core/store/entity.h"
+#include "core/store/txn.h"
+
+namespace brindo {
+namespace {
+
+constexpr std::string_view kUndoPrefix = "Undo ";
+
+constexpr std::string_view kNewestUndoable =
+    "SELECT id, label FROM txns "
+    "WHERE device = ?1 AND kind IN ('do','redo') AND undone = 0 "
+    "ORDER BY seq DESC LIMIT 1";
+
+// A change is written back unless a remote or space batch changed the same field after it:
+// the other device's value stands.
+constexpr std::string_view kChangesToRevert =
+    "SELECT c.entity, c.entity_id, c.field, c.old FROM changes c WHERE c.txn = ?1 "
+    "AND NOT EXISTS (SELECT 1 FROM changes l JOIN txns lt ON lt.id = l.txn "
+    "WHERE l.entity = c.entity AND l.entity_id = c.entity_id AND l.field = c.field "
+    "AND l.seq > c.seq AND lt.kind IN ('remote', 'space')) "
+    "ORDER BY c.seq DESC";
+
+struct OldValue {
+  std::string entity;
+  std::string entity_id;
+  std::string field;
+  std::string old;
+};
+
+Result<OldValue> read_old_value(const Statement& s) {
+  return OldValue{BRINDO_TRY(s.get<std::string>(0)), BRINDO_TRY(s.get<std::string>(1)),
+                  BRINDO_TRY(s.get<std::string>(2)), BRINDO_TRY(s.get<std::string>(3))};
+}
+
+struct HistoryRow {
+  std::string id;
+  std::string kind;
+  std::string label;
+  std::int64_t undone = 0;
+};
+
+Result<HistoryRow> read_history_row(const Statement& s) {
+  return HistoryRow{BRINDO_TRY(s.get<std::string>(0)), BRINDO_TRY(s.get<std::string>(1)),
+                    BRINDO_TRY(s.get<std::string>(2)), BRINDO_TRY(s.get<std::int64_t>(3))};
+}
+
+std::string redo_label_of(const std::string& undo_label) {
+  if (undo_label.starts_with(kUndoPrefix)) return undo_label.substr(kUndoPrefix.size());
+  return undo_label;
+}
+
+// The table of a kind whose rows hang on a task, and whether the task is reached "inside".
+struct TaskOwner {
+  EntityKind kind;
+  bool inside;
+};
+
+std::optional<TaskOwner> task_owner(std::string_view entity) {
+  if (entity == "step") return TaskOwner{EntityKind::Step, true};
+  if (entity == "task_context") return TaskOwner{EntityKind::TaskContext, true};
+  if (entity == "attachment") return TaskOwner{EntityKind::Attachment, true};
+  if (entity == "completion") return TaskOwner{EntityKind::Completion, false};
+  return std::nullopt;
+}
+
+// The task id a transaction wrote into the row's task_id, when it wrote a non-empty text.
+Result<std::optional<std::string>> task_id_written(Store& store, std::string_view txn_id,
+                                                   std::string_view row_id) {
+  const auto written = BRINDO_TRY(store.conn.query_optional_value<std::string>(
+      "SELECT new FROM changes WHERE txn = ?1 AND entity_id = ?2 AND field = 'task_id' LIMIT 1",
+      {txn_id, row_id}));
+  if (!written) return std::nullopt;
+  auto value = parse_json(*written);
+  if (!value || !value->is_string()) return std::nullopt;
+  auto text = value->get<std::string>();
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
+Status revert_txn(Store& store, std::string_view id, std::string_view label,
+                  std::string_view kind) {
+  const auto changes =
+      BRINDO_TRY(store.conn.query_rows(kChangesToRevert, {id}, read_old_value));
+
+  auto txn = BRINDO_TRY(begin_txn(store, label, kind, std::string(id)));
+  for (const auto& change : changes) {
+    const EntityKind entity = BRINDO_TRY(parse_entity(change.entity));
+    const Json old_value = BRINDO_TRY(parse_json(change.old));
+    BRINDO_TRY(set_field(txn, entity, change.entity_id, change.field, old_value));
+  }
+  BRINDO_TRY(store.conn.execute("UPDATE txns SET undone = 1 WHERE id = ?1", {id}));
+  BRINDO_TRY(commit_txn(std::move(txn)));
+  return {};
+}
+
+Result<std::optional<UndoTarget>> undo_label(Store& store) {
+  return store.conn.query_optional(kNewestUndoable, {store.device_id}, [](const Statement& s)
+                                       -> Result<UndoTarget> {
+    return UndoTarget{BRINDO_TRY(s.get<std::string>(0)), BRINDO_TRY(s.get<std::string>(1))};
+  });
+}
+
+Result<std::optional<std::string>> undo_last(Store& store) {
+  const auto target = BRINDO_TRY(undo_label(store));
+  if (!target) return std::nullopt;
+  BRINDO_TRY(revert_txn(store, target->id, std::string(kUndoPrefix) + target->label,
+                        txn_kind::kUndo));
+  return target->label;
+}
+
+Result<std::optional<std::string>> redo_last(Store& store) {
+  const auto history = BRINDO_TRY(store.conn.query_rows(
+      "SELECT id, kind, label, undone FROM txns WHERE device = ?1 ORDER BY seq DESC",
+      {store.device_id}, read_history_row));
+  for (const auto& row : history) {
+    if (row.kind == txn_kind::kDo) return std::nullopt;
+    if (row.kind != txn_kind::kUndo || row.undone == 1) continue;
+    std::string label = redo_label_of(row.label);
+    BRINDO_TRY(revert_txn(store, row.id, label, txn_kind::kRedo));
+    return label;
+  }
+  return std::nullopt;
+}
+
+Result<std::optional<TxnTask>> find_txn_task(Store& store, std::string_view txn_id) {
+  struct FirstChange {
+    std::string entity;
+    std::string entity_id;
+  };
+  const auto first = BRINDO_TRY(store.conn.query_optional(
+      "SELECT entity, entity_id FROM changes WHERE txn = ?1 ORDER BY seq LIMIT 1", {txn_id},
+      [](const Statement& s) -> Result<FirstChange> {
+        return FirstChange{BRINDO_TRY(s.get<std::string>(0)), BRINDO_TRY(s.get<std::string>(1))};
+      }));
+  if (!first) return std::nullopt;
+  if (first->entity == "task") return TxnTask{first->entity_id, false};
+
+  const auto owner = task_owner(first->entity);
+  if (!owner) return std::nullopt;
+  if (auto written = BRINDO_TRY(task_id_written(store, txn_id, first->entity_id)))
+    return TxnTask{std::move(*written), owner->inside};
+
+  const std::string sql =
+      "SELECT task_id FROM " + std::string(entity_table(owner->kind)) + " WHERE id = ?1";
+  const auto current =
+      BRINDO_TRY(store.conn.query_optional_value<std::string>(sql, {first->entity_id}));
+  if (!current || current->empty()) return std::nullopt;
+  return TxnTask{*current, owner->inside};
+}
+
+}  // namespace brindo

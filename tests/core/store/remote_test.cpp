@@ -1,0 +1,167 @@
+#include "core/store/remote.h"
+
+#include <gtest/gtest.h>
+
+#include "history_fixture.h"
+
+namespace brindo {
+namespace {
+
+using Rows = std::vector<std::string>;
+
+class RemoteTest : public testing::HistoryFixture {
+ protected:
+  Rows txns() {
+    return column(
+        "SELECT kind || '|' || label || '|' || device || '|' || hlc || '|' || "
+        "IFNULL(reverts, 'NULL') || '|' || undone FROM txns ORDER BY seq");
+  }
+  // Change rows as "entity id field old new synced".
+  Rows changes() {
+    return column(
+        "SELECT entity || ' ' || entity_id || ' ' || field || ' ' || old || ' ' || new || ' ' "
+        "|| synced FROM changes ORDER BY seq");
+  }
+  Rows held() {
+    return column(
+        "SELECT entity || ' ' || entity_id || ' ' || field || ' ' || value || ' ' || "
+        "from_space || ' ' || device || ' ' || hlc FROM held_changes ORDER BY hlc");
+  }
+};
+
+class BatchTest : public RemoteTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BatchTest, UnknownKindsAndFieldsAreHeldAndTheRestApplied) {
+  const bool from_space = GetParam();
+  const std::string flag = from_space ? "1" : "0";
+  const std::string synced = from_space ? "0" : "1";
+  const std::vector<RemoteChange> batch = {
+      from_other("t1", "title", "Milk", 1000),
+      from_other("t1", "deleted", 0, 2000),
+      from_other("t1", "title", "x", 3000, "gizmo"),
+      from_other("t1", "colour", "red", 4000),
+  };
+
+  EXPECT_EQ(apply(batch, from_space), 2u);
+  EXPECT_EQ(task_field("t1", "title"), "Milk");
+  EXPECT_EQ(task_field("t1", "deleted"), 0);
+  EXPECT_EQ(changes(), (Rows{"task t1 title \"\" \"Milk\" " + synced,
+                             "task t1 deleted 1 0 " + synced}));
+  EXPECT_EQ(column("SELECT device || ' ' || hlc FROM changes ORDER BY seq"),
+            (Rows{"0ther0de " + batch[0].h, "0ther0de " + batch[1].h}));
+  EXPECT_EQ(txns(), Rows{std::string(from_space ? "space" : "remote") +
+                         "|Synced 2 changes|remote|" + batch[3].h + "|NULL|0"});
+  EXPECT_EQ(held(), (Rows{"gizmo t1 title \"x\" " + flag + " 0ther0de " + batch[2].h,
+                          "task t1 colour \"red\" " + flag + " 0ther0de " + batch[3].h}));
+  // Held records leave the clock alone.
+  const Hlc expected{store_.clock().now_ms() + 2000, 0};
+  EXPECT_EQ(db().clock, expected);
+  EXPECT_EQ(meta_get(db(), "hlc").value(), clock_meta_text(expected));
+
+  // The same batch again finds every field up to date and every held record already held.
+  EXPECT_EQ(apply(batch, from_space), 0u);
+  EXPECT_EQ(txns().size(), 1u);
+  EXPECT_EQ(changes().size(), 2u);
+  EXPECT_EQ(held().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(AccountAndSpace, BatchTest, ::testing::Bool());
+
+TEST_F(RemoteTest, EmptyBatchOnlyWritesTheClock) {
+  EXPECT_EQ(apply({}), 0u);
+  EXPECT_EQ(txns(), Rows{});
+  EXPECT_EQ(meta_get(db(), "hlc").value(), "0000000000000-00000");
+}
+
+TEST_F(RemoteTest, OlderOrEqualClocksLoseButStillMoveTheClock) {
+  const auto id = make_task("Mine");
+  const auto own = column("SELECT hlc FROM changes WHERE field = 'title'").at(0);
+  const std::vector<RemoteChange> batch = {
+      {own, db().device_id, "task", id, "title", "Echo"},
+      from_other(id, "title", "Older", -1000),
+  };
+  EXPECT_EQ(apply(batch), 0u);
+  EXPECT_EQ(task_field(id, "title"), "Mine");
+  EXPECT_EQ(txns().size(), 1u);
+
+  const auto newer = from_other(id, "title", "Newer", 5000);
+  EXPECT_EQ(apply({newer}), 1u);
+  // A clock set back (as after a crash before `meta` was written) catches up from a record
+  // that loses.
+  db().clock = Hlc{};
+  EXPECT_EQ(apply({newer}), 0u);
+  EXPECT_EQ(db().clock, parse_clock(newer.h));
+  EXPECT_EQ(meta_get(db(), "hlc").value(), clock_meta_text(parse_clock(newer.h)));
+}
+
+TEST_F(RemoteTest, ValuesAreWrittenAndLoggedInNormalForm) {
+  const auto id = make_task("T");
+  const auto before = changes().size();
+  EXPECT_EQ(apply({
+                from_other(id, "sort", 4.0, 1000),
+                from_other(id, "sort", 4, 2000),
+                from_other(id, "important", true, 3000),
+                from_other(id, "recurrence", Json::parse(R"({"kind":"daily"})"), 4000),
+                from_other(id, "title", "T", 5000),
+            }),
+            5u);
+  const auto rows = changes();
+  EXPECT_EQ(Rows(rows.begin() + static_cast<std::ptrdiff_t>(before), rows.end()),
+            (Rows{
+                "task " + id + " sort 0.0 4 1",
+                "task " + id + " sort 4.0 4 1",
+                "task " + id + " important 0 1 1",
+                "task " + id + " recurrence null \"{\\\"kind\\\":\\\"daily\\\"}\" 1",
+                "task " + id + " title \"T\" \"T\" 1",
+            }));
+  EXPECT_EQ(txns().back().substr(0, 24), "remote|Synced 5 changes|");
+}
+
+TEST_F(RemoteTest, RecordForAMissingRowCreatesItHidden) {
+  EXPECT_EQ(apply({from_other("new", "title", "Hi")}), 1u);
+  EXPECT_EQ(column("SELECT title || '|' || deleted || '|' || created_at || '|' || list "
+                   "FROM tasks WHERE id = 'new'"),
+            Rows{"Hi|1||inbox"});
+  EXPECT_EQ(apply({from_other("one", "title", "x", 2000)}), 1u);
+  EXPECT_EQ(txns().back().substr(0, 24), "remote|Synced 1 changes|");
+}
+
+TEST_F(RemoteTest, TwoRecordsOfOneFieldInABatchEndWithTheNewer) {
+  const auto older = from_other("t1", "title", "older", 1000);
+  const auto newer = from_other("t1", "title", "newer", 2000);
+  struct Case {
+    std::vector<RemoteChange> batch;
+    std::uint64_t applied;
+  };
+  const Case cases[] = {{{older, newer}, 2}, {{newer, older}, 1}};
+  for (const auto& c : cases) {
+    testing::TempStore fresh;
+    auto n = apply_remote_changes(*fresh, c.batch, false);
+    ASSERT_TRUE(n) << n.error().full();
+    EXPECT_EQ(*n, c.applied);
+    EXPECT_EQ(get_field(*fresh, EntityKind::Task, "t1", "title").value(), "newer");
+  }
+}
+
+TEST_F(RemoteTest, AFailingRecordRollsBackTheWholeBatch) {
+  const auto batch = std::vector<RemoteChange>{
+      from_other("t1", "title", "A", 1000),
+      from_other("t1", "colour", "red", 1500),
+      from_other("t2", "title", nullptr, 2000),
+      from_other("t3", "title", "C", 3000),
+  };
+  auto r = apply_remote_changes(db(), batch, false);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().full(), "NOT NULL constraint failed: tasks.title");
+  EXPECT_FALSE(db().conn.in_transaction());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM tasks"), 0);
+  EXPECT_EQ(changes(), Rows{});
+  EXPECT_EQ(held(), Rows{});
+  EXPECT_EQ(txns(), Rows{});
+  EXPECT_EQ(meta_get(db(), "hlc").value(), std::nullopt);
+  // The clock keeps what it merged before the failing record's write.
+  EXPECT_EQ(db().clock, parse_clock(batch[2].h));
+}
+
+}  // namespace
+}  // namespace brindo

@@ -1,0 +1,275 @@
+#include "core/store/undo.h"
+
+#include <gtest/gtest.h>
+
+#include "history_fixture.h"
+
+namespace brindo {
+namespace {
+
+using Rows = std::vector<std::string>;
+using std::nullopt;
+
+class UndoTest : public testing::HistoryFixture {
+ protected:
+  // Every transaction as "seq kind|label|seq it reverts|undone".
+  Rows history() {
+    return column(
+        "SELECT t.seq || ' ' || t.kind || '|' || t.label || '|' || "
+        "IFNULL((SELECT r.seq FROM txns r WHERE r.id = t.reverts), '-') || '|' || t.undone "
+        "FROM txns t ORDER BY t.seq");
+  }
+  // The change rows of the newest transaction as "field old new".
+  Rows newest_changes() {
+    return column(
+        "SELECT field || ' ' || old || ' ' || new FROM changes "
+        "WHERE txn = (SELECT id FROM txns ORDER BY seq DESC LIMIT 1) ORDER BY seq");
+  }
+  std::optional<std::string> undo() {
+    auto r = undo_last(db());
+    EXPECT_TRUE(r) << r.error().full();
+    return r.value_or(nullopt);
+  }
+  std::optional<std::string> redo() {
+    auto r = redo_last(db());
+    EXPECT_TRUE(r) << r.error().full();
+    return r.value_or(nullopt);
+  }
+};
+
+TEST_F(UndoTest, TwoActionsUndoneAndRedoneInTurn) {
+  const auto id = make_task("A", "Add \"A\"");
+  set(id, {{"title", "B"}}, "Rename \"A\"");
+
+  EXPECT_EQ(undo(), "Rename \"A\"");
+  EXPECT_EQ(task_field(id, "title"), "A");
+  EXPECT_EQ(undo(), "Add \"A\"");
+  EXPECT_EQ(task_field(id, "deleted"), 1);
+  EXPECT_EQ(task_field(id, "title"), "");
+  EXPECT_EQ(undo(), nullopt);
+
+  EXPECT_EQ(redo(), "Add \"A\"");
+  EXPECT_EQ(task_field(id, "title"), "A");
+  EXPECT_EQ(task_field(id, "deleted"), 0);
+  EXPECT_EQ(redo(), "Rename \"A\"");
+  EXPECT_EQ(task_field(id, "title"), "B");
+  EXPECT_EQ(redo(), nullopt);
+
+  EXPECT_EQ(history(), (Rows{
+                           "1 do|Add \"A\"|-|1",
+                           "2 do|Rename \"A\"|-|1",
+                           "3 undo|Undo Rename \"A\"|2|1",
+                           "4 undo|Undo Add \"A\"|1|1",
+                           "5 redo|Add \"A\"|4|0",
+                           "6 redo|Rename \"A\"|3|0",
+                       }));
+
+  // A redo is undone like an action, and that undo is redone again.
+  const auto target = undo_label(db()).value();
+  ASSERT_TRUE(target);
+  EXPECT_EQ(target->label, "Rename \"A\"");
+  EXPECT_EQ(count("SELECT seq FROM txns WHERE id = ?1", {target->id}), 6);
+  EXPECT_EQ(undo(), "Rename \"A\"");
+  EXPECT_EQ(redo(), "Rename \"A\"");
+  EXPECT_EQ(history().back(), "8 redo|Rename \"A\"|7|0");
+  EXPECT_EQ(history()[6], "7 undo|Undo Rename \"A\"|6|1");
+  EXPECT_EQ(task_field(id, "title"), "B");
+}
+
+TEST_F(UndoTest, UndoingACreationWritesDeletedBackFirst) {
+  store_.clock().advance(1000);
+  const auto id = make_task("Milk");
+  ASSERT_EQ(undo(), "Add");
+  EXPECT_EQ(newest_changes(), (Rows{"deleted 0 1", "title \"Milk\" \"\"",
+                                    "created_at \"2026-03-05T07:08:10Z\" \"\""}));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM tasks WHERE id = ?1", {id}), 1);
+  // Undo and redo reach the other devices like any action.
+  EXPECT_EQ(count("SELECT COUNT(*) FROM changes WHERE synced = 0 AND device = ?1",
+                  {db().device_id}),
+            6);
+}
+
+TEST_F(UndoTest, NothingToUndoOrRedoWritesNothing) {
+  EXPECT_EQ(undo_label(db()).value(), nullopt);
+  EXPECT_EQ(undo(), nullopt);
+  EXPECT_EQ(redo(), nullopt);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM txns"), 0);
+  EXPECT_EQ(meta_get(db(), "hlc").value(), nullopt);
+}
+
+TEST_F(UndoTest, ANewActionClosesRedo) {
+  const auto id = make_task("A", "A");
+  ASSERT_EQ(undo(), "A");
+  set(id, {{"notes", "n"}}, "C");
+  EXPECT_EQ(redo(), nullopt);
+
+  ASSERT_EQ(undo(), "C");
+  EXPECT_EQ(redo(), "C");
+  EXPECT_EQ(redo(), nullopt);
+  EXPECT_EQ(task_field(id, "notes"), "n");
+}
+
+TEST_F(UndoTest, OnlyThisDevicesActionsTakePart) {
+  const auto id = make_task("Mine", "Mine");
+  set(id, {{"notes", "quiet"}}, "Seen", txn_kind::kQuiet);
+  apply({from_other(id, "important", 1)});
+  apply({from_other(id, "urgent", 1, 2000)}, true);
+
+  // A second store on the same file writing under an id of its own, as the assistant does.
+  auto other = open_store(store_.path(), store_.clock());
+  ASSERT_TRUE(other) << other.error().full();
+  ASSERT_TRUE(meta_init(*other, "device_id_claude"));
+  {
+    auto txn = begin_txn(*other, "Theirs", txn_kind::kDo);
+    ASSERT_TRUE(set_field(*txn, EntityKind::Task, id, "title", "Theirs"));
+    ASSERT_TRUE(commit_txn(std::move(*txn)));
+  }
+
+  EXPECT_EQ(undo_label(db()).value()->label, "Mine");
+  EXPECT_EQ(undo(), "Mine");
+  EXPECT_EQ(undo(), nullopt);
+  // Quiet, remote and space batches neither end the redo search nor get taken back.
+  set(id, {{"notes", "again"}}, "Seen again", txn_kind::kQuiet);
+  EXPECT_EQ(redo(), "Mine");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM txns WHERE kind IN ('quiet','remote','space') "
+                  "AND undone = 1"),
+            0);
+
+  auto theirs = undo_last(*other);
+  ASSERT_TRUE(theirs) << theirs.error().full();
+  EXPECT_EQ(*theirs, "Theirs");
+  EXPECT_EQ(task_field(id, "title"), "Mine");
+}
+
+class ProtectedUndoTest : public UndoTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ProtectedUndoTest, LaterChangeFromElsewhereKeepsItsValue) {
+  const bool from_space = GetParam();
+  const auto id = make_task("T");
+  set(id, {{"title", "T2"}, {"notes", "mine"}, {"important", 1}}, "Edit \"T\"");
+  apply({from_other(id, "notes", "theirs")}, from_space);
+
+  EXPECT_EQ(undo(), "Edit \"T\"");
+  EXPECT_EQ(newest_changes(), (Rows{"important 1 0", "title \"T2\" \"T\""}));
+  EXPECT_EQ(task_field(id, "notes"), "theirs");
+  EXPECT_EQ(history()[1], "2 do|Edit \"T\"|-|1");
+  EXPECT_EQ(history().back(), "4 undo|Undo Edit \"T\"|2|0");
+}
+
+TEST_P(ProtectedUndoTest, ActionWhollyOverwrittenIsMarkedWithoutAnUndoRow) {
+  const auto id = make_task("T");
+  set(id, {{"notes", "mine"}}, "Notes");
+  apply({from_other(id, "notes", "theirs")}, GetParam());
+  const auto txns = count("SELECT COUNT(*) FROM txns");
+
+  EXPECT_EQ(undo(), "Notes");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM txns"), txns);
+  EXPECT_EQ(history()[1], "2 do|Notes|-|1");
+  EXPECT_EQ(task_field(id, "notes"), "theirs");
+  // The undone action is the newest do: nothing to redo.
+  EXPECT_EQ(redo(), nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(RemoteAndSpace, ProtectedUndoTest, ::testing::Bool());
+
+TEST_F(UndoTest, LaterLocalChangesDoNotProtect) {
+  const auto id = make_task("orig");
+  set(id, {{"title", "one"}}, "One");
+  set(id, {{"title", "quiet"}}, "Fix", txn_kind::kQuiet);
+  EXPECT_EQ(undo(), "One");
+  EXPECT_EQ(task_field(id, "title"), "orig");
+}
+
+TEST_F(UndoTest, RedoLabelDropsOnlyALeadingUndo) {
+  const auto id = make_task("T");
+  struct Case {
+    const char* undo_label;
+    const char* redo_label;
+  };
+  const Case cases[] = {
+      {"Undo Rename", "Rename"}, {"Undo", "Undo"},          {"Undo ", ""},
+      {"undo Rename", "undo Rename"}, {"Redo Undo x", "Redo Undo x"},
+  };
+  for (const auto& c : cases) {
+    const auto txn = set(id, {{"notes", c.undo_label}}, "N");
+    ASSERT_TRUE(revert_txn(db(), txn, c.undo_label, txn_kind::kUndo));
+    EXPECT_EQ(redo(), c.redo_label) << c.undo_label;
+  }
+}
+
+TEST_F(UndoTest, FailedRevertLeavesTheHistoryAsItWas) {
+  struct Case {
+    const char* entity;
+    const char* entity_id;  // "*" for the task
+    const char* field;
+    const char* old;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"gadget", "*", "title", "\"x\"", "unknown entity gadget"},
+      {"task", "*", "colour", "\"x\"", "task has no field colour"},
+      {"task", "nope", "title", "\"x\"", "task nope does not exist"},
+      {"task", "*", "title", "{oops", "key must be a string at line 1 column 2"},
+  };
+  for (const auto& c : cases) {
+    const auto id = make_task("T");
+    const auto txn = set(id, {{"title", "T2"}, {"notes", "n"}}, "Edit");
+    ASSERT_TRUE(db().conn.execute(
+        "INSERT INTO changes (txn, hlc, device, entity, entity_id, field, old, new) "
+        "VALUES (?1, 'h', ?2, ?3, ?4, ?5, ?6, 'null')",
+        {txn, db().device_id, c.entity, std::string(c.entity_id) == "*" ? id : c.entity_id,
+         c.field, c.old}));
+    const auto before = history();
+
+    auto r = undo_last(db());
+    ASSERT_FALSE(r) << c.error;
+    EXPECT_EQ(r.error().full(), c.error);
+    EXPECT_EQ(history(), before);
+    EXPECT_EQ(task_field(id, "title"), "T2");
+    EXPECT_FALSE(db().conn.in_transaction());
+    ASSERT_TRUE(db().conn.execute("DELETE FROM changes WHERE hlc = 'h'"));
+    EXPECT_EQ(undo(), "Edit");
+  }
+}
+
+TEST_F(UndoTest, FindTxnTask) {
+  const auto task = make_task("T");
+  const auto other = make_task("U");
+  auto insert = [&](EntityKind kind, const std::string& row, const FieldValues& fields) {
+    return act("Add", [&](Txn& txn) { ASSERT_TRUE(insert_row_with_id(txn, kind, row, fields)); });
+  };
+  auto edit = [&](EntityKind kind, const std::string& row, const char* field, const Json& v) {
+    return act("Edit", [&](Txn& txn) { ASSERT_TRUE(set_field(txn, kind, row, field, v)); });
+  };
+  const auto add_step = insert(EntityKind::Step, "s1", {{"task_id", task}, {"title", "a"}});
+  const auto rename_step = edit(EntityKind::Step, "s1", "title", "b");
+  const auto move_step = edit(EntityKind::Step, "s1", "task_id", other);
+  const auto orphan = insert(EntityKind::Step, "s2", {{"title", "loose"}});
+  const auto tag = insert(EntityKind::TaskContext, task + ":c1", {{"task_id", task}});
+  const auto attach = insert(EntityKind::Attachment, "a1", {{"task_id", task}});
+  const auto done = insert(EntityKind::Completion, task + ":2026-03-05", {{"task_id", task}});
+  const auto project = insert(EntityKind::Project, "p1", {{"title", "P"}});
+  const auto retitle = edit(EntityKind::Task, task, "title", "T2");
+
+  struct Case {
+    std::string txn;
+    std::optional<std::pair<std::string, bool>> found;
+  };
+  const Case cases[] = {
+      {retitle, {{task, false}}},     {add_step, {{task, true}}},
+      {rename_step, {{other, true}}}, {move_step, {{other, true}}},
+      {orphan, nullopt},              {tag, {{task, true}}},
+      {attach, {{task, true}}},       {done, {{task, false}}},
+      {project, nullopt},             {"no-such-txn", nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto found = find_txn_task(db(), c.txn).value();
+    ASSERT_EQ(found.has_value(), c.found.has_value()) << c.txn;
+    if (!found) continue;
+    EXPECT_EQ(found->task_id, c.found->first);
+    EXPECT_EQ(found->inside, c.found->second);
+  }
+}
+
+}  // namespace
+}  // namespace brindo
