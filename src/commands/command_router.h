@@ -115,8 +115,8 @@ class CommandRouter {
 
   // The bridge's entry: answers false for an unknown name (the call is left to the bridge).
   // Otherwise runs an inline command now, replying before it returns, or hands a worker
-  // command to `spawn`, which replies later; and answers true. `services` must outlive every
-  // spawned task.
+  // command to `spawn`, which replies later; and answers true. The router and `services`
+  // must outlive every spawned task.
   bool invoke(CommandServices& services, CommandCall call, const CommandSpawner& spawn) const;
 
  private:

@@ -72,9 +72,9 @@ Result<TaggedArg> decode_target_arg(const JsonNode& node) {
   return decode_tagged_arg(node, "Target", kTargetArgKinds);
 }
 
-Result<PlacementArg> decode_placement_arg(const JsonNode& node) {
+Result<Placement> decode_placement_arg(const JsonNode& node) {
   constexpr std::string_view kExpected = "struct Placement";
-  PlacementArg out;
+  Placement out;
   std::optional<std::string>* fields[] = {&out.list, &out.project_id, &out.area_id,
                                           &out.context_id, &out.my_day};
   constexpr std::string_view names[] = {"list", "project_id", "area_id", "context_id", "my_day"};

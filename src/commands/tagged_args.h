@@ -26,6 +26,7 @@
 
 #include "core/base/error.h"
 #include "core/base/json_reader.h"
+#include "core/model/placement.h"
 #include "core/recur/reminders_show.h"
 
 namespace brindo {
@@ -81,18 +82,7 @@ inline constexpr std::array<TaggedKind, 9> kTargetArgKinds = {{
 [[nodiscard]] Result<TaggedArg> decode_view_arg(const JsonNode& node);
 [[nodiscard]] Result<TaggedArg> decode_target_arg(const JsonNode& node);
 
-// The five placement texts in declared order.
-struct PlacementArg {
-  std::optional<std::string> list;
-  std::optional<std::string> project_id;
-  std::optional<std::string> area_id;
-  std::optional<std::string> context_id;
-  std::optional<std::string> my_day;
-
-  friend bool operator==(const PlacementArg&, const PlacementArg&) = default;
-};
-
-[[nodiscard]] Result<PlacementArg> decode_placement_arg(const JsonNode& node);
+[[nodiscard]] Result<Placement> decode_placement_arg(const JsonNode& node);
 
 [[nodiscard]] Result<RemindersShow> decode_reminders_show_arg(const JsonNode& node);
 

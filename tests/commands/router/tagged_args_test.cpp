@@ -88,10 +88,14 @@ TEST(TaggedArgs, Placement) {
   ASSERT_TRUE(next);
   EXPECT_EQ(next->list, "next");
   EXPECT_EQ(next->my_day, std::nullopt);
-  EXPECT_EQ(read("{}"), PlacementArg{});
+  EXPECT_EQ(read("{}"), Placement{});
   auto seq = read(R"([null,"p","a","c","2024-03-05"])");
   ASSERT_TRUE(seq);
-  EXPECT_EQ(*seq, (PlacementArg{std::nullopt, "p", "a", "c", "2024-03-05"}));
+  EXPECT_EQ(*seq, (Placement{.list = std::nullopt,
+                             .project_id = "p",
+                             .area_id = "a",
+                             .my_day = "2024-03-05",
+                             .context_id = "c"}));
 
   const std::pair<std::string, std::string> errors[] = {
       {R"({"list":5})", "invalid type: integer `5`, expected a string"},

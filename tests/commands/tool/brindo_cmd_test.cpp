@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/model/capture.h"
+#include "core/store/store.h"
 #include "support/temp_dir.h"
 
 namespace brindo {
@@ -44,8 +46,17 @@ ToolRun run_tool(const testing::TempDir& dir, const std::string& args, const std
 TEST(BrindoCmd, RunsAScriptThroughTheRouter) {
   testing::TempDir dir;
   const auto db = dir / "data" / "brindo.db";
+  std::filesystem::create_directories(dir / "data");
+  {
+    auto store = open_store(db.string());
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(capture(*store, "Buy milk", Placement{}));
+  }
   const ToolRun run = run_tool(dir, "--db '" + db.string() + "'",
+                           "{\"cmd\":\"undo\"}\n"
+                           "{\"cmd\":\"undo\"}\n"
                            "\n"
+                           "{\"cmd\":\"redo\",\"args\":{\"ignored\":true}}\n"
                            "{\"cmd\":\"note_slow\",\"args\":{\"what\":\"first\",\"what\":\"last\"}}\r\n"
                            "{\"cmd\":\"note_slow\"}\n"
                            "{\"cmd\":\"Undo\",\"args\":{}}\n"
@@ -53,6 +64,9 @@ TEST(BrindoCmd, RunsAScriptThroughTheRouter) {
                            "{\"args\":{}}\n");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
+            "{\"ok\":\"Add \\\"Buy milk\\\"\"}\n"
+            "{\"ok\":null}\n"
+            "{\"ok\":\"Add \\\"Buy milk\\\"\"}\n"
             "{\"ok\":null}\n"
             "{\"err\":\"invalid args `what` for command `note_slow`: command note_slow missing "
             "required key what\"}\n"
