@@ -49,7 +49,8 @@ class AppState {
   // their work, the outside-change watcher exchanges it; atomic operations only.
   std::atomic<std::int64_t>& last_txn_seq() { return last_txn_seq_; }
 
-  // Installs the sync loop's wake-up. Only the first call counts. Any thread.
+  // Installs the sync loop's wake-up. Only the first call counts. Any thread. Commands call it
+  // while holding the store lock, so it must only signal (never wait for the store).
   void set_sync_wake(std::function<void()> wake);
   // Sends one wake-up when one is installed; otherwise does nothing. Any thread.
   void wake_sync() const;

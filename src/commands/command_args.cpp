@@ -5,14 +5,6 @@
 namespace brindo {
 namespace {
 
-Result<std::vector<std::string>> decode_string_list(const JsonNode& node) {
-  if (node.type != JsonNode::Type::Array) return fail(json_invalid_type(node, "a sequence"));
-  std::vector<std::string> out;
-  out.reserve(node.items.size());
-  for (const JsonNode& item : node.items) out.push_back(BRINDO_TRY(decode_string(item)));
-  return out;
-}
-
 Result<CommandBytes> decode_byte_list(const JsonNode& node) {
   if (node.type != JsonNode::Type::Array) return fail(json_invalid_type(node, "a sequence"));
   CommandBytes out;

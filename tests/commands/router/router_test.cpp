@@ -15,17 +15,11 @@
 #include "core/base/json.h"
 #include "support/fixed_clock.h"
 #include "support/scoped_env.h"
+#include "commands/file_text.h"
 #include "support/temp_dir.h"
 
 namespace brindo {
 namespace {
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 Json parse(std::string_view text) { return *parse_json(text); }
 
@@ -62,7 +56,7 @@ class RouterTest : public ::testing::Test {
   Result<Json> run(std::string_view name, std::string_view args) {
     return router_.run(services_, name, CommandPayload(parse(args)));
   }
-  std::string slow_log() const { return read_file(dir_ / "slow.log"); }
+  std::string slow_log() const { return testing::read_file(dir_ / "slow.log"); }
 
   testing::ScopedEnv tz_;
   testing::TempDir dir_;

@@ -14,6 +14,7 @@
 #include "core/store/txn.h"
 #include "support/fixed_clock.h"
 #include "support/scoped_env.h"
+#include "commands/file_text.h"
 #include "support/temp_dir.h"
 
 namespace brindo {
@@ -66,11 +67,8 @@ TEST(LockedDatabase, ACommandSucceedsAfterTheWriteLockGoesAndLogsItsWait) {
   EXPECT_EQ(state->last_txn_seq().load(), 1);
   EXPECT_EQ(wakes, 1);
 
-  std::ifstream file(dir / "slow.log");
-  std::stringstream text;
-  text << file.rdbuf();
   std::smatch m;
-  const std::string log = text.str();
+  const std::string log = testing::read_file(dir / "slow.log");
   ASSERT_TRUE(std::regex_match(
       log, m,
       std::regex("2024-03-05 14:07:09 command at line 462: waited 0 ms \\(held by reminder "

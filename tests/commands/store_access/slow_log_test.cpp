@@ -11,19 +11,13 @@
 #include "commands/slow_log.h"
 #include "support/fixed_clock.h"
 #include "support/scoped_env.h"
+#include "commands/file_text.h"
 #include "support/temp_dir.h"
 
 namespace brindo {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 // 2024-03-05 14:07:09 in Berlin (13:07:09 UTC).
 constexpr std::int64_t kNowMs = 1709644029000;
@@ -33,7 +27,7 @@ class SlowLogTest : public ::testing::Test {
   SlowLogTest() : tz_("TZ", "Europe/Berlin"), clock_(kNowMs), log_(clock_) {
     log_.set_path(dir_ / "slow.log");
   }
-  std::string text() const { return read_file(dir_ / "slow.log"); }
+  std::string text() const { return testing::read_file(dir_ / "slow.log"); }
 
   testing::ScopedEnv tz_;
   testing::TempDir dir_;

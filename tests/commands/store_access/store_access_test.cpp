@@ -15,19 +15,13 @@
 #include "commands/store_access/fake_monotonic_clock.h"
 #include "support/fixed_clock.h"
 #include "support/scoped_env.h"
+#include "commands/file_text.h"
 #include "support/temp_dir.h"
 
 namespace brindo {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 // 2024-03-05 14:07:09 UTC
 constexpr std::int64_t kNowMs = 1709647629000;
@@ -39,7 +33,7 @@ class StoreAccessTest : public ::testing::Test {
     state_->set_sync_wake([this] { ++wakes_; });
   }
 
-  std::string slow_log() const { return read_file(dir_ / "db" / "slow.log"); }
+  std::string slow_log() const { return testing::read_file(dir_ / "db" / "slow.log"); }
 
   Status add_area(Store& store, const std::string& title) {
     auto txn = BRINDO_TRY(begin_txn(store, "Add area", txn_kind::kDo));

@@ -8,17 +8,11 @@
 
 #include "core/model/capture.h"
 #include "core/store/store.h"
+#include "commands/file_text.h"
 #include "support/temp_dir.h"
 
 namespace brindo {
 namespace {
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 struct ToolRun {
   int status = -1;
@@ -38,8 +32,8 @@ ToolRun run_tool(const testing::TempDir& dir, const std::string& args, const std
   ToolRun run;
   const int raw = std::system(command.c_str());
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  run.out = read_file(dir / "out.txt");
-  run.err = read_file(dir / "err.txt");
+  run.out = testing::read_file(dir / "out.txt");
+  run.err = testing::read_file(dir / "err.txt");
   return run;
 }
 
@@ -74,7 +68,7 @@ TEST(BrindoCmd, RunsAScriptThroughTheRouter) {
             "{\"err\":\"not JSON: expected ident at line 1 column 2\"}\n"
             "{\"err\":\"a line is an object with the command name under \\\"cmd\\\"\"}\n");
   EXPECT_TRUE(std::filesystem::exists(db));
-  const std::string log = read_file(dir / "data" / "slow.log");
+  const std::string log = testing::read_file(dir / "data" / "slow.log");
   EXPECT_TRUE(log.ends_with(" window: last\n")) << log;
 }
 
