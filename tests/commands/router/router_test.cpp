@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
-#include <fstream>
 #include <future>
-#include <sstream>
+#include <thread>
 
 #include "commands/app_state.h"
 #include "commands/command_router.h"
@@ -194,6 +194,31 @@ TEST_F(RouterTest, InlineCommandsReplyAtOnceWorkerCommandsThroughTheSpawner) {
   EXPECT_EQ(reply.error().message(),
             "invalid args `ids` for command `test_kinds`: command test_kinds missing required "
             "key ids");
+}
+
+TEST_F(RouterTest, WorkerCommandsOverlapButReachTheStoreOneAtATime) {
+  std::atomic<int> inside{0}, most{0};
+  router_.add({"test_hold", CommandRun::Worker, 2, [&](const CommandContext& ctx) -> Result<Json> {
+                 return ctx.with_store([&](Store&) -> Result<Json> {
+                   most = std::max(most.load(), ++inside);
+                   std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                   --inside;
+                   return Json(true);
+                 });
+               }});
+  std::vector<std::promise<Result<Json>>> answers(4);
+  {
+    WorkerPool pool(4);
+    for (auto& answer : answers) {
+      ASSERT_TRUE(router_.invoke(services_,
+                                 {"test_hold", Json::object(),
+                                  [&answer](Result<Json> r) { answer.set_value(std::move(r)); }},
+                                 [&](std::function<void()> work) { pool.spawn(std::move(work)); }));
+    }
+  }
+  for (auto& answer : answers) EXPECT_TRUE(answer.get_future().get());
+  EXPECT_EQ(most.load(), 1);
+  EXPECT_EQ(state_->holder().get(), "a command");
 }
 
 TEST_F(RouterTest, AHandlerExceptionAnswersAndPoisonsTheStore) {

@@ -4,8 +4,6 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "commands/app_state.h"
 #include "commands/slow_log.h"
