@@ -64,8 +64,9 @@ Result<TaggedArg> decode_tagged_arg(const JsonNode& node, std::string_view type_
   return TaggedArg{k, BRINDO_TRY(decode_content(*id_node, kinds[k]))};
 }
 
-Result<TaggedArg> decode_view_arg(const JsonNode& node) {
-  return decode_tagged_arg(node, "View", kViewArgKinds);
+Result<View> decode_view_arg(const JsonNode& node) {
+  TaggedArg arg = BRINDO_TRY(decode_tagged_arg(node, "View", kViewArgKinds));
+  return View{static_cast<ViewKind>(arg.kind), std::move(arg.text)};
 }
 
 Result<TaggedArg> decode_target_arg(const JsonNode& node) {

@@ -27,6 +27,7 @@
 #include "core/base/error.h"
 #include "core/base/json_reader.h"
 #include "core/model/placement.h"
+#include "core/model/view.h"
 #include "core/recur/reminders_show.h"
 
 namespace brindo {
@@ -45,7 +46,7 @@ struct TaggedArg {
   friend bool operator==(const TaggedArg&, const TaggedArg&) = default;
 };
 
-// The view kinds in declared order.
+// The view kinds in declared order, which is ViewKind's order.
 inline constexpr std::array<TaggedKind, 13> kViewArgKinds = {{
     {"inbox", false},
     {"today", false},
@@ -79,7 +80,7 @@ inline constexpr std::array<TaggedKind, 9> kTargetArgKinds = {{
 [[nodiscard]] Result<TaggedArg> decode_tagged_arg(const JsonNode& node, std::string_view type_name,
                                                   std::span<const TaggedKind> kinds);
 
-[[nodiscard]] Result<TaggedArg> decode_view_arg(const JsonNode& node);
+[[nodiscard]] Result<View> decode_view_arg(const JsonNode& node);
 [[nodiscard]] Result<TaggedArg> decode_target_arg(const JsonNode& node);
 
 [[nodiscard]] Result<Placement> decode_placement_arg(const JsonNode& node);

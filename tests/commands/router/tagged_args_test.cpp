@@ -11,7 +11,9 @@ namespace brindo {
 namespace {
 
 Result<TaggedArg> view(std::string_view text) {
-  return decode_view_arg(JsonNode::from_json(*parse_json(text)));
+  auto v = decode_view_arg(JsonNode::from_json(*parse_json(text)));
+  if (!v) return std::unexpected(v.error());
+  return TaggedArg{static_cast<std::size_t>(v->kind), v->arg};
 }
 Result<TaggedArg> target(std::string_view text) {
   return decode_target_arg(JsonNode::from_json(*parse_json(text)));
@@ -63,6 +65,13 @@ TEST(TaggedArgs, View) {
             {"null", "", "invalid type: null, expected adjacently tagged enum View"},
         },
         kViewArgKinds, view);
+}
+
+TEST(TaggedArgs, ViewKindsStandInTheModelsOrder) {
+  for (std::size_t i = 0; i < kViewArgKinds.size(); ++i)
+    EXPECT_EQ(view_kind_name(static_cast<ViewKind>(i)), kViewArgKinds[i].name);
+  EXPECT_EQ(*view(R"({"kind":"search","id":"milk"})"),
+            (TaggedArg{static_cast<std::size_t>(ViewKind::Search), "milk"}));
 }
 
 TEST(TaggedArgs, Target) {
