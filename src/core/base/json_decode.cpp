@@ -93,6 +93,14 @@ Result<double> decode_f64(const JsonNode& node) {
   }
 }
 
+Result<std::vector<std::string>> decode_string_list(const JsonNode& node) {
+  if (node.type != JsonNode::Type::Array) return fail(json_invalid_type(node, "a sequence"));
+  std::vector<std::string> out;
+  out.reserve(node.items.size());
+  for (const JsonNode& item : node.items) out.push_back(BRINDO_TRY(decode_string(item)));
+  return out;
+}
+
 Result<std::size_t> decode_variant(const JsonNode& node, std::span<const std::string_view> names) {
   if (node.type != JsonNode::Type::String) return fail(json_invalid_type(node, "a string"));
   for (std::size_t i = 0; i < names.size(); ++i)

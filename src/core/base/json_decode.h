@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/base/error.h"
 #include "core/base/json_reader.h"
@@ -33,6 +34,8 @@ Result<std::uint64_t> decode_u64(const JsonNode& node);
 Result<std::uint32_t> decode_u32(const JsonNode& node);
 Result<std::uint8_t> decode_u8(const JsonNode& node);
 Result<double> decode_f64(const JsonNode& node);  // integers are taken as reals
+// An array of strings; the first element of another type fails the whole list.
+Result<std::vector<std::string>> decode_string_list(const JsonNode& node);
 
 // A string that must be one of `names`; gives its index.
 Result<std::size_t> decode_variant(const JsonNode& node, std::span<const std::string_view> names);

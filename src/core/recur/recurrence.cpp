@@ -3,17 +3,6 @@
 #include "core/base/json_decode.h"
 
 namespace brindo {
-namespace {
-
-Result<std::vector<std::string>> decode_string_list(const JsonNode& node) {
-  if (node.type != JsonNode::Type::Array) return fail(json_invalid_type(node, "a sequence"));
-  std::vector<std::string> out;
-  out.reserve(node.items.size());
-  for (const JsonNode& item : node.items) out.push_back(BRINDO_TRY(decode_string(item)));
-  return out;
-}
-
-}  // namespace
 
 std::string_view kind_name(Kind kind) { return kKindNames[static_cast<std::size_t>(kind)]; }
 

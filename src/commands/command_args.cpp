@@ -1,0 +1,83 @@
+#include "commands/command_args.h"
+
+#include "core/base/json_decode.h"
+
+namespace brindo {
+namespace {
+
+Result<CommandBytes> decode_byte_list(const JsonNode& node) {
+  if (node.type != JsonNode::Type::Array) return fail(json_invalid_type(node, "a sequence"));
+  CommandBytes out;
+  out.reserve(node.items.size());
+  for (const JsonNode& item : node.items) out.push_back(BRINDO_TRY(decode_u8(item)));
+  return out;
+}
+
+Result<Json> decode_map(const JsonNode& node) {
+  if (node.type != JsonNode::Type::Object) return fail(json_invalid_type(node, "a map"));
+  return node.to_json();
+}
+
+}  // namespace
+
+std::string command_arg_error(std::string_view command, std::string_view key,
+                              std::string_view reason) {
+  std::string out = "invalid args `";
+  out += key;
+  out += "` for command `";
+  out += command;
+  out += "`: ";
+  out += reason;
+  return out;
+}
+
+Result<const Json*> CommandArgs::find(std::string_view key) const {
+  if (std::holds_alternative<CommandBytes>(*payload_)) {
+    std::string reason = "command " + std::string(command_) + " expected a value for key " +
+                         std::string(key) + " but the IPC call used a bytes payload";
+    return fail(command_arg_error(command_, key, reason));
+  }
+  const Json& object = std::get<Json>(*payload_);
+  if (!object.is_object()) return nullptr;
+  const auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
+Result<JsonNode> CommandArgs::required(std::string_view key) const {
+  const Json* value = BRINDO_TRY(find(key));
+  if (value == nullptr) {
+    std::string reason =
+        "command " + std::string(command_) + " missing required key " + std::string(key);
+    return fail(command_arg_error(command_, key, reason));
+  }
+  return JsonNode::from_json(*value);
+}
+
+Result<std::optional<JsonNode>> CommandArgs::optional(std::string_view key) const {
+  const Json* value = BRINDO_TRY(find(key));
+  if (value == nullptr || value->is_null()) return std::optional<JsonNode>();
+  return std::optional<JsonNode>(JsonNode::from_json(*value));
+}
+
+Result<std::string> CommandArgs::text(std::string_view key) const {
+  return value(key, decode_string);
+}
+Result<std::optional<std::string>> CommandArgs::optional_text(std::string_view key) const {
+  return optional_value(key, decode_string);
+}
+Result<bool> CommandArgs::flag(std::string_view key) const { return value(key, decode_bool); }
+Result<std::optional<bool>> CommandArgs::optional_flag(std::string_view key) const {
+  return optional_value(key, decode_bool);
+}
+Result<std::vector<std::string>> CommandArgs::texts(std::string_view key) const {
+  return value(key, decode_string_list);
+}
+Result<Json> CommandArgs::changes(std::string_view key) const { return value(key, decode_map); }
+Result<CommandBytes> CommandArgs::byte_list(std::string_view key) const {
+  return value(key, decode_byte_list);
+}
+Result<std::int64_t> CommandArgs::integer(std::string_view key) const {
+  return value(key, decode_i64);
+}
+
+}  // namespace brindo

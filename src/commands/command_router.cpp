@@ -1,0 +1,68 @@
+#include "commands/command_router.h"
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+
+namespace brindo {
+
+Result<AppState*> CommandContext::app() const {
+  if (services_.app == nullptr)
+    return fail("state not managed for field `s` on command `" + std::string(command_) + "`");
+  return services_.app;
+}
+
+std::string command_not_found_text(std::string_view name) {
+  return "Command " + std::string(name) + " not found";
+}
+
+bool CommandRouter::add(CommandDescriptor descriptor) {
+  const std::string_view name = descriptor.name;
+  return table_.emplace(name, std::move(descriptor)).second;
+}
+
+const CommandDescriptor* CommandRouter::find(std::string_view name) const {
+  const auto it = table_.find(name);
+  return it == table_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string_view> CommandRouter::names() const {
+  std::vector<std::string_view> out;
+  out.reserve(table_.size());
+  for (const auto& [name, descriptor] : table_) out.push_back(name);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+Result<Json> CommandRouter::run(CommandServices& services, std::string_view name,
+                                const CommandPayload& payload) const {
+  const CommandDescriptor* descriptor = find(name);
+  if (descriptor == nullptr) return fail(command_not_found_text(name));
+  const CommandArgs args(descriptor->name, payload);
+  const CommandContext ctx(descriptor->name, descriptor->store_line, args, services);
+  // The one boundary where an unexpected exception of a handler turns into an answer.
+  try {
+    return descriptor->handler(ctx);
+  } catch (const std::exception& e) {
+    return fail("command " + std::string(name) + " failed: " + e.what());
+  } catch (...) {
+    return fail("command " + std::string(name) + " failed");
+  }
+}
+
+bool CommandRouter::invoke(CommandServices& services, CommandCall call,
+                           const CommandSpawner& spawn) const {
+  const CommandDescriptor* descriptor = find(call.name);
+  if (descriptor == nullptr) return false;
+  if (descriptor->run == CommandRun::Inline) {
+    call.reply(run(services, descriptor->name, call.payload));
+    return true;
+  }
+  auto shared = std::make_shared<CommandCall>(std::move(call));
+  spawn([this, &services, shared] {
+    shared->reply(run(services, shared->name, shared->payload));
+  });
+  return true;
+}
+
+}  // namespace brindo

@@ -1,0 +1,126 @@
+#pragma once
+// The command router: the one door through which the page reaches the backend. A table of
+// descriptors (name, where it runs, the number of its store step's slow-log label, handler),
+// filled by one registrar per command family:
+//
+//   void register_undo_commands(CommandRouter& router) {
+//     router.add({"undo", CommandRun::Worker, store_line::kUndo, undo_command});
+//   }
+//
+// A handler reads its arguments from the context in its own order (command_args.h), runs its
+// store step with ctx.with_store(op) (with_store.h) and returns its result as JSON, keys in
+// their declared order; a command that returns nothing answers null. A failure's message is
+// what the page shows.
+//
+// Names are compared byte for byte. An unknown name is not handled: the bridge answers
+// "Command <name> not found" (command_not_found_text).
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "commands/app_state.h"
+#include "commands/command_args.h"
+#include "commands/with_store.h"
+#include "core/base/error.h"
+#include "core/base/json.h"
+
+namespace brindo {
+
+// Inline commands run on the thread that delivers the call and never take the store lock;
+// worker commands run as tasks on worker threads.
+enum class CommandRun { Inline, Worker };
+
+// The shell's managed state a command may ask for. Absent state makes the asking command fail
+// with the "state not managed" text; setup registers everything before the first call.
+struct CommandServices {
+  AppState* app = nullptr;
+};
+
+class CommandContext {
+ public:
+  CommandContext(std::string_view command, int store_line, const CommandArgs& args,
+                 CommandServices& services)
+      : command_(command), store_line_(store_line), args_(args), services_(services) {}
+
+  std::string_view command() const { return command_; }
+  const CommandArgs& args() const { return args_; }
+  // The command's store-step label number.
+  int store_line() const { return store_line_; }
+
+  // The application state, or "state not managed for field `s` on command `<name>`".
+  [[nodiscard]] Result<AppState*> app() const;
+
+  // with_store on the application state under this command's label number (or `line`, for a
+  // command with more than one store step).
+  template <class Op>
+  auto with_store(Op&& op) const {
+    return with_store_at(store_line_, std::forward<Op>(op));
+  }
+  template <class Op>
+  auto with_store_at(int line, Op&& op) const
+      -> decltype(brindo::with_store(std::declval<AppState&>(), line, std::forward<Op>(op))) {
+    AppState* state = BRINDO_TRY(app());
+    return brindo::with_store(*state, line, std::forward<Op>(op));
+  }
+
+ private:
+  std::string_view command_;
+  int store_line_;
+  const CommandArgs& args_;
+  CommandServices& services_;
+};
+
+using CommandHandler = std::function<Result<Json>(const CommandContext&)>;
+
+struct CommandDescriptor {
+  std::string_view name;  // static storage: the router keeps the view
+  CommandRun run = CommandRun::Worker;
+  int store_line = 0;  // 0: the command has no store step
+  CommandHandler handler;
+};
+
+// "Command <name> not found".
+std::string command_not_found_text(std::string_view name);
+
+// A call as the bridge delivers it. `reply` is called exactly once: with the JSON result, or
+// with the error whose message the page receives as a JSON string.
+struct CommandCall {
+  std::string name;
+  CommandPayload payload;
+  std::function<void(Result<Json>)> reply;
+};
+
+// Starts a unit of work on a worker thread (worker_pool.h, or the shell's runtime).
+using CommandSpawner = std::function<void(std::function<void()>)>;
+
+class CommandRouter {
+ public:
+  // Adds one command. A name that is already there keeps its first descriptor and the call
+  // answers false (a registrar fault; tests check every registrar).
+  bool add(CommandDescriptor descriptor);
+
+  // The descriptor of `name`, or null. Allocates nothing.
+  const CommandDescriptor* find(std::string_view name) const;
+  // Every registered name, in ascending byte order.
+  std::vector<std::string_view> names() const;
+
+  // Runs the named command to its end on this thread: decodes, runs and gives the result.
+  // An unknown name fails with command_not_found_text. An exception from the handler fails
+  // the command ("command <name> failed: <what>") after poisoning any store lock it held.
+  [[nodiscard]] Result<Json> run(CommandServices& services, std::string_view name,
+                                 const CommandPayload& payload) const;
+
+  // The bridge's entry: answers false for an unknown name (the call is left to the bridge).
+  // Otherwise runs an inline command now, replying before it returns, or hands a worker
+  // command to `spawn`, which replies later; and answers true. The router and `services`
+  // must outlive every spawned task.
+  bool invoke(CommandServices& services, CommandCall call, const CommandSpawner& spawn) const;
+
+ private:
+  std::unordered_map<std::string_view, CommandDescriptor> table_;
+};
+
+}  // namespace brindo

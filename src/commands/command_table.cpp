@@ -1,0 +1,15 @@
+#include "commands/command_table.h"
+
+#include "commands/note_slow_command.h"
+#include "commands/undo_commands.h"
+
+namespace brindo {
+
+CommandRouter build_command_router() {
+  CommandRouter router;
+  register_note_slow_command(router);
+  register_undo_commands(router);
+  return router;
+}
+
+}  // namespace brindo

@@ -1,0 +1,41 @@
+#include "commands/undo_commands.h"
+
+#include "commands/store_line.h"
+#include "core/store/undo.h"
+
+namespace brindo {
+namespace {
+
+Json optional_text(const std::optional<std::string>& text) {
+  return text ? Json(*text) : Json(nullptr);
+}
+
+Result<Json> undo_command(const CommandContext& ctx) {
+  return optional_text(BRINDO_TRY(ctx.with_store(undo_last)));
+}
+
+Result<Json> redo_command(const CommandContext& ctx) {
+  return optional_text(BRINDO_TRY(ctx.with_store(redo_last)));
+}
+
+Result<Json> txn_task_command(const CommandContext& ctx) {
+  const std::string id = BRINDO_TRY(ctx.args().text("id"));
+  const auto task = BRINDO_TRY(ctx.with_store([&id](Store& store) {
+    return find_txn_task(store, id);
+  }));
+  if (!task) return Json(nullptr);
+  Json out = Json::object();
+  out["task"] = task->task_id;
+  out["inside"] = task->inside;
+  return out;
+}
+
+}  // namespace
+
+void register_undo_commands(CommandRouter& router) {
+  router.add({"undo", CommandRun::Worker, store_line::kUndo, undo_command});
+  router.add({"redo", CommandRun::Worker, store_line::kRedo, redo_command});
+  router.add({"txn_task", CommandRun::Worker, store_line::kTxnTask, txn_task_command});
+}
+
+}  // namespace brindo

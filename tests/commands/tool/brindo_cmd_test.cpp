@@ -1,0 +1,81 @@
+// brindo-cmd end to end: a short script on standard input, one reply per line.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "core/model/capture.h"
+#include "core/store/store.h"
+#include "commands/file_text.h"
+#include "support/temp_dir.h"
+
+namespace brindo {
+namespace {
+
+struct ToolRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+ToolRun run_tool(const testing::TempDir& dir, const std::string& args, const std::string& script) {
+  {
+    std::ofstream in(dir / "script.jsonl", std::ios::binary);
+    in << script;
+  }
+  const std::string command = std::string("'") + BRINDO_CMD_EXE + "' " + args + " < '" +
+                              (dir / "script.jsonl").string() + "' > '" +
+                              (dir / "out.txt").string() + "' 2> '" +
+                              (dir / "err.txt").string() + "'";
+  ToolRun run;
+  const int raw = std::system(command.c_str());
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.out = testing::read_file(dir / "out.txt");
+  run.err = testing::read_file(dir / "err.txt");
+  return run;
+}
+
+TEST(BrindoCmd, RunsAScriptThroughTheRouter) {
+  testing::TempDir dir;
+  const auto db = dir / "data" / "brindo.db";
+  std::filesystem::create_directories(dir / "data");
+  {
+    auto store = open_store(db.string());
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(capture(*store, "Buy milk", Placement{}));
+  }
+  const ToolRun run = run_tool(dir, "--db '" + db.string() + "'",
+                           "{\"cmd\":\"undo\"}\n"
+                           "{\"cmd\":\"undo\"}\n"
+                           "\n"
+                           "{\"cmd\":\"redo\",\"args\":{\"ignored\":true}}\n"
+                           "{\"cmd\":\"note_slow\",\"args\":{\"what\":\"first\",\"what\":\"last\"}}\r\n"
+                           "{\"cmd\":\"note_slow\"}\n"
+                           "{\"cmd\":\"Undo\",\"args\":{}}\n"
+                           "not json\n"
+                           "{\"args\":{}}\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "{\"ok\":\"Add \\\"Buy milk\\\"\"}\n"
+            "{\"ok\":null}\n"
+            "{\"ok\":\"Add \\\"Buy milk\\\"\"}\n"
+            "{\"ok\":null}\n"
+            "{\"err\":\"invalid args `what` for command `note_slow`: command note_slow missing "
+            "required key what\"}\n"
+            "{\"err\":\"Command Undo not found\"}\n"
+            "{\"err\":\"not JSON: expected ident at line 1 column 2\"}\n"
+            "{\"err\":\"a line is an object with the command name under \\\"cmd\\\"\"}\n");
+  EXPECT_TRUE(std::filesystem::exists(db));
+  const std::string log = testing::read_file(dir / "data" / "slow.log");
+  EXPECT_TRUE(log.ends_with(" window: last\n")) << log;
+}
+
+TEST(BrindoCmd, AWrongCommandLineFails) {
+  testing::TempDir dir;
+  const ToolRun run = run_tool(dir, "--database x", "");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "brindo-cmd: usage: brindo-cmd [--db PATH]\n");
+}
+
+}  // namespace
+}  // namespace brindo

@@ -1,0 +1,94 @@
+// undo, redo and txn_task through the router, as the page calls them.
+
+#include <gtest/gtest.h>
+
+#include "commands/app_state.h"
+#include "commands/command_table.h"
+#include "core/model/capture.h"
+#include "core/model/containers.h"
+#include "core/model/steps.h"
+#include "support/temp_dir.h"
+
+namespace brindo {
+namespace {
+
+class UndoCommandsTest : public ::testing::Test {
+ protected:
+  UndoCommandsTest() : router_(build_command_router()) {
+    state_ = std::move(*open_app_state(dir_ / "brindo.db"));
+    state_->set_sync_wake([this] { ++wakes_; });
+    services_.app = state_.get();
+  }
+
+  Store& store() { return state_->store(); }
+  // The reply as the page receives it: compact JSON, or the error text.
+  std::string call(std::string_view name, Json args = Json::object()) {
+    auto r = router_.run(services_, name, CommandPayload(std::move(args)));
+    return r ? json_compact(*r) : "error: " + r.error().message();
+  }
+  std::string newest_txn_id() {
+    return *store().conn.query_value<std::string>("SELECT id FROM txns ORDER BY seq DESC LIMIT 1");
+  }
+
+  testing::TempDir dir_;
+  std::unique_ptr<AppState> state_;
+  CommandServices services_;
+  CommandRouter router_;
+  int wakes_ = 0;
+};
+
+TEST_F(UndoCommandsTest, UndoUndoRedoRedoAnswersTheLabelsAndWakesTheSyncEachTime) {
+  ASSERT_TRUE(capture(store(), "Buy milk", Placement{}));
+  ASSERT_TRUE(capture(store(), "Call Ann", Placement{}));
+
+  EXPECT_EQ(call("undo"), R"("Add \"Call Ann\"")");
+  EXPECT_EQ(call("undo", Json{{"unrelated", 1}}), R"("Add \"Buy milk\"")");
+  EXPECT_EQ(call("undo"), "null");
+  EXPECT_EQ(wakes_, 2);
+  EXPECT_EQ(call("redo"), R"("Add \"Buy milk\"")");
+  EXPECT_EQ(call("redo"), R"("Add \"Call Ann\"")");
+  EXPECT_EQ(call("redo"), "null");
+  EXPECT_EQ(wakes_, 4);
+  EXPECT_EQ(state_->last_txn_seq().load(), 6);
+  EXPECT_EQ(*store().conn.query_value<std::int64_t>(
+                "SELECT count(*) FROM tasks WHERE deleted = 0"),
+            2);
+
+  // A new action after an undo closes the way back.
+  EXPECT_EQ(call("undo"), R"("Add \"Call Ann\"")");
+  ASSERT_TRUE(create_area(store(), "Home"));
+  EXPECT_EQ(call("redo"), "null");
+}
+
+TEST_F(UndoCommandsTest, TxnTaskNamesTheTaskOfAStepChangeOrNothing) {
+  const std::string task = *capture(store(), "Pack", Placement{});
+  const std::string task_txn = newest_txn_id();
+  ASSERT_TRUE(add_step(store(), task, "Socks"));
+  const std::string step_txn = newest_txn_id();
+  ASSERT_TRUE(create_area(store(), "Travel"));
+  const std::string area_txn = newest_txn_id();
+
+  EXPECT_EQ(call("txn_task", Json{{"id", step_txn}}),
+            R"({"task":")" + task + R"(","inside":true})");
+  EXPECT_EQ(call("txn_task", Json{{"id", task_txn}}),
+            R"({"task":")" + task + R"(","inside":false})");
+  EXPECT_EQ(call("txn_task", Json{{"id", area_txn}}), "null");
+  EXPECT_EQ(call("txn_task", Json{{"id", "no such txn"}}), "null");
+  EXPECT_EQ(call("txn_task"),
+            "error: invalid args `id` for command `txn_task`: command txn_task missing required "
+            "key id");
+  EXPECT_EQ(wakes_, 0);
+}
+
+TEST(CommandTable, HoldsTheRegisteredFamilies) {
+  const CommandRouter router = build_command_router();
+  EXPECT_EQ(router.names(), (std::vector<std::string_view>{"note_slow", "redo", "txn_task", "undo"}));
+  EXPECT_EQ(router.find("note_slow")->run, CommandRun::Inline);
+  EXPECT_EQ(router.find("undo")->run, CommandRun::Worker);
+  EXPECT_EQ(router.find("undo")->store_line, 527);
+  EXPECT_EQ(router.find("redo")->store_line, 532);
+  EXPECT_EQ(router.find("txn_task")->store_line, 545);
+}
+
+}  // namespace
+}  // namespace brindo
