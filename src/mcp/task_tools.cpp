@@ -109,12 +109,6 @@ Result<Json> get_task_tool(const Json& arguments, ToolContext& context) {
   return out;
 }
 
-// The task's row after a change, under `key`.
-Result<Json> summary_under(Store& store, const std::string& id, const char* key) {
-  TaskDetail detail = BRINDO_TRY(task_detail(store, id));
-  return Json{{key, task_summary_json(detail.row)}};
-}
-
 Result<Json> add_task_tool(const Json& arguments, ToolContext& context) {
   Store* store = BRINDO_TRY(tool_store(context));
   std::string title = BRINDO_TRY(required_str_arg(arguments, "title"));
@@ -152,7 +146,7 @@ Result<Json> add_task_tool(const Json& arguments, ToolContext& context) {
   }
 
   std::string id = BRINDO_TRY(create_task(*store, placement, title, fields));
-  return summary_under(*store, id, "added");
+  return task_summary_under(*store, id, "added");
 }
 
 Result<Json> update_task_tool(const Json& arguments, ToolContext& context) {
@@ -173,7 +167,7 @@ Result<Json> update_task_tool(const Json& arguments, ToolContext& context) {
   if (fields.empty()) return fail("nothing to change");
 
   BRINDO_TRY(update_task(*store, id, fields));
-  return summary_under(*store, id, "updated");
+  return task_summary_under(*store, id, "updated");
 }
 
 // complete_task, reopen_task and delete_task: the operation, then a fixed text.
@@ -188,6 +182,11 @@ ToolHandler fixed_answer(const char* answer) {
 }
 
 }  // namespace
+
+Result<Json> task_summary_under(Store& store, const std::string& id, const char* key) {
+  TaskDetail detail = BRINDO_TRY(task_detail(store, id));
+  return Json{{key, task_summary_json(detail.row)}};
+}
 
 void register_task_tools(ToolRegistry& tools) {
   tools.add("overview", overview_tool);

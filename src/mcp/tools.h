@@ -3,6 +3,8 @@
 // task model and the store in its context; each change a tool makes is one transaction of kind
 // do under the store's device id (the server's own), which the undo tool takes back.
 
+#include <string>
+
 #include "core/base/error.h"
 #include "mcp/tool_registry.h"
 
@@ -23,6 +25,10 @@ void register_step_tools(ToolRegistry& tools);
 // list_projects, list_areas, list_contexts, create_project, update_project, create_context,
 // create_area, undo.
 void register_project_tools(ToolRegistry& tools);
+
+// {key: the summary of the task's row}, read after a change to the task.
+[[nodiscard]] Result<Json> task_summary_under(Store& store, const std::string& id,
+                                              const char* key);
 
 // The store of the call, or "no database is open" for a server started without one.
 [[nodiscard]] Result<Store*> tool_store(ToolContext& context);
