@@ -57,7 +57,7 @@ class ConversionTest : public ModelWriteTest {
         .value();
   }
   bool is_live(EntityKind kind, const std::string& id) { return field(kind, id, "deleted") == 0; }
-  // Everything a failed call must have left alone.
+  // What the log holds so far: transactions and change rows.
   struct Mark {
     std::int64_t txns, changes;
   };
@@ -65,6 +65,15 @@ class ConversionTest : public ModelWriteTest {
   void expect_unchanged(const Mark& m) {
     EXPECT_EQ(txn_count(), m.txns);
     EXPECT_EQ(last_change(), m.changes);
+  }
+  // Runs `call`, which must fail with `message` and write nothing.
+  template <class F>
+  void expect_refused(F&& call, const std::string& message) {
+    const auto m = mark();
+    const auto r = call();
+    ASSERT_FALSE(r) << "expected: " << message;
+    EXPECT_EQ(r.error().message(), message);
+    expect_unchanged(m);
   }
 
   ScopedEnv tz_{"TZ", "UTC"};

@@ -129,11 +129,7 @@ TEST_F(AttachIntoTest, RefusalsWriteNothing) {
       {"nope", target, "Query returned no rows"},
   };
   for (const auto& c : cases) {
-    const auto m = mark();
-    const auto r = attach_into(db(), c.source, c.target);
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().message(), c.message);
-    expect_unchanged(m);
+    expect_refused([&] { return attach_into(db(), c.source, c.target); }, c.message);
   }
 }
 

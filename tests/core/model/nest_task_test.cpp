@@ -119,11 +119,7 @@ TEST_F(TaskIntoTest, RefusalsWriteNothing) {
       {task({{"title", "T"}}), gone, "Query returned no rows"},
   };
   for (const auto& c : cases) {
-    const auto m = mark();
-    const auto r = task_into(db(), c.task, c.target);
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().message(), c.message);
-    expect_unchanged(m);
+    expect_refused([&] { return task_into(db(), c.task, c.target); }, c.message);
   }
 }
 

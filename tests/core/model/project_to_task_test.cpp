@@ -122,11 +122,7 @@ TEST_F(ProjectIntoTest, RefusalsWriteNothing) {
       {"nope", target_, "Query returned no rows"},
   };
   for (const auto& c : cases) {
-    const auto m = mark();
-    const auto r = project_into(db(), c.project, c.target);
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().message(), c.message);
-    expect_unchanged(m);
+    expect_refused([&] { return project_into(db(), c.project, c.target); }, c.message);
   }
 }
 

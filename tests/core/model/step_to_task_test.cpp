@@ -107,11 +107,7 @@ TEST_F(StepToTaskTest, MissingOrDeletedStepsFailAndWriteNothing) {
   set(EntityKind::Step, deleted, "deleted", 1);
   const auto orphan = step("no-such-task", "y", 1);
   for (const auto& id : {std::string("nope"), deleted, orphan}) {
-    const auto m = mark();
-    const auto r = step_to_task(db(), id);
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().message(), "Query returned no rows");
-    expect_unchanged(m);
+    expect_refused([&] { return step_to_task(db(), id); }, "Query returned no rows");
   }
 }
 

@@ -116,11 +116,7 @@ TEST_F(TaskToProjectTest, TheProjectTakesTheOwnAreaElseTheProjectsArea) {
   }
   // A task without an area whose project has no row cannot be converted.
   const auto orphan = task({{"title", "d"}, {"project_id", "gone"}});
-  const auto m = mark();
-  const auto r = task_to_project(db(), orphan);
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().message(), "Query returned no rows");
-  expect_unchanged(m);
+  expect_refused([&] { return task_to_project(db(), orphan); }, "Query returned no rows");
 }
 
 TEST_F(TaskToProjectTest, LongTitlesAreCutInTheLabelOnly) {
@@ -134,11 +130,7 @@ TEST_F(TaskToProjectTest, MissingOrDeletedTasksFailAndWriteNothing) {
   const auto deleted = task({{"title", "x"}});
   set(EntityKind::Task, deleted, "deleted", 1);
   for (const auto& id : {std::string("nope"), deleted}) {
-    const auto m = mark();
-    const auto r = task_to_project(db(), id);
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().message(), "Query returned no rows");
-    expect_unchanged(m);
+    expect_refused([&] { return task_to_project(db(), id); }, "Query returned no rows");
   }
 }
 
