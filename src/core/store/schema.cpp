@@ -180,6 +180,21 @@ CREATE TABLE IF NOT EXISTS import_map (
   return batch;
 }
 
+const std::string& read_index_batch() {
+  // Covering and partial indexes for the task lists, the sidebar counts and the search; they
+  // name columns that migrations add, so they come after the migrations.
+  static const std::string batch = R"(
+CREATE INDEX IF NOT EXISTS tasks_assignee ON tasks(assignee) WHERE deleted = 0 AND assignee <> '';
+CREATE INDEX IF NOT EXISTS task_contexts_context ON task_contexts(context_id);
+CREATE INDEX IF NOT EXISTS task_contexts_task_live ON task_contexts(task_id, deleted, context_id);
+CREATE INDEX IF NOT EXISTS steps_task_done ON steps(task_id, deleted, done);
+CREATE INDEX IF NOT EXISTS tasks_done ON tasks(status, completed_at) WHERE deleted = 0;
+CREATE INDEX IF NOT EXISTS tasks_project_candidates ON tasks(project_id, status, due, later, sort, created_at, list, defer_until, assignee) WHERE deleted = 0;
+CREATE INDEX IF NOT EXISTS tasks_open_home ON tasks(status, project_id, area_id, list) WHERE deleted = 0;
+)";
+  return batch;
+}
+
 Status create_schema(Connection& conn) { return conn.execute_batch(schema_creation_batch()); }
 
 namespace {
@@ -214,7 +229,7 @@ Status migrate_schema(Connection& conn) {
     BRINDO_TRY(conn.execute_batch("ALTER TABLE " + std::string(m.table) + " ADD COLUMN " +
                                   std::string(m.column) + " " + std::string(m.definition) + ";"));
   }
-  return {};
+  return conn.execute_batch(read_index_batch());
 }
 
 }  // namespace brindo

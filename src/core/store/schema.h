@@ -1,8 +1,8 @@
 #pragma once
 // The database layout: seventeen tables and ten indexes, created by one batch of
 // "IF NOT EXISTS" statements, then brought up to date by seven add-column migrations, each
-// guarded by a look at the table's columns. Running both again on the same database changes
-// nothing.
+// guarded by a look at the table's columns, and then the read indexes of the task lists.
+// Running all of it again on the same database changes nothing.
 
 #include <string>
 
@@ -21,7 +21,12 @@ const std::string& schema_creation_batch();
 // Runs the creation batch on `conn`; SQLite's error on failure.
 [[nodiscard]] Status create_schema(Connection& conn);
 
-// Runs the migrations in order; the first failing guard or statement ends it with its error.
+// The "CREATE INDEX IF NOT EXISTS" statements of the indexes that only speed up reading the
+// task lists (results do not depend on them); run after the migrations.
+const std::string& read_index_batch();
+
+// Runs the migrations in order, then read_index_batch; the first failing guard or statement
+// ends it with its error.
 [[nodiscard]] Status migrate_schema(Connection& conn);
 
 }  // namespace brindo

@@ -141,6 +141,21 @@ const std::map<std::string, std::string> kExpectedIndexes = {
     {"changes_txn", "CREATE INDEX changes_txn ON changes(txn)"},
     {"changes_field", "CREATE INDEX changes_field ON changes(entity, entity_id, field)"},
     {"changes_unsynced", "CREATE INDEX changes_unsynced ON changes(seq) WHERE synced = 0"},
+    // Read indexes of the task lists, after the ten above.
+    {"tasks_assignee",
+     "CREATE INDEX tasks_assignee ON tasks(assignee) WHERE deleted = 0 AND assignee <> ''"},
+    {"task_contexts_context",
+     "CREATE INDEX task_contexts_context ON task_contexts(context_id)"},
+    {"task_contexts_task_live",
+     "CREATE INDEX task_contexts_task_live ON task_contexts(task_id, deleted, context_id)"},
+    {"steps_task_done", "CREATE INDEX steps_task_done ON steps(task_id, deleted, done)"},
+    {"tasks_done",
+     "CREATE INDEX tasks_done ON tasks(status, completed_at) WHERE deleted = 0"},
+    {"tasks_project_candidates",
+     "CREATE INDEX tasks_project_candidates ON tasks(project_id, status, due, later, sort, "
+     "created_at, list, defer_until, assignee) WHERE deleted = 0"},
+    {"tasks_open_home",
+     "CREATE INDEX tasks_open_home ON tasks(status, project_id, area_id, list) WHERE deleted = 0"},
 };
 
 Connection open_raw(const std::string& path) {
@@ -153,7 +168,7 @@ TEST(SchemaTest, NewDatabaseHasTheWholeLayout) {
   ASSERT_TRUE(store) << store.error().full();
   const Layout layout = read_layout(store->conn);
   EXPECT_EQ(layout.tables.size(), 17u);
-  EXPECT_EQ(layout.indexes.size(), 10u);
+  EXPECT_EQ(layout.indexes.size(), 17u);
   for (const auto& [table, columns] : kExpectedTables) {
     ASSERT_TRUE(layout.tables.contains(table)) << table;
     EXPECT_EQ(layout.tables.at(table), columns) << table;
@@ -169,7 +184,9 @@ TEST(SchemaTest, NewDatabaseHasTheWholeLayout) {
                 "space_rows", "held_changes", "settings", "contexts", "task_contexts",
                 "task_contexts_task", "completions", "completions_task", "txns", "txns_seq",
                 "changes", "sqlite_sequence", "changes_txn", "changes_field", "changes_unsynced",
-                "import_map"}));
+                "import_map", "tasks_assignee", "task_contexts_context", "task_contexts_task_live",
+                "steps_task_done", "tasks_done", "tasks_project_candidates",
+                "tasks_open_home"}));
 }
 
 TEST(SchemaTest, CreationBatchOnlyCreatesWhatIsMissing) {

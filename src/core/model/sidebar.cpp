@@ -1,0 +1,195 @@
+#include "core/model/sidebar.h"
+
+#include <unordered_map>
+
+#include "core/model/task_row.h"
+#include "core/model/view_sql.h"
+
+namespace brindo {
+
+using namespace view_sql;
+
+Json to_json(const ProjectRow& r) {
+  Json j = Json::object();
+  j["id"] = r.id;
+  j["name"] = r.name;
+  j["open"] = r.open;
+  j["area_id"] = optional_json(r.area_id);
+  j["status"] = optional_json(r.status);
+  j["stalled"] = r.stalled;
+  j["created_at"] = r.created_at;
+  j["completed_at"] = optional_json(r.completed_at);
+  j["icon"] = optional_json(r.icon);
+  return j;
+}
+
+namespace {
+
+using Text = std::optional<std::string>;
+using CountMap = std::unordered_map<std::string, std::int64_t>;
+
+// An area or context row: id, name, icon and, in the plain statements, the count.
+Result<ProjectRow> read_named_row(const Statement& s) {
+  ProjectRow r;
+  r.id = BRINDO_TRY(s.get<std::string>(0));
+  r.name = BRINDO_TRY(s.get<std::string>(1));
+  r.icon = BRINDO_TRY(s.get<Text>(2));
+  if (s.column_count() > 3) r.open = BRINDO_TRY(s.get<std::int64_t>(3));
+  return r;
+}
+
+// Rows of (key, count); keys that are NULL are left out.
+Result<CountMap> read_counts(Store& store, const std::string& sql, SqlArgs args) {
+  auto stmt = BRINDO_TRY(store.conn.prepare_cached(sql));
+  CountMap out;
+  auto rows = BRINDO_TRY(query_rows(*stmt, args, [](const Statement& s) -> Result<std::pair<Text, std::int64_t>> {
+    return std::pair(BRINDO_TRY(s.get<Text>(0)), BRINDO_TRY(s.get<std::int64_t>(1)));
+  }));
+  for (auto& [key, n] : rows)
+    if (key) out[*key] += n;
+  return out;
+}
+
+void fill_counts(std::vector<ProjectRow>& rows, const CountMap& counts) {
+  for (auto& r : rows) {
+    auto it = counts.find(r.id);
+    r.open = it == counts.end() ? 0 : it->second;
+  }
+}
+
+std::string context_count_condition() {
+  std::string s = "tc.deleted = 0 AND ";
+  s += kOpenTask;
+  s += " AND t.list IN ('next','inbox') AND ";
+  s += kStarted;
+  s += " AND ";
+  s += kActiveProject;
+  s += " AND ";
+  s += kUpRule;
+  return s;
+}
+
+}  // namespace
+
+Result<std::vector<ProjectRow>> area_rows(Store& store, ReadPath path) {
+  if (path == ReadPath::Plain) {
+    std::string sql = "SELECT a.id, a.title, a.icon,\n";
+    sql += "(SELECT count(*) FROM tasks t LEFT JOIN projects p ON p.id = t.project_id AND "
+           "p.deleted = 0\nWHERE ";
+    sql += kOpenTask;
+    sql += " AND ";
+    sql += kTaskArea;
+    sql += " = a.id)\nFROM areas a WHERE a.deleted = 0 ORDER BY a.title COLLATE NOCASE";
+    return store.conn.query_rows(sql, {}, read_named_row);
+  }
+  auto rows = BRINDO_TRY(store.conn.query_rows(
+      "SELECT a.id, a.title, a.icon FROM areas a WHERE a.deleted = 0 ORDER BY a.title COLLATE "
+      "NOCASE",
+      {}, read_named_row));
+  std::string sql = "SELECT CAST(";
+  sql += kTaskArea;
+  // tasks_open_home holds every column this reads: the table itself is not visited.
+  sql += " AS TEXT), count(*) FROM tasks t INDEXED BY tasks_open_home LEFT JOIN projects p ON p.id = t.project_id AND "
+         "p.deleted = 0 WHERE ";
+  sql += kOpenTask;
+  sql += " GROUP BY 1";
+  fill_counts(rows, BRINDO_TRY(read_counts(store, sql, {})));
+  return rows;
+}
+
+Result<std::vector<ProjectRow>> context_rows(Store& store, std::string_view day, ReadPath path) {
+  if (path == ReadPath::Plain) {
+    std::string sql = "SELECT c.id, c.name, c.icon,\n";
+    sql += "(SELECT count(*) FROM task_contexts tc JOIN tasks t ON t.id = tc.task_id\n";
+    sql += "LEFT JOIN projects p ON p.id = t.project_id\n";
+    sql += "WHERE tc.context_id = c.id AND " + context_count_condition() + ")\n";
+    sql += "FROM contexts c WHERE c.deleted = 0 ORDER BY c.sort, c.name";
+    return store.conn.query_rows(apply_effective_list(sql), {day}, read_named_row);
+  }
+  auto rows = BRINDO_TRY(store.conn.query_rows(
+      "SELECT c.id, c.name, c.icon FROM contexts c WHERE c.deleted = 0 ORDER BY c.sort, c.name",
+      {}, read_named_row));
+  std::string sql =
+      "SELECT CAST(tc.context_id AS TEXT), count(*) FROM task_contexts tc JOIN tasks t ON t.id = "
+      "tc.task_id\nLEFT JOIN projects p ON p.id = t.project_id\nWHERE ";
+  sql += context_count_condition();
+  sql += "\nGROUP BY tc.context_id";
+  if (BRINDO_TRY(any_live_assignee(store))) sql = apply_effective_list(sql);
+  fill_counts(rows, BRINDO_TRY(read_counts(store, sql, {day})));
+  return rows;
+}
+
+Result<std::vector<ProjectRow>> project_rows(Store& store, bool include_done, ReadPath path) {
+  struct Raw {
+    ProjectRow row;
+    std::int64_t next = 0;
+  };
+  const bool plain = path == ReadPath::Plain;
+  // Plain: id, title, area_id, status, open count, next count, created_at, completed_at, icon.
+  // Fast: the same without the two counts.
+  auto read = [plain](const Statement& s) -> Result<Raw> {
+    Raw raw;
+    auto& r = raw.row;
+    const int tail = plain ? 6 : 4;
+    r.id = BRINDO_TRY(s.get<std::string>(0));
+    r.name = BRINDO_TRY(s.get<std::string>(1));
+    r.area_id = BRINDO_TRY(s.get<Text>(2));
+    r.status = BRINDO_TRY(s.get<std::string>(3));
+    if (plain) {
+      r.open = BRINDO_TRY(s.get<std::int64_t>(4));
+      raw.next = BRINDO_TRY(s.get<std::int64_t>(5));
+    }
+    r.created_at = BRINDO_TRY(s.get<std::string>(tail));
+    r.completed_at = BRINDO_TRY(s.get<Text>(tail + 1));
+    r.icon = BRINDO_TRY(s.get<Text>(tail + 2));
+    return raw;
+  };
+  const std::string_view filter = include_done ? "" : "AND p.status IN ('active','someday')\n";
+  std::string sql = "SELECT p.id, p.title, p.area_id, p.status,\n";
+  if (plain) {
+    sql += "(SELECT count(*) FROM tasks t WHERE t.project_id = p.id AND t.deleted = 0 AND "
+           "t.status = 'open'),\n(SELECT count(*) FROM tasks t WHERE t.project_id = p.id AND "
+           "t.deleted = 0 AND t.status = 'open' AND t.list = 'next'),\n";
+  }
+  sql += "p.created_at, p.completed_at, p.icon";
+  sql += "\nFROM projects p WHERE p.deleted = 0 ";
+  sql += filter;
+  sql += "ORDER BY CASE p.status WHEN 'active' THEN 0 WHEN 'someday' THEN 1 ELSE 2 END, p.sort, "
+         "p.title";
+  auto raws = BRINDO_TRY(store.conn.query_rows(sql, {}, read));
+  if (!plain) {
+    struct Counts {
+      std::int64_t open = 0, next = 0;
+    };
+    std::unordered_map<std::string, Counts> counts;
+    {
+      auto stmt = BRINDO_TRY(store.conn.prepare_cached(
+          "SELECT CAST(project_id AS TEXT), count(*), count(CASE WHEN list = 'next' THEN 1 END) "
+          "FROM tasks INDEXED BY tasks_open_home WHERE deleted = 0 AND status = 'open' AND "
+          "project_id IS NOT NULL GROUP BY project_id"));
+      BRINDO_TRY(query_rows(*stmt, {}, [&](const Statement& s) -> Result<bool> {
+        if (auto key = BRINDO_TRY(s.get<Text>(0))) {
+          auto& c = counts[*key];
+          c.open += BRINDO_TRY(s.get<std::int64_t>(1));
+          c.next += BRINDO_TRY(s.get<std::int64_t>(2));
+        }
+        return true;
+      }));
+    }
+    for (auto& raw : raws) {
+      auto it = counts.find(raw.row.id);
+      if (it == counts.end()) continue;
+      raw.row.open = it->second.open;
+      raw.next = it->second.next;
+    }
+  }
+  std::vector<ProjectRow> out;
+  out.reserve(raws.size());
+  for (auto& raw : raws) {
+    raw.row.stalled = raw.row.status == "active" && raw.next == 0;
+    out.push_back(std::move(raw.row));
+  }
+  return out;
+}
+
+}  // namespace brindo

@@ -1,0 +1,57 @@
+#pragma once
+// The sidebar's rows: areas, contexts and projects, each with its count of open work, in the
+// one row shape ProjectRow (areas and contexts fill only id, name, open and icon). They only
+// read, on the caller's connection, without a transaction; an error gives no rows.
+//
+// ReadPath::Fast reads the names and the counts with separate grouped statements and joins
+// them here; ReadPath::Plain runs one statement with a count subquery per row. Both give the
+// same rows.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/base/error.h"
+#include "core/base/json.h"
+#include "core/model/views.h"
+#include "core/store/store.h"
+
+namespace brindo {
+
+struct ProjectRow {
+  std::string id;
+  std::string name;
+  std::int64_t open = 0;
+  std::optional<std::string> area_id;      // projects only
+  std::optional<std::string> status;       // projects only
+  bool stalled = false;                    // active with no open task filed in Next Actions
+  std::string created_at;                  // empty for areas and contexts
+  std::optional<std::string> completed_at; // projects only
+  std::optional<std::string> icon;
+
+  friend bool operator==(const ProjectRow&, const ProjectRow&) = default;
+};
+
+// Keys id, name, open, area_id, status, stalled, created_at, completed_at, icon.
+Json to_json(const ProjectRow& row);
+
+// The live areas by title (ASCII case ignored); `open` counts every live open task of the area,
+// directly or through its live project, any list, started or not.
+[[nodiscard]] Result<std::vector<ProjectRow>> area_rows(Store& store,
+                                                        ReadPath path = ReadPath::Fast);
+
+// The live contexts by sort, then name; `open` counts the live links to open started next
+// actions (up) whose effective list is Next Actions or the Inbox and whose project row (live or
+// deleted) is active, or absent. `day` is the local date of today.
+[[nodiscard]] Result<std::vector<ProjectRow>> context_rows(Store& store, std::string_view day,
+                                                           ReadPath path = ReadPath::Fast);
+
+// The live projects, active first, then someday, then the rest, each by sort, then title; with
+// `include_done` false only active and someday ones. `open` counts the project's open tasks
+// (any list); `stalled` is true for an active project without an open task filed in Next.
+[[nodiscard]] Result<std::vector<ProjectRow>> project_rows(Store& store, bool include_done,
+                                                           ReadPath path = ReadPath::Fast);
+
+}  // namespace brindo

@@ -1,0 +1,151 @@
+#include "core/model/task_row.h"
+
+#include <utility>
+
+#include "core/recur/repeat_words.h"
+
+namespace brindo {
+
+bool read_flag(const Statement& s, int col) {
+  return s.column_type(col) == SqlType::Integer && sqlite3_column_int64(s.handle(), col) != 0;
+}
+
+Json optional_json(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
+
+Json to_json(const TaskRow& row) {
+  Json j = Json::object();
+  j["id"] = row.id;
+  j["title"] = row.title;
+  j["list"] = row.list;
+  j["status"] = row.status;
+  j["area_id"] = optional_json(row.area_id);
+  j["area"] = optional_json(row.area);
+  j["project_id"] = optional_json(row.project_id);
+  j["project"] = optional_json(row.project);
+  j["due"] = optional_json(row.due);
+  j["defer_until"] = optional_json(row.defer_until);
+  j["my_day"] = optional_json(row.my_day);
+  j["waiting_for"] = optional_json(row.waiting_for);
+  j["important"] = row.important;
+  j["repeats"] = optional_json(row.repeats);
+  j["contexts"] = row.contexts;
+  j["has_notes"] = row.has_notes;
+  j["steps_total"] = row.steps_total;
+  j["steps_done"] = row.steps_done;
+  j["completed_at"] = optional_json(row.completed_at);
+  j["created_at"] = row.created_at;
+  j["reminder_at"] = optional_json(row.reminder_at);
+  j["later"] = row.later;
+  j["up"] = row.up;
+  j["urgent"] = row.urgent;
+  j["assignee"] = optional_json(row.assignee);
+  return j;
+}
+
+const std::string& task_row_select() {
+  static const std::string text = [] {
+    std::string s;
+    s += "SELECT t.id, t.title, t.list, t.status,\n";
+    s += std::string(kTaskArea) + ", a.title, t.project_id, p.title,\n";
+    s += "t.due, t.defer_until, t.my_day,\n";
+    s += "COALESCE(CASE WHEN (t.assignee IS NOT NULL AND t.assignee <> '' AND t.assignee <> "
+         "COALESCE((SELECT value FROM meta WHERE key = 'person'), '')) THEN (SELECT m.name FROM "
+         "members m WHERE m.id = t.project_id || ':' || t.assignee AND m.deleted = 0) END, "
+         "t.waiting_for),\n";
+    s += "t.important, t.recurrence,\n";
+    s += "(SELECT group_concat(c.name, ' ') FROM task_contexts tc JOIN contexts c ON c.id = "
+         "tc.context_id\nWHERE tc.task_id = t.id AND tc.deleted = 0 AND c.deleted = 0),\n";
+    s += "t.notes <> '',\n";
+    s += "(SELECT count(*) FROM steps s WHERE s.task_id = t.id AND s.deleted = 0),\n";
+    s += "(SELECT count(*) FROM steps s WHERE s.task_id = t.id AND s.deleted = 0 AND s.done = "
+         "1),\n";
+    s += "t.completed_at, t.created_at, t.reminder_at, t.later,\n";
+    s += "(CASE WHEN " + std::string(kUpRule) + " THEN 1 ELSE 0 END),\n";
+    s += "t.urgent, t.assignee\n";
+    s += kTaskRowFrom;
+    return s;
+  }();
+  return text;
+}
+
+std::string apply_effective_list(std::string_view sql) {
+  static constexpr std::string_view kT = "t.list";
+  static constexpr std::string_view kO = "o.list";
+  std::string out;
+  out.reserve(sql.size() + 512);
+  std::size_t i = 0;
+  while (i < sql.size()) {
+    const std::string_view rest = sql.substr(i);
+    if (rest.starts_with(kT)) {
+      out += kEffectiveListT;
+      i += kT.size();
+    } else if (rest.starts_with(kO)) {
+      out += kEffectiveListO;
+      i += kO.size();
+    } else {
+      out += sql[i++];
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> split_context_names(std::string_view joined) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (true) {
+    const auto blank = joined.find(' ', start);
+    if (blank == std::string_view::npos) {
+      out.emplace_back(joined.substr(start));
+      return out;
+    }
+    out.emplace_back(joined.substr(start, blank - start));
+    start = blank + 1;
+  }
+}
+
+std::optional<Recurrence> parse_stored_recurrence(std::string_view stored_rule) {
+  auto rule = parse_recurrence_json(stored_rule);
+  if (!rule) return std::nullopt;
+  return std::move(*rule);
+}
+
+std::string repeats_text(const Recurrence& rule) { return recurrence_text(rule); }
+
+Result<TaskRow> read_task_row(const Statement& s) {
+  using Text = std::optional<std::string>;
+  TaskRow r;
+  r.id = BRINDO_TRY(s.get<std::string>(0));
+  r.title = BRINDO_TRY(s.get<std::string>(1));
+  r.list = BRINDO_TRY(s.get<std::string>(2));
+  r.status = BRINDO_TRY(s.get<std::string>(3));
+  r.area_id = BRINDO_TRY(s.get<Text>(4));
+  r.area = BRINDO_TRY(s.get<Text>(5));
+  r.project_id = BRINDO_TRY(s.get<Text>(6));
+  r.project = BRINDO_TRY(s.get<Text>(7));
+  r.due = BRINDO_TRY(s.get<Text>(8));
+  r.defer_until = BRINDO_TRY(s.get<Text>(9));
+  r.my_day = BRINDO_TRY(s.get<Text>(10));
+  r.waiting_for = BRINDO_TRY(s.get<Text>(11));
+  r.important = read_flag(s, 12);
+  if (auto text = BRINDO_TRY(s.get<Text>(13)))
+    if (auto rule = parse_stored_recurrence(*text)) r.repeats = repeats_text(*rule);
+  if (auto names = BRINDO_TRY(s.get<Text>(14))) r.contexts = split_context_names(*names);
+  r.has_notes = BRINDO_TRY(s.get<bool>(15));
+  r.steps_total = BRINDO_TRY(s.get<std::int64_t>(16));
+  r.steps_done = BRINDO_TRY(s.get<std::int64_t>(17));
+  r.completed_at = BRINDO_TRY(s.get<Text>(18));
+  r.created_at = BRINDO_TRY(s.get<std::string>(19));
+  r.reminder_at = BRINDO_TRY(s.get<Text>(20));
+  r.later = read_flag(s, 21);
+  r.up = BRINDO_TRY(s.get<bool>(22));
+  r.urgent = read_flag(s, 23);
+  r.assignee = BRINDO_TRY(s.get<Text>(24));
+  if (r.assignee && r.assignee->empty()) r.assignee.reset();
+  return r;
+}
+
+Result<std::vector<TaskRow>> collect_task_rows(Statement& s, SqlArgs args) {
+  return query_rows(s, args, read_task_row);
+}
+
+}  // namespace brindo

@@ -1,0 +1,179 @@
+#include "core/model/view_sql.h"
+
+#include "core/model/task_row.h"
+
+namespace brindo {
+
+using namespace view_sql;
+
+namespace {
+
+std::string cat(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (auto p : parts) out += p;
+  return out;
+}
+
+constexpr std::string_view kSearchCondition =
+    "t.deleted = 0 AND (t.title LIKE ?2 OR t.notes LIKE ?2 OR t.waiting_for LIKE ?2 OR p.title "
+    "LIKE ?2 OR a.title LIKE ?2\n"
+    "OR EXISTS (SELECT 1 FROM task_contexts tc JOIN contexts c ON c.id = tc.context_id\n"
+    "WHERE tc.task_id = t.id AND tc.deleted = 0 AND c.deleted = 0 AND c.name LIKE ?2)\n"
+    "OR EXISTS (SELECT 1 FROM steps s WHERE s.task_id = t.id AND s.deleted = 0 AND s.title LIKE "
+    "?2))\n"
+    "AND ?1 = ?1";
+
+// The same condition with the context and step tests as IN over one pass of each table instead
+// of a lookup per task; t.id is never NULL, so both forms select the same tasks.
+constexpr std::string_view kSearchConditionByPass =
+    "t.deleted = 0 AND (t.title LIKE ?2 OR t.notes LIKE ?2 OR t.waiting_for LIKE ?2 OR p.title "
+    "LIKE ?2 OR a.title LIKE ?2\n"
+    "OR t.id IN (SELECT tc.task_id FROM task_contexts tc JOIN contexts c ON c.id = tc.context_id\n"
+    "WHERE tc.deleted = 0 AND c.deleted = 0 AND c.name LIKE ?2)\n"
+    "OR t.id IN (SELECT s.task_id FROM steps s WHERE s.deleted = 0 AND s.title LIKE ?2))\n"
+    "AND ?1 = ?1";
+
+constexpr std::string_view kContextLink =
+    "EXISTS (SELECT 1 FROM task_contexts tc WHERE tc.task_id = t.id AND tc.context_id = ?2 AND "
+    "tc.deleted = 0)";
+
+}  // namespace
+
+bool view_uses_reminder_switches(ViewKind kind) {
+  return kind == ViewKind::Today || kind == ViewKind::Scheduled;
+}
+
+bool view_takes_arg(ViewKind kind) {
+  return kind == ViewKind::Context || kind == ViewKind::Area || kind == ViewKind::Project ||
+         kind == ViewKind::Search;
+}
+
+std::string view_condition(ViewKind kind, ReminderSwitches switches) {
+  switch (kind) {
+    case ViewKind::Inbox:
+      return cat({kOpenTask,
+                  " AND t.list = 'inbox' AND t.project_id IS NULL AND t.recurrence IS NULL AND "
+                  "t.due IS NULL AND ",
+                  kStarted, " AND NOT ", kTodayMatch});
+    case ViewKind::Today: {
+      const std::string_view reminders =
+          switches.today ? "1" : "(t.list <> 'reminders' OR COALESCE(t.my_day = ?1, 0))";
+      return cat({kOpenTask, " AND ", kActiveProject, " AND t.list <> 'someday' AND ", reminders,
+                  " AND ", kTodayMatch, " AND (", kUpRule,
+                  " OR COALESCE(t.my_day = ?1, 0) OR COALESCE(t.due <= ?1, 0))"});
+    }
+    case ViewKind::Next:
+      return cat({kOpenTask, " AND ", kNextLists, " AND t.due IS NULL AND ", kStarted, " AND ",
+                  kActiveProject, " AND ", kUpRule, " AND NOT ", kTodayMatch});
+    case ViewKind::Waiting:
+      return cat({kOpenTask, " AND t.list = 'waiting' AND ", kStarted});
+    case ViewKind::Scheduled: {
+      const std::string_view reminders = switches.scheduled ? "1" : "t.list <> 'reminders'";
+      return cat({kOpenTask, " AND t.list <> 'someday' AND ", reminders, " AND ", kActiveProject,
+                  " AND (t.due IS NOT NULL OR t.defer_until IS NOT NULL) AND ?1 = ?1"});
+    }
+    case ViewKind::Someday:
+      return cat({kOpenTask, " AND t.list = 'someday' AND ?1 = ?1"});
+    case ViewKind::Reminders:
+      return cat({kOpenTask, " AND t.list = 'reminders' AND ?1 = ?1"});
+    case ViewKind::Starred:
+      return cat({kOpenTask, " AND t.important = 1 AND t.list <> 'someday' AND ", kActiveProject,
+                  " AND ?1 = ?1"});
+    case ViewKind::Logbook:
+      return "t.deleted = 0 AND t.status = 'done' AND ?1 = ?1";
+    case ViewKind::Context:
+      return cat({kOpenTask, " AND t.list IN ('next','inbox') AND ", kStarted, " AND ",
+                  kActiveProject, " AND ", kUpRule, " AND ", kContextLink});
+    case ViewKind::Area:
+      return cat({kOpenTask, " AND ", kTaskArea, " = ?2 AND ?1 = ?1"});
+    case ViewKind::Project:
+      return "t.deleted = 0 AND t.project_id = ?2 AND ?1 = ?1";
+    case ViewKind::Search:
+      return std::string(kSearchCondition);
+  }
+  return {};
+}
+
+std::string_view view_order(ViewKind kind) {
+  switch (kind) {
+    case ViewKind::Today:
+      return "ORDER BY COALESCE(t.urgent = 1 AND t.due <= ?1, 0) DESC, t.today_sort IS NULL, "
+             "t.today_sort, t.important DESC, t.due IS NULL, t.due, t.sort, t.created_at";
+    case ViewKind::Scheduled:
+      return "ORDER BY COALESCE(t.due, t.defer_until), t.title";
+    case ViewKind::Logbook:
+      return "ORDER BY t.completed_at DESC LIMIT 300";
+    case ViewKind::Area:
+      return "ORDER BY CASE t.list WHEN 'next' THEN 0 WHEN 'waiting' THEN 1 WHEN 'inbox' THEN 2 "
+             "ELSE 3 END, t.sort, t.created_at";
+    case ViewKind::Project:
+      return "ORDER BY t.status = 'done', t.sort, t.created_at";
+    case ViewKind::Search:
+      return "ORDER BY t.status <> 'open', t.completed_at DESC, t.title LIMIT 2000";
+    default:
+      return kPlainOrder;
+  }
+}
+
+std::string view_statement(ViewKind kind, ReminderSwitches switches, bool cheap_first) {
+  std::string condition;
+  if (cheap_first && kind == ViewKind::Search) {
+    condition = kSearchConditionByPass;
+  } else if (cheap_first && kind == ViewKind::Context) {
+    // The link test before the next-action subquery: the same rows, far fewer subqueries.
+    condition = cat({kOpenTask, " AND t.list IN ('next','inbox') AND ", kStarted, " AND ",
+                     kActiveProject, " AND ", kContextLink, " AND ", kUpRule});
+  } else if (cheap_first && kind == ViewKind::Next) {
+    condition = cat({kOpenTask, " AND ", kNextLists, " AND t.due IS NULL AND ", kStarted, " AND ",
+                     kActiveProject, " AND NOT ", kTodayMatch, " AND ", kUpRule});
+  } else {
+    condition = view_condition(kind, switches);
+  }
+  return cat({task_row_select(), " WHERE ", condition, " ", view_order(kind)});
+}
+
+std::optional<std::string> completed_condition(ViewKind kind) {
+  switch (kind) {
+    case ViewKind::Inbox:
+      return "t.list = 'inbox' AND t.project_id IS NULL AND ?1 = ?1";
+    case ViewKind::Today:
+      return "date(t.completed_at, 'localtime') = ?1";
+    case ViewKind::Next:
+      return cat({kNextLists, " AND ?1 = ?1"});
+    case ViewKind::Waiting:
+      return "t.list = 'waiting' AND ?1 = ?1";
+    case ViewKind::Someday:
+      return "t.list = 'someday' AND ?1 = ?1";
+    case ViewKind::Reminders:
+      return "t.list = 'reminders' AND ?1 = ?1";
+    case ViewKind::Starred:
+      return "t.important = 1 AND ?1 = ?1";
+    case ViewKind::Context:
+      return cat({kContextLink, " AND ?1 = ?1"});
+    case ViewKind::Area:
+      return cat({kTaskArea, " = ?2 AND ?1 = ?1"});
+    case ViewKind::Scheduled:
+    case ViewKind::Logbook:
+    case ViewKind::Project:
+    case ViewKind::Search:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> completed_statement(ViewKind kind) {
+  auto condition = completed_condition(kind);
+  if (!condition) return std::nullopt;
+  return cat({task_row_select(), " WHERE t.deleted = 0 AND t.status = 'done' AND ", *condition,
+              " ORDER BY t.completed_at DESC LIMIT 100"});
+}
+
+std::string search_pattern(std::string_view query) {
+  std::string out = "%";
+  for (char c : query)
+    if (c != '%' && c != '_') out += c;
+  out += '%';
+  return out;
+}
+
+}  // namespace brindo

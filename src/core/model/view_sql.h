@@ -1,0 +1,63 @@
+#pragma once
+// The SQL texts of the list views: the shared condition pieces, the statement of each view
+// and of the completed items under a list, and the search pattern. The statements are built
+// here as text only; views.h runs them.
+//
+// Every statement names ?1 (the day, "YYYY-MM-DD"); the context, area, project and search
+// statements also name ?2 (the id, or the search pattern). Every "t.list" in them means the
+// effective list once apply_effective_list has run over the text.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/model/view.h"
+
+namespace brindo {
+
+namespace view_sql {
+inline constexpr std::string_view kOpenTask = "t.deleted = 0 AND t.status = 'open'";
+inline constexpr std::string_view kStarted = "(t.defer_until IS NULL OR t.defer_until <= ?1)";
+inline constexpr std::string_view kTodayMatch =
+    "(COALESCE(t.my_day = ?1, 0) OR COALESCE(t.due <= ?1, 0) OR COALESCE(t.defer_until <= ?1, "
+    "0))";
+inline constexpr std::string_view kActiveProject =
+    "(t.project_id IS NULL OR p.status = 'active' OR p.id IS NULL)";
+inline constexpr std::string_view kNextLists =
+    "(t.list = 'next' OR (t.list = 'inbox' AND (t.project_id IS NOT NULL OR t.recurrence IS NOT "
+    "NULL)))";
+inline constexpr std::string_view kPlainOrder = "ORDER BY t.sort, t.created_at";
+}  // namespace view_sql
+
+// Where the tasks of the Reminders list also show.
+struct ReminderSwitches {
+  bool today = false;
+  bool scheduled = false;
+};
+
+// True for the views whose statement depends on ReminderSwitches (today and scheduled).
+bool view_uses_reminder_switches(ViewKind kind);
+
+// True for the views that take ?2 (context, area, project, search).
+bool view_takes_arg(ViewKind kind);
+
+// The condition of a view (what follows " WHERE "), before the effective-list rewrite.
+std::string view_condition(ViewKind kind, ReminderSwitches switches);
+// The ORDER BY (and LIMIT) text of a view.
+std::string_view view_order(ViewKind kind);
+// task_row_select, " WHERE ", the condition, a blank, the order; not yet rewritten. With
+// `cheap_first` the same rows are selected by a condition that costs less: the search tests
+// steps and context names with one pass over each table (IN) instead of a lookup per task
+// (EXISTS), and the context and next views test everything else before the next-action rule.
+std::string view_statement(ViewKind kind, ReminderSwitches switches, bool cheap_first = false);
+
+// The condition of the completed items under a list, or none for the views that show none
+// (scheduled, logbook, project, search).
+std::optional<std::string> completed_condition(ViewKind kind);
+// task_row_select with that condition and "ORDER BY t.completed_at DESC LIMIT 100".
+std::optional<std::string> completed_statement(ViewKind kind);
+
+// "%" + the query with every "%" and "_" removed + "%".
+std::string search_pattern(std::string_view query);
+
+}  // namespace brindo

@@ -1,0 +1,69 @@
+#include "core/model/views.h"
+
+#include <string>
+
+#include "core/model/synced_settings.h"
+
+namespace brindo {
+
+Result<bool> any_live_assignee(Store& store) {
+  // "> ''" adds nothing for texts and blobs but lets the planner seek in tasks_assignee.
+  auto stmt = BRINDO_TRY(store.conn.prepare_cached(
+      "SELECT EXISTS (SELECT 1 FROM tasks WHERE deleted = 0 AND assignee <> '' AND assignee > "
+      "'')"));
+  return query_row(*stmt, {}, [](const Statement& s) { return s.get<bool>(0); });
+}
+
+Result<ReminderSwitches> read_reminder_switches(Store& store) {
+  const auto show = BRINDO_TRY(read_reminders_show(store));
+  return ReminderSwitches{show.today, show.scheduled};
+}
+
+namespace {
+
+// The rewrite as `path` decides: always on the plain path; on the fast one only when some live
+// task is given to someone (every view and completed list reads live tasks only, and the
+// next-action rule looks at live tasks only).
+Result<std::string> rewrite(Store& store, const std::string& sql, ReadPath path) {
+  if (path == ReadPath::Fast && !BRINDO_TRY(any_live_assignee(store))) return sql;
+  return apply_effective_list(sql);
+}
+
+Result<std::vector<TaskRow>> run(Store& store, const std::string& sql, std::string_view day,
+                                 const std::string* arg) {
+  auto stmt = BRINDO_TRY(store.conn.prepare_cached(sql));
+  if (arg) return collect_task_rows(*stmt, {day, *arg});
+  return collect_task_rows(*stmt, {day});
+}
+
+}  // namespace
+
+Result<PreparedView> prepare_view(Store& store, const View& v, ReadPath path) {
+  ReminderSwitches switches;
+  if (view_uses_reminder_switches(v.kind)) switches = BRINDO_TRY(read_reminder_switches(store));
+  PreparedView out;
+  out.sql = BRINDO_TRY(rewrite(store, view_statement(v.kind, switches, path == ReadPath::Fast), path));
+  out.takes_arg = view_takes_arg(v.kind);
+  if (v.kind == ViewKind::Search)
+    out.arg = search_pattern(v.arg);
+  else if (out.takes_arg)
+    out.arg = v.arg;
+  return out;
+}
+
+Result<std::vector<TaskRow>> view(Store& store, const View& v, std::string_view day,
+                                  ReadPath path) {
+  auto prepared = BRINDO_TRY(prepare_view(store, v, path));
+  return run(store, prepared.sql, day, prepared.takes_arg ? &prepared.arg : nullptr);
+}
+
+Result<std::vector<TaskRow>> completed(Store& store, const View& v, std::string_view day,
+                                       ReadPath path) {
+  auto sql = completed_statement(v.kind);
+  if (!sql) return std::vector<TaskRow>{};
+  const auto text = BRINDO_TRY(rewrite(store, *sql, path));
+  const bool takes_arg = v.kind == ViewKind::Context || v.kind == ViewKind::Area;
+  return run(store, text, day, takes_arg ? &v.arg : nullptr);
+}
+
+}  // namespace brindo

@@ -1,0 +1,210 @@
+#include "sync/file_transfer.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <variant>
+
+#include "core/attach/attachments.h"
+#include "core/time/date_time.h"
+#include "sync/base64.h"
+#include "sync/envelope.h"
+
+namespace brindo {
+
+namespace fs = std::filesystem;
+
+bool uploads_paused(const std::optional<std::string>& full_at, std::int64_t now_ms) {
+  if (!full_at) return false;
+  auto parsed = parse_reminder_time(*full_at);
+  if (!parsed || !std::holds_alternative<UtcInstant>(*parsed)) return false;
+  return now_ms - std::get<UtcInstant>(*parsed).ms < kFilesPauseMs;
+}
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+Error system_error(int code) { return Error(std::strerror(code)); }
+
+Result<std::string> read_whole_file(const fs::path& path) {
+  errno = 0;
+  File file(std::fopen(path.c_str(), "rb"));
+  if (!file) return fail(system_error(errno));
+  std::string data;
+  char buffer[1 << 16];
+  for (;;) {
+    const std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
+    data.append(buffer, n);
+    if (n < sizeof buffer) break;
+  }
+  if (std::ferror(file.get())) return fail(system_error(errno ? errno : EIO));
+  return data;
+}
+
+Status write_whole_file(const fs::path& path, std::span<const std::uint8_t> bytes) {
+  errno = 0;
+  File file(std::fopen(path.c_str(), "wb"));
+  if (!file) return fail(system_error(errno));
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
+    return fail(system_error(errno ? errno : EIO));
+  if (std::fclose(file.release()) != 0) return fail(system_error(errno ? errno : EIO));
+  return {};
+}
+
+bool is_bad_piece(std::string_view piece) {
+  return piece.empty() || piece == "." || piece == ".." ||
+         piece.find_first_of(std::string_view(":\0", 2)) != std::string_view::npos;
+}
+
+}  // namespace
+
+Result<FileSendOutcome> send_attachment_file(const UploadCandidate& candidate, const SyncKey& key,
+                                             const FilePush& push) {
+  struct stat info {};
+  if (::stat(candidate.full_path.c_str(), &info) != 0) return FileSendOutcome::Missing;
+  if (static_cast<std::uint64_t>(info.st_size) > kMaxFileBytes) return FileSendOutcome::OverLimit;
+  const std::string data = BRINDO_TRY(read_whole_file(candidate.full_path));
+  const FileBlob blob{candidate.id, candidate.path,
+                      base64_encode(std::span(reinterpret_cast<const std::uint8_t*>(data.data()),
+                                              data.size()))};
+  const Bytes sealed = BRINDO_TRY(seal_envelope(key, serialize_file_blob(blob)));
+  return push(sealed);
+}
+
+Result<std::vector<std::pair<std::string, std::string>>> attachments_with_files(Store& store) {
+  auto stmt = BRINDO_TRY(store.conn.prepare_cached(
+      "SELECT id, path FROM attachments WHERE deleted = 0 AND path IS NOT NULL"));
+  return query_rows(*stmt, {},
+                    [](const Statement& s) -> Result<std::pair<std::string, std::string>> {
+                      return std::pair(BRINDO_TRY(s.get<std::string>(0)),
+                                       BRINDO_TRY(s.get<std::string>(1)));
+                    });
+}
+
+Result<std::optional<std::string>> attachment_stored_path(Store& store, std::string_view id) {
+  auto stmt = BRINDO_TRY(store.conn.prepare_cached("SELECT path FROM attachments WHERE id = ?1"));
+  return query_row(*stmt, {id},
+                   [](const Statement& s) { return s.get<std::optional<std::string>>(0); });
+}
+
+Result<std::int64_t> other_attachments_in_folder(Store& store, std::string_view id,
+                                                 std::string_view prefix) {
+  auto stmt = BRINDO_TRY(store.conn.prepare_cached(
+      "SELECT COUNT(*) FROM attachments WHERE id <> ?1 AND substr(path, 1, length(?2)) = ?2"));
+  return query_row(*stmt, {id, prefix}, [](const Statement& s) { return s.get<std::int64_t>(0); });
+}
+
+Result<bool> space_file_matches(Store& store, const ActiveShare& share, std::string_view id,
+                                std::string_view path) {
+  if (BRINDO_TRY(project_of_row(store, share, EntityKind::Attachment, id)) != RowPlace::InProject)
+    return false;
+  auto stmt = BRINDO_TRY(
+      store.conn.prepare_cached("SELECT path FROM attachments WHERE id = ?1 AND deleted = 0"));
+  const auto stored = BRINDO_TRY(query_optional(
+      *stmt, {id}, [](const Statement& s) { return s.get<std::optional<std::string>>(0); }));
+  if (!stored || !*stored || **stored != path) return false;
+  const std::size_t slash = path.find('/');
+  if (slash == std::string_view::npos || slash == 0) return false;
+  const std::string_view name = path.substr(slash + 1);
+  if (name.empty() || name.find_first_of("/\\") != std::string_view::npos) return false;
+  const std::string prefix(path.substr(0, slash + 1));
+  return BRINDO_TRY(other_attachments_in_folder(store, id, prefix)) == 0;
+}
+
+Status write_pulled_file(const fs::path& folder, const FileBlob& blob) {
+  fs::path target = folder;
+  std::string_view rest = blob.path;
+  for (;;) {
+    const std::size_t end = rest.find_first_of("/\\");
+    const std::string_view piece = rest.substr(0, end);
+    if (is_bad_piece(piece)) return fail("bad file path from sync");
+    target /= std::string(piece);
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(target, ec))) return {};
+  fs::create_directories(target.parent_path(), ec);
+  if (ec) return fail(ec.message());
+  fs::path partial = target;
+  partial.replace_extension("partial");
+  const auto bytes = base64_decode(blob.data);
+  if (!bytes) return fail("invalid base64 in a file from sync");
+  BRINDO_TRY(write_whole_file(partial, *bytes));
+  fs::rename(partial, target, ec);
+  if (ec) return fail(ec.message());
+  return {};
+}
+
+Result<std::optional<fs::path>> upload_path(Store& store, const fs::path& folder,
+                                            const std::string& id, SyncReport& report) {
+  auto full = attachment_path(store, folder, id);
+  if (full) return std::optional<fs::path>(std::move(*full));
+  if (full.error().message() == "bad file path" && full.error().cause() == nullptr) {
+    report.refused_files.push_back(id);
+    return std::optional<fs::path>();
+  }
+  return fail(std::move(full).error());
+}
+
+Result<bool> send_candidates(StoreLock& shared, std::span<const UploadCandidate> candidates,
+                             const SyncKey& key, const FilePush& push,
+                             const std::function<std::string(const std::string&)>& mark_key,
+                             std::string_view full_key, SyncReport& report) {
+  for (const UploadCandidate& candidate : candidates) {
+    const FileSendOutcome outcome = BRINDO_TRY(send_attachment_file(candidate, key, push));
+    switch (outcome) {
+      case FileSendOutcome::Missing:
+        break;
+      case FileSendOutcome::Sent:
+        ++report.files;
+        [[fallthrough]];
+      case FileSendOutcome::OverLimit: {
+        auto store = BRINDO_TRY(lock_store(shared));
+        BRINDO_TRY(meta_set(*store, mark_key(candidate.id), std::string("1")));
+        break;
+      }
+      case FileSendOutcome::Full: {
+        {
+          auto store = BRINDO_TRY(lock_store(shared));
+          BRINDO_TRY(meta_set(*store, full_key, store->now_rfc3339()));
+        }
+        report.files_full = true;
+        return false;
+      }
+      case FileSendOutcome::Gone:
+        return false;
+    }
+  }
+  return true;
+}
+
+Status upload_account_files(StoreLock& shared, SyncClient& client, const SyncKey& secret,
+                            const fs::path& folder, SyncReport& report) {
+  std::vector<UploadCandidate> candidates;
+  {
+    auto store = BRINDO_TRY(lock_store(shared));
+    for (auto& [id, path] : BRINDO_TRY(attachments_with_files(*store))) {
+      if (BRINDO_TRY(meta_get(*store, "file_up:" + id))) continue;
+      auto full = BRINDO_TRY(upload_path(*store, folder, id, report));
+      if (full) candidates.push_back(UploadCandidate{id, std::move(path), std::move(*full)});
+    }
+  }
+  const FilePush push = [&client](std::span<const std::uint8_t> sealed) -> Result<FileSendOutcome> {
+    auto sent = with_context(push_account_file(client, sealed), "sending a file");
+    if (!sent) return fail(std::move(sent).error());
+    return sent->full ? FileSendOutcome::Full : FileSendOutcome::Sent;
+  };
+  const auto mark = [](const std::string& id) { return "file_up:" + id; };
+  BRINDO_TRY(send_candidates(shared, candidates, secret, push, mark, "files_full_at", report));
+  return {};
+}
+
+}  // namespace brindo

@@ -1,0 +1,156 @@
+#include "sync/outgoing_changes.h"
+
+#include <unordered_set>
+
+#include "core/base/json.h"
+#include "core/store/remote.h"
+
+namespace brindo {
+namespace {
+
+constexpr std::string_view kUnsyncedMax = "SELECT MAX(seq) FROM changes WHERE synced = 0";
+
+constexpr std::string_view kNewestUnsynced =
+    "SELECT c.hlc, c.device, c.entity, c.entity_id, c.field, c.new, COALESCE(t.kind, '') FROM changes c\n"
+    "  JOIN (SELECT entity, entity_id, field, MAX(seq) AS seq FROM changes\n"
+    "  WHERE synced = 0 AND seq <= ?1 GROUP BY entity, entity_id, field) last ON last.seq = c.seq\n"
+    "  LEFT JOIN txns t ON t.id = c.txn\n"
+    "  ORDER BY c.seq";
+
+constexpr std::string_view kNewestOfRow =
+    "SELECT c.hlc, c.device, c.field, c.new FROM changes c\n"
+    "  JOIN (SELECT field, MAX(seq) AS seq FROM changes WHERE entity = ?1 AND entity_id = ?2 GROUP BY field) l\n"
+    "  ON l.seq = c.seq\n"
+    "  ORDER BY c.seq";
+
+Json value_of(const std::string& text) {
+  auto parsed = parse_json(text);
+  return parsed ? std::move(*parsed) : Json();
+}
+
+struct Candidate {
+  RemoteChange change;
+  bool from_space = false;
+};
+
+std::string row_hash_key(std::string_view entity, std::string_view id) {
+  std::string key(entity);
+  key += '\0';
+  key += id;
+  return key;
+}
+
+Result<std::vector<Candidate>> newest_unsynced(Store& store, std::int64_t max_seq) {
+  auto stmt = BRINDO_TRY(store.conn.prepare_cached(kNewestUnsynced));
+  return query_rows(*stmt, {max_seq}, [](const Statement& s) -> Result<Candidate> {
+    return Candidate{BRINDO_TRY(read_change_row(s)), BRINDO_TRY(s.get<std::string>(6)) == "space"};
+  });
+}
+
+// The newest stored change of every non-private field of a row entering a space.
+Status append_whole_row(Store& store, const RowKey& row, std::vector<RemoteChange>& out) {
+  const EntityKind kind = BRINDO_TRY(parse_entity(row.entity));
+  const std::string name(entity_name(kind));
+  auto stmt = BRINDO_TRY(store.conn.prepare_cached(kNewestOfRow));
+  auto fields = BRINDO_TRY(
+      query_rows(*stmt, {name, row.entity_id}, [&](const Statement& s) -> Result<RemoteChange> {
+        RemoteChange c;
+        c.h = BRINDO_TRY(s.get<std::string>(0));
+        c.d = BRINDO_TRY(s.get<std::string>(1));
+        c.e = name;
+        c.i = row.entity_id;
+        c.f = BRINDO_TRY(s.get<std::string>(2));
+        c.v = value_of(BRINDO_TRY(s.get<std::string>(3)));
+        return c;
+      }));
+  for (RemoteChange& c : fields)
+    if (!is_private_field(kind, c.f)) out.push_back(std::move(c));
+  return {};
+}
+
+Result<std::optional<ShareBatch>> share_batch(Store& store, const ActiveShare& share,
+                                              const std::vector<Candidate>& candidates,
+                                              std::string_view person_id) {
+  const RowSet rows = BRINDO_TRY(shared_project_rows(store, share.project_id));
+  auto stmt = BRINDO_TRY(
+      store.conn.prepare_cached("SELECT entity, entity_id FROM space_rows WHERE space = ?1"));
+  const auto recorded_list = BRINDO_TRY(
+      query_rows(*stmt, {share.id}, [](const Statement& s) -> Result<RowKey> {
+        return RowKey{BRINDO_TRY(s.get<std::string>(0)), BRINDO_TRY(s.get<std::string>(1))};
+      }));
+  const RowSet recorded(recorded_list.begin(), recorded_list.end());
+
+  ShareBatch batch;
+  batch.space = share.id;
+  for (const RowKey& row : rows)
+    if (!recorded.contains(row)) batch.entering.push_back(row);
+  for (const RowKey& row : recorded)
+    if (!rows.contains(row)) batch.leaving.push_back(row);
+
+  for (const RowKey& row : batch.entering) BRINDO_TRY(append_whole_row(store, row, batch.changes));
+
+  std::unordered_set<std::string> entering;
+  for (const RowKey& row : batch.entering) entering.insert(row_hash_key(row.entity, row.entity_id));
+  for (const Candidate& c : candidates) {
+    if (c.from_space) continue;
+    auto kind = parse_entity(c.change.e);
+    if (!kind) continue;
+    if (!rows.contains(RowKey{c.change.e, c.change.i})) continue;
+    if (entering.contains(row_hash_key(c.change.e, c.change.i))) continue;
+    if (is_private_field(*kind, c.change.f)) continue;
+    batch.changes.push_back(c.change);
+  }
+
+  for (const RowKey& row : batch.leaving)
+    batch.changes.push_back(RemoteChange{tick_clock_now(store), store.device_id, row.entity,
+                                         row.entity_id, kOutField, Json(std::string(person_id))});
+
+  if (batch.changes.empty() && batch.entering.empty()) return std::optional<ShareBatch>();
+  return std::optional<ShareBatch>(std::move(batch));
+}
+
+}  // namespace
+
+Result<OutgoingChanges> collect_outgoing_changes(Store& store, std::string_view person_id) {
+  OutgoingChanges out;
+  std::vector<Candidate> candidates;
+  {
+    auto stmt = BRINDO_TRY(store.conn.prepare_cached(kUnsyncedMax));
+    const auto max = BRINDO_TRY(query_row(
+        *stmt, {}, [](const Statement& s) { return s.get<std::optional<std::int64_t>>(0); }));
+    if (max) {
+      candidates = BRINDO_TRY(newest_unsynced(store, *max));
+      out.max_seq = *max;
+      out.account.reserve(candidates.size());
+      for (const Candidate& c : candidates) out.account.push_back(c.change);
+    }
+  }
+  for (const ActiveShare& share : BRINDO_TRY(active_shares(store))) {
+    auto batch = BRINDO_TRY(share_batch(store, share, candidates, person_id));
+    if (batch) out.shares.push_back(std::move(*batch));
+  }
+  return out;
+}
+
+Status mark_changes_synced(Store& store, const OutgoingChanges& outgoing) {
+  if (outgoing.max_seq >= 1) {
+    auto stmt = BRINDO_TRY(
+        store.conn.prepare_cached("UPDATE changes SET synced = 1 WHERE synced = 0 AND seq <= ?1"));
+    BRINDO_TRY(stmt->execute({outgoing.max_seq}));
+  }
+  for (const ShareBatch& batch : outgoing.shares) {
+    for (const RowKey& row : batch.entering) {
+      auto stmt = BRINDO_TRY(store.conn.prepare_cached(
+          "INSERT OR IGNORE INTO space_rows (space, entity, entity_id) VALUES (?1, ?2, ?3)"));
+      BRINDO_TRY(stmt->execute({batch.space, row.entity, row.entity_id}));
+    }
+    for (const RowKey& row : batch.leaving) {
+      auto stmt = BRINDO_TRY(store.conn.prepare_cached(
+          "DELETE FROM space_rows WHERE space = ?1 AND entity = ?2 AND entity_id = ?3"));
+      BRINDO_TRY(stmt->execute({batch.space, row.entity, row.entity_id}));
+    }
+  }
+  return {};
+}
+
+}  // namespace brindo

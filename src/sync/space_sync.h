@@ -1,0 +1,51 @@
+#pragma once
+// Where the shared projects' spaces come into a sync run. The run does the account's work
+// itself and calls these steps at their places; a run given none leaves every space alone and
+// records no space as having received anything.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/base/error.h"
+#include "core/store/store.h"
+#include "sync/outgoing_changes.h"
+#include "sync/store_lock.h"
+#include "sync/sync_client.h"
+#include "sync/sync_report.h"
+
+namespace brindo {
+
+// A share the server refused a push for, with the state it ends in ("left" or "stopped").
+struct EndedShare {
+  std::string space;
+  std::string reason;
+};
+
+// What the run hands to its space steps.
+struct SpaceRunContext {
+  StoreLock& shared;
+  SyncClient& client;
+  std::string person_id;
+  std::string device_id;
+  const std::optional<std::filesystem::path>& files_folder;
+  SyncReport& report;
+};
+
+class SpaceSync {
+ public:
+  virtual ~SpaceSync() = default;
+  // Right after the account push: seals and pushes every batch that has changes to its space.
+  // Gives the shares the server refused.
+  [[nodiscard]] virtual Result<std::vector<EndedShare>> push_batches(
+      SpaceRunContext& run, const std::vector<ShareBatch>& batches) = 0;
+  // In the run's marking hold of the store, after the changes are marked: ends `ended` in order.
+  [[nodiscard]] virtual Status end_shares(Store& store, const std::vector<EndedShare>& ended) = 0;
+  // After the account's uploads (only with an attachments folder): the shares' uploads.
+  [[nodiscard]] virtual Status upload_files(SpaceRunContext& run) = 0;
+  // After the account pull: pulls and applies every active share's space.
+  [[nodiscard]] virtual Status pull_spaces(SpaceRunContext& run) = 0;
+};
+
+}  // namespace brindo

@@ -1,0 +1,104 @@
+#include "core/model/startup_fixes.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "model_fixture.h"
+
+namespace brindo {
+namespace {
+
+using Ids = std::vector<std::string>;
+using testing::n;
+using testing::s;
+
+class StartupFixesTest : public testing::ModelTest {
+ protected:
+  std::vector<std::string> txns() {
+    return db()
+        .conn.query_column<std::string>("SELECT kind || ' ' || label FROM txns ORDER BY seq")
+        .value();
+  }
+  std::vector<std::string> changes() {
+    return db()
+        .conn
+        .query_column<std::string>(
+            "SELECT entity_id || ' ' || field || ' ' || new FROM changes ORDER BY seq")
+        .value();
+  }
+  std::string list_of(const char* id) {
+    return db().conn.query_value<std::string>("SELECT list FROM tasks WHERE id = ?1", {id}).value();
+  }
+  std::optional<std::string> mark() { return meta_get(db(), kManualOrderKey).value(); }
+};
+
+TEST_F(StartupFixesTest, InboxTasksWithAProjectOrARuleMoveToNext) {
+  task("with_project", {{"list", s("inbox")}, {"project_id", s("P")}});
+  task("with_rule", {{"list", s("inbox")}, {"recurrence", s("")}, {"status", s("done")}});
+  task("plain", {{"list", s("inbox")}});
+  task("deleted", {{"list", s("inbox")}, {"project_id", s("P")}, {"deleted", n(1)}});
+  auto moved = move_project_tasks_out_of_inbox(db());
+  ASSERT_TRUE(moved) << moved.error().full();
+  EXPECT_EQ(*moved, 2);
+  EXPECT_EQ(list_of("with_project"), "next");
+  EXPECT_EQ(list_of("with_rule"), "next");
+  EXPECT_EQ(list_of("plain"), "inbox");
+  EXPECT_EQ(list_of("deleted"), "inbox");
+  EXPECT_EQ(txns(), (Ids{"do Move project and repeating tasks out of the Inbox"}));
+
+  moved = move_project_tasks_out_of_inbox(db());
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(*moved, 0);
+  EXPECT_EQ(txns().size(), 1u);
+}
+
+TEST_F(StartupFixesTest, AdoptsTheAutomaticOrderOnce) {
+  task("A", {{"important", n(1)}, {"sort", n(9)}});
+  task("B", {{"due", s("2024-05-02")}, {"sort", n(1)}});
+  task("C", {{"due", s("2024-05-01")}, {"sort", n(2)}});
+  task("D", {{"sort", n(7)}});
+  task("done", {{"status", s("done")}, {"sort", n(50)}});
+  task("gone", {{"deleted", n(1)}, {"sort", n(60)}});
+  auto adopted = adopt_manual_order(db());
+  ASSERT_TRUE(adopted) << adopted.error().full();
+  EXPECT_EQ(*adopted, 3);
+  EXPECT_EQ(changes(), (Ids{"A sort 1", "B sort 3", "D sort 4"}));  // C already holds 2
+  EXPECT_EQ(txns(), (Ids{"do Keep the list order as your own order"}));
+  EXPECT_EQ(mark(), "1");
+
+  exec("DROP TABLE tasks");  // a marked device reads nothing else
+  adopted = adopt_manual_order(db());
+  ASSERT_TRUE(adopted) << adopted.error().full();
+  EXPECT_EQ(*adopted, 0);
+}
+
+TEST_F(StartupFixesTest, AFirstStartWithoutTasksStillMarks) {
+  exec("INSERT INTO meta (key, value) VALUES ('manual_order', 'yes')");
+  auto adopted = adopt_manual_order(db());
+  ASSERT_TRUE(adopted);
+  EXPECT_EQ(*adopted, 0);
+  EXPECT_TRUE(txns().empty());
+  EXPECT_EQ(mark(), "1");
+}
+
+TEST_F(StartupFixesTest, ErrorsGoToOneLineEachAndLeaveTheMarkUnset) {
+  exec("ALTER TABLE tasks RENAME TO old_tasks");
+  std::ostringstream err;
+  run_startup_fixes(db(), err);
+  EXPECT_EQ(err.str(),
+            "moving tasks out of the Inbox: no such table: tasks\n"
+            "adopting the list order: no such table: tasks\n");
+  EXPECT_EQ(mark(), std::nullopt);
+
+  exec("ALTER TABLE old_tasks RENAME TO tasks");
+  task("T", {{"list", s("inbox")}, {"project_id", s("P")}, {"sort", n(5)}});
+  std::ostringstream quiet;
+  run_startup_fixes(db(), quiet);
+  EXPECT_EQ(quiet.str(), "");
+  EXPECT_EQ(txns(), (Ids{"do Move project and repeating tasks out of the Inbox",
+                         "do Keep the list order as your own order"}));
+}
+
+}  // namespace
+}  // namespace brindo

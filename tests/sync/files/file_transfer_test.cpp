@@ -1,0 +1,110 @@
+#include "sync/file_transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "core/store/txn.h"
+#include "support/temp_dir.h"
+#include "support/temp_store.h"
+#include "sync/base64.h"
+
+namespace brindo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(UploadsPaused, LastsADayFromTheFullAnswer) {
+  const std::int64_t t = 1772694489000;  // 2026-03-05T07:08:09Z
+  const std::optional<std::string> at = "2026-03-05T07:08:09Z";
+  EXPECT_TRUE(uploads_paused(at, t + kFilesPauseMs - 1000));
+  EXPECT_FALSE(uploads_paused(at, t + kFilesPauseMs));
+  EXPECT_TRUE(uploads_paused(at, t - 5000));  // a time in the future pauses too
+  EXPECT_FALSE(uploads_paused(std::nullopt, t));
+  EXPECT_FALSE(uploads_paused("yesterday", t));
+  EXPECT_FALSE(uploads_paused("2026-03-05T07:08:09", t));  // no zone: not a point in time
+}
+
+TEST(WritePulledFile, RefusesPathsThatLeaveTheFolder) {
+  testing::TempDir dir;
+  for (const char* path : {"", "/abs", "a/", "a//b", "./x", "a/../b", "..\\x", "c:/x", "a/b:s",
+                           "a/.."}) {
+    const auto r = write_pulled_file(dir.path(), FileBlob{"id", path, "eA=="});
+    ASSERT_FALSE(r) << path;
+    EXPECT_EQ(r.error().message(), "bad file path from sync") << path;
+  }
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(WritePulledFile, WritesThroughAPartialFileAndLeavesWhatIsThere) {
+  testing::TempDir dir;
+  const fs::path folder = dir / "files";
+  ASSERT_TRUE(write_pulled_file(folder, FileBlob{"id", "f1\\photo.jpg", base64_encode(to_bytes("jpg"))}));
+  EXPECT_EQ(read_file(folder / "f1" / "photo.jpg"), "jpg");
+  EXPECT_FALSE(fs::exists(folder / "f1" / "photo.partial"));
+
+  // Already there: untouched, the data not even decoded.
+  ASSERT_TRUE(write_pulled_file(folder, FileBlob{"id", "f1/photo.jpg", "not base64"}));
+  EXPECT_EQ(read_file(folder / "f1" / "photo.jpg"), "jpg");
+
+  const auto bad = write_pulled_file(folder, FileBlob{"id", "f2/notes", "not base64"});
+  EXPECT_FALSE(bad);
+  EXPECT_FALSE(fs::exists(folder / "f2" / "notes"));
+}
+
+class SpaceFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    write(EntityKind::Project, "p1", {{"title", "Shared"}});
+    write(EntityKind::Task, "t1", {{"project_id", "p1"}});
+    write(EntityKind::Task, "t2", {{"project_id", "p2"}});
+    write(EntityKind::Attachment, "a1", {{"task_id", "t1"}, {"path", "f1/photo.jpg"}});
+  }
+  void write(EntityKind kind, const std::string& id, const FieldValues& fields) {
+    auto txn = begin_txn(*store_, "x", "do").value();
+    ASSERT_TRUE(insert_row_with_id(txn, kind, id, fields));
+    ASSERT_TRUE(commit_txn(std::move(txn)));
+  }
+  void set(EntityKind kind, const std::string& id, const char* field, const Json& v) {
+    auto txn = begin_txn(*store_, "x", "do").value();
+    ASSERT_TRUE(set_field(txn, kind, id, field, v));
+    ASSERT_TRUE(commit_txn(std::move(txn)));
+  }
+  bool matches(const std::string& id, const std::string& path) {
+    auto r = space_file_matches(*store_, ActiveShare{"s1", "p1"}, id, path);
+    EXPECT_TRUE(r) << r.error().full();
+    return r.value_or(false);
+  }
+  testing::TempStore store_;
+};
+
+TEST_F(SpaceFileTest, OnlyTheAttachmentsOwnPathInAFolderOfItsOwn) {
+  EXPECT_TRUE(matches("a1", "f1/photo.jpg"));
+  EXPECT_FALSE(matches("a1", "f1/other.jpg"));
+  EXPECT_FALSE(matches("missing", "f1/photo.jpg"));
+
+  write(EntityKind::Attachment, "a2", {{"task_id", "t2"}, {"path", "f2/x"}});
+  EXPECT_FALSE(matches("a2", "f2/x"));  // another project
+
+  write(EntityKind::Attachment, "a3", {{"task_id", "t1"}, {"path", "f3/a\\b"}});
+  EXPECT_FALSE(matches("a3", "f3/a\\b"));
+  write(EntityKind::Attachment, "a4", {{"task_id", "t1"}, {"path", "/f4"}});
+  EXPECT_FALSE(matches("a4", "/f4"));
+
+  // Another row naming the same folder, even a deleted one, makes the folder not its own.
+  write(EntityKind::Attachment, "a5", {{"task_id", "t2"}, {"path", "f1/stolen"}});
+  set(EntityKind::Attachment, "a5", "deleted", 1);
+  EXPECT_FALSE(matches("a1", "f1/photo.jpg"));
+
+  set(EntityKind::Attachment, "a5", "path", "f5/x");
+  set(EntityKind::Attachment, "a1", "deleted", 1);
+  EXPECT_FALSE(matches("a1", "f1/photo.jpg"));
+}
+
+}  // namespace
+}  // namespace brindo

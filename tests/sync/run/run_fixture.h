@@ -1,0 +1,142 @@
+#pragma once
+// Devices with stores of their own in temporary folders, syncing through one sync server
+// started in-process on a loopback port, with fixed clocks so that last writer wins is decided
+// by the test.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/store/txn.h"
+#include "support/fixed_clock.h"
+#include "support/temp_dir.h"
+#include "sync/store_lock.h"
+#include "sync/sync_run.h"
+#include "sync/sync_switch.h"
+#include "sync_server/sync_server.h"
+
+namespace brindo::testing {
+
+// 2026-03-05T07:08:09Z
+inline constexpr std::int64_t kRunNowMs = 1772694489000;
+
+class Device {
+ public:
+  explicit Device(std::int64_t now_ms = kRunNowMs) : clock_(now_ms) {
+    auto store = open_store((dir_ / "brindo.db").string(), clock_);
+    if (!store) ADD_FAILURE() << store.error().full();
+    shared_ = std::make_unique<MutexStore>(std::move(*store));
+  }
+
+  MutexStore& shared() { return *shared_; }
+  FixedClock& clock() { return clock_; }
+  std::filesystem::path files() const { return dir_ / "files"; }
+
+  // Runs `work` with the store held.
+  template <class F>
+  auto with(F&& work) {
+    auto guard = shared_->lock();
+    EXPECT_TRUE(guard);
+    return work(**guard);
+  }
+
+  Result<SyncReport> sync(bool with_files = true, std::shared_ptr<HttpTransport> agent = nullptr) {
+    SyncRunOptions options;
+    if (with_files) options.files_folder = files();
+    options.agent = std::move(agent);
+    return run_sync(*shared_, options);
+  }
+  // A run that must succeed.
+  SyncReport synced(bool with_files = true) {
+    auto report = sync(with_files);
+    EXPECT_TRUE(report) << report.error().full();
+    return report ? *report : SyncReport{};
+  }
+
+  std::string enable(const std::string& url, std::optional<std::string> code = std::nullopt) {
+    return with([&](Store& s) {
+      auto r = enable_sync(s, url, code);
+      EXPECT_TRUE(r) << r.error().full();
+      return r.value_or("");
+    });
+  }
+
+  // Writes fields of one row in one transaction, creating the row when needed.
+  void write(EntityKind kind, const std::string& id, const FieldValues& fields) {
+    with([&](Store& s) {
+      auto txn = begin_txn(s, "Edit", "do");
+      ASSERT_TRUE(txn) << txn.error().full();
+      const bool exists =
+          s.conn.query_optional_value<std::int64_t>(
+                   "SELECT 1 FROM " + std::string(entity_table(kind)) + " WHERE id = ?1", {id})
+              .value()
+              .has_value();
+      if (exists) {
+        for (const auto& [field, value] : fields)
+          ASSERT_TRUE(set_field(*txn, kind, id, field, value));
+      } else {
+        ASSERT_TRUE(insert_row_with_id(*txn, kind, id, fields));
+      }
+      ASSERT_TRUE(commit_txn(std::move(*txn)));
+    });
+  }
+  Json field(EntityKind kind, const std::string& id, const char* name) {
+    return with([&](Store& s) { return get_field(s, kind, id, name).value(); });
+  }
+  std::optional<std::string> meta(std::string_view key) {
+    return with([&](Store& s) { return meta_get(s, key).value(); });
+  }
+  std::int64_t unsynced() {
+    return with([](Store& s) {
+      return s.conn.query_value<std::int64_t>("SELECT COUNT(*) FROM changes WHERE synced = 0")
+          .value();
+    });
+  }
+
+ private:
+  TempDir dir_;
+  FixedClock clock_;
+  std::unique_ptr<MutexStore> shared_;
+};
+
+class SyncRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sync_server::ServerOptions options;
+    options.port = 0;
+    options.hold = std::chrono::milliseconds(300);
+    options.db_path = server_dir_ / "sync.db";
+    options.test_faults = true;
+    configure(options);
+    auto started = sync_server::SyncServer::start(options);
+    ASSERT_TRUE(started) << started.error().full();
+    server_ = std::move(*started);
+  }
+  virtual void configure(sync_server::ServerOptions&) {}
+
+  std::string url() const { return server_->base_url(); }
+  sync_server::SyncServer& server() { return *server_; }
+
+  void fault(const Json& spec) {
+    auto parsed = sync_server::Fault::from_json(spec);
+    ASSERT_TRUE(parsed) << parsed.error().full();
+    server_->faults().add(*parsed);
+  }
+
+  // A device that made a new account, and one that joined it by code; both synced once.
+  std::string pair(Device& first, Device& second) {
+    const std::string code = first.enable(url());
+    first.synced();
+    second.enable(url(), code);
+    second.synced();
+    return code;
+  }
+
+  TempDir server_dir_;
+  std::unique_ptr<sync_server::SyncServer> server_;
+};
+
+}  // namespace brindo::testing

@@ -1,0 +1,127 @@
+// Syncs 100,000 changes from one device to another through a sync server on a loopback port
+// and prints how long each part took and how many bytes went over the wire.
+//
+//   brindo-bench-sync [CHANGES]
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "core/store/txn.h"
+#include "sync/store_lock.h"
+#include "sync/sync_run.h"
+#include "sync/sync_switch.h"
+#include "sync_server/sync_server.h"
+
+namespace {
+
+using namespace brindo;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Counts the bytes of every request body and reply body passing through.
+class CountingTransport final : public HttpTransport {
+ public:
+  explicit CountingTransport(std::shared_ptr<HttpTransport> inner) : inner_(std::move(inner)) {}
+  Result<HttpResponse> send(const HttpRequest& request) override {
+    ++requests;
+    if (request.body) sent += request.body->size();
+    auto reply = inner_->send(request);
+    if (reply) received += reply->body.size();
+    return reply;
+  }
+  std::uint64_t requests = 0, sent = 0, received = 0;
+
+ private:
+  std::shared_ptr<HttpTransport> inner_;
+};
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+[[noreturn]] void die(const std::string& what, const Error& error) {
+  std::fprintf(stderr, "%s: %s\n", what.c_str(), error.full().c_str());
+  std::exit(1);
+}
+
+template <class T>
+T check(Result<T> r, const std::string& what) {
+  if (!r) die(what, r.error());
+  if constexpr (!std::is_void_v<T>) return std::move(*r);
+}
+
+MutexStore open_device(const fs::path& path) {
+  return MutexStore(check(open_store(path.string()), "opening " + path.string()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const long changes = argc > 1 ? std::atol(argv[1]) : 100'000;
+  const long tasks = (changes + 3) / 4;  // created_at, title, notes and deleted per task
+  const fs::path dir = fs::temp_directory_path() / ("brindo-bench-sync-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+
+  sync_server::ServerOptions options;
+  options.port = 0;
+  options.db_path = dir / "server.db";
+  auto server = check(sync_server::SyncServer::start(options), "starting the sync server");
+
+  MutexStore a = open_device(dir / "a.db");
+  MutexStore b = open_device(dir / "b.db");
+
+  auto start = Clock::now();
+  {
+    auto store = check(a.lock(), "locking");
+    auto txn = check(begin_txn(*store, "Bench", "do"), "begin");
+    for (long i = 0; i < tasks; ++i)
+      check(insert_row(txn, EntityKind::Task,
+                       {{"title", "Task number " + std::to_string(i)},
+                        {"notes", "Some notes that a real task might carry along with it."}}),
+            "insert");
+    check(commit_txn(std::move(txn)), "commit");
+  }
+  const double write_s = seconds_since(start);
+
+  std::string code;
+  {
+    auto store = check(a.lock(), "locking");
+    code = check(enable_sync(*store, server->base_url(), std::nullopt), "enable on A");
+  }
+  auto up = std::make_shared<CountingTransport>(make_curl_transport());
+  start = Clock::now();
+  const SyncReport sent = check(run_sync(a, SyncRunOptions{{}, up, nullptr}), "sync on A");
+  const double send_s = seconds_since(start);
+
+  {
+    auto store = check(b.lock(), "locking");
+    check(enable_sync(*store, server->base_url(), code), "enable on B");
+  }
+  auto down = std::make_shared<CountingTransport>(make_curl_transport());
+  start = Clock::now();
+  const SyncReport got = check(run_sync(b, SyncRunOptions{{}, down, nullptr}), "sync on B");
+  const double receive_s = seconds_since(start);
+
+  std::printf("changes written on A:   %llu in %.2f s\n",
+              static_cast<unsigned long long>(sent.sent), write_s);
+  std::printf("A sends:                %.2f s, %llu requests, %llu bytes sent, %llu bytes received\n",
+              send_s, static_cast<unsigned long long>(up->requests),
+              static_cast<unsigned long long>(up->sent), static_cast<unsigned long long>(up->received));
+  std::printf("B receives and applies: %.2f s, %llu requests, %llu bytes sent, %llu bytes received\n",
+              receive_s, static_cast<unsigned long long>(down->requests),
+              static_cast<unsigned long long>(down->sent),
+              static_cast<unsigned long long>(down->received));
+  std::printf("B received %llu changes, applied %llu\n",
+              static_cast<unsigned long long>(got.received),
+              static_cast<unsigned long long>(got.applied));
+  server->stop();
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return got.applied == sent.sent ? 0 : 1;
+}
