@@ -1,0 +1,28 @@
+#pragma once
+// Completing and reopening a task, each one transaction of kind do.
+//
+// A repeating task with a due date is not marked done: the finished occurrence is recorded as
+// a `completions` row (id "<task id>:<due text as stored>", so two devices completing the same
+// occurrence write the same row) and the task moves on to the rule's next date after its old
+// due date (not after today). Its start date and reminder move by the same number of days,
+// its ticked steps are unticked (their `done_at` stays) and it leaves Today's picked list.
+// Every other task becomes done with `completed_at` = now.
+
+#include <string_view>
+
+#include "core/base/error.h"
+#include "core/store/store.h"
+
+namespace brindo {
+
+// Label Complete "<title>". Errors roll everything back: a rule that does not read (the JSON
+// reader's message), a due text that is not "YYYY-MM-DD" (the date reader's message), the
+// errors of the next-date computation, "date out of range" when a moved date would leave
+// years 1..9999, and "task <id> does not exist" for a missing task.
+[[nodiscard]] Status complete(Store& store, std::string_view task_id);
+
+// Label Reopen "<title>". Sets `status` "open" and clears `completed_at`, whatever the task's
+// status was; nothing else changes. "task <id> does not exist" for a missing task.
+[[nodiscard]] Status reopen(Store& store, std::string_view task_id);
+
+}  // namespace brindo

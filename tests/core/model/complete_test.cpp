@@ -1,0 +1,165 @@
+#include "core/model/complete.h"
+
+#include <gtest/gtest.h>
+
+#include "core/recur/recurrence.h"
+#include "edit_fixture.h"
+
+namespace brindo::testing {
+namespace {
+
+constexpr const char* kNow = "2026-03-05T07:08:09Z";
+constexpr const char* kDaily = R"({"kind":"daily","interval":1})";
+
+class CompleteTest : public EditTest {
+ protected:
+  std::string step(const std::string& task_id, const char* title, int done) {
+    return make(EntityKind::Step, {{"task_id", task_id}, {"title", title}, {"done", done},
+                                   {"done_at", done ? Json("2026-03-01T10:00:00Z") : Json()}});
+  }
+  // The task's `completions` rows as "id due completed_at".
+  Rows completions(const std::string& task_id) {
+    return db()
+        .conn
+        .query_column<std::string>(
+            "SELECT id || ' ' || due || ' ' || completed_at FROM completions "
+            "WHERE task_id = ?1 AND deleted = 0 ORDER BY id",
+            {task_id})
+        .value();
+  }
+};
+
+TEST_F(CompleteTest, DailyTaskMovesOnToItsNextDay) {
+  const std::string id = task({{"title", "Water plants"}, {"list", "next"},
+                               {"recurrence", kDaily}, {"due", "2024-03-10"},
+                               {"defer_until", "2024-03-08"}, {"reminder_at", "2024-03-10T09:00"},
+                               {"my_day", "2024-03-10"}});
+  const std::string ticked = step(id, "Fill can", 1);
+  const std::string open_step = step(id, "Check soil", 0);
+  const auto before = last_change();
+
+  ok(complete(db(), id));
+
+  EXPECT_EQ(last_label(), "Complete \"Water plants\"");
+  EXPECT_EQ(field(EntityKind::Task, id, "status"), "open");
+  EXPECT_EQ(field(EntityKind::Task, id, "completed_at"), nullptr);
+  EXPECT_EQ(field(EntityKind::Task, id, "recurrence"), kDaily);
+  const std::string c = id + ":2024-03-10";
+  EXPECT_EQ(completions(id), Rows{c + " 2024-03-10 " + kNow});
+  EXPECT_EQ(changes(before),
+            (Rows{"completion created_at \"\" \"2026-03-05T07:08:09Z\"",
+                  "completion task_id \"\" \"" + id + "\"",
+                  "completion completed_at null \"2026-03-05T07:08:09Z\"",
+                  "completion due null \"2024-03-10\"",
+                  "completion deleted 1 0",
+                  "task due \"2024-03-10\" \"2024-03-11\"",
+                  "task defer_until \"2024-03-08\" \"2024-03-09\"",
+                  "task reminder_at \"2024-03-10T09:00\" \"2024-03-11T09:00\"",
+                  "step done 1 0",
+                  "task my_day \"2024-03-10\" null"}));
+  EXPECT_EQ(field(EntityKind::Step, ticked, "done_at"), "2026-03-01T10:00:00Z");
+  EXPECT_EQ(field(EntityKind::Step, open_step, "done"), 0);
+}
+
+TEST_F(CompleteTest, OccurrenceFollowsTheOldDueDateAndKeepsOddDatesAsTheyAre) {
+  // Three days overdue: one day on. A start date with a time of day stays; a short reminder
+  // that is a day alone moves as a day.
+  const std::string id = task({{"title", "Stretch"}, {"list", "next"}, {"recurrence", kDaily},
+                               {"due", "2026-03-02"}, {"defer_until", "2026-03-01T08:00"},
+                               {"reminder_at", "2026-03-02"}});
+  ok(complete(db(), id));
+  EXPECT_EQ(field(EntityKind::Task, id, "due"), "2026-03-03");
+  EXPECT_EQ(field(EntityKind::Task, id, "defer_until"), "2026-03-01T08:00");
+  EXPECT_EQ(field(EntityKind::Task, id, "reminder_at"), "2026-03-03");
+
+  const std::string monthly = task({{"title", "Rent"}, {"list", "next"},
+                                    {"recurrence", R"({"kind":"absoluteMonthly","interval":1,"dayOfMonth":31})"},
+                                    {"due", "2026-01-31"}, {"reminder_at", "2026-01-30T18:45"}});
+  ok(complete(db(), monthly));
+  EXPECT_EQ(field(EntityKind::Task, monthly, "due"), "2026-02-28");
+  EXPECT_EQ(field(EntityKind::Task, monthly, "reminder_at"), "2026-02-27T18:45");
+}
+
+TEST_F(CompleteTest, PlainCompletionAndReopen) {
+  const std::string id = task({{"title", "Buy milk"}, {"list", "next"}, {"my_day", "2026-03-05"}});
+  const std::string ticked = step(id, "Go", 1);
+  const auto before = last_change();
+  ok(complete(db(), id));
+  EXPECT_EQ(last_label(), "Complete \"Buy milk\"");
+  EXPECT_EQ(changes(before), (Rows{R"(task status "open" "done")",
+                                   R"(task completed_at null "2026-03-05T07:08:09Z")"}));
+  EXPECT_EQ(field(EntityKind::Step, ticked, "done"), 1);
+
+  // Completing again only stamps a new time.
+  store_.clock().advance(60'000);
+  const auto again = last_change();
+  ok(complete(db(), id));
+  EXPECT_EQ(changes(again),
+            Rows{R"(task completed_at "2026-03-05T07:08:09Z" "2026-03-05T07:09:09Z")"});
+
+  const auto reopened = last_change();
+  ok(reopen(db(), id));
+  EXPECT_EQ(last_label(), "Reopen \"Buy milk\"");
+  EXPECT_EQ(changes(reopened), (Rows{R"(task status "done" "open")",
+                                     R"(task completed_at "2026-03-05T07:09:09Z" null)"}));
+  EXPECT_EQ(field(EntityKind::Task, id, "my_day"), "2026-03-05");
+
+  // Reopening an open task changes nothing and leaves no undo step.
+  const auto idle = written();
+  ok(reopen(db(), id));
+  EXPECT_EQ(written(), idle);
+}
+
+TEST_F(CompleteTest, ARuleWithoutADueDateOrAnEmptyRuleCompletesPlainly) {
+  const std::string undated = task({{"title", "a"}, {"recurrence", kDaily}});
+  const std::string empty_rule = task({{"title", "b"}, {"recurrence", ""}, {"due", "2026-03-05"}});
+  ok(complete(db(), undated));
+  ok(complete(db(), empty_rule));
+  for (const auto& id : {undated, empty_rule}) {
+    EXPECT_EQ(field(EntityKind::Task, id, "status"), "done");
+    EXPECT_EQ(field(EntityKind::Task, id, "completed_at"), kNow);
+    EXPECT_EQ(completions(id), Rows{});
+  }
+  EXPECT_EQ(field(EntityKind::Task, undated, "recurrence"), kDaily);
+  EXPECT_EQ(field(EntityKind::Task, empty_rule, "due"), "2026-03-05");
+}
+
+TEST_F(CompleteTest, FailuresStoreNothing) {
+  const std::string bad_rule = task({{"title", "a"}, {"recurrence", "daily"}, {"due", "2026-03-05"}});
+  const std::string bad_due = task({{"title", "b"}, {"recurrence", kDaily}, {"due", "5 March"}});
+  const std::string bad_weekday =
+      task({{"title", "c"}, {"due", "2026-03-05"},
+            {"recurrence", R"({"kind":"weekly","interval":1,"daysOfWeek":["funday"]})"}});
+  const std::string at_the_end = task({{"title", "d"}, {"recurrence", kDaily}, {"due", "9999-12-31"}});
+  const std::string start_at_the_end = task({{"title", "e"}, {"recurrence", kDaily},
+                                             {"due", "2026-03-05"}, {"defer_until", "9999-12-31"}});
+  const std::string reminder_at_the_end =
+      task({{"title", "f"}, {"recurrence", kDaily}, {"due", "2026-03-05"},
+            {"reminder_at", "9999-12-31T10:00"}});
+  struct Case {
+    std::string id;
+    std::string message;
+  };
+  const Case cases[] = {
+      {bad_rule, parse_recurrence_json("daily").error().message()},
+      {bad_due, "not a date (YYYY-MM-DD): \"5 March\""},
+      {bad_weekday, "bad weekday funday"},
+      {at_the_end, "date out of range"},
+      {start_at_the_end, "date out of range"},
+      {reminder_at_the_end, "date out of range"},
+      {"nope", "task nope does not exist"},
+  };
+  const auto before = written();
+  for (const auto& c : cases) {
+    auto r = complete(db(), c.id);
+    ASSERT_FALSE(r) << c.id;
+    EXPECT_EQ(r.error().message(), c.message);
+  }
+  auto r = reopen(db(), "nope");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message(), "task nope does not exist");
+  EXPECT_EQ(written(), before);
+}
+
+}  // namespace
+}  // namespace brindo::testing
