@@ -62,30 +62,29 @@ Status move_to_today(const Moving& m) {
   });
 }
 
-Status move_to_project(const Moving& m, std::string_view project_id) {
-  const auto project_title =
-      BRINDO_TRY(read_text_field(m.store, EntityKind::Project, project_id, "title"));
-  const std::string label =
-      quoted_label("Move", m.title) + " to project " + in_quotes(project_title);
+// Files the task into a project or an area, then settles which of the two it keeps.
+Status file_task(const Moving& m, const std::string& label, bool into_project,
+                 std::string_view id) {
   return in_txn(m.store, label, [&](Txn& txn) -> Status {
     const auto old_project = BRINDO_TRY(read_task_project(m.store.conn, m.id));
-    BRINDO_TRY(set_field(txn, EntityKind::Task, m.id, "project_id", std::string(project_id)));
-    BRINDO_TRY(task_project_and_area(txn, m.id, old_project, /*area_given=*/false,
-                                     /*project_given=*/true));
+    BRINDO_TRY(set_field(txn, EntityKind::Task, m.id, into_project ? "project_id" : "area_id",
+                         std::string(id)));
+    BRINDO_TRY(task_project_and_area(txn, m.id, old_project, /*area_given=*/!into_project,
+                                     /*project_given=*/into_project));
     return leave_inbox(txn, m);
   });
 }
 
+Status move_to_project(const Moving& m, std::string_view project_id) {
+  const auto title = BRINDO_TRY(read_text_field(m.store, EntityKind::Project, project_id, "title"));
+  return file_task(m, quoted_label("Move", m.title) + " to project " + in_quotes(title), true,
+                   project_id);
+}
+
 Status move_to_area(const Moving& m, std::string_view area_id) {
-  const auto area_title = BRINDO_TRY(read_text_field(m.store, EntityKind::Area, area_id, "title"));
-  const std::string label = quoted_label("Move", m.title) + " to " + shorten_title(area_title);
-  return in_txn(m.store, label, [&](Txn& txn) -> Status {
-    const auto old_project = BRINDO_TRY(read_task_project(m.store.conn, m.id));
-    BRINDO_TRY(set_field(txn, EntityKind::Task, m.id, "area_id", std::string(area_id)));
-    BRINDO_TRY(task_project_and_area(txn, m.id, old_project, /*area_given=*/true,
-                                     /*project_given=*/false));
-    return leave_inbox(txn, m);
-  });
+  const auto title = BRINDO_TRY(read_text_field(m.store, EntityKind::Area, area_id, "title"));
+  return file_task(m, quoted_label("Move", m.title) + " to " + shorten_title(title), false,
+                   area_id);
 }
 
 Status move_to_context(const Moving& m, std::string_view context_id) {
