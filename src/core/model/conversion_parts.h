@@ -1,5 +1,5 @@
 #pragma once
-// Pieces that the conversions between tasks, steps and projects share: carrying a task's
+// Helpers that the conversions between tasks, steps and projects share: carrying a task's
 // context tags over to new tasks, and adding a block of text to the end of a task's notes.
 
 #include <optional>
