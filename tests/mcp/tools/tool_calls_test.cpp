@@ -53,6 +53,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "weekdays, weekly on mon and thu, every 2 weeks, monthly, monthly on the 15th, "
                 "monthly on the last friday, yearly"},
         Refusal{"update_task", R"({"id": "t1"})", "update_task failed: nothing to change"},
+        Refusal{"move_task", R"({"id": "t1", "to": "project"})",
+                "move_task failed: missing 'name'"},
+        Refusal{"move_task", R"({"id": "t1", "to": "Later"})",
+                "move_task failed: unknown destination 'Later'"},
+        Refusal{"move_task", R"({"id": "t1", "to": "area", "name": "Work"})",
+                "move_task failed: no area named 'Work'"},
         Refusal{"complete_task", R"({"id": "nope"})",
                 "complete_task failed: task nope does not exist"},
         Refusal{"delete_task", R"({"id": 7})", "delete_task failed: missing 'id'"},
@@ -175,6 +181,21 @@ TEST_F(ToolsFixture, RepeatFromTodayAndDueWords) {
                                            {plain["added"]["id"].get<std::string>()})
                     .value();
   EXPECT_TRUE(std::holds_alternative<std::monostate>(stored));  // NULL, not empty text
+}
+
+TEST_F(ToolsFixture, MoveTaskByWordOrName) {
+  std::string id = json_call("add_task", {{"title", "Fix tap"}})["added"]["id"];
+  json_call("create_context", {{"name", "@errands"}});
+  json_call("create_project", {{"title", "Flat"}});
+  EXPECT_EQ(json_call("move_task", {{"id", id}, {"to", " someday "}})["moved"]["list"], "someday");
+  EXPECT_EQ(json_call("move_task", {{"id", id}, {"to", "today"}})["moved"]["today"], true);
+  EXPECT_EQ(json_call("move_task", {{"id", id}, {"to", "context"}, {"name", "errand"}})
+                ["moved"]["contexts"],
+            Json::array({"@errands"}));
+  EXPECT_EQ(json_call("move_task", {{"id", id}, {"to", "project"}, {"name", "FLAT"}})
+                ["moved"]["project"],
+            "Flat");
+  EXPECT_EQ(text_call("undo"), "Undid: Move \"Fix tap\" to project \"Flat\"");
 }
 
 TEST_F(ToolsFixture, ProjectNotesAreKeptAsSent) {
