@@ -9,6 +9,7 @@
 #include "core/base/text.h"
 #include "core/model/conversion_parts.h"
 #include "core/model/nest_task.h"
+#include "core/model/steps.h"
 #include "core/model/undo_label.h"
 #include "core/store/entity.h"
 #include "core/store/txn.h"

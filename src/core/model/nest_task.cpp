@@ -6,6 +6,7 @@
 
 #include "core/base/text.h"
 #include "core/model/conversion_parts.h"
+#include "core/model/steps.h"
 #include "core/model/undo_label.h"
 #include "core/store/entity.h"
 #include "core/store/txn.h"
@@ -63,11 +64,6 @@ std::optional<std::string> notes_block(const TaskToNest& task) {
 }
 
 }  // namespace
-
-Result<double> max_step_sort(Connection& conn, std::string_view task_id) {
-  return conn.query_value<double>(
-      "SELECT COALESCE(max(sort), 0) FROM steps WHERE task_id = ?1 AND deleted = 0", {task_id});
-}
 
 Status task_into(Store& store, std::string_view task_id, std::string_view target_id) {
   if (task_id == target_id) return fail("a task can't go inside itself");

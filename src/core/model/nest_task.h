@@ -25,8 +25,4 @@ namespace brindo {
 // column-type error for a column of the wrong type.
 [[nodiscard]] Status task_into(Store& store, std::string_view task_id, std::string_view target_id);
 
-// The largest sort of the task's live steps, or 0 when it has none: the base for steps added
-// after the others.
-[[nodiscard]] Result<double> max_step_sort(Connection& conn, std::string_view task_id);
-
 }  // namespace brindo

@@ -16,12 +16,6 @@ struct StepOrder {
   double sort = 0;
 };
 
-Result<double> highest_live_sort(Store& store, std::string_view task_id) {
-  auto stmt = BRINDO_TRY(store.conn.prepare_cached(
-      "SELECT COALESCE(MAX(sort), 0) FROM steps WHERE task_id = ?1 AND deleted = 0"));
-  return query_row(*stmt, {task_id}, [](const Statement& s) { return s.get<double>(0); });
-}
-
 Result<std::vector<StepOrder>> live_steps_in_order(Store& store, std::string_view task_id) {
   auto stmt = BRINDO_TRY(store.conn.prepare_cached(
       "SELECT id, sort FROM steps WHERE task_id = ?1 AND deleted = 0 ORDER BY sort, created_at"));
@@ -40,8 +34,14 @@ Status run_step_txn(Store& store, const std::string& label,
 
 }  // namespace
 
+Result<double> max_step_sort(Connection& conn, std::string_view task_id) {
+  auto stmt = BRINDO_TRY(conn.prepare_cached(
+      "SELECT COALESCE(MAX(sort), 0) FROM steps WHERE task_id = ?1 AND deleted = 0"));
+  return query_row(*stmt, {task_id}, [](const Statement& s) { return s.get<double>(0); });
+}
+
 Result<std::string> add_step(Store& store, std::string_view task_id, std::string_view title) {
-  const double sort = BRINDO_TRY(highest_live_sort(store, task_id)) + 1;
+  const double sort = BRINDO_TRY(max_step_sort(store.conn, task_id)) + 1;
   auto txn = BRINDO_TRY(begin_txn(store, quoted_label("Add step", title), txn_kind::kDo));
   std::string id = BRINDO_TRY(insert_row(txn, EntityKind::Step,
                                          {{"task_id", std::string(task_id)},
