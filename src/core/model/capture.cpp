@@ -5,6 +5,7 @@
 
 #include "core/base/text.h"
 #include "core/model/context_tags.h"
+#include "core/model/field_changes.h"
 #include "core/model/new_sort.h"
 #include "core/model/undo_label.h"
 #include "core/recur/recurrence.h"
@@ -14,24 +15,22 @@
 namespace brindo {
 namespace {
 
-enum class FieldType { Text, Flag };
-
 struct ExtraField {
   std::string_view name;
-  FieldType type;
+  FieldValueType type;
 };
 
 constexpr std::array<ExtraField, 10> kExtraFields = {{
-    {"assignee", FieldType::Text},
-    {"defer_until", FieldType::Text},
-    {"due", FieldType::Text},
-    {"important", FieldType::Flag},
-    {"later", FieldType::Flag},
-    {"notes", FieldType::Text},
-    {"recurrence", FieldType::Text},
-    {"reminder_at", FieldType::Text},
-    {"urgent", FieldType::Flag},
-    {"waiting_for", FieldType::Text},
+    {"assignee", FieldValueType::Text},
+    {"defer_until", FieldValueType::Text},
+    {"due", FieldValueType::Text},
+    {"important", FieldValueType::Flag},
+    {"later", FieldValueType::Flag},
+    {"notes", FieldValueType::Text},
+    {"recurrence", FieldValueType::Text},
+    {"reminder_at", FieldValueType::Text},
+    {"urgent", FieldValueType::Flag},
+    {"waiting_for", FieldValueType::Text},
 }};
 
 constexpr std::array<std::string_view, 5> kLists = {"next", "inbox", "waiting", "someday",
@@ -43,20 +42,12 @@ const ExtraField* find_extra_field(std::string_view name) {
   return nullptr;
 }
 
-bool is_flag(const Json& v) {
-  return v.is_boolean() || (v.is_number_integer() && (v == 0 || v == 1));
-}
-
 Status check_extra_fields(const TaskFields& extra) {
   for (const auto& [key, value] : extra)
     if (!find_extra_field(key)) return fail("task field " + key + " cannot be set when adding");
   for (const auto& [key, value] : extra) {
     if (value.is_null()) continue;
-    if (find_extra_field(key)->type == FieldType::Flag) {
-      if (!is_flag(value)) return fail("task field " + key + " needs true or false");
-    } else if (!value.is_string()) {
-      return fail("task field " + key + " needs text");
-    }
+    BRINDO_TRY(check_field_value("task", key, find_extra_field(key)->type, value));
   }
   return {};
 }
