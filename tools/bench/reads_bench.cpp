@@ -3,10 +3,12 @@
 // detail. Each figure is the median of several runs, next to the same read done by running the
 // statements exactly as built (ReadPath::Plain) and the ratio of the two.
 //
-// Usage: brindo_bench_reads [database path [--build-only] [--analyze] [--cache-mb N]]
+// Usage: brindo_bench_reads [database path [--build-only] [--analyze] [--cache-mb N]
+//                            [--mmap-mb N]]
 // Default: a fresh file in the temporary folder, removed afterwards; a given path is rebuilt
 // and kept. --analyze runs ANALYZE after building; --cache-mb sets the page cache of the
-// benchmark's connection (SQLite's default is 2 MB).
+// benchmark's connection (SQLite's default is 2 MB); --mmap-mb lets SQLite map that much of
+// the file instead of reading it.
 
 #include <algorithm>
 #include <chrono>
@@ -91,6 +93,10 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--build-only") return 0;
     if (arg == "--analyze") must(store.conn.execute_batch("ANALYZE"), "analyze");
+    if (arg == "--mmap-mb" && i + 1 < argc)
+      must(store.conn.execute_batch("PRAGMA mmap_size = " +
+                                    std::to_string(std::stoll(argv[++i]) * 1024 * 1024)),
+           "mmap size");
     if (arg == "--cache-mb" && i + 1 < argc)
       must(store.conn.execute_batch("PRAGMA cache_size = -" +
                                     std::to_string(std::stoi(argv[++i]) * 1024)),

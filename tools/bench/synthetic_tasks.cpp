@@ -166,7 +166,8 @@ Result<SyntheticIds> fill_synthetic(Store& store, const SyntheticShape& shape) {
         g.chance(0.04) ? SqlArg(R"({"kind":"weekly","interval":1,"daysOfWeek":["monday"]})")
                        : (g.chance(0.005) ? SqlArg("bad") : SqlArg(nullptr)),
         status, status == "done" ? SqlArg(stamp(i) + "") : SqlArg(nullptr),
-        static_cast<double>(g.below(2000)) / (g.chance(0.5) ? 1.0 : 4.0), stamp(g.below(5000)),
+        static_cast<double>(g.below(shape.sort_values)) / (g.chance(0.5) ? 1.0 : 4.0),
+        stamp(g.below(shape.created_stamps)),
         deleted ? 1 : 0, g.chance(0.02) ? SqlArg(g.below(10)) : SqlArg(nullptr)}));
     if (open && !deleted) {
       if (in_project) ++project_use[project];

@@ -26,6 +26,10 @@ struct SyntheticShape {
   bool assignees = false;
   // Value of meta `person`; empty leaves the key out.
   std::string person;
+  // Tasks draw `sort` from this many values (halved or quartered at random) and `created_at`
+  // from this many stamps; small numbers make ties in the order of a project's tasks.
+  int sort_values = 2000;
+  int created_stamps = 5000;
   // The day the dates are spread around ("YYYY-MM-DD").
   std::string day = "2030-01-10";
 };

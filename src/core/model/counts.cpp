@@ -35,10 +35,12 @@ std::int64_t view_limit(ViewKind kind) {
 Result<std::int64_t> count_rows(Store& store, const View& v, std::string_view day) {
   ReminderSwitches switches;
   if (view_uses_reminder_switches(v.kind)) switches = BRINDO_TRY(read_reminder_switches(store));
-  std::string sql = "SELECT count(*) ";
+  std::string sql = view_uses_up_rule(v.kind) ? std::string(kNextFirstWith) : std::string();
+  sql += "SELECT count(*) ";
   sql += kTaskRowFrom;
+  if (view_uses_up_rule(v.kind)) sql += "\n" + std::string(kNextFirstJoin);
   sql += " WHERE ";
-  sql += view_condition(v.kind, switches);
+  sql += view_condition(v.kind, switches, SqlForm::Fast);
   if (BRINDO_TRY(any_live_assignee(store))) sql = apply_effective_list(sql);
   auto stmt = BRINDO_TRY(store.conn.prepare_cached(sql));
   const std::string arg = v.kind == ViewKind::Search ? search_pattern(v.arg) : v.arg;
@@ -77,13 +79,16 @@ Result<ViewCounts> count_lists_in_one_pass(Store& store, std::string_view day) {
                             ViewKind::Waiting,   ViewKind::Scheduled, ViewKind::Someday,
                             ViewKind::Reminders, ViewKind::Starred};
   const auto switches = BRINDO_TRY(read_reminder_switches(store));
-  std::string sql = "SELECT ";
+  std::string sql(kNextFirstWith);
+  sql += "SELECT ";
   for (std::size_t i = 0; i < std::size(kinds); ++i) {
     if (i) sql += ",\n";
-    sql += "count(CASE WHEN " + view_condition(kinds[i], switches) + " THEN 1 END)";
+    sql += "count(CASE WHEN " + view_condition(kinds[i], switches, SqlForm::Fast) + " THEN 1 END)";
   }
-  sql += "\n";
-  sql += kTaskRowFrom;
+  // No condition here names the area, and joining an area by its key never adds a row, so
+  // the area join of the views is left out.
+  sql += "\nFROM tasks t\nLEFT JOIN projects p ON p.id = t.project_id AND p.deleted = 0\n";
+  sql += kNextFirstJoin;
   sql += "\nWHERE ";
   sql += view_sql::kOpenTask;
   if (BRINDO_TRY(any_live_assignee(store))) sql = apply_effective_list(sql);

@@ -57,7 +57,7 @@ void fill_counts(std::vector<ProjectRow>& rows, const CountMap& counts) {
   }
 }
 
-std::string context_count_condition() {
+std::string context_count_condition(std::string_view up) {
   std::string s = "tc.deleted = 0 AND ";
   s += kOpenTask;
   s += " AND t.list IN ('next','inbox') AND ";
@@ -65,7 +65,7 @@ std::string context_count_condition() {
   s += " AND ";
   s += kActiveProject;
   s += " AND ";
-  s += kUpRule;
+  s += up;
   return s;
 }
 
@@ -102,17 +102,20 @@ Result<std::vector<ProjectRow>> context_rows(Store& store, std::string_view day,
     std::string sql = "SELECT c.id, c.name, c.icon,\n";
     sql += "(SELECT count(*) FROM task_contexts tc JOIN tasks t ON t.id = tc.task_id\n";
     sql += "LEFT JOIN projects p ON p.id = t.project_id\n";
-    sql += "WHERE tc.context_id = c.id AND " + context_count_condition() + ")\n";
+    sql += "WHERE tc.context_id = c.id AND " + context_count_condition(kUpRule) + ")\n";
     sql += "FROM contexts c WHERE c.deleted = 0 ORDER BY c.sort, c.name";
     return store.conn.query_rows(apply_effective_list(sql), {day}, read_named_row);
   }
   auto rows = BRINDO_TRY(store.conn.query_rows(
       "SELECT c.id, c.name, c.icon FROM contexts c WHERE c.deleted = 0 ORDER BY c.sort, c.name",
       {}, read_named_row));
-  std::string sql =
+  std::string sql(kNextFirstWith);
+  sql +=
       "SELECT CAST(tc.context_id AS TEXT), count(*) FROM task_contexts tc JOIN tasks t ON t.id = "
-      "tc.task_id\nLEFT JOIN projects p ON p.id = t.project_id\nWHERE ";
-  sql += context_count_condition();
+      "tc.task_id\nLEFT JOIN projects p ON p.id = t.project_id\n";
+  sql += kNextFirstJoin;
+  sql += "\nWHERE ";
+  sql += context_count_condition(kUpByFirst);
   sql += "\nGROUP BY tc.context_id";
   if (BRINDO_TRY(any_live_assignee(store))) sql = apply_effective_list(sql);
   fill_counts(rows, BRINDO_TRY(read_counts(store, sql, {day})));

@@ -42,29 +42,40 @@ Json to_json(const TaskRow& row) {
   return j;
 }
 
+namespace {
+
+std::string task_row_columns(std::string_view up) {
+  std::string s;
+  s += "SELECT t.id, t.title, t.list, t.status,\n";
+  s += std::string(kTaskArea) + ", a.title, t.project_id, p.title,\n";
+  s += "t.due, t.defer_until, t.my_day,\n";
+  s += "COALESCE(CASE WHEN (t.assignee IS NOT NULL AND t.assignee <> '' AND t.assignee <> "
+       "COALESCE((SELECT value FROM meta WHERE key = 'person'), '')) THEN (SELECT m.name FROM "
+       "members m WHERE m.id = t.project_id || ':' || t.assignee AND m.deleted = 0) END, "
+       "t.waiting_for),\n";
+  s += "t.important, t.recurrence,\n";
+  s += "(SELECT group_concat(c.name, ' ') FROM task_contexts tc JOIN contexts c ON c.id = "
+       "tc.context_id\nWHERE tc.task_id = t.id AND tc.deleted = 0 AND c.deleted = 0),\n";
+  s += "t.notes <> '',\n";
+  s += "(SELECT count(*) FROM steps s WHERE s.task_id = t.id AND s.deleted = 0),\n";
+  s += "(SELECT count(*) FROM steps s WHERE s.task_id = t.id AND s.deleted = 0 AND s.done = "
+       "1),\n";
+  s += "t.completed_at, t.created_at, t.reminder_at, t.later,\n";
+  s += "(CASE WHEN " + std::string(up) + " THEN 1 ELSE 0 END),\n";
+  s += "t.urgent, t.assignee\n";
+  return s;
+}
+
+}  // namespace
+
 const std::string& task_row_select() {
-  static const std::string text = [] {
-    std::string s;
-    s += "SELECT t.id, t.title, t.list, t.status,\n";
-    s += std::string(kTaskArea) + ", a.title, t.project_id, p.title,\n";
-    s += "t.due, t.defer_until, t.my_day,\n";
-    s += "COALESCE(CASE WHEN (t.assignee IS NOT NULL AND t.assignee <> '' AND t.assignee <> "
-         "COALESCE((SELECT value FROM meta WHERE key = 'person'), '')) THEN (SELECT m.name FROM "
-         "members m WHERE m.id = t.project_id || ':' || t.assignee AND m.deleted = 0) END, "
-         "t.waiting_for),\n";
-    s += "t.important, t.recurrence,\n";
-    s += "(SELECT group_concat(c.name, ' ') FROM task_contexts tc JOIN contexts c ON c.id = "
-         "tc.context_id\nWHERE tc.task_id = t.id AND tc.deleted = 0 AND c.deleted = 0),\n";
-    s += "t.notes <> '',\n";
-    s += "(SELECT count(*) FROM steps s WHERE s.task_id = t.id AND s.deleted = 0),\n";
-    s += "(SELECT count(*) FROM steps s WHERE s.task_id = t.id AND s.deleted = 0 AND s.done = "
-         "1),\n";
-    s += "t.completed_at, t.created_at, t.reminder_at, t.later,\n";
-    s += "(CASE WHEN " + std::string(kUpRule) + " THEN 1 ELSE 0 END),\n";
-    s += "t.urgent, t.assignee\n";
-    s += kTaskRowFrom;
-    return s;
-  }();
+  static const std::string text = task_row_columns(kUpRule) + std::string(kTaskRowFrom);
+  return text;
+}
+
+const std::string& task_row_select_by_first() {
+  static const std::string text = std::string(kNextFirstWith) + task_row_columns(kUpByFirst) +
+                                  std::string(kTaskRowFrom) + "\n" + std::string(kNextFirstJoin);
   return text;
 }
 

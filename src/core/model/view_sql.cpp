@@ -48,7 +48,13 @@ bool view_takes_arg(ViewKind kind) {
          kind == ViewKind::Search;
 }
 
-std::string view_condition(ViewKind kind, ReminderSwitches switches) {
+bool view_uses_up_rule(ViewKind kind) {
+  return kind == ViewKind::Today || kind == ViewKind::Next || kind == ViewKind::Context;
+}
+
+std::string view_condition(ViewKind kind, ReminderSwitches switches, SqlForm form) {
+  const bool fast = form == SqlForm::Fast;
+  const std::string_view up = fast ? kUpByFirst : kUpRule;
   switch (kind) {
     case ViewKind::Inbox:
       return cat({kOpenTask,
@@ -59,12 +65,15 @@ std::string view_condition(ViewKind kind, ReminderSwitches switches) {
       const std::string_view reminders =
           switches.today ? "1" : "(t.list <> 'reminders' OR COALESCE(t.my_day = ?1, 0))";
       return cat({kOpenTask, " AND ", kActiveProject, " AND t.list <> 'someday' AND ", reminders,
-                  " AND ", kTodayMatch, " AND (", kUpRule,
+                  " AND ", kTodayMatch, " AND (", up,
                   " OR COALESCE(t.my_day = ?1, 0) OR COALESCE(t.due <= ?1, 0))"});
     }
     case ViewKind::Next:
+      if (fast)
+        return cat({kOpenTask, " AND ", kNextLists, " AND t.due IS NULL AND ", kStarted, " AND ",
+                    kActiveProject, " AND NOT ", kTodayMatch, " AND ", up});
       return cat({kOpenTask, " AND ", kNextLists, " AND t.due IS NULL AND ", kStarted, " AND ",
-                  kActiveProject, " AND ", kUpRule, " AND NOT ", kTodayMatch});
+                  kActiveProject, " AND ", up, " AND NOT ", kTodayMatch});
     case ViewKind::Waiting:
       return cat({kOpenTask, " AND t.list = 'waiting' AND ", kStarted});
     case ViewKind::Scheduled: {
@@ -82,14 +91,17 @@ std::string view_condition(ViewKind kind, ReminderSwitches switches) {
     case ViewKind::Logbook:
       return "t.deleted = 0 AND t.status = 'done' AND ?1 = ?1";
     case ViewKind::Context:
+      if (fast)
+        return cat({kOpenTask, " AND t.list IN ('next','inbox') AND ", kStarted, " AND ",
+                    kActiveProject, " AND ", kContextLink, " AND ", up});
       return cat({kOpenTask, " AND t.list IN ('next','inbox') AND ", kStarted, " AND ",
-                  kActiveProject, " AND ", kUpRule, " AND ", kContextLink});
+                  kActiveProject, " AND ", up, " AND ", kContextLink});
     case ViewKind::Area:
       return cat({kOpenTask, " AND ", kTaskArea, " = ?2 AND ?1 = ?1"});
     case ViewKind::Project:
       return "t.deleted = 0 AND t.project_id = ?2 AND ?1 = ?1";
     case ViewKind::Search:
-      return std::string(kSearchCondition);
+      return std::string(fast ? kSearchConditionByPass : kSearchCondition);
   }
   return {};
 }
@@ -115,21 +127,17 @@ std::string_view view_order(ViewKind kind) {
   }
 }
 
-std::string view_statement(ViewKind kind, ReminderSwitches switches, bool cheap_first) {
-  std::string condition;
-  if (cheap_first && kind == ViewKind::Search) {
-    condition = kSearchConditionByPass;
-  } else if (cheap_first && kind == ViewKind::Context) {
-    // The link test before the next-action subquery: the same rows, far fewer subqueries.
-    condition = cat({kOpenTask, " AND t.list IN ('next','inbox') AND ", kStarted, " AND ",
-                     kActiveProject, " AND ", kContextLink, " AND ", kUpRule});
-  } else if (cheap_first && kind == ViewKind::Next) {
-    condition = cat({kOpenTask, " AND ", kNextLists, " AND t.due IS NULL AND ", kStarted, " AND ",
-                     kActiveProject, " AND NOT ", kTodayMatch, " AND ", kUpRule});
-  } else {
-    condition = view_condition(kind, switches);
-  }
-  return cat({task_row_select(), " WHERE ", condition, " ", view_order(kind)});
+namespace {
+
+const std::string& select_text(SqlForm form) {
+  return form == SqlForm::Fast ? task_row_select_by_first() : task_row_select();
+}
+
+}  // namespace
+
+std::string view_statement(ViewKind kind, ReminderSwitches switches, SqlForm form) {
+  return cat({select_text(form), " WHERE ", view_condition(kind, switches, form), " ",
+              view_order(kind)});
 }
 
 std::optional<std::string> completed_condition(ViewKind kind) {
@@ -161,10 +169,10 @@ std::optional<std::string> completed_condition(ViewKind kind) {
   return std::nullopt;
 }
 
-std::optional<std::string> completed_statement(ViewKind kind) {
+std::optional<std::string> completed_statement(ViewKind kind, SqlForm form) {
   auto condition = completed_condition(kind);
   if (!condition) return std::nullopt;
-  return cat({task_row_select(), " WHERE t.deleted = 0 AND t.status = 'done' AND ", *condition,
+  return cat({select_text(form), " WHERE t.deleted = 0 AND t.status = 'done' AND ", *condition,
               " ORDER BY t.completed_at DESC LIMIT 100"});
 }
 

@@ -41,21 +41,32 @@ bool view_uses_reminder_switches(ViewKind kind);
 // True for the views that take ?2 (context, area, project, search).
 bool view_takes_arg(ViewKind kind);
 
-// The condition of a view (what follows " WHERE "), before the effective-list rewrite.
-std::string view_condition(ViewKind kind, ReminderSwitches switches);
+// How a statement is written. AsBuilt: the pieces as they are, the next-action rule as one
+// subquery per task. Fast: the same rows from a condition that costs less: the next-action rule
+// through the per-project pass of task_row.h (the statement then begins with kNextFirstWith and
+// joins kNextFirstJoin), the search tests steps and context names with one pass over each table
+// (IN) instead of a lookup per task (EXISTS), and the context and next views test everything
+// else before the next-action rule.
+enum class SqlForm { AsBuilt, Fast };
+
+// The condition of a view (what follows " WHERE "), before the effective-list rewrite. In the
+// fast form it names `nf` wherever it needs the next-action rule.
+std::string view_condition(ViewKind kind, ReminderSwitches switches,
+                           SqlForm form = SqlForm::AsBuilt);
+// True when the view's condition needs the next-action rule (today, next, context).
+bool view_uses_up_rule(ViewKind kind);
 // The ORDER BY (and LIMIT) text of a view.
 std::string_view view_order(ViewKind kind);
-// task_row_select, " WHERE ", the condition, a blank, the order; not yet rewritten. With
-// `cheap_first` the same rows are selected by a condition that costs less: the search tests
-// steps and context names with one pass over each table (IN) instead of a lookup per task
-// (EXISTS), and the context and next views test everything else before the next-action rule.
-std::string view_statement(ViewKind kind, ReminderSwitches switches, bool cheap_first = false);
+// The select text of the form (task_row_select, or task_row_select_by_first), " WHERE ", the
+// condition, a blank, the order; not yet rewritten.
+std::string view_statement(ViewKind kind, ReminderSwitches switches,
+                           SqlForm form = SqlForm::AsBuilt);
 
 // The condition of the completed items under a list, or none for the views that show none
 // (scheduled, logbook, project, search).
 std::optional<std::string> completed_condition(ViewKind kind);
-// task_row_select with that condition and "ORDER BY t.completed_at DESC LIMIT 100".
-std::optional<std::string> completed_statement(ViewKind kind);
+// The select text of the form with that condition and "ORDER BY t.completed_at DESC LIMIT 100".
+std::optional<std::string> completed_statement(ViewKind kind, SqlForm form = SqlForm::AsBuilt);
 
 // "%" + the query with every "%" and "_" removed + "%".
 std::string search_pattern(std::string_view query);

@@ -42,7 +42,7 @@ Result<PreparedView> prepare_view(Store& store, const View& v, ReadPath path) {
   ReminderSwitches switches;
   if (view_uses_reminder_switches(v.kind)) switches = BRINDO_TRY(read_reminder_switches(store));
   PreparedView out;
-  out.sql = BRINDO_TRY(rewrite(store, view_statement(v.kind, switches, path == ReadPath::Fast), path));
+  out.sql = BRINDO_TRY(rewrite(store, view_statement(v.kind, switches, sql_form(path)), path));
   out.takes_arg = view_takes_arg(v.kind);
   if (v.kind == ViewKind::Search)
     out.arg = search_pattern(v.arg);
@@ -59,7 +59,7 @@ Result<std::vector<TaskRow>> view(Store& store, const View& v, std::string_view 
 
 Result<std::vector<TaskRow>> completed(Store& store, const View& v, std::string_view day,
                                        ReadPath path) {
-  auto sql = completed_statement(v.kind);
+  auto sql = completed_statement(v.kind, sql_form(path));
   if (!sql) return std::vector<TaskRow>{};
   const auto text = BRINDO_TRY(rewrite(store, *sql, path));
   const bool takes_arg = v.kind == ViewKind::Context || v.kind == ViewKind::Area;

@@ -20,6 +20,11 @@ namespace brindo {
 
 enum class ReadPath { Fast, Plain };
 
+// The statements each path runs: the fast form on the fast path, as built on the plain one.
+inline SqlForm sql_form(ReadPath path) {
+  return path == ReadPath::Fast ? SqlForm::Fast : SqlForm::AsBuilt;
+}
+
 // The tasks of `view` in its order, for the local day `day` ("YYYY-MM-DD"). Today and
 // Scheduled read where reminders show first; its error is the view's error. An id that names
 // no live row gives an empty list or what matches, not an error.

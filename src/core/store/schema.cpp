@@ -191,6 +191,7 @@ CREATE INDEX IF NOT EXISTS steps_task_done ON steps(task_id, deleted, done);
 CREATE INDEX IF NOT EXISTS tasks_done ON tasks(status, completed_at) WHERE deleted = 0;
 CREATE INDEX IF NOT EXISTS tasks_project_candidates ON tasks(project_id, status, due, later, sort, created_at, list, defer_until, assignee) WHERE deleted = 0;
 CREATE INDEX IF NOT EXISTS tasks_open_home ON tasks(status, project_id, area_id, list) WHERE deleted = 0;
+CREATE INDEX IF NOT EXISTS tasks_next_first ON tasks(project_id, sort, created_at, id, later, list, defer_until, assignee, status, due, deleted) WHERE deleted = 0 AND status = 'open' AND due IS NULL;
 )";
   return batch;
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/model/counts.h"
 #include "core/model/sidebar.h"
 #include "core/model/views.h"
@@ -17,6 +19,8 @@ struct Shape {
   bool assignees;
   const char* person;
   const char* reminders_show;  // settings value, or nullptr for none
+  int sort_values = 2000;      // few values and stamps: ties in the next-action order
+  int created_stamps = 5000;
 };
 
 class FastReadsTest : public testing::ModelTest, public ::testing::WithParamInterface<Shape> {};
@@ -37,10 +41,18 @@ TEST_P(FastReadsTest, FastPathGivesTheSameResults) {
   shape.contexts = 8;
   shape.assignees = p.assignees;
   shape.person = p.person;
+  shape.sort_values = p.sort_values;
+  shape.created_stamps = p.created_stamps;
   ASSERT_TRUE(bench::fill_synthetic(db(), shape));
   if (p.reminders_show)
     put("settings", "reminders_show", {{"value", SqlValue(std::string(p.reminders_show))}});
   EXPECT_EQ(must(any_live_assignee(db())), p.assignees);
+
+  const bool ties = p.sort_values < 100;
+  auto by_id = [](std::vector<TaskRow>& rows) {
+    std::sort(rows.begin(), rows.end(),
+              [](const TaskRow& a, const TaskRow& b) { return a.id < b.id; });
+  };
 
   std::vector<View> views;
   for (int k = 0; k <= static_cast<int>(ViewKind::Logbook); ++k)
@@ -58,8 +70,13 @@ TEST_P(FastReadsTest, FastPathGivesTheSameResults) {
     std::size_t rows_seen = 0;
     for (const auto& v : views) {
       SCOPED_TRACE(std::string(view_kind_name(v.kind)) + " " + v.arg + " " + day);
-      const auto fast = must(view(db(), v, day, ReadPath::Fast));
-      const auto plain = must(view(db(), v, day, ReadPath::Plain));
+      auto fast = must(view(db(), v, day, ReadPath::Fast));
+      auto plain = must(view(db(), v, day, ReadPath::Plain));
+      if (ties) {
+        // Rows tied on every key of a view's order come in no fixed order.
+        by_id(fast);
+        by_id(plain);
+      }
       EXPECT_EQ(fast, plain);
       rows_seen += plain.size();
       EXPECT_EQ(must(view_length(db(), v, day, ReadPath::Fast)),
@@ -84,7 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Shape{1, false, "", nullptr},
                       Shape{2, true, "", R"({"today":true,"scheduled":false})"},
                       Shape{3, true, "ann", R"({"today":false,"scheduled":true})"},
-                      Shape{4, true, "me", nullptr}));
+                      Shape{4, true, "me", nullptr},
+                      Shape{5, false, "", nullptr, 2, 3},
+                      Shape{6, true, "bob", nullptr, 3, 2}));
 
 }  // namespace
 }  // namespace brindo
