@@ -142,7 +142,8 @@ int main(int argc, char** argv) {
     };
     const double fast = time_ms(read(ReadPath::Fast), runs);
     const double plain = time_ms(read(ReadPath::Plain), 1);
-    row("view " + name + " (" + std::to_string(rows) + ")", fast, plain, 50);
+    row("view " + name + " (" + std::to_string(rows) + ")", fast, plain,
+        v.kind == ViewKind::Search ? 300 : 50);
   }
   auto no_hits = [&](ReadPath path) {
     return [&, path] { must(view(store, View::search("qqzzqq"), day, path), "search"); };

@@ -1,6 +1,7 @@
 #include "core/model/counts.h"
 
 #include <string>
+#include <vector>
 
 #include "core/model/task_row.h"
 #include "core/model/view_sql.h"
@@ -30,16 +31,42 @@ std::int64_t view_limit(ViewKind kind) {
   return 0;
 }
 
+// The FROM clause of a count over `kinds`, with the WITH clause it needs in front: the task,
+// the live project only when a condition names it, the live area only when one names it (a
+// join by key that no condition reads never adds or removes a row), and the next-action pass
+// only when a condition needs the rule. Counts of open tasks read the covering index of open
+// tasks instead of the table.
+std::string count_from(std::initializer_list<ViewKind> kinds) {
+  bool project = false, area = false, up = false, open_only = true;
+  for (auto kind : kinds) {
+    project = project || view_names_project(kind);
+    area = area || view_names_area(kind);
+    up = up || view_uses_up_rule(kind);
+    open_only = open_only && view_reads_open_tasks(kind) && kind != ViewKind::Area;
+  }
+  std::string sql = up ? std::string(kNextFirstWith) : std::string();
+  sql += "FROM tasks t";
+  if (open_only) sql += " INDEXED BY tasks_open_rows";
+  if (project || area) sql += "\nLEFT JOIN projects p ON p.id = t.project_id AND p.deleted = 0";
+  if (area)
+    sql += "\nLEFT JOIN areas a ON a.id = " + std::string(kTaskArea) + " AND a.deleted = 0";
+  if (up) sql += "\n" + std::string(kNextFirstJoin);
+  return sql;
+}
+
+// "SELECT <columns> " placed between the WITH clause (if any) and the FROM clause.
+std::string with_select(std::string from, std::string_view columns) {
+  const auto at = from.find("FROM tasks t");
+  return from.insert(at, "SELECT " + std::string(columns) + "\n");
+}
+
 // count(*) over the rows the view's statement selects; the order does not change the count
 // and the LIMIT is applied to the result.
 Result<std::int64_t> count_rows(Store& store, const View& v, std::string_view day) {
   ReminderSwitches switches;
   if (view_uses_reminder_switches(v.kind)) switches = BRINDO_TRY(read_reminder_switches(store));
-  std::string sql = view_uses_up_rule(v.kind) ? std::string(kNextFirstWith) : std::string();
-  sql += "SELECT count(*) ";
-  sql += kTaskRowFrom;
-  if (view_uses_up_rule(v.kind)) sql += "\n" + std::string(kNextFirstJoin);
-  sql += " WHERE ";
+  std::string sql = with_select(count_from({v.kind}), "count(*)");
+  sql += "\nWHERE ";
   sql += view_condition(v.kind, switches, SqlForm::Fast);
   if (BRINDO_TRY(any_live_assignee(store))) sql = apply_effective_list(sql);
   auto stmt = BRINDO_TRY(store.conn.prepare_cached(sql));
@@ -71,34 +98,32 @@ Result<std::int64_t> count_overdue(Store& store, std::string_view day) {
 
 namespace {
 
-// The eight list lengths in one pass over the live open tasks: every counted view's condition
-// begins with the open-task test, so counting, among those tasks, the rows that meet each
-// condition gives each view's length.
-Result<ViewCounts> count_lists_in_one_pass(Store& store, std::string_view day) {
-  const ViewKind kinds[] = {ViewKind::Inbox,     ViewKind::Today,   ViewKind::Next,
-                            ViewKind::Waiting,   ViewKind::Scheduled, ViewKind::Someday,
-                            ViewKind::Reminders, ViewKind::Starred};
-  const auto switches = BRINDO_TRY(read_reminder_switches(store));
-  std::string sql(kNextFirstWith);
-  sql += "SELECT ";
-  for (std::size_t i = 0; i < std::size(kinds); ++i) {
-    if (i) sql += ",\n";
-    sql += "count(CASE WHEN " + view_condition(kinds[i], switches, SqlForm::Fast) + " THEN 1 END)";
+// The number of rows each of `kinds` selects, in that order: one kind is counted with its
+// condition as the WHERE clause, so that an index can narrow the rows; several are counted in
+// one pass over the live open tasks, each with count(CASE WHEN <condition> ...), which is the
+// same count because each of their conditions begins with the open-task test.
+Result<std::vector<std::int64_t>> count_lists(Store& store, std::initializer_list<ViewKind> kinds,
+                                             ReminderSwitches switches, bool rewrite,
+                                             std::string_view day) {
+  std::string columns, where;
+  if (kinds.size() == 1) {
+    columns = "count(*)";
+    where = view_condition(*kinds.begin(), switches, SqlForm::Fast);
+  } else {
+    for (auto kind : kinds) {
+      if (!columns.empty()) columns += ",\n";
+      columns += "count(CASE WHEN " + view_condition(kind, switches, SqlForm::Fast) + " THEN 1 END)";
+    }
+    where = view_sql::kOpenTask;
   }
-  // No condition here names the area, and joining an area by its key never adds a row, so
-  // the area join of the views is left out.
-  sql += "\nFROM tasks t\nLEFT JOIN projects p ON p.id = t.project_id AND p.deleted = 0\n";
-  sql += kNextFirstJoin;
-  sql += "\nWHERE ";
-  sql += view_sql::kOpenTask;
-  if (BRINDO_TRY(any_live_assignee(store))) sql = apply_effective_list(sql);
+  std::string sql = with_select(count_from(kinds), columns) + "\nWHERE " + where;
+  if (rewrite) sql = apply_effective_list(sql);
   auto stmt = BRINDO_TRY(store.conn.prepare_cached(sql));
-  return query_row(*stmt, {day}, [](const Statement& s) -> Result<ViewCounts> {
-    ViewCounts c;
-    std::int64_t* fields[] = {&c.inbox,     &c.today,   &c.next,      &c.waiting,
-                              &c.scheduled, &c.someday, &c.reminders, &c.starred};
-    for (int i = 0; i < 8; ++i) *fields[i] = BRINDO_TRY(s.get<std::int64_t>(i));
-    return c;
+  const int n = static_cast<int>(kinds.size());
+  return query_row(*stmt, {day}, [n](const Statement& s) -> Result<std::vector<std::int64_t>> {
+    std::vector<std::int64_t> out;
+    for (int i = 0; i < n; ++i) out.push_back(BRINDO_TRY(s.get<std::int64_t>(i)));
+    return out;
   });
 }
 
@@ -106,9 +131,24 @@ Result<ViewCounts> count_lists_in_one_pass(Store& store, std::string_view day) {
 
 Result<ViewCounts> view_counts(Store& store, std::string_view day, ReadPath path) {
   if (path == ReadPath::Fast) {
-    const auto overdue = BRINDO_TRY(count_overdue(store, day));
-    auto c = BRINDO_TRY(count_lists_in_one_pass(store, day));
-    c.overdue = overdue;
+    ViewCounts c;
+    c.overdue = BRINDO_TRY(count_overdue(store, day));
+    const auto switches = BRINDO_TRY(read_reminder_switches(store));
+    const bool rewrite = BRINDO_TRY(any_live_assignee(store));
+    auto one = [&](ViewKind kind) -> Result<std::int64_t> {
+      return BRINDO_TRY(count_lists(store, {kind}, switches, rewrite, day)).front();
+    };
+    c.inbox = BRINDO_TRY(one(ViewKind::Inbox));
+    c.waiting = BRINDO_TRY(one(ViewKind::Waiting));
+    c.someday = BRINDO_TRY(one(ViewKind::Someday));
+    c.reminders = BRINDO_TRY(one(ViewKind::Reminders));
+    const auto rest = BRINDO_TRY(count_lists(
+        store, {ViewKind::Today, ViewKind::Next, ViewKind::Scheduled, ViewKind::Starred},
+        switches, rewrite, day));
+    c.today = rest[0];
+    c.next = rest[1];
+    c.scheduled = rest[2];
+    c.starred = rest[3];
     return c;
   }
   ViewCounts c;

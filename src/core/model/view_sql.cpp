@@ -52,6 +52,27 @@ bool view_uses_up_rule(ViewKind kind) {
   return kind == ViewKind::Today || kind == ViewKind::Next || kind == ViewKind::Context;
 }
 
+bool view_names_project(ViewKind kind) {
+  switch (kind) {
+    case ViewKind::Today:
+    case ViewKind::Next:
+    case ViewKind::Scheduled:
+    case ViewKind::Starred:
+    case ViewKind::Context:
+    case ViewKind::Area:
+    case ViewKind::Search:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool view_names_area(ViewKind kind) { return kind == ViewKind::Search; }
+
+bool view_reads_open_tasks(ViewKind kind) {
+  return kind != ViewKind::Logbook && kind != ViewKind::Project && kind != ViewKind::Search;
+}
+
 std::string view_condition(ViewKind kind, ReminderSwitches switches, SqlForm form) {
   const bool fast = form == SqlForm::Fast;
   const std::string_view up = fast ? kUpByFirst : kUpRule;
@@ -129,6 +150,8 @@ std::string_view view_order(ViewKind kind) {
 
 namespace {
 
+// Completed lists test no rule but may sort thousands of done rows before their LIMIT, so the
+// fast form computes `up` in one pass per project.
 const std::string& select_text(SqlForm form) {
   return form == SqlForm::Fast ? task_row_select_by_first() : task_row_select();
 }
@@ -136,8 +159,18 @@ const std::string& select_text(SqlForm form) {
 }  // namespace
 
 std::string view_statement(ViewKind kind, ReminderSwitches switches, SqlForm form) {
-  return cat({select_text(form), " WHERE ", view_condition(kind, switches, form), " ",
-              view_order(kind)});
+  // The per-project pass costs a few milliseconds however few rows a view shows; the views
+  // that do not test the rule compute `up` only for the rows they show, one subquery each.
+  const bool fast = form == SqlForm::Fast;
+  std::string select = fast && view_uses_up_rule(kind) ? task_row_select_by_first()
+                                                        : task_row_select();
+  if (fast && kind == ViewKind::Next) {
+    // Left to itself SQLite walks the undated tasks and reads each table row; the index of
+    // open tasks holds every column the condition tests, so only the rows shown are read.
+    constexpr std::string_view from = "FROM tasks t\n";
+    select.replace(select.find(from), from.size(), "FROM tasks t INDEXED BY tasks_open_rows\n");
+  }
+  return cat({select, " WHERE ", view_condition(kind, switches, form), " ", view_order(kind)});
 }
 
 std::optional<std::string> completed_condition(ViewKind kind) {

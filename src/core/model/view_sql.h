@@ -55,6 +55,13 @@ std::string view_condition(ViewKind kind, ReminderSwitches switches,
                            SqlForm form = SqlForm::AsBuilt);
 // True when the view's condition needs the next-action rule (today, next, context).
 bool view_uses_up_rule(ViewKind kind);
+// True when the view's condition names the live project `p` (today, next, scheduled, starred,
+// context, area, search) or the live area `a` (search).
+bool view_names_project(ViewKind kind);
+bool view_names_area(ViewKind kind);
+// True when the view's condition begins with the open-task test (every view but logbook,
+// project and search).
+bool view_reads_open_tasks(ViewKind kind);
 // The ORDER BY (and LIMIT) text of a view.
 std::string_view view_order(ViewKind kind);
 // The select text of the form (task_row_select, or task_row_select_by_first), " WHERE ", the

@@ -156,6 +156,16 @@ const std::map<std::string, std::string> kExpectedIndexes = {
      "created_at, list, defer_until, assignee) WHERE deleted = 0"},
     {"tasks_open_home",
      "CREATE INDEX tasks_open_home ON tasks(status, project_id, area_id, list) WHERE deleted = 0"},
+    {"tasks_due", "CREATE INDEX tasks_due ON tasks(status, due, list, project_id) WHERE deleted = 0"},
+    {"tasks_open_rows",
+     "CREATE INDEX tasks_open_rows ON tasks(list, project_id, due, defer_until, my_day, important, "
+     "later, sort, created_at, id, assignee, recurrence, status, deleted) WHERE deleted = 0 AND "
+     "status = 'open'"},
+    {"projects_status", "CREATE INDEX projects_status ON projects(id, deleted, status, area_id)"},
+    {"tasks_next_first",
+     "CREATE INDEX tasks_next_first ON tasks(project_id, sort, created_at, id, later, list, "
+     "defer_until, assignee, status, due, deleted) WHERE deleted = 0 AND status = 'open' AND due "
+     "IS NULL"},
 };
 
 Connection open_raw(const std::string& path) {
@@ -168,7 +178,7 @@ TEST(SchemaTest, NewDatabaseHasTheWholeLayout) {
   ASSERT_TRUE(store) << store.error().full();
   const Layout layout = read_layout(store->conn);
   EXPECT_EQ(layout.tables.size(), 17u);
-  EXPECT_EQ(layout.indexes.size(), 17u);
+  EXPECT_EQ(layout.indexes.size(), 21u);
   for (const auto& [table, columns] : kExpectedTables) {
     ASSERT_TRUE(layout.tables.contains(table)) << table;
     EXPECT_EQ(layout.tables.at(table), columns) << table;
@@ -186,7 +196,8 @@ TEST(SchemaTest, NewDatabaseHasTheWholeLayout) {
                 "changes", "sqlite_sequence", "changes_txn", "changes_field", "changes_unsynced",
                 "import_map", "tasks_assignee", "task_contexts_context", "task_contexts_task_live",
                 "steps_task_done", "tasks_done", "tasks_project_candidates",
-                "tasks_open_home"}));
+                "tasks_open_home", "tasks_due", "tasks_open_rows", "projects_status",
+                "tasks_next_first"}));
 }
 
 TEST(SchemaTest, CreationBatchOnlyCreatesWhatIsMissing) {
