@@ -37,8 +37,9 @@ std::int64_t view_limit(ViewKind kind) {
 // only when a condition needs the rule. Counts of open tasks read the covering index of open
 // tasks instead of the table.
 std::string count_from(std::initializer_list<ViewKind> kinds) {
-  bool project = false, area = false, up = false, open_only = true;
+  bool project = false, area = false, up = false, open_only = true, search = false;
   for (auto kind : kinds) {
+    search = search || kind == ViewKind::Search;
     project = project || view_names_project(kind);
     area = area || view_names_area(kind);
     up = up || view_uses_up_rule(kind);
@@ -47,6 +48,8 @@ std::string count_from(std::initializer_list<ViewKind> kinds) {
   std::string sql = up ? std::string(kNextFirstWith) : std::string();
   sql += "FROM tasks t";
   if (open_only) sql += " INDEXED BY tasks_open_rows";
+  // The search tests every live task; table order reads each page once.
+  if (search) sql += " NOT INDEXED";
   if (project || area) sql += "\nLEFT JOIN projects p ON p.id = t.project_id AND p.deleted = 0";
   if (area)
     sql += "\nLEFT JOIN areas a ON a.id = " + std::string(kTaskArea) + " AND a.deleted = 0";

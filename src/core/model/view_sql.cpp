@@ -164,6 +164,17 @@ std::string view_statement(ViewKind kind, ReminderSwitches switches, SqlForm for
   const bool fast = form == SqlForm::Fast;
   std::string select = fast && view_uses_up_rule(kind) ? task_row_select_by_first()
                                                         : task_row_select();
+  if (fast && kind == ViewKind::Search) {
+    // The search reads every live task: in table order (NOT INDEXED) rather than through an
+    // index that visits the table at random, and it builds the 25 columns only for the rows
+    // that survive the LIMIT instead of for every match.
+    std::string from(kTaskRowFrom);
+    constexpr std::string_view first = "FROM tasks t\n";
+    from.replace(0, first.size(), "FROM tasks t NOT INDEXED\n");
+    return cat({select, " WHERE t.rowid IN (SELECT t.rowid ", from, " WHERE ",
+                view_condition(kind, switches, form), " ", view_order(kind), ")\n",
+                "ORDER BY t.status <> 'open', t.completed_at DESC, t.title"});
+  }
   if (fast && kind == ViewKind::Next) {
     // Left to itself SQLite walks the undated tasks and reads each table row; the index of
     // open tasks holds every column the condition tests, so only the rows shown are read.
