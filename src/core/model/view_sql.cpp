@@ -175,9 +175,10 @@ std::string view_statement(ViewKind kind, ReminderSwitches switches, SqlForm for
                 view_condition(kind, switches, form), " ", view_order(kind), ")\n",
                 "ORDER BY t.status <> 'open', t.completed_at DESC, t.title"});
   }
-  if (fast && kind == ViewKind::Next) {
-    // Left to itself SQLite walks the undated tasks and reads each table row; the index of
-    // open tasks holds every column the condition tests, so only the rows shown are read.
+  if (fast && (kind == ViewKind::Next || kind == ViewKind::Context)) {
+    // Left to itself SQLite walks the undated (next) or next and inbox (context) tasks and
+    // reads each table row; the index of open tasks holds every task column the condition
+    // tests, so only the rows shown are read.
     constexpr std::string_view from = "FROM tasks t\n";
     select.replace(select.find(from), from.size(), "FROM tasks t INDEXED BY tasks_open_rows\n");
   }
