@@ -45,7 +45,7 @@ std::string count_from(std::initializer_list<ViewKind> kinds) {
     up = up || view_uses_up_rule(kind);
     open_only = open_only && view_reads_open_tasks(kind) && kind != ViewKind::Area;
   }
-  std::string sql = up ? std::string(kNextFirstWith) : std::string();
+  std::string sql = up ? next_first_with() : std::string();
   sql += "FROM tasks t";
   if (open_only) sql += " INDEXED BY tasks_open_rows";
   // The search tests every live task; table order reads each page once.

@@ -110,7 +110,7 @@ Result<std::vector<ProjectRow>> context_rows(Store& store, std::string_view day,
       "SELECT c.id, c.name, c.icon FROM contexts c WHERE c.deleted = 0 ORDER BY c.sort, c.name",
       {}, read_named_row));
   // tasks_open_rows holds every task column the condition reads: the table is not visited.
-  std::string sql(kNextFirstWith);
+  std::string sql = next_first_with();
   sql +=
       "SELECT CAST(tc.context_id AS TEXT), count(*) FROM task_contexts tc JOIN tasks t INDEXED BY "
       "tasks_open_rows ON t.id = tc.task_id\nLEFT JOIN projects p ON p.id = t.project_id\n";

@@ -73,8 +73,32 @@ const std::string& task_row_select() {
   return text;
 }
 
+const std::string& next_first_with() {
+  static const std::string text = [] {
+    const std::string candidates =
+        "FROM tasks o INDEXED BY tasks_next_first\n"
+        "WHERE o.project_id = d.project_id AND o.id IS NOT NULL AND o.deleted = 0 AND o.status = "
+        "'open'\n"
+        "AND (o.list = 'next' OR o.list = 'inbox') AND o.due IS NULL\n"
+        "AND (o.defer_until IS NULL OR o.defer_until <= date('now', 'localtime'))";
+    // The index is in (sort, created_at, id) order within a project: each LIMIT 1 reads the
+    // same first candidate.
+    auto first = [&](std::string_view column) {
+      return "(SELECT o." + std::string(column) + " " + candidates +
+             "\nORDER BY o.sort, o.created_at, o.id LIMIT 1) AS " + std::string(column);
+    };
+    return "WITH next_first AS MATERIALIZED (SELECT d.project_id,\nEXISTS (SELECT 1 " +
+           candidates + " AND o.later = 0) AS marked,\n" + first("id") + ",\n" + first("sort") +
+           ",\n" + first("created_at") +
+           "\nFROM (SELECT DISTINCT o.project_id FROM tasks o INDEXED BY tasks_next_first\n"
+           "WHERE o.project_id IS NOT NULL AND o.deleted = 0 AND o.status = 'open' AND o.due IS "
+           "NULL) d)\n";
+  }();
+  return text;
+}
+
 const std::string& task_row_select_by_first() {
-  static const std::string text = std::string(kNextFirstWith) + task_row_columns(kUpByFirst) +
+  static const std::string text = next_first_with() + task_row_columns(kUpByFirst) +
                                   std::string(kTaskRowFrom) + "\n" + std::string(kNextFirstJoin);
   return text;
 }

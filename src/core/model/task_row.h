@@ -84,40 +84,23 @@ inline constexpr std::string_view kUpRule =
     "OR (o.created_at = t.created_at AND o.id < t.id))))))";
 
 // The next-action rule with one look per project instead of one subquery per task.
-// kNextFirstWith names, for every project with a candidate (a task the rule's subquery could
-// find: live, open, next or inbox, undated, started by SQLite's local date), whether one of
-// its candidates is marked (later = 0) and its first candidate by sort, created_at, id.
-// kUpByFirst is then true for `t` exactly when kUpRule is: the rule's subquery finds a row
-// unless the project has no candidate, or none is marked (`t` itself is not: its later is not
-// 0) and the first is `t` itself or comes after `t` (ids are unique, so the order is strict).
-// Statements using kUpByFirst begin with kNextFirstWith and join kNextFirstJoin after `t`.
+// next_first_with() names, for every project with an open undated task, whether one of its
+// candidates (a task the rule's subquery could find: live, open, next or inbox, undated,
+// started by SQLite's local date) is marked (later = 0), and the id, sort and created_at of its
+// first candidate by sort, created_at, id (all null when it has none). kUpByFirst is then true
+// for `t` exactly when kUpRule is: the rule's subquery finds a row unless the project has no
+// candidate, or none is marked (`t` itself is not: its later is not 0) and the first is `t`
+// itself or comes after `t` (ids are unique, so the order is strict).
+// Statements using kUpByFirst begin with next_first_with() and join kNextFirstJoin after `t`.
 // The index tasks_next_first holds the candidates' columns in that order, so each project costs
-// two short index reads and the project list one pass over the index.
-inline constexpr std::string_view kNextFirstWith =
-    "WITH next_first AS MATERIALIZED (SELECT g.project_id, f.id, f.sort, f.created_at, g.marked "
-    "FROM\n"
-    "(SELECT d.project_id,\n"
-    "EXISTS (SELECT 1 FROM tasks o INDEXED BY tasks_next_first\n"
-    "WHERE o.project_id = d.project_id AND o.id IS NOT NULL AND o.deleted = 0 AND o.status = "
-    "'open'\n"
-    "AND (o.list = 'next' OR o.list = 'inbox') AND o.due IS NULL\n"
-    "AND (o.defer_until IS NULL OR o.defer_until <= date('now', 'localtime')) AND o.later = 0) "
-    "AS marked,\n"
-    "(SELECT o.id FROM tasks o INDEXED BY tasks_next_first\n"
-    "WHERE o.project_id = d.project_id AND o.id IS NOT NULL AND o.deleted = 0 AND o.status = "
-    "'open'\n"
-    "AND (o.list = 'next' OR o.list = 'inbox') AND o.due IS NULL\n"
-    "AND (o.defer_until IS NULL OR o.defer_until <= date('now', 'localtime'))\n"
-    "ORDER BY o.sort, o.created_at, o.id LIMIT 1) AS first_id\n"
-    "FROM (SELECT DISTINCT o.project_id FROM tasks o INDEXED BY tasks_next_first\n"
-    "WHERE o.project_id IS NOT NULL AND o.deleted = 0 AND o.status = 'open' AND o.due IS NULL) "
-    "d) g\n"
-    "JOIN tasks f ON f.id = g.first_id)\n";
+// a few short index reads and the project list one pass over the index.
+const std::string& next_first_with();
+
 inline constexpr std::string_view kNextFirstJoin =
     "LEFT JOIN next_first nf ON nf.project_id = t.project_id";
 inline constexpr std::string_view kUpByFirst =
-    "(t.project_id IS NULL OR t.due IS NOT NULL OR t.later = 0 OR t.id IS NULL OR nf.project_id "
-    "IS NULL\n"
+    "(t.project_id IS NULL OR t.due IS NOT NULL OR t.later = 0 OR t.id IS NULL OR nf.id IS "
+    "NULL\n"
     "OR (nf.marked = 0 AND (nf.id = t.id OR nf.sort > t.sort OR (nf.sort = t.sort AND "
     "(nf.created_at > t.created_at\n"
     "OR (nf.created_at = t.created_at AND nf.id > t.id))))))";
@@ -133,7 +116,7 @@ inline constexpr std::string_view kTaskRowFrom =
 // live project and area joins, and no WHERE.
 const std::string& task_row_select();
 
-// The same 25 columns with `up` from kUpByFirst: kNextFirstWith, the SELECT, the FROM clause
+// The same 25 columns with `up` from kUpByFirst: next_first_with(), the SELECT, the FROM clause
 // and kNextFirstJoin; readers append " WHERE " as to task_row_select, with kUpByFirst in place
 // of kUpRule.
 const std::string& task_row_select_by_first();

@@ -43,7 +43,7 @@ bool view_takes_arg(ViewKind kind);
 
 // How a statement is written. AsBuilt: the pieces as they are, the next-action rule as one
 // subquery per task. Fast: the same rows from a condition that costs less: the next-action rule
-// through the per-project pass of task_row.h (the statement then begins with kNextFirstWith and
+// through the per-project pass of task_row.h (the statement then begins with next_first_with() and
 // joins kNextFirstJoin), the search tests steps and context names with one pass over each table
 // (IN) instead of a lookup per task (EXISTS), and the context and next views test everything
 // else before the next-action rule.
