@@ -42,11 +42,13 @@ bool view_uses_reminder_switches(ViewKind kind);
 bool view_takes_arg(ViewKind kind);
 
 // How a statement is written. AsBuilt: the pieces as they are, the next-action rule as one
-// subquery per task. Fast: the same rows from a condition that costs less: the next-action rule
-// through the per-project pass of task_row.h (the statement then begins with next_first_with() and
-// joins kNextFirstJoin), the search tests steps and context names with one pass over each table
-// (IN) instead of a lookup per task (EXISTS), and the context and next views test everything
-// else before the next-action rule.
+// subquery per task. Fast: the same rows, in the same order, for less work: the views that
+// test the next-action rule (and the completed lists) compute it through the per-project pass
+// of task_row.h (the statement then begins with next_first_with() and joins kNextFirstJoin);
+// the next and context views filter on the index of open tasks and test the rule last; the
+// search tests steps and context names with one pass over each table (IN) instead of a lookup
+// per task (EXISTS), reads the tasks in table order and builds rows only for those within its
+// LIMIT.
 enum class SqlForm { AsBuilt, Fast };
 
 // The condition of a view (what follows " WHERE "), before the effective-list rewrite. In the

@@ -3,9 +3,10 @@
 // connection, without a transaction, and give a whole list or an error, never part of one.
 //
 // Two paths give the same rows. ReadPath::Fast skips the effective-list rewrite when no live
-// task is given to anyone (the rewrite cannot change a row then) and reads counts with
-// count(*); ReadPath::Plain runs the statements exactly as built, the rewrite always applied.
-// Plain exists to check and measure Fast against.
+// task is given to anyone (the rewrite cannot change a row then), runs the statements in
+// their fast form (SqlForm::Fast: the next-action rule once per project, index-first filters)
+// and reads counts with count(*); ReadPath::Plain runs the statements exactly as built, the
+// rewrite always applied. Plain exists to check and measure Fast against.
 
 #include <string_view>
 #include <vector>
