@@ -32,6 +32,12 @@ class TaskCommandsTest : public ::testing::Test {
   }
 
   Store& store() { return state_->store(); }
+  // A project $P, an area $R and a context $C.
+  void add_containers() {
+    ids_["P"] = *create_project(store(), "Garden");
+    ids_["R"] = *create_area(store(), "Home");
+    ids_["C"] = *create_context(store(), "Phone");
+  }
 
   // The reply as the page receives it: compact JSON, or "error: " and the error text. `args`
   // is JSON text in which every "$name" is replaced by the id kept under that name.
@@ -269,9 +275,7 @@ TEST_F(TaskCommandsTest, CaptureWithoutAPlacementLandsInTheInbox) {
 }
 
 TEST_F(TaskCommandsTest, CapturePlacesTheTaskWhereThePlacementSays) {
-  ids_["P"] = *create_project(store(), "Garden");
-  ids_["R"] = *create_area(store(), "Home");
-  ids_["C"] = *create_context(store(), "Phone");
+  add_containers();
   const std::pair<std::string, std::string> cases[] = {
       {R"({"list":"someday"})", "someday|-|-|-"},
       {R"({"list":"next","my_day":null})", "next|-|-|-"},
@@ -282,7 +286,8 @@ TEST_F(TaskCommandsTest, CapturePlacesTheTaskWhereThePlacementSays) {
       {R"([null,null,"$R",null,"2024-03-06"])", "next|2024-03-06|-|$R"},
   };
   for (const auto& [placement, expected] : cases) {
-    const Json id = *parse_json(call("capture", R"({"title":"Task","placement":)" + placement + "}"));
+    const Json id =
+        *parse_json(call("capture", R"({"title":"Task","placement":)" + placement + "}"));
     ASSERT_TRUE(id.is_string()) << placement;
     EXPECT_EQ(placement_of(id.get<std::string>()), with_ids(expected)) << placement;
   }
@@ -302,9 +307,7 @@ TEST_F(TaskCommandsTest, CaptureRefusalsStoreNothingAndWakeNothing) {
 }
 
 TEST_F(TaskCommandsTest, MoveTaskGoesToTheTargetItReads) {
-  ids_["P"] = *create_project(store(), "Garden");
-  ids_["R"] = *create_area(store(), "Home");
-  ids_["C"] = *create_context(store(), "Phone");
+  add_containers();
   const std::pair<std::string, std::string> cases[] = {
       {R"({"kind":"waiting"})", "waiting|-|-|-"},
       {R"(["someday",null])", "someday|-|-|-"},
@@ -325,8 +328,8 @@ TEST_F(TaskCommandsTest, UpdateTaskMeetsTheChangesInNameOrderAndWritesNothingOnA
   ids_["T"] = *capture(store(), "Plan", Placement{});
   const std::int64_t before = txns();
   // Sent with the later name first: the edit meets aaa_bogus before title and zzz_bogus.
-  EXPECT_EQ(call("update_task",
-                 R"({"id":"$T","changes":{"zzz_bogus":1,"title":"New","aaa_bogus":2,"important":true}})"),
+  EXPECT_EQ(call("update_task", R"({"id":"$T","changes":)"
+                                R"({"zzz_bogus":1,"title":"New","aaa_bogus":2,"important":true}})"),
             "error: task field aaa_bogus is not editable");
   EXPECT_EQ(call("update_task", R"({"id":"$T","changes":{"list":"today"}})"),
             "error: unknown list today");
