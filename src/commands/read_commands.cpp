@@ -66,20 +66,22 @@ Result<Json> sidebar_command(const CommandContext& ctx) {
   return to_json(info);
 }
 
-Result<Json> view_command(const CommandContext& ctx) {
-  const View wanted = BRINDO_TRY(ctx.args().value<View>("view", decode_view_arg));
+// The tasks `read` gives for the `view` argument and today.
+using ListReader = Result<std::vector<TaskRow>> (*)(Store&, const View&, std::string_view,
+                                                    ReadPath);
+
+Result<Json> list_command(const CommandContext& ctx, ListReader read) {
   const AppState* state = BRINDO_TRY(ctx.app());
+  const View wanted = BRINDO_TRY(ctx.args().value<View>("view", decode_view_arg));
   return json_rows(BRINDO_TRY(ctx.with_store([&](Store& store) {
-    return view(store, wanted, today_text(state->wall_clock()));
+    return read(store, wanted, today_text(state->wall_clock()), ReadPath::Fast);
   })));
 }
 
+Result<Json> view_command(const CommandContext& ctx) { return list_command(ctx, view); }
+
 Result<Json> completed_command(const CommandContext& ctx) {
-  const View wanted = BRINDO_TRY(ctx.args().value<View>("view", decode_view_arg));
-  const AppState* state = BRINDO_TRY(ctx.app());
-  return json_rows(BRINDO_TRY(ctx.with_store([&](Store& store) {
-    return completed(store, wanted, today_text(state->wall_clock()));
-  })));
+  return list_command(ctx, completed);
 }
 
 Result<Json> finished_projects_command(const CommandContext& ctx) {

@@ -6,6 +6,7 @@ namespace brindo {
 
 void TappedTask::keep(std::string id) {
   PoisonMutex::Guard guard(lock_);
+  if (lock_.poisoned()) return;
   id_ = std::move(id);
 }
 

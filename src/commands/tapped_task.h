@@ -15,7 +15,8 @@ namespace brindo {
 
 class TappedTask {
  public:
-  // Keeps `id` for the page, replacing an id that was not taken yet.
+  // Keeps `id` for the page, replacing an id that was not taken yet; a poisoned lock keeps
+  // nothing.
   void keep(std::string id);
 
   // The kept id, leaving the holder empty, so the id is handed over exactly once; nullopt when
