@@ -4,34 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <tuple>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
-#include "commands/app_state.h"
-#include "commands/command_table.h"
+#include "commands/command_fixture.h"
 #include "commands/store_line.h"
 #include "core/model/capture.h"
 #include "core/model/containers.h"
 #include "core/model/steps.h"
-#include "support/fixed_clock.h"
-#include "support/scoped_env.h"
-#include "support/temp_dir.h"
 
 namespace brindo {
 namespace {
 
-constexpr std::int64_t kNoonMarch5 = 1709640000000;  // 2024-03-05 12:00:00 UTC
-
-class TaskCommandsTest : public ::testing::Test {
+class TaskCommandsTest : public testing::CommandFixture {
  protected:
-  TaskCommandsTest() : tz_("TZ", "UTC"), wall_(kNoonMarch5), router_(build_command_router()) {
-    state_ = std::move(*open_app_state(dir_ / "brindo.db", wall_));
-    state_->set_sync_wake([this] { ++wakes_; });
-    services_.app = state_.get();
-  }
-
-  Store& store() { return state_->store(); }
   // A project $P, an area $R and a context $C.
   void add_containers() {
     ids_["P"] = *create_project(store(), "Garden");
@@ -39,12 +27,10 @@ class TaskCommandsTest : public ::testing::Test {
     ids_["C"] = *create_context(store(), "Phone");
   }
 
-  // The reply as the page receives it: compact JSON, or "error: " and the error text. `args`
-  // is JSON text in which every "$name" is replaced by the id kept under that name.
-  std::string call(std::string_view name, std::string args = "{}") {
-    args = with_ids(std::move(args));
-    auto r = router_.run(services_, name, CommandPayload(*parse_json(args)));
-    return r ? json_compact(*r) : "error: " + r.error().message();
+  // The reply as the page receives it, for `args` as JSON text in which every "$name" is
+  // replaced by the id kept under that name.
+  std::string call(std::string_view name, std::string args) {
+    return CommandFixture::call(name, *parse_json(with_ids(std::move(args))));
   }
 
   // `text` with every "$name" replaced by the id kept under that name (longer names first, so
@@ -67,8 +53,6 @@ class TaskCommandsTest : public ::testing::Test {
   std::int64_t count(std::string_view sql, SqlArgs args = {}) {
     return *store().conn.query_value<std::int64_t>(sql, args);
   }
-  std::int64_t txns() { return count("SELECT count(*) FROM txns"); }
-  std::string newest_label() { return cell("SELECT label FROM txns ORDER BY seq DESC LIMIT 1"); }
   // list | my_day | project_id | area_id of a task.
   std::string placement_of(const std::string& task) {
     return cell(
@@ -82,20 +66,13 @@ class TaskCommandsTest : public ::testing::Test {
                  {task, context}) == 1;
   }
 
-  testing::ScopedEnv tz_;
-  testing::TempDir dir_;
-  testing::FixedClock wall_;
-  std::unique_ptr<AppState> state_;
-  CommandServices services_;
-  CommandRouter router_;
   std::map<std::string, std::string> ids_;
-  int wakes_ = 0;
 };
 
 TEST_F(TaskCommandsTest, EachCommandRunsItsOperationAndAnswersNullOrTheNewId) {
   ids_["P"] = *create_project(store(), "Holiday");
   ids_["C"] = *create_context(store(), "Errands");
-  const std::int64_t before = txns();
+  const std::int64_t before = txn_count();
 
   struct Step {
     std::string command;
@@ -145,9 +122,9 @@ TEST_F(TaskCommandsTest, EachCommandRunsItsOperationAndAnswersNullOrTheNewId) {
                       {ids_[s.keep]}),
                 1);
     }
-    EXPECT_EQ(newest_label(), s.label);
+    EXPECT_EQ(newest_txn_label(), s.label);
   }
-  EXPECT_EQ(txns(), before + static_cast<std::int64_t>(steps.size()));
+  EXPECT_EQ(txn_count(), before + static_cast<std::int64_t>(steps.size()));
   EXPECT_EQ(wakes_, static_cast<int>(steps.size()));
   EXPECT_EQ(state_->last_txn_seq().load(), count("SELECT max(seq) FROM txns"));
 }
@@ -258,7 +235,7 @@ TEST_F(TaskCommandsTest, BadArgumentsAreRejectedBeforeTheStore) {
             "id but the IPC call used a bytes payload");
 
   EXPECT_EQ(state_->holder().get(), "");
-  EXPECT_EQ(txns(), 0);
+  EXPECT_EQ(txn_count(), 0);
   EXPECT_EQ(wakes_, 0);
 }
 
@@ -301,7 +278,7 @@ TEST_F(TaskCommandsTest, CaptureRefusalsStoreNothingAndWakeNothing) {
   EXPECT_EQ(call("capture", R"({"title":"x","placement":{"list":"today"}})"),
             "error: unknown list today");
   EXPECT_EQ(count("SELECT count(*) FROM tasks"), 0);
-  EXPECT_EQ(txns(), 0);
+  EXPECT_EQ(txn_count(), 0);
   EXPECT_EQ(wakes_, 0);
   EXPECT_EQ(state_->last_txn_seq().load(), 0);
 }
@@ -326,7 +303,7 @@ TEST_F(TaskCommandsTest, MoveTaskGoesToTheTargetItReads) {
 
 TEST_F(TaskCommandsTest, UpdateTaskMeetsTheChangesInNameOrderAndWritesNothingOnARefusal) {
   ids_["T"] = *capture(store(), "Plan", Placement{});
-  const std::int64_t before = txns();
+  const std::int64_t before = txn_count();
   // Sent with the later name first: the edit meets aaa_bogus before title and zzz_bogus.
   EXPECT_EQ(call("update_task", R"({"id":"$T","changes":)"
                                 R"({"zzz_bogus":1,"title":"New","aaa_bogus":2,"important":true}})"),
@@ -334,23 +311,23 @@ TEST_F(TaskCommandsTest, UpdateTaskMeetsTheChangesInNameOrderAndWritesNothingOnA
   EXPECT_EQ(call("update_task", R"({"id":"$T","changes":{"list":"today"}})"),
             "error: unknown list today");
   EXPECT_EQ(cell("SELECT title FROM tasks WHERE id = ?1", {ids_["T"]}), "Plan");
-  EXPECT_EQ(txns(), before);
+  EXPECT_EQ(txn_count(), before);
 
   EXPECT_EQ(call("update_task", R"({"id":"$T","changes":{"title":"New","important":true}})"),
             "null");
   EXPECT_EQ(cell("SELECT title || '|' || important FROM tasks WHERE id = ?1", {ids_["T"]}),
             "New|1");
-  EXPECT_EQ(newest_label(), R"(Edit "Plan")");
+  EXPECT_EQ(newest_txn_label(), R"(Edit "Plan")");
 }
 
 TEST_F(TaskCommandsTest, StepCommandsTakeOptionalArgumentsAsGivenOrNot) {
   ids_["T"] = *capture(store(), "Pack", Placement{});
   ids_["S"] = *add_step(store(), ids_["T"], "Socks");
-  const std::int64_t before = txns();
+  const std::int64_t before = txn_count();
 
   EXPECT_EQ(call("update_step", R"({"id":"$S"})"), "null");
   EXPECT_EQ(call("update_step", R"({"id":"$S","title":null,"done":null})"), "null");
-  EXPECT_EQ(txns(), before);
+  EXPECT_EQ(txn_count(), before);
   EXPECT_EQ(wakes_, 0);
 
   EXPECT_EQ(call("update_step", R"({"id":"$S","done":null,"title":"Wool socks"})"), "null");
@@ -362,7 +339,7 @@ TEST_F(TaskCommandsTest, StepCommandsTakeOptionalArgumentsAsGivenOrNot) {
                   "IS NOT NULL",
                   {ids_["S"]}),
             1);
-  EXPECT_EQ(txns(), before + 2);
+  EXPECT_EQ(txn_count(), before + 2);
 }
 
 // The operations' own refusals reach the page as their message; nothing is stored and the
@@ -374,7 +351,7 @@ TEST_F(TaskCommandsTest, RefusalsOfTheOperationsReachThePageUnchanged) {
   ASSERT_EQ(call("update_task",
                  R"({"id":"$R","changes":{"recurrence":"{\"kind\":\"daily\",\"interval\":1}"}})"),
             "null");
-  const std::int64_t before = txns();
+  const std::int64_t before = txn_count();
   const int woken = wakes_;
 
   const std::tuple<std::string, std::string, std::string> cases[] = {
@@ -391,7 +368,7 @@ TEST_F(TaskCommandsTest, RefusalsOfTheOperationsReachThePageUnchanged) {
   };
   for (const auto& [command, args, reply] : cases)
     EXPECT_EQ(call(command, args), reply) << command << " " << args;
-  EXPECT_EQ(txns(), before);
+  EXPECT_EQ(txn_count(), before);
   EXPECT_EQ(wakes_, woken);
 }
 

@@ -82,7 +82,6 @@ TEST_F(UndoCommandsTest, TxnTaskNamesTheTaskOfAStepChangeOrNothing) {
 
 TEST(CommandTable, HoldsTheRegisteredFamilies) {
   const CommandRouter router = build_command_router();
-  // The other families check their own names; here the undo family and note_slow.
   for (std::string_view name : {"note_slow", "redo", "txn_task", "undo"})
     EXPECT_NE(router.find(name), nullptr) << name;
   EXPECT_EQ(router.find("note_slow")->run, CommandRun::Inline);

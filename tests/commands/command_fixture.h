@@ -1,0 +1,64 @@
+#pragma once
+// A fresh store in a temporary folder behind the real command table, with a fixed wall clock in
+// UTC, a counter of sync wake-ups and a tapped-task holder: the page's view of the backend.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "commands/app_state.h"
+#include "commands/command_table.h"
+#include "core/base/json.h"
+#include "support/fixed_clock.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+
+namespace brindo::testing {
+
+class CommandFixture : public ::testing::Test {
+ protected:
+  // 2024-03-05T13:27:09Z.
+  static constexpr std::int64_t kNowMs = 1709645229000;
+
+  CommandFixture() : tz_("TZ", "UTC"), wall_(kNowMs), router_(build_command_router()) {
+    state_ = std::move(*open_app_state(dir_ / "brindo.db", wall_));
+    state_->set_sync_wake([this] { ++wakes_; });
+    services_.app = state_.get();
+    services_.tapped = &tapped_;
+  }
+
+  Store& store() { return state_->store(); }
+
+  // The reply as the page receives it: compact JSON, or "error: " and the error text.
+  std::string call(std::string_view name, const Json& args = Json::object()) {
+    auto r = router_.run(services_, name, CommandPayload(args));
+    return r ? json_compact(*r) : "error: " + r.error().message();
+  }
+  // The reply parsed, for replies too long to write out; fails the test on an error.
+  Json call_json(std::string_view name, const Json& args = Json::object()) {
+    auto r = router_.run(services_, name, CommandPayload(args));
+    EXPECT_TRUE(r) << name << ": " << r.error().message();
+    return r ? *r : Json();
+  }
+
+  std::int64_t txn_count() {
+    return *store().conn.query_value<std::int64_t>("SELECT count(*) FROM txns");
+  }
+  std::string newest_txn_label() {
+    return *store().conn.query_value<std::string>(
+        "SELECT label FROM txns ORDER BY seq DESC LIMIT 1");
+  }
+
+  ScopedEnv tz_;
+  TempDir dir_;
+  FixedClock wall_;
+  std::unique_ptr<AppState> state_;
+  TappedTask tapped_;
+  CommandServices services_;
+  CommandRouter router_;
+  int wakes_ = 0;
+};
+
+}  // namespace brindo::testing
