@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "commands/app_state.h"
 #include "commands/command_table.h"
@@ -55,5 +57,17 @@ class CommandFixture : public ::testing::Test {
   CommandRouter router_;
   int wakes_ = 0;
 };
+
+// Each named command is in the real table, runs on a worker and carries its label number.
+inline void expect_worker_commands(
+    std::initializer_list<std::pair<std::string_view, int>> expected) {
+  const CommandRouter router = build_command_router();
+  for (const auto& [name, line] : expected) {
+    const CommandDescriptor* d = router.find(name);
+    ASSERT_NE(d, nullptr) << name;
+    EXPECT_EQ(d->run, CommandRun::Worker) << name;
+    EXPECT_EQ(d->store_line, line) << name;
+  }
+}
 
 }  // namespace brindo::testing

@@ -216,16 +216,13 @@ TEST_F(ContainerCommandsTest, BadArgumentsAreRejectedBeforeTheStore) {
 }
 
 TEST(ContainerCommandTable, RegistersEachCommandOnAWorkerWithItsLabelNumber) {
-  const CommandRouter router = build_command_router();
-  const std::pair<std::string_view, int> expected[] = {
-      {"create_area", 462}, {"create_context", 457}, {"create_project", 467},
-      {"update_project", 472}, {"rename", 511}, {"delete_item", 522}, {"project_into", 387}};
-  for (const auto& [name, line] : expected) {
-    const CommandDescriptor* d = router.find(name);
-    ASSERT_NE(d, nullptr) << name;
-    EXPECT_EQ(d->run, CommandRun::Worker) << name;
-    EXPECT_EQ(d->store_line, line) << name;
-  }
+  testing::expect_worker_commands({{"create_area", 462},
+                                   {"create_context", 457},
+                                   {"create_project", 467},
+                                   {"update_project", 472},
+                                   {"rename", 511},
+                                   {"delete_item", 522},
+                                   {"project_into", 387}});
 }
 
 }  // namespace

@@ -243,16 +243,11 @@ TEST_F(OrderingCommandsTest, BadArgumentsAreRejectedBeforeTheStore) {
 }
 
 TEST(OrderingCommandTable, RegistersEachCommandOnAWorkerWithItsLabelNumber) {
-  const CommandRouter router = build_command_router();
-  const std::pair<std::string_view, int> expected[] = {
-      {"reorder", 402}, {"reorder_today", 431}, {"reorder_projects", 425},
-      {"reorder_steps", 397}, {"app_order", 437}};
-  for (const auto& [name, line] : expected) {
-    const CommandDescriptor* d = router.find(name);
-    ASSERT_NE(d, nullptr) << name;
-    EXPECT_EQ(d->run, CommandRun::Worker) << name;
-    EXPECT_EQ(d->store_line, line) << name;
-  }
+  testing::expect_worker_commands({{"reorder", 402},
+                                   {"reorder_today", 431},
+                                   {"reorder_projects", 425},
+                                   {"reorder_steps", 397},
+                                   {"app_order", 437}});
 }
 
 }  // namespace
