@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,6 +22,13 @@
 #include "support/temp_store.h"
 
 namespace brindo::testing {
+
+// A call that must fail with `error` (the argument error) before the store is touched.
+struct ArgumentCase {
+  std::string_view command;
+  std::string_view args;
+  std::string error;
+};
 
 class CommandFixture : public ::testing::Test {
  protected:
@@ -43,6 +51,16 @@ class CommandFixture : public ::testing::Test {
     EXPECT_TRUE(r && r->is_string()) << name << " " << args << ": "
                                      << (r ? json_compact(*r) : r.error().message());
     return r && r->is_string() ? r->get<std::string>() : std::string();
+  }
+
+  // Every case fails with its error text, and none of them took the store or wrote anything.
+  void expect_rejected_before_store(std::span<const ArgumentCase> cases) {
+    const auto txns = txn_count();
+    for (const auto& c : cases) {
+      EXPECT_EQ(call(c.command, c.args), "error: " + c.error) << c.command << " " << c.args;
+    }
+    EXPECT_EQ(txn_count(), txns);
+    EXPECT_EQ(state_->holder().get(), "");
   }
 
   std::int64_t txn_count() {

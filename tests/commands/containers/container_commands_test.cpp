@@ -172,47 +172,43 @@ TEST_F(ContainerCommandsTest, ProjectIntoAnswersTheTaskTheProjectBecame) {
 }
 
 TEST_F(ContainerCommandsTest, BadArgumentsAreRejectedBeforeTheStore) {
-  struct Case {
-    std::string_view command;
-    std::string_view args;
-    std::string_view error;
-  };
-  const Case cases[] = {
+  const testing::ArgumentCase cases[] = {
       {"create_area", "{}",
        "invalid args `title` for command `create_area`: command create_area missing required "
        "key title"},
       {"create_context", R"({"name":5})",
        "invalid args `name` for command `create_context`: invalid type: integer `5`, expected a "
        "string"},
-      {"create_project", R"({"title":null})",
+      {"create_project", R"({"title":null,"areaId":5})",
        "invalid args `title` for command `create_project`: invalid type: null, expected a "
        "string"},
       {"create_project", R"({"title":"P","areaId":5})",
        "invalid args `areaId` for command `create_project`: invalid type: integer `5`, expected "
        "a string"},
-      {"update_project", R"({"changes":{}})",
+      {"update_project", "{}",
        "invalid args `id` for command `update_project`: command update_project missing "
        "required key id"},
       {"update_project", R"({"id":"p","changes":[]})",
        "invalid args `changes` for command `update_project`: invalid type: sequence, expected a "
        "map"},
-      {"rename", R"({"id":"a","name":"n"})",
+      {"rename", "{}",
        "invalid args `kind` for command `rename`: command rename missing required key kind"},
       {"rename", R"({"kind":"area","id":"a"})",
        "invalid args `name` for command `rename`: command rename missing required key name"},
       {"delete_item", R"({"kind":"area","id":true})",
        "invalid args `id` for command `delete_item`: invalid type: boolean `true`, expected a "
        "string"},
+      {"project_into", "{}",
+       "invalid args `projectId` for command `project_into`: command project_into missing "
+       "required key projectId"},
+      {"delete_item", R"({"kind":"area"})",
+       "invalid args `id` for command `delete_item`: command delete_item missing required key "
+       "id"},
       {"project_into", R"({"projectId":"p"})",
        "invalid args `targetId` for command `project_into`: command project_into missing "
        "required key targetId"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(call(c.command, c.args), "error: " + std::string(c.error))
-        << c.command << " " << c.args;
-  }
-  EXPECT_EQ(txn_count(), 0);
-  EXPECT_EQ(state_->holder().get(), "");
+  expect_rejected_before_store(cases);
 }
 
 TEST(ContainerCommandTable, RegistersEachCommandOnAWorkerWithItsLabelNumber) {

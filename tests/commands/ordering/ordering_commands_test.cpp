@@ -197,12 +197,7 @@ TEST_F(OrderingCommandsTest, BadArgumentsAreRejectedBeforeTheStore) {
   const std::string view_kinds =
       "`inbox`, `today`, `next`, `waiting`, `scheduled`, `someday`, `reminders`, `starred`, "
       "`logbook`, `context`, `area`, `project`, `search`";
-  struct Case {
-    std::string_view command;
-    std::string_view args;
-    std::string error;
-  };
-  const Case cases[] = {
+  const testing::ArgumentCase cases[] = {
       {"reorder", "{}",
        "invalid args `ids` for command `reorder`: command reorder missing required key ids"},
       {"reorder", R"({"ids":"a"})",
@@ -214,7 +209,7 @@ TEST_F(OrderingCommandsTest, BadArgumentsAreRejectedBeforeTheStore) {
       {"reorder_projects", R"({"ids":null})",
        "invalid args `ids` for command `reorder_projects`: invalid type: null, expected a "
        "sequence"},
-      {"reorder_steps", R"({"ids":[]})",
+      {"reorder_steps", "{}",
        "invalid args `taskId` for command `reorder_steps`: command reorder_steps missing "
        "required key taskId"},
       {"reorder_steps", R"({"taskId":"t"})",
@@ -235,11 +230,7 @@ TEST_F(OrderingCommandsTest, BadArgumentsAreRejectedBeforeTheStore) {
        "invalid args `view` for command `app_order`: invalid type: string \"today\", expected "
        "adjacently tagged enum View"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(call(c.command, c.args), "error: " + c.error) << c.command << " " << c.args;
-  }
-  EXPECT_EQ(txn_count(), 0);
-  EXPECT_EQ(state_->holder().get(), "");
+  expect_rejected_before_store(cases);
 }
 
 TEST(OrderingCommandTable, RegistersEachCommandOnAWorkerWithItsLabelNumber) {
