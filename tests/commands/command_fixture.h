@@ -1,11 +1,9 @@
 #pragma once
-// A fixture for command families: the real command table over a fresh store in a temporary
-// folder, local time UTC, "now" fixed at 2026-03-05T07:08:09Z (today is 2026-03-05), and a
-// count of the sync wake-ups the commands send.
+// A fresh store in a temporary folder behind the real command table, with a fixed wall clock in
+// UTC, a counter of sync wake-ups and a tapped-task holder: the page's view of the backend.
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <span>
@@ -19,45 +17,57 @@
 #include "support/fixed_clock.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
-#include "support/temp_store.h"
 
 namespace brindo::testing {
 
 // A call that must fail with `error` (the argument error) before the store is touched.
 struct ArgumentCase {
   std::string_view command;
-  std::string_view args;
+  std::string_view args;  // JSON text
   std::string error;
 };
 
 class CommandFixture : public ::testing::Test {
  protected:
-  CommandFixture() : tz_("TZ", "UTC"), wall_(kDefaultNowMs), router_(build_command_router()) {
+  // 2024-03-05T13:27:09Z.
+  static constexpr std::int64_t kNowMs = 1709645229000;
+
+  CommandFixture() : tz_("TZ", "UTC"), wall_(kNowMs), router_(build_command_router()) {
     state_ = std::move(*open_app_state(dir_ / "brindo.db", wall_));
     state_->set_sync_wake([this] { ++wakes_; });
     services_.app = state_.get();
+    services_.tapped = &tapped_;
   }
 
   Store& store() { return state_->store(); }
 
-  // The reply as the page receives it: compact JSON, or "error: " and the message.
-  std::string call(std::string_view name, std::string_view args = "{}") {
-    auto r = router_.run(services_, name, CommandPayload(*parse_json(args)));
+  // The reply as the page receives it: compact JSON, or "error: " and the error text.
+  std::string call(std::string_view name, const Json& args = Json::object()) {
+    auto r = router_.run(services_, name, CommandPayload(args));
     return r ? json_compact(*r) : "error: " + r.error().message();
   }
-  // A call that answers a JSON string (a new id): the id, or a failed expectation.
-  std::string call_for_id(std::string_view name, std::string_view args) {
-    auto r = router_.run(services_, name, CommandPayload(*parse_json(args)));
-    EXPECT_TRUE(r && r->is_string()) << name << " " << args << ": "
-                                     << (r ? json_compact(*r) : r.error().message());
-    return r && r->is_string() ? r->get<std::string>() : std::string();
+  // The reply parsed, for replies too long to write out; fails the test on an error.
+  Json call_json(std::string_view name, const Json& args = Json::object()) {
+    auto r = router_.run(services_, name, CommandPayload(args));
+    EXPECT_TRUE(r) << name << ": " << r.error().message();
+    return r ? *r : Json();
   }
 
-  // Every case fails with its error text, and none of them took the store or wrote anything.
+  // call() with the arguments written as JSON text.
+  std::string call_text(std::string_view name, std::string_view args) {
+    return call(name, *parse_json(args));
+  }
+  // The id a creating call answers as a JSON string; fails the test on anything else.
+  std::string call_for_id(std::string_view name, std::string_view args) {
+    const Json reply = call_json(name, *parse_json(args));
+    EXPECT_TRUE(reply.is_string()) << name << " " << args << ": " << json_compact(reply);
+    return reply.is_string() ? reply.get<std::string>() : std::string();
+  }
+  // Every case fails with its error text; none of them took the store or wrote anything.
   void expect_rejected_before_store(std::span<const ArgumentCase> cases) {
     const auto txns = txn_count();
     for (const auto& c : cases) {
-      EXPECT_EQ(call(c.command, c.args), "error: " + c.error) << c.command << " " << c.args;
+      EXPECT_EQ(call_text(c.command, c.args), "error: " + c.error) << c.command << " " << c.args;
     }
     EXPECT_EQ(txn_count(), txns);
     EXPECT_EQ(state_->holder().get(), "");
@@ -66,11 +76,16 @@ class CommandFixture : public ::testing::Test {
   std::int64_t txn_count() {
     return *store().conn.query_value<std::int64_t>("SELECT count(*) FROM txns");
   }
+  std::string newest_txn_label() {
+    return *store().conn.query_value<std::string>(
+        "SELECT label FROM txns ORDER BY seq DESC LIMIT 1");
+  }
 
   ScopedEnv tz_;
-  FixedClock wall_;
   TempDir dir_;
+  FixedClock wall_;
   std::unique_ptr<AppState> state_;
+  TappedTask tapped_;
   CommandServices services_;
   CommandRouter router_;
   int wakes_ = 0;

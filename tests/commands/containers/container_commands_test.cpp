@@ -36,7 +36,7 @@ TEST_F(ContainerCommandsTest, CreateContextPutsAnAtInFrontAndRefusesABlankName) 
     EXPECT_EQ(field(EntityKind::Context, id, "name"), Json(c.stored)) << c.typed;
   }
   const auto txns = txn_count();
-  EXPECT_EQ(call("create_context", R"({"name":"   "})"), "error: empty name");
+  EXPECT_EQ(call_text("create_context", R"({"name":"   "})"), "error: empty name");
   EXPECT_EQ(txn_count(), txns);
   EXPECT_EQ(call("undo"), R"("Add context @errands")");
   EXPECT_EQ(wakes_, 4);
@@ -64,7 +64,7 @@ TEST_F(ContainerCommandsTest, CreateProjectFilesIntoTheAreaWhenOneIsGiven) {
   EXPECT_EQ(field(EntityKind::Project, in_area, "status"), Json("active"));
 
   const auto txns = txn_count();
-  EXPECT_EQ(call("create_project", R"({"title":" "})"), "error: A project needs a name");
+  EXPECT_EQ(call_text("create_project", R"({"title":" "})"), "error: A project needs a name");
   EXPECT_EQ(txn_count(), txns);
 }
 
@@ -72,23 +72,24 @@ TEST_F(ContainerCommandsTest, UpdateProjectStampsAndClearsTheCompletionTime) {
   const std::string p = call_for_id("create_project", R"({"title":"Paint"})");
   const std::string id = R"({"id":)" + quoted(p);
 
-  EXPECT_EQ(call("update_project", id + R"(,"changes":{"status":"done"}})"), "null");
+  EXPECT_EQ(call_text("update_project", id + R"(,"changes":{"status":"done"}})"), "null");
   EXPECT_EQ(field(EntityKind::Project, p, "status"), Json("done"));
-  EXPECT_EQ(field(EntityKind::Project, p, "completed_at"), Json("2026-03-05T07:08:09Z"));
+  EXPECT_EQ(field(EntityKind::Project, p, "completed_at"), Json("2024-03-05T13:27:09Z"));
   EXPECT_EQ(call("undo"), R"("Complete project \"Paint\"")");
   EXPECT_EQ(call("redo"), R"("Complete project \"Paint\"")");
 
-  EXPECT_EQ(call("update_project", id + R"(,"changes":{"status":"active","due":"2026-04-01"}})"),
+  EXPECT_EQ(call_text("update_project",
+                      id + R"(,"changes":{"status":"active","due":"2024-04-01"}})"),
             "null");
   EXPECT_TRUE(field(EntityKind::Project, p, "completed_at").is_null());
-  EXPECT_EQ(field(EntityKind::Project, p, "due"), Json("2026-04-01"));
+  EXPECT_EQ(field(EntityKind::Project, p, "due"), Json("2024-04-01"));
 
   const auto txns = txn_count();
-  EXPECT_EQ(call("update_project", id + R"(,"changes":{}})"), "null");
-  EXPECT_EQ(call("update_project", id + R"(,"changes":{"title":"X","colour":"red"}})"),
+  EXPECT_EQ(call_text("update_project", id + R"(,"changes":{}})"), "null");
+  EXPECT_EQ(call_text("update_project", id + R"(,"changes":{"title":"X","colour":"red"}})"),
             "error: project field colour is not editable");
   EXPECT_EQ(field(EntityKind::Project, p, "title"), Json("Paint"));
-  EXPECT_EQ(call("update_project", R"({"id":"nope","changes":{"notes":"n"}})"),
+  EXPECT_EQ(call_text("update_project", R"({"id":"nope","changes":{"notes":"n"}})"),
             "error: project nope does not exist");
   EXPECT_EQ(txn_count(), txns);
 }
@@ -98,7 +99,7 @@ TEST_F(ContainerCommandsTest, RenameWritesTheNamingFieldOfTheKind) {
   const std::string area = call_for_id("create_area", R"({"title":"Home"})");
   const std::string project = call_for_id("create_project", R"({"title":"Paint"})");
   auto rename = [this](std::string_view kind, const std::string& id, std::string_view name) {
-    return call("rename", R"({"kind":)" + quoted(kind) + R"(,"id":)" + quoted(id) +
+    return call_text("rename", R"({"kind":)" + quoted(kind) + R"(,"id":)" + quoted(id) +
                               R"(,"name":)" + quoted(name) + "}");
   };
 
@@ -128,7 +129,7 @@ TEST_F(ContainerCommandsTest, DeleteItemTakesWhatBelongsToTheItem) {
   ASSERT_TRUE(complete(store(), done));
   ASSERT_TRUE(set_context(store(), open, ctx, true));
   auto del = [this](std::string_view kind, const std::string& id) {
-    return call("delete_item", R"({"kind":)" + quoted(kind) + R"(,"id":)" + quoted(id) + "}");
+    return call_text("delete_item", R"({"kind":)" + quoted(kind) + R"(,"id":)" + quoted(id) + "}");
   };
 
   const auto txns = txn_count();
@@ -152,7 +153,7 @@ TEST_F(ContainerCommandsTest, ProjectIntoAnswersTheTaskTheProjectBecame) {
   const std::string project = call_for_id("create_project", R"({"title":"Paint"})");
   ASSERT_TRUE(capture(store(), "Buy paint", Placement{.project_id = project}));
   auto into = [this](const std::string& from, const std::string& to) {
-    return call("project_into",
+    return call_text("project_into",
                 R"({"projectId":)" + quoted(from) + R"(,"targetId":)" + quoted(to) + "}");
   };
 

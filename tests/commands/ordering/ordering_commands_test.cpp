@@ -45,7 +45,7 @@ TEST_F(OrderingCommandsTest, ReorderTradesTheListedTasksSlotsAndUndoesInOneStep)
   for (const auto& id : {a, b, c}) edit(id, {{"sort", 5.0}});
   const auto txns = txn_count();
 
-  EXPECT_EQ(call("reorder", ids({c, a, b})), "null");
+  EXPECT_EQ(call_text("reorder", ids({c, a, b})), "null");
   EXPECT_DOUBLE_EQ(number(EntityKind::Task, c, "sort"), 5.0);
   EXPECT_DOUBLE_EQ(number(EntityKind::Task, a, "sort"), 5.0 + 0.001);
   EXPECT_DOUBLE_EQ(number(EntityKind::Task, b, "sort"), 5.0 + 0.001 + 0.001);
@@ -82,16 +82,16 @@ TEST_F(OrderingCommandsTest, AListThatChangesNothingWritesNothing) {
                             R"("]})"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(call(c.command, c.args), "null") << c.command << " " << c.args;
+    EXPECT_EQ(call_text(c.command, c.args), "null") << c.command << " " << c.args;
   }
   EXPECT_EQ(txn_count(), txns);
   EXPECT_EQ(wakes_, 0);
 }
 
 TEST_F(OrderingCommandsTest, ReorderTodayNumbersTheListedTasksEvenOffToday) {
-  const std::string a = task("A"), b = task("B", Placement{.my_day = "2026-03-05"});
+  const std::string a = task("A"), b = task("B", Placement{.my_day = "2024-03-05"});
 
-  EXPECT_EQ(call("reorder_today", ids({b, a})), "null");
+  EXPECT_EQ(call_text("reorder_today", ids({b, a})), "null");
   EXPECT_DOUBLE_EQ(number(EntityKind::Task, b, "today_sort"), 1.0);
   EXPECT_DOUBLE_EQ(number(EntityKind::Task, a, "today_sort"), 2.0);
   EXPECT_EQ(call("undo"), R"("Reorder Today")");
@@ -103,7 +103,7 @@ TEST_F(OrderingCommandsTest, ReorderProjectsTradesTheirSorts) {
   ASSERT_TRUE(store().conn.execute("UPDATE projects SET sort = 1 WHERE id = ?", {p}));
   ASSERT_TRUE(store().conn.execute("UPDATE projects SET sort = 2 WHERE id = ?", {q}));
 
-  EXPECT_EQ(call("reorder_projects", ids({q, p})), "null");
+  EXPECT_EQ(call_text("reorder_projects", ids({q, p})), "null");
   EXPECT_DOUBLE_EQ(number(EntityKind::Project, q, "sort"), 1.0);
   EXPECT_DOUBLE_EQ(number(EntityKind::Project, p, "sort"), 2.0);
   EXPECT_EQ(call("undo"), R"("Reorder projects")");
@@ -126,11 +126,11 @@ TEST_F(OrderingCommandsTest, ReorderStepsNumbersTheTasksOwnStepsOnly) {
   for (const auto& wrong : {std::vector<std::string>{s1, s2},
                             std::vector<std::string>{s1, s2, s3, foreign},
                             std::vector<std::string>{s1, s2, foreign}}) {
-    EXPECT_EQ(call("reorder_steps", args(wrong)), "error: those are not this task's steps");
+    EXPECT_EQ(call_text("reorder_steps", args(wrong)), "error: those are not this task's steps");
   }
   EXPECT_EQ(txn_count(), txns);
 
-  EXPECT_EQ(call("reorder_steps", args({s3, s1, s2})), "null");
+  EXPECT_EQ(call_text("reorder_steps", args({s3, s1, s2})), "null");
   EXPECT_DOUBLE_EQ(number(EntityKind::Step, s3, "sort"), 1.0);
   EXPECT_DOUBLE_EQ(number(EntityKind::Step, s1, "sort"), 2.0);
   EXPECT_DOUBLE_EQ(number(EntityKind::Step, s2, "sort"), 3.0);
@@ -142,9 +142,9 @@ TEST_F(OrderingCommandsTest, AnIdWithoutARowFailsAndWritesNothing) {
   const std::string p = *create_project(store(), "P");
   const auto txns = txn_count();
 
-  EXPECT_EQ(call("reorder", ids({a, "nope"})), "error: Query returned no rows");
-  EXPECT_EQ(call("reorder_projects", ids({p, "nope"})), "error: Query returned no rows");
-  EXPECT_EQ(call("reorder_today", ids({a, b, "nope"})), "error: task nope does not exist");
+  EXPECT_EQ(call_text("reorder", ids({a, "nope"})), "error: Query returned no rows");
+  EXPECT_EQ(call_text("reorder_projects", ids({p, "nope"})), "error: Query returned no rows");
+  EXPECT_EQ(call_text("reorder_today", ids({a, b, "nope"})), "error: task nope does not exist");
   EXPECT_TRUE(get_field(store(), EntityKind::Task, a, "today_sort")->is_null());
   EXPECT_EQ(txn_count(), txns);
   EXPECT_EQ(wakes_, 0);
@@ -163,13 +163,13 @@ TEST_F(OrderingCommandsTest, AppOrderPutsAProjectsOpenTasksStarredThenByDue) {
   for (const auto& id : {undated, later, starred, sooner, done, starred_dated}) {
     edit(id, {{"sort", sort++}});
   }
-  edit(later, {{"due", "2026-03-10"}});
-  edit(sooner, {{"due", "2026-03-08"}});
+  edit(later, {{"due", "2024-03-10"}});
+  edit(sooner, {{"due", "2024-03-08"}});
   edit(starred, {{"important", true}});
-  edit(starred_dated, {{"important", true}, {"due", "2026-03-20"}});
+  edit(starred_dated, {{"important", true}, {"due", "2024-03-20"}});
   ASSERT_TRUE(complete(store(), done));
 
-  EXPECT_EQ(call("app_order", R"({"view":{"kind":"project","id":")" + p + R"("}})"), "null");
+  EXPECT_EQ(call_text("app_order", R"({"view":{"kind":"project","id":")" + p + R"("}})"), "null");
   EXPECT_EQ(open_by_sort(), (std::vector<std::string>{starred_dated, starred, sooner, later,
                                                        undated}));
   EXPECT_DOUBLE_EQ(number(EntityKind::Task, done, "sort"), 5.0);
@@ -177,19 +177,19 @@ TEST_F(OrderingCommandsTest, AppOrderPutsAProjectsOpenTasksStarredThenByDue) {
 }
 
 TEST_F(OrderingCommandsTest, AppOrderReadsTodayFromTheStatesClock) {
-  const std::string plain = task("Plain", Placement{.my_day = "2026-03-05"});
-  const std::string dated = task("Dated", Placement{.my_day = "2026-03-05"});
+  const std::string plain = task("Plain", Placement{.my_day = "2024-03-05"});
+  const std::string dated = task("Dated", Placement{.my_day = "2024-03-05"});
   edit(plain, {{"sort", 1.0}});
-  edit(dated, {{"sort", 2.0}, {"due", "2026-03-09"}});
+  edit(dated, {{"sort", 2.0}, {"due", "2024-03-09"}});
 
   // On another day neither task is on Today: nothing to order.
-  wall_.set(testing::kDefaultNowMs + 3 * 86400000);
+  wall_.set(kNowMs + 3 * 86400000);
   const auto txns = txn_count();
-  EXPECT_EQ(call("app_order", R"({"view":{"kind":"today"}})"), "null");
+  EXPECT_EQ(call_text("app_order", R"({"view":{"kind":"today"}})"), "null");
   EXPECT_EQ(txn_count(), txns);
 
-  wall_.set(testing::kDefaultNowMs);
-  EXPECT_EQ(call("app_order", R"({"view":{"kind":"today"}})"), "null");
+  wall_.set(kNowMs);
+  EXPECT_EQ(call_text("app_order", R"({"view":{"kind":"today"}})"), "null");
   EXPECT_EQ(open_by_sort(), (std::vector<std::string>{dated, plain}));
 }
 
