@@ -1,7 +1,9 @@
 #include "commands/command_table.h"
 
+#include "commands/container_commands.h"
 #include "commands/look_commands.h"
 #include "commands/note_slow_command.h"
+#include "commands/ordering_commands.h"
 #include "commands/read_commands.h"
 #include "commands/step_commands.h"
 #include "commands/task_commands.h"
@@ -17,6 +19,8 @@ CommandRouter build_command_router() {
   register_look_commands(router);
   register_task_commands(router);
   register_step_commands(router);
+  register_ordering_commands(router);
+  register_container_commands(router);
   return router;
 }
 

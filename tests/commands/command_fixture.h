@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "commands/app_state.h"
 #include "commands/command_table.h"
@@ -16,6 +19,13 @@
 #include "support/temp_dir.h"
 
 namespace brindo::testing {
+
+// A call that must fail with `error` (the argument error) before the store is touched.
+struct ArgumentCase {
+  std::string_view command;
+  std::string_view args;  // JSON text
+  std::string error;
+};
 
 class CommandFixture : public ::testing::Test {
  protected:
@@ -43,6 +53,26 @@ class CommandFixture : public ::testing::Test {
     return r ? *r : Json();
   }
 
+  // call() with the arguments written as JSON text.
+  std::string call_text(std::string_view name, std::string_view args) {
+    return call(name, *parse_json(args));
+  }
+  // The id a creating call answers as a JSON string; fails the test on anything else.
+  std::string call_for_id(std::string_view name, std::string_view args) {
+    const Json reply = call_json(name, *parse_json(args));
+    EXPECT_TRUE(reply.is_string()) << name << " " << args << ": " << json_compact(reply);
+    return reply.is_string() ? reply.get<std::string>() : std::string();
+  }
+  // Every case fails with its error text; none of them took the store or wrote anything.
+  void expect_rejected_before_store(std::span<const ArgumentCase> cases) {
+    const auto txns = txn_count();
+    for (const auto& c : cases) {
+      EXPECT_EQ(call_text(c.command, c.args), "error: " + c.error) << c.command << " " << c.args;
+    }
+    EXPECT_EQ(txn_count(), txns);
+    EXPECT_EQ(state_->holder().get(), "");
+  }
+
   std::int64_t txn_count() {
     return *store().conn.query_value<std::int64_t>("SELECT count(*) FROM txns");
   }
@@ -60,5 +90,17 @@ class CommandFixture : public ::testing::Test {
   CommandRouter router_;
   int wakes_ = 0;
 };
+
+// Each named command is in the real table, runs on a worker and carries its label number.
+inline void expect_worker_commands(
+    std::initializer_list<std::pair<std::string_view, int>> expected) {
+  const CommandRouter router = build_command_router();
+  for (const auto& [name, line] : expected) {
+    const CommandDescriptor* d = router.find(name);
+    ASSERT_NE(d, nullptr) << name;
+    EXPECT_EQ(d->run, CommandRun::Worker) << name;
+    EXPECT_EQ(d->store_line, line) << name;
+  }
+}
 
 }  // namespace brindo::testing
