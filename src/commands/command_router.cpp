@@ -5,11 +5,21 @@
 #include <memory>
 
 namespace brindo {
+namespace {
 
-Result<AppState*> CommandContext::app() const {
-  if (services_.app == nullptr)
-    return fail("state not managed for field `s` on command `" + std::string(command_) + "`");
-  return services_.app;
+template <class T>
+Result<T*> managed(T* state, std::string_view command) {
+  if (state == nullptr)
+    return fail("state not managed for field `s` on command `" + std::string(command) + "`");
+  return state;
+}
+
+}  // namespace
+
+Result<AppState*> CommandContext::app() const { return managed(services_.app, command_); }
+
+Result<TappedTask*> CommandContext::tapped() const {
+  return managed(services_.tapped, command_);
 }
 
 std::string command_not_found_text(std::string_view name) {

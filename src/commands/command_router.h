@@ -23,6 +23,7 @@
 
 #include "commands/app_state.h"
 #include "commands/command_args.h"
+#include "commands/tapped_task.h"
 #include "commands/with_store.h"
 #include "core/base/error.h"
 #include "core/base/json.h"
@@ -37,6 +38,7 @@ enum class CommandRun { Inline, Worker };
 // with the "state not managed" text; setup registers everything before the first call.
 struct CommandServices {
   AppState* app = nullptr;
+  TappedTask* tapped = nullptr;  // the task id a start-up link keeps for the page
 };
 
 class CommandContext {
@@ -52,6 +54,8 @@ class CommandContext {
 
   // The application state, or "state not managed for field `s` on command `<name>`".
   [[nodiscard]] Result<AppState*> app() const;
+  // The tapped-task holder, or the same "state not managed" text.
+  [[nodiscard]] Result<TappedTask*> tapped() const;
 
   // with_store on the application state under this command's label number (or `line`, for a
   // command with more than one store step).

@@ -1,6 +1,12 @@
 #include "commands/command_table.h"
 
+#include "commands/container_commands.h"
+#include "commands/look_commands.h"
 #include "commands/note_slow_command.h"
+#include "commands/ordering_commands.h"
+#include "commands/read_commands.h"
+#include "commands/step_commands.h"
+#include "commands/task_commands.h"
 #include "commands/undo_commands.h"
 
 namespace brindo {
@@ -9,6 +15,12 @@ CommandRouter build_command_router() {
   CommandRouter router;
   register_note_slow_command(router);
   register_undo_commands(router);
+  register_read_commands(router);
+  register_look_commands(router);
+  register_task_commands(router);
+  register_step_commands(router);
+  register_ordering_commands(router);
+  register_container_commands(router);
   return router;
 }
 

@@ -69,8 +69,9 @@ Result<View> decode_view_arg(const JsonNode& node) {
   return View{static_cast<ViewKind>(arg.kind), std::move(arg.text)};
 }
 
-Result<TaggedArg> decode_target_arg(const JsonNode& node) {
-  return decode_tagged_arg(node, "Target", kTargetArgKinds);
+Result<Target> decode_target_arg(const JsonNode& node) {
+  TaggedArg arg = BRINDO_TRY(decode_tagged_arg(node, "Target", kTargetArgKinds));
+  return Target{static_cast<TargetKind>(arg.kind), std::move(arg.text)};
 }
 
 Result<Placement> decode_placement_arg(const JsonNode& node) {

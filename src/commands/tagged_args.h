@@ -27,6 +27,7 @@
 #include "core/base/error.h"
 #include "core/base/json_reader.h"
 #include "core/model/placement.h"
+#include "core/model/target.h"
 #include "core/model/view.h"
 #include "core/recur/reminders_show.h"
 
@@ -63,7 +64,7 @@ inline constexpr std::array<TaggedKind, 13> kViewArgKinds = {{
     {"search", true},
 }};
 
-// The target kinds in declared order.
+// The target kinds in declared order, which is TargetKind's order.
 inline constexpr std::array<TaggedKind, 9> kTargetArgKinds = {{
     {"inbox", false},
     {"next", false},
@@ -81,7 +82,7 @@ inline constexpr std::array<TaggedKind, 9> kTargetArgKinds = {{
                                                   std::span<const TaggedKind> kinds);
 
 [[nodiscard]] Result<View> decode_view_arg(const JsonNode& node);
-[[nodiscard]] Result<TaggedArg> decode_target_arg(const JsonNode& node);
+[[nodiscard]] Result<Target> decode_target_arg(const JsonNode& node);
 
 [[nodiscard]] Result<Placement> decode_placement_arg(const JsonNode& node);
 

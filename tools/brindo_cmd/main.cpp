@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const brindo::CommandRouter router = brindo::build_command_router();
-  brindo::CommandServices services{state->get()};
+  brindo::TappedTask tapped;  // no link ever fills it here: take_tapped answers null
+  brindo::CommandServices services{state->get(), &tapped};
 
   std::string line;
   while (std::getline(std::cin, line)) {

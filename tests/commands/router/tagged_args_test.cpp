@@ -16,7 +16,9 @@ Result<TaggedArg> view(std::string_view text) {
   return TaggedArg{static_cast<std::size_t>(v->kind), v->arg};
 }
 Result<TaggedArg> target(std::string_view text) {
-  return decode_target_arg(JsonNode::from_json(*parse_json(text)));
+  auto t = decode_target_arg(JsonNode::from_json(*parse_json(text)));
+  if (!t) return std::unexpected(t.error());
+  return TaggedArg{static_cast<std::size_t>(t->kind), t->id};
 }
 
 struct TaggedCase {
@@ -87,6 +89,18 @@ TEST(TaggedArgs, Target) {
             {"true", "", "invalid type: boolean `true`, expected adjacently tagged enum Target"},
         },
         kTargetArgKinds, target);
+}
+
+TEST(TaggedArgs, TargetKindsStandInTheModelsOrder) {
+  for (std::size_t i = 0; i < kTargetArgKinds.size(); ++i) {
+    const auto kind = static_cast<TargetKind>(i);
+    EXPECT_EQ(target_kind_name(kind), kTargetArgKinds[i].name);
+    EXPECT_EQ(target_has_id(kind), kTargetArgKinds[i].carries_text);
+  }
+  EXPECT_EQ(*decode_target_arg(JsonNode::from_json(*parse_json(R"(["project","p1"])"))),
+            Target::project("p1"));
+  EXPECT_EQ(*decode_target_arg(JsonNode::from_json(*parse_json(R"({"kind":"today"})"))),
+            Target::of(TargetKind::Today));
 }
 
 TEST(TaggedArgs, Placement) {

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
 
+#include "core/base/json.h"
 #include "core/model/capture.h"
 #include "core/store/store.h"
 #include "commands/file_text.h"
@@ -68,6 +72,37 @@ TEST(BrindoCmd, RunsAScriptThroughTheRouter) {
   EXPECT_TRUE(std::filesystem::exists(db));
   const std::string log = testing::read_file(dir / "data" / "slow.log");
   EXPECT_TRUE(log.ends_with(" window: last\n")) << log;
+}
+
+// The README's session: capture, edit, complete, undo, then the Inbox and the sidebar.
+TEST(BrindoCmd, RunsTheReadmeScenario) {
+  testing::TempDir dir;
+  const std::string command = std::string("'") + BRINDO_CMD_SCENARIO + "' '" + BRINDO_CMD_EXE +
+                              "' '" + (dir / "brindo.db").string() + "' > '" +
+                              (dir / "out.txt").string() + "' 2>&1";
+  const int raw = std::system(command.c_str());
+  const std::string out = testing::read_file(dir / "out.txt");
+  ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << out;
+
+  std::vector<std::string> replies;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("< ")) replies.push_back(line.substr(2));
+  }
+  ASSERT_EQ(replies.size(), 6u) << out;
+  for (const auto& reply : replies) EXPECT_TRUE(reply.starts_with("{\"ok\":")) << reply;
+  EXPECT_EQ(replies[3], "{\"ok\":\"Complete \\\"Call the dentist about Friday\\\"\"}");
+
+  const Json inbox = parse_json(replies[4]).value().at("ok");
+  ASSERT_EQ(inbox.size(), 1u);
+  EXPECT_EQ(inbox[0].at("title"), "Call the dentist about Friday");
+  EXPECT_EQ(inbox[0].at("status"), "open");
+  EXPECT_EQ(inbox[0].at("important"), true);
+
+  const Json sidebar = parse_json(replies[5]).value().at("ok");
+  EXPECT_EQ(sidebar.at("counts").at("inbox"), 1);
+  EXPECT_EQ(sidebar.at("counts").at("starred"), 1);
+  EXPECT_EQ(sidebar.at("undo"), "Edit \"Call the dentist\"");
 }
 
 TEST(BrindoCmd, AWrongCommandLineFails) {
