@@ -145,13 +145,12 @@ Result<ViewCounts> view_counts(Store& store, std::string_view day, ReadPath path
     c.waiting = BRINDO_TRY(one(ViewKind::Waiting));
     c.someday = BRINDO_TRY(one(ViewKind::Someday));
     c.reminders = BRINDO_TRY(one(ViewKind::Reminders));
-    const auto rest = BRINDO_TRY(count_lists(
-        store, {ViewKind::Today, ViewKind::Next, ViewKind::Scheduled, ViewKind::Starred},
-        switches, rewrite, day));
+    c.scheduled = BRINDO_TRY(one(ViewKind::Scheduled));
+    c.starred = BRINDO_TRY(one(ViewKind::Starred));
+    const auto rest = BRINDO_TRY(
+        count_lists(store, {ViewKind::Today, ViewKind::Next}, switches, rewrite, day));
     c.today = rest[0];
     c.next = rest[1];
-    c.scheduled = rest[2];
-    c.starred = rest[3];
     return c;
   }
   ViewCounts c;
