@@ -86,13 +86,16 @@ Result<std::vector<ProjectRow>> area_rows(Store& store, ReadPath path) {
       "SELECT a.id, a.title, a.icon FROM areas a WHERE a.deleted = 0 ORDER BY a.title COLLATE "
       "NOCASE",
       {}, read_named_row));
+  // The open tasks are first counted by (project, own area), in the order of tasks_open_home,
+  // which holds every column read (the table is not visited); the project is then looked up
+  // once per group rather than once per task.
   std::string sql = "SELECT CAST(";
   sql += kTaskArea;
-  // tasks_open_home holds every column this reads: the table itself is not visited.
-  sql += " AS TEXT), count(*) FROM tasks t INDEXED BY tasks_open_home LEFT JOIN projects p ON p.id = t.project_id AND "
-         "p.deleted = 0 WHERE ";
+  sql += " AS TEXT), sum(t.n) FROM (SELECT t.project_id, t.area_id, count(*) AS n FROM tasks t "
+         "INDEXED BY tasks_open_home WHERE ";
   sql += kOpenTask;
-  sql += " GROUP BY 1";
+  sql += " GROUP BY t.project_id, t.area_id) t\nLEFT JOIN projects p ON p.id = t.project_id AND "
+         "p.deleted = 0 GROUP BY 1";
   fill_counts(rows, BRINDO_TRY(read_counts(store, sql, {})));
   return rows;
 }
