@@ -1,5 +1,6 @@
 #include "core/model/counts.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -115,7 +116,8 @@ Result<std::vector<std::int64_t>> count_lists(Store& store, std::initializer_lis
   } else {
     for (auto kind : kinds) {
       if (!columns.empty()) columns += ",\n";
-      columns += "count(CASE WHEN " + view_condition(kind, switches, SqlForm::Fast) + " THEN 1 END)";
+      columns +=
+          "count(CASE WHEN " + view_condition(kind, switches, SqlForm::Fast) + " THEN 1 END)";
     }
     where = view_sql::kOpenTask;
   }
@@ -133,29 +135,25 @@ Result<std::vector<std::int64_t>> count_lists(Store& store, std::initializer_lis
 }  // namespace
 
 Result<ViewCounts> view_counts(Store& store, std::string_view day, ReadPath path) {
-  if (path == ReadPath::Fast) {
-    ViewCounts c;
-    c.overdue = BRINDO_TRY(count_overdue(store, day));
-    const auto switches = BRINDO_TRY(read_reminder_switches(store));
-    const bool rewrite = BRINDO_TRY(any_live_assignee(store));
-    auto one = [&](ViewKind kind) -> Result<std::int64_t> {
-      return BRINDO_TRY(count_lists(store, {kind}, switches, rewrite, day)).front();
-    };
-    c.inbox = BRINDO_TRY(one(ViewKind::Inbox));
-    c.waiting = BRINDO_TRY(one(ViewKind::Waiting));
-    c.someday = BRINDO_TRY(one(ViewKind::Someday));
-    c.reminders = BRINDO_TRY(one(ViewKind::Reminders));
-    c.scheduled = BRINDO_TRY(one(ViewKind::Scheduled));
-    c.starred = BRINDO_TRY(one(ViewKind::Starred));
-    const auto rest = BRINDO_TRY(
-        count_lists(store, {ViewKind::Today, ViewKind::Next}, switches, rewrite, day));
-    c.today = rest[0];
-    c.next = rest[1];
-    return c;
-  }
   ViewCounts c;
   c.overdue = BRINDO_TRY(count_overdue(store, day));
-  auto len = [&](ViewKind kind) { return view_length(store, View::of(kind), day, path); };
+  std::function<Result<std::int64_t>(ViewKind)> len = [&](ViewKind kind) {
+    return view_length(store, View::of(kind), day, path);
+  };
+  if (path == ReadPath::Fast) {
+    // Today and next share the next-action pass; the others are counted on their own, where an
+    // index can narrow the rows before the project join.
+    const auto switches = BRINDO_TRY(read_reminder_switches(store));
+    const bool rewrite = BRINDO_TRY(any_live_assignee(store));
+    const auto today_next = BRINDO_TRY(
+        count_lists(store, {ViewKind::Today, ViewKind::Next}, switches, rewrite, day));
+    len = [&store, day, switches, rewrite,
+           today_next](ViewKind kind) -> Result<std::int64_t> {
+      if (kind == ViewKind::Today) return today_next[0];
+      if (kind == ViewKind::Next) return today_next[1];
+      return BRINDO_TRY(count_lists(store, {kind}, switches, rewrite, day)).front();
+    };
+  }
   c.inbox = BRINDO_TRY(len(ViewKind::Inbox));
   c.today = BRINDO_TRY(len(ViewKind::Today));
   c.next = BRINDO_TRY(len(ViewKind::Next));
