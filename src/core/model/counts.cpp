@@ -102,34 +102,15 @@ Result<std::int64_t> count_overdue(Store& store, std::string_view day) {
 
 namespace {
 
-// The number of rows each of `kinds` selects, in that order: one kind is counted with its
-// condition as the WHERE clause, so that an index can narrow the rows; several are counted in
-// one pass over the live open tasks, each with count(CASE WHEN <condition> ...), which is the
-// same count because each of their conditions begins with the open-task test.
-Result<std::vector<std::int64_t>> count_lists(Store& store, std::initializer_list<ViewKind> kinds,
-                                             ReminderSwitches switches, bool rewrite,
-                                             std::string_view day) {
-  std::string columns, where;
-  if (kinds.size() == 1) {
-    columns = "count(*)";
-    where = view_condition(*kinds.begin(), switches, SqlForm::Fast);
-  } else {
-    for (auto kind : kinds) {
-      if (!columns.empty()) columns += ",\n";
-      columns +=
-          "count(CASE WHEN " + view_condition(kind, switches, SqlForm::Fast) + " THEN 1 END)";
-    }
-    where = view_sql::kOpenTask;
-  }
-  std::string sql = with_select(count_from(kinds), columns) + "\nWHERE " + where;
+// The number of rows `kind` selects, with its condition as the WHERE clause, so that an index
+// can narrow the rows before the project join.
+Result<std::int64_t> count_list(Store& store, ViewKind kind, ReminderSwitches switches,
+                                bool rewrite, std::string_view day) {
+  std::string sql = with_select(count_from({kind}), "count(*)") + "\nWHERE " +
+                    view_condition(kind, switches, SqlForm::Fast);
   if (rewrite) sql = apply_effective_list(sql);
   auto stmt = BRINDO_TRY(store.conn.prepare_cached(sql));
-  const int n = static_cast<int>(kinds.size());
-  return query_row(*stmt, {day}, [n](const Statement& s) -> Result<std::vector<std::int64_t>> {
-    std::vector<std::int64_t> out;
-    for (int i = 0; i < n; ++i) out.push_back(BRINDO_TRY(s.get<std::int64_t>(i)));
-    return out;
-  });
+  return query_row(*stmt, {day}, [](const Statement& s) { return s.get<std::int64_t>(0); });
 }
 
 }  // namespace
@@ -141,17 +122,10 @@ Result<ViewCounts> view_counts(Store& store, std::string_view day, ReadPath path
     return view_length(store, View::of(kind), day, path);
   };
   if (path == ReadPath::Fast) {
-    // Today and next share the next-action pass; the others are counted on their own, where an
-    // index can narrow the rows before the project join.
     const auto switches = BRINDO_TRY(read_reminder_switches(store));
     const bool rewrite = BRINDO_TRY(any_live_assignee(store));
-    const auto today_next = BRINDO_TRY(
-        count_lists(store, {ViewKind::Today, ViewKind::Next}, switches, rewrite, day));
-    len = [&store, day, switches, rewrite,
-           today_next](ViewKind kind) -> Result<std::int64_t> {
-      if (kind == ViewKind::Today) return today_next[0];
-      if (kind == ViewKind::Next) return today_next[1];
-      return BRINDO_TRY(count_lists(store, {kind}, switches, rewrite, day)).front();
+    len = [&store, day, switches, rewrite](ViewKind kind) -> Result<std::int64_t> {
+      return count_list(store, kind, switches, rewrite, day);
     };
   }
   c.inbox = BRINDO_TRY(len(ViewKind::Inbox));

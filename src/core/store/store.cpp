@@ -38,6 +38,9 @@ Status setup_connection(Connection& conn) {
   BRINDO_TRY(conn.set_busy_timeout(kStoreBusyTimeoutMs));
   BRINDO_TRY(conn.execute_batch(
       "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = OFF;"));
+  // SQLite's default 2 MB page cache holds a small part of a long-used database, and every
+  // list read then goes back to the file; 64 MB keeps a database of 100,000 tasks in memory.
+  BRINDO_TRY(conn.execute_batch("PRAGMA cache_size = -65536;"));
   BRINDO_TRY(create_schema(conn));
   BRINDO_TRY(migrate_schema(conn));
 
