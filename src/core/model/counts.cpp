@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "core/model/task_row.h"
 #include "core/model/view_sql.h"
@@ -32,48 +31,34 @@ std::int64_t view_limit(ViewKind kind) {
   return 0;
 }
 
-// The FROM clause of a count over `kinds`, with the WITH clause it needs in front: the task,
-// the live project only when a condition names it, the live area only when one names it (a
-// join by key that no condition reads never adds or removes a row), and the next-action pass
-// only when a condition needs the rule. Counts of open tasks read the covering index of open
-// tasks instead of the table.
-std::string count_from(std::initializer_list<ViewKind> kinds) {
-  bool project = false, area = false, up = false, open_only = true, search = false;
-  for (auto kind : kinds) {
-    search = search || kind == ViewKind::Search;
-    project = project || view_names_project(kind);
-    area = area || view_names_area(kind);
-    up = up || view_uses_up_rule(kind);
-    open_only = open_only && view_reads_open_tasks(kind) && kind != ViewKind::Area;
-  }
+// The count statement of `kind`: count(*) over the rows its view statement selects, with its
+// condition as the WHERE clause (the order does not change the count; a LIMIT is applied to
+// the result). The FROM clause joins the live project only when the condition names it and the
+// live area only when it names that (a join by key that no condition reads never adds or
+// removes a row), with the next-action pass in front only when the condition needs the rule.
+// Counts of open tasks read the covering index of open tasks instead of the table.
+std::string count_statement(ViewKind kind, ReminderSwitches switches, bool rewrite) {
+  const bool area = view_names_area(kind);
+  const bool up = view_uses_up_rule(kind);
   std::string sql = up ? next_first_with() : std::string();
-  sql += "FROM tasks t";
-  if (open_only) sql += " INDEXED BY tasks_open_rows";
+  sql += "SELECT count(*)\nFROM tasks t";
+  if (view_reads_open_tasks(kind) && kind != ViewKind::Area)
+    sql += " INDEXED BY tasks_open_rows";
   // The search tests every live task; table order reads each page once.
-  if (search) sql += " NOT INDEXED";
-  if (project || area) sql += "\nLEFT JOIN projects p ON p.id = t.project_id AND p.deleted = 0";
+  if (kind == ViewKind::Search) sql += " NOT INDEXED";
+  if (view_names_project(kind) || area)
+    sql += "\nLEFT JOIN projects p ON p.id = t.project_id AND p.deleted = 0";
   if (area)
     sql += "\nLEFT JOIN areas a ON a.id = " + std::string(kTaskArea) + " AND a.deleted = 0";
   if (up) sql += "\n" + std::string(kNextFirstJoin);
-  return sql;
+  sql += "\nWHERE " + view_condition(kind, switches, SqlForm::Fast);
+  return rewrite ? apply_effective_list(sql) : sql;
 }
 
-// "SELECT <columns> " placed between the WITH clause (if any) and the FROM clause.
-std::string with_select(std::string from, std::string_view columns) {
-  const auto at = from.find("FROM tasks t");
-  return from.insert(at, "SELECT " + std::string(columns) + "\n");
-}
-
-// count(*) over the rows the view's statement selects; the order does not change the count
-// and the LIMIT is applied to the result.
-Result<std::int64_t> count_rows(Store& store, const View& v, std::string_view day) {
-  ReminderSwitches switches;
-  if (view_uses_reminder_switches(v.kind)) switches = BRINDO_TRY(read_reminder_switches(store));
-  std::string sql = with_select(count_from({v.kind}), "count(*)");
-  sql += "\nWHERE ";
-  sql += view_condition(v.kind, switches, SqlForm::Fast);
-  if (BRINDO_TRY(any_live_assignee(store))) sql = apply_effective_list(sql);
-  auto stmt = BRINDO_TRY(store.conn.prepare_cached(sql));
+// The number of rows `v` selects, up to its limit. `rewrite`: some live task has an assignee.
+Result<std::int64_t> count_rows(Store& store, const View& v, std::string_view day,
+                                ReminderSwitches switches, bool rewrite) {
+  auto stmt = BRINDO_TRY(store.conn.prepare_cached(count_statement(v.kind, switches, rewrite)));
   const std::string arg = v.kind == ViewKind::Search ? search_pattern(v.arg) : v.arg;
   auto read = [](const Statement& s) { return s.get<std::int64_t>(0); };
   const auto n = view_takes_arg(v.kind) ? BRINDO_TRY(query_row(*stmt, {day, arg}, read))
@@ -86,7 +71,12 @@ Result<std::int64_t> count_rows(Store& store, const View& v, std::string_view da
 
 Result<std::int64_t> view_length(Store& store, const View& v, std::string_view day,
                                  ReadPath path) {
-  if (path == ReadPath::Fast) return count_rows(store, v, day);
+  if (path == ReadPath::Fast) {
+    ReminderSwitches switches;
+    if (view_uses_reminder_switches(v.kind))
+      switches = BRINDO_TRY(read_reminder_switches(store));
+    return count_rows(store, v, day, switches, BRINDO_TRY(any_live_assignee(store)));
+  }
   auto rows = BRINDO_TRY(view(store, v, day, path));
   return static_cast<std::int64_t>(rows.size());
 }
@@ -100,21 +90,6 @@ Result<std::int64_t> count_overdue(Store& store, std::string_view day) {
   return store.conn.query_value<std::int64_t>(sql, {day});
 }
 
-namespace {
-
-// The number of rows `kind` selects, with its condition as the WHERE clause, so that an index
-// can narrow the rows before the project join.
-Result<std::int64_t> count_list(Store& store, ViewKind kind, ReminderSwitches switches,
-                                bool rewrite, std::string_view day) {
-  std::string sql = with_select(count_from({kind}), "count(*)") + "\nWHERE " +
-                    view_condition(kind, switches, SqlForm::Fast);
-  if (rewrite) sql = apply_effective_list(sql);
-  auto stmt = BRINDO_TRY(store.conn.prepare_cached(sql));
-  return query_row(*stmt, {day}, [](const Statement& s) { return s.get<std::int64_t>(0); });
-}
-
-}  // namespace
-
 Result<ViewCounts> view_counts(Store& store, std::string_view day, ReadPath path) {
   ViewCounts c;
   c.overdue = BRINDO_TRY(count_overdue(store, day));
@@ -124,8 +99,8 @@ Result<ViewCounts> view_counts(Store& store, std::string_view day, ReadPath path
   if (path == ReadPath::Fast) {
     const auto switches = BRINDO_TRY(read_reminder_switches(store));
     const bool rewrite = BRINDO_TRY(any_live_assignee(store));
-    len = [&store, day, switches, rewrite](ViewKind kind) -> Result<std::int64_t> {
-      return count_list(store, kind, switches, rewrite, day);
+    len = [&store, day, switches, rewrite](ViewKind kind) {
+      return count_rows(store, View::of(kind), day, switches, rewrite);
     };
   }
   c.inbox = BRINDO_TRY(len(ViewKind::Inbox));
