@@ -6,16 +6,12 @@
 namespace brindo {
 namespace {
 
-Json optional_text(const std::optional<std::string>& text) {
-  return text ? Json(*text) : Json(nullptr);
-}
-
 Result<Json> undo_command(const CommandContext& ctx) {
-  return optional_text(BRINDO_TRY(ctx.with_store(undo_last)));
+  return optional_json(BRINDO_TRY(ctx.with_store(undo_last)));
 }
 
 Result<Json> redo_command(const CommandContext& ctx) {
-  return optional_text(BRINDO_TRY(ctx.with_store(redo_last)));
+  return optional_json(BRINDO_TRY(ctx.with_store(redo_last)));
 }
 
 Result<Json> txn_task_command(const CommandContext& ctx) {

@@ -57,7 +57,7 @@ Json project_json(const ProjectRow& project, const std::vector<ProjectRow>& area
   }
   return Json{{"id", project.id},
               {"name", project.name},
-              {"status", project.status ? Json(*project.status) : Json(nullptr)},
+              {"status", optional_json(project.status)},
               {"open_tasks", project.open},
               {"area", std::move(area)}};
 }

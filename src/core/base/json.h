@@ -3,6 +3,7 @@
 // whose key order is declared come out in that order.
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,11 @@ bool json_equal(const Json& a, const Json& b);
 
 // True for the two integer kinds (nlohmann keeps non-negative integers as unsigned).
 inline bool json_is_integer(const Json& v) { return v.is_number_integer(); }
+
+// The text as a JSON string, or null when absent.
+inline Json optional_json(const std::optional<std::string>& text) {
+  return text ? Json(*text) : Json(nullptr);
+}
 
 // Compact text: no spaces; invalid UTF-8 inside strings is replaced by U+FFFD, never thrown.
 std::string json_compact(const Json& v);

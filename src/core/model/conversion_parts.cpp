@@ -45,8 +45,4 @@ std::optional<std::string> titled_block(std::string_view title,
   return block;
 }
 
-Json text_or_null(const std::optional<std::string>& text) {
-  return text ? Json(*text) : Json(nullptr);
-}
-
 }  // namespace brindo

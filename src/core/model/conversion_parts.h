@@ -37,7 +37,4 @@ std::string append_notes_block(std::string_view notes, std::string_view block);
 std::optional<std::string> titled_block(std::string_view title,
                                         const std::vector<std::string>& lines);
 
-// The text as a JSON text, or null.
-Json text_or_null(const std::optional<std::string>& text);
-
 }  // namespace brindo

@@ -92,7 +92,7 @@ Status task_into(Store& store, std::string_view task_id, std::string_view target
                         {{"task_id", std::string(target_id)},
                          {"title", task.title},
                          {"done", done ? 1 : 0},
-                         {"done_at", done ? text_or_null(task.completed_at) : Json(nullptr)},
+                         {"done_at", done ? optional_json(task.completed_at) : Json(nullptr)},
                          {"sort", base + 1}}));
   double sort = base + 2;
   for (const auto& step : steps) {
@@ -100,7 +100,7 @@ Status task_into(Store& store, std::string_view task_id, std::string_view target
                           {{"task_id", std::string(target_id)},
                            {"title", step.title},
                            {"done", step.done},
-                           {"done_at", text_or_null(step.done_at)},
+                           {"done_at", optional_json(step.done_at)},
                            {"sort", sort}}));
     sort += 1;
   }

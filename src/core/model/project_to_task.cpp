@@ -140,7 +140,7 @@ Result<std::string> project_into(Store& store, std::string_view project_id,
                           {{"task_id", task_id},
                            {"title", step.title},
                            {"done", step.done ? 1 : 0},
-                           {"done_at", text_or_null(step.done_at)},
+                           {"done_at", optional_json(step.done_at)},
                            {"sort", n}}));
     BRINDO_TRY(set_field(txn, EntityKind::Task, step.task_id, "deleted", 1));
     n += 1;

@@ -10,8 +10,6 @@ bool read_flag(const Statement& s, int col) {
   return s.column_type(col) == SqlType::Integer && sqlite3_column_int64(s.handle(), col) != 0;
 }
 
-Json optional_json(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
-
 Json to_json(const TaskRow& row) {
   Json j = Json::object();
   j["id"] = row.id;

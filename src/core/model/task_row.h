@@ -128,9 +128,6 @@ std::string apply_effective_list(std::string_view sql);
 // A stored flag column: true only for a non-zero INTEGER, whatever else the column holds.
 bool read_flag(const Statement& s, int col);
 
-// The text, or null when absent.
-Json optional_json(const std::optional<std::string>& text);
-
 // Maps the current row of a statement that begins with task_row_select. A column of an
 // unexpected type fails with the column-type error. The flags important, later and urgent read
 // as true only for a non-zero integer.
