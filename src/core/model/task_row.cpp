@@ -182,12 +182,7 @@ Result<std::vector<TaskRow>> collect_task_rows(Statement& s, SqlArgs args) {
   // vector of several thousand rows step by step moved every row and touched fresh pages again
   // at each step (most of the time of a large list).
   constexpr std::size_t kReservedRows = 8192;
-  sql_detail::ResetOnExit reset{s};
-  BRINDO_TRY(s.bind_all(args));
-  std::vector<TaskRow> out;
-  out.reserve(kReservedRows);
-  while (BRINDO_TRY(s.step())) out.push_back(BRINDO_TRY(read_task_row(s)));
-  return out;
+  return query_rows(s, args, read_task_row, kReservedRows);
 }
 
 }  // namespace brindo

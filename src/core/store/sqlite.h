@@ -229,14 +229,17 @@ Result<sql_detail::RowValue<F>> query_row(Statement& s, SqlArgs args, F&& read) 
   return std::move(*row);
 }
 
-// Binds, then reads every row with `read`; the first error ends it.
+// Binds, then reads every row with `read`; the first error ends it. `reserve` rows are
+// reserved up front, for readers of long lists of large rows.
 template <class F>
 Result<std::vector<sql_detail::RowValue<F>>> query_rows(Statement& s,
                                                         SqlArgs args,
-                                                        F&& read) {
+                                                        F&& read,
+                                                        std::size_t reserve = 0) {
   sql_detail::ResetOnExit reset{s};
   BRINDO_TRY(s.bind_all(args));
   std::vector<sql_detail::RowValue<F>> out;
+  out.reserve(reserve);
   while (BRINDO_TRY(s.step())) out.push_back(BRINDO_TRY(sql_detail::read_row(s, read)));
   return out;
 }
