@@ -120,8 +120,8 @@ class SyncRunTest : public ::testing::Test {
   std::string url() const { return server_->base_url(); }
   sync_server::SyncServer& server() { return *server_; }
 
-  void fault(const Json& spec) {
-    auto parsed = sync_server::Fault::from_json(spec);
+  void fault(const Json& description) {
+    auto parsed = sync_server::Fault::from_json(description);
     ASSERT_TRUE(parsed) << parsed.error().full();
     server_->faults().add(*parsed);
   }
