@@ -9,10 +9,11 @@ Result<SidebarInfo> read_sidebar_info(Store& store, std::string_view today) {
   SidebarInfo info;
   info.today = std::string(today);
   info.undo = BRINDO_TRY(undo_label(store));
-  info.counts = BRINDO_TRY(view_counts(store, today));
-  info.contexts = BRINDO_TRY(context_rows(store, today));
-  info.areas = BRINDO_TRY(area_rows(store));
-  info.projects = BRINDO_TRY(project_rows(store, /*include_done=*/false));
+  SidebarRows rows = BRINDO_TRY(read_sidebar(store, today));
+  info.counts = rows.counts;
+  info.contexts = std::move(rows.contexts);
+  info.areas = std::move(rows.areas);
+  info.projects = std::move(rows.projects);
   info.last_seq =
       BRINDO_TRY(store.conn.query_value<std::int64_t>("SELECT COALESCE(max(seq), 0) FROM txns"));
   info.home = BRINDO_TRY(read_setting(store, kHomeSetting));

@@ -1,6 +1,6 @@
 // Times the read side of the task model on a synthetic database of 100,000 tasks: the sidebar
-// refresh (counts and the three row lists), every list view, a search without hits and one task
-// detail. Each figure is the median of several runs, next to the same read done by running the
+// refresh (read_sidebar: the counts and the three row lists), each of those four read alone (as
+// the assistant's tools read them), every list view, a search without hits and one task detail. Each figure is the median of several runs, next to the same read done by running the
 // statements exactly as built (ReadPath::Plain) and the ratio of the two.
 //
 // Usage: brindo_bench_reads [database path [--build-only] [--analyze] [--cache-mb N]
@@ -107,20 +107,15 @@ int main(int argc, char** argv) {
 
   std::printf("%-24s %10s %12s %8s %8s\n", "read", "ms", "as built ms", "ratio", "target");
   auto sidebar = [&](ReadPath path) {
-    return [&store, &day, path] {
-      must(view_counts(store, day, path), "counts");
-      must(area_rows(store, path), "areas");
-      must(context_rows(store, day, path), "contexts");
-      must(project_rows(store, false, path), "projects");
-    };
+    return [&store, &day, path] { must(read_sidebar(store, day, path), "sidebar"); };
   };
   row("sidebar refresh", time_ms(sidebar(ReadPath::Fast), runs),
       time_ms(sidebar(ReadPath::Plain), 1), 25);
   const std::vector<std::pair<std::string, std::function<void(ReadPath)>>> parts = {
-      {"  counts", [&](ReadPath p) { must(view_counts(store, day, p), "counts"); }},
-      {"  area rows", [&](ReadPath p) { must(area_rows(store, p), "areas"); }},
-      {"  context rows", [&](ReadPath p) { must(context_rows(store, day, p), "contexts"); }},
-      {"  project rows", [&](ReadPath p) { must(project_rows(store, false, p), "projects"); }},
+      {"counts alone", [&](ReadPath p) { must(view_counts(store, day, p), "counts"); }},
+      {"area rows alone", [&](ReadPath p) { must(area_rows(store, p), "areas"); }},
+      {"context rows alone", [&](ReadPath p) { must(context_rows(store, day, p), "contexts"); }},
+      {"project rows alone", [&](ReadPath p) { must(project_rows(store, false, p), "projects"); }},
   };
   for (const auto& [name, f] : parts)
     row(name, time_ms([&] { f(ReadPath::Fast); }, runs), time_ms([&] { f(ReadPath::Plain); }, 1),

@@ -1,7 +1,6 @@
 #include "core/model/sidebar.h"
 
-#include <unordered_map>
-
+#include "core/model/open_work.h"
 #include "core/model/task_row.h"
 #include "core/model/view_sql.h"
 
@@ -26,7 +25,7 @@ Json to_json(const ProjectRow& r) {
 namespace {
 
 using Text = std::optional<std::string>;
-using CountMap = std::unordered_map<std::string, std::int64_t>;
+using CountMap = TextMap<std::int64_t>;
 
 // An area or context row: id, name, icon and, in the plain statements, the count.
 Result<ProjectRow> read_named_row(const Statement& s) {
@@ -46,7 +45,7 @@ Result<CountMap> read_counts(Store& store, const std::string& sql, SqlArgs args)
     return std::pair(BRINDO_TRY(s.get<Text>(0)), BRINDO_TRY(s.get<std::int64_t>(1)));
   }));
   for (auto& [key, n] : rows)
-    if (key) out[*key] += n;
+    if (key) text_slot(out, *key) += n;
   return out;
 }
 
@@ -69,6 +68,20 @@ std::string context_count_condition(std::string_view up) {
   return s;
 }
 
+// The live areas and contexts in sidebar order, without counts.
+Result<std::vector<ProjectRow>> live_areas(Store& store) {
+  return store.conn.query_rows(
+      "SELECT a.id, a.title, a.icon FROM areas a WHERE a.deleted = 0 ORDER BY a.title COLLATE "
+      "NOCASE",
+      {}, read_named_row);
+}
+
+Result<std::vector<ProjectRow>> live_contexts(Store& store) {
+  return store.conn.query_rows(
+      "SELECT c.id, c.name, c.icon FROM contexts c WHERE c.deleted = 0 ORDER BY c.sort, c.name",
+      {}, read_named_row);
+}
+
 }  // namespace
 
 Result<std::vector<ProjectRow>> area_rows(Store& store, ReadPath path) {
@@ -82,10 +95,7 @@ Result<std::vector<ProjectRow>> area_rows(Store& store, ReadPath path) {
     sql += " = a.id)\nFROM areas a WHERE a.deleted = 0 ORDER BY a.title COLLATE NOCASE";
     return store.conn.query_rows(sql, {}, read_named_row);
   }
-  auto rows = BRINDO_TRY(store.conn.query_rows(
-      "SELECT a.id, a.title, a.icon FROM areas a WHERE a.deleted = 0 ORDER BY a.title COLLATE "
-      "NOCASE",
-      {}, read_named_row));
+  auto rows = BRINDO_TRY(live_areas(store));
   // The open tasks are first counted by (project, own area), in the order of tasks_open_home,
   // which holds every column read (the table is not visited); the project is then looked up
   // once per group rather than once per task.
@@ -109,9 +119,7 @@ Result<std::vector<ProjectRow>> context_rows(Store& store, std::string_view day,
     sql += "FROM contexts c WHERE c.deleted = 0 ORDER BY c.sort, c.name";
     return store.conn.query_rows(apply_effective_list(sql), {day}, read_named_row);
   }
-  auto rows = BRINDO_TRY(store.conn.query_rows(
-      "SELECT c.id, c.name, c.icon FROM contexts c WHERE c.deleted = 0 ORDER BY c.sort, c.name",
-      {}, read_named_row));
+  auto rows = BRINDO_TRY(live_contexts(store));
   // tasks_open_rows holds every task column the condition reads: the table is not visited.
   std::string sql = next_first_with();
   sql +=
@@ -126,16 +134,22 @@ Result<std::vector<ProjectRow>> context_rows(Store& store, std::string_view day,
   return rows;
 }
 
-Result<std::vector<ProjectRow>> project_rows(Store& store, bool include_done, ReadPath path) {
-  struct Raw {
-    ProjectRow row;
-    std::int64_t next = 0;
-  };
-  const bool plain = path == ReadPath::Plain;
+namespace {
+
+// A project row with its count of open tasks filed in Next Actions, which decides "stalled".
+struct ProjectListRow {
+  ProjectRow row;
+  std::int64_t next = 0;
+};
+
+// The live projects in sidebar order (see project_rows); `plain` reads both counts with a
+// subquery each, otherwise they are left at 0 for the caller to fill.
+Result<std::vector<ProjectListRow>> read_project_list(Store& store, bool include_done,
+                                                      bool plain) {
   // Plain: id, title, area_id, status, open count, next count, created_at, completed_at, icon.
-  // Fast: the same without the two counts.
-  auto read = [plain](const Statement& s) -> Result<Raw> {
-    Raw raw;
+  // Otherwise the same without the two counts.
+  auto read = [plain](const Statement& s) -> Result<ProjectListRow> {
+    ProjectListRow raw;
     auto& r = raw.row;
     const int tail = plain ? 6 : 4;
     r.id = BRINDO_TRY(s.get<std::string>(0));
@@ -163,39 +177,71 @@ Result<std::vector<ProjectRow>> project_rows(Store& store, bool include_done, Re
   sql += filter;
   sql += "ORDER BY CASE p.status WHEN 'active' THEN 0 WHEN 'someday' THEN 1 ELSE 2 END, p.sort, "
          "p.title";
-  auto raws = BRINDO_TRY(store.conn.query_rows(sql, {}, read));
-  if (!plain) {
-    struct Counts {
-      std::int64_t open = 0, next = 0;
-    };
-    std::unordered_map<std::string, Counts> counts;
-    {
-      auto stmt = BRINDO_TRY(store.conn.prepare_cached(
-          "SELECT CAST(project_id AS TEXT), count(*), count(CASE WHEN list = 'next' THEN 1 END) "
-          "FROM tasks INDEXED BY tasks_open_home WHERE deleted = 0 AND status = 'open' AND "
-          "project_id IS NOT NULL GROUP BY project_id"));
-      BRINDO_TRY(query_rows(*stmt, {}, [&](const Statement& s) -> Result<bool> {
-        if (auto key = BRINDO_TRY(s.get<Text>(0))) {
-          auto& c = counts[*key];
-          c.open += BRINDO_TRY(s.get<std::int64_t>(1));
-          c.next += BRINDO_TRY(s.get<std::int64_t>(2));
-        }
-        return true;
-      }));
-    }
-    for (auto& raw : raws) {
-      auto it = counts.find(raw.row.id);
-      if (it == counts.end()) continue;
-      raw.row.open = it->second.open;
-      raw.next = it->second.next;
-    }
+  return store.conn.query_rows(sql, {}, read);
+}
+
+void fill_project_counts(std::vector<ProjectListRow>& raws,
+                         const TextMap<ProjectOpenCounts>& counts) {
+  for (auto& raw : raws) {
+    auto it = counts.find(raw.row.id);
+    if (it == counts.end()) continue;
+    raw.row.open = it->second.open;
+    raw.next = it->second.next;
   }
+}
+
+std::vector<ProjectRow> finish_project_rows(std::vector<ProjectListRow> raws) {
   std::vector<ProjectRow> out;
   out.reserve(raws.size());
   for (auto& raw : raws) {
     raw.row.stalled = raw.row.status == "active" && raw.next == 0;
     out.push_back(std::move(raw.row));
   }
+  return out;
+}
+
+}  // namespace
+
+Result<std::vector<ProjectRow>> project_rows(Store& store, bool include_done, ReadPath path) {
+  const bool plain = path == ReadPath::Plain;
+  auto raws = BRINDO_TRY(read_project_list(store, include_done, plain));
+  if (!plain) {
+    TextMap<ProjectOpenCounts> counts;
+    auto stmt = BRINDO_TRY(store.conn.prepare_cached(
+        "SELECT CAST(project_id AS TEXT), count(*), count(CASE WHEN list = 'next' THEN 1 END) "
+        "FROM tasks INDEXED BY tasks_open_home WHERE deleted = 0 AND status = 'open' AND "
+        "project_id IS NOT NULL GROUP BY project_id"));
+    BRINDO_TRY(query_rows(*stmt, {}, [&](const Statement& s) -> Result<bool> {
+      if (auto key = BRINDO_TRY(s.get<Text>(0))) {
+        auto& c = text_slot(counts, *key);
+        c.open += BRINDO_TRY(s.get<std::int64_t>(1));
+        c.next += BRINDO_TRY(s.get<std::int64_t>(2));
+      }
+      return true;
+    }));
+    fill_project_counts(raws, counts);
+  }
+  return finish_project_rows(std::move(raws));
+}
+
+Result<SidebarRows> read_sidebar(Store& store, std::string_view day, ReadPath path) {
+  SidebarRows out;
+  if (path == ReadPath::Plain) {
+    out.counts = BRINDO_TRY(view_counts(store, day, path));
+    out.contexts = BRINDO_TRY(context_rows(store, day, path));
+    out.areas = BRINDO_TRY(area_rows(store, path));
+    out.projects = BRINDO_TRY(project_rows(store, /*include_done=*/false, path));
+    return out;
+  }
+  const OpenWork work = BRINDO_TRY(count_open_work(store, day));
+  out.counts = work.lists;
+  out.contexts = BRINDO_TRY(live_contexts(store));
+  fill_counts(out.contexts, work.contexts);
+  out.areas = BRINDO_TRY(live_areas(store));
+  fill_counts(out.areas, work.areas);
+  auto raws = BRINDO_TRY(read_project_list(store, /*include_done=*/false, /*plain=*/false));
+  fill_project_counts(raws, work.projects);
+  out.projects = finish_project_rows(std::move(raws));
   return out;
 }
 

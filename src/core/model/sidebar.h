@@ -15,6 +15,7 @@
 
 #include "core/base/error.h"
 #include "core/base/json.h"
+#include "core/model/counts.h"
 #include "core/model/views.h"
 #include "core/store/store.h"
 
@@ -53,5 +54,21 @@ Json to_json(const ProjectRow& row);
 // (any list); `stalled` is true for an active project without an open task filed in Next.
 [[nodiscard]] Result<std::vector<ProjectRow>> project_rows(Store& store, bool include_done,
                                                            ReadPath path = ReadPath::Fast);
+
+// Everything the sidebar counts and lists for `day`: the list counts and the context, area and
+// project rows (active and someday projects), as view_counts, context_rows, area_rows and
+// project_rows give them. The fast path counts all of it in one pass over the open tasks
+// (open_work.h).
+struct SidebarRows {
+  ViewCounts counts;
+  std::vector<ProjectRow> contexts;
+  std::vector<ProjectRow> areas;
+  std::vector<ProjectRow> projects;
+
+  friend bool operator==(const SidebarRows&, const SidebarRows&) = default;
+};
+
+[[nodiscard]] Result<SidebarRows> read_sidebar(Store& store, std::string_view day,
+                                               ReadPath path = ReadPath::Fast);
 
 }  // namespace brindo

@@ -192,7 +192,7 @@ CREATE INDEX IF NOT EXISTS tasks_done ON tasks(status, completed_at) WHERE delet
 CREATE INDEX IF NOT EXISTS tasks_project_candidates ON tasks(project_id, status, due, later, sort, created_at, list, defer_until, assignee) WHERE deleted = 0;
 CREATE INDEX IF NOT EXISTS tasks_open_home ON tasks(status, project_id, area_id, list) WHERE deleted = 0;
 CREATE INDEX IF NOT EXISTS tasks_due ON tasks(status, due, list, project_id) WHERE deleted = 0;
-CREATE INDEX IF NOT EXISTS tasks_open_rows ON tasks(list, project_id, due, defer_until, my_day, important, later, sort, created_at, id, assignee, recurrence, status, deleted) WHERE deleted = 0 AND status = 'open';
+CREATE INDEX IF NOT EXISTS tasks_open_rows ON tasks(list, project_id, due, defer_until, my_day, important, later, sort, created_at, id, assignee, recurrence, status, deleted, area_id) WHERE deleted = 0 AND status = 'open';
 CREATE INDEX IF NOT EXISTS projects_status ON projects(id, deleted, status, area_id);
 CREATE INDEX IF NOT EXISTS tasks_next_first ON tasks(project_id, sort, created_at, id, later, list, defer_until, assignee, status, due, deleted) WHERE deleted = 0 AND status = 'open' AND due IS NULL;
 )";

@@ -244,6 +244,15 @@ Result<std::vector<sql_detail::RowValue<F>>> query_rows(Statement& s,
   return out;
 }
 
+// Binds, then hands every row to `visit` (which returns nothing); the first step error ends it.
+template <class F>
+Status query_each(Statement& s, SqlArgs args, F&& visit) {
+  sql_detail::ResetOnExit reset{s};
+  BRINDO_TRY(s.bind_all(args));
+  while (BRINDO_TRY(s.step())) visit(static_cast<const Statement&>(s));
+  return {};
+}
+
 class Connection;
 
 // A statement borrowed from a connection's cache; it goes back (reset, bindings cleared) when

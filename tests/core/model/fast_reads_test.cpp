@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 #include "core/model/counts.h"
+#include "core/model/open_work.h"
 #include "core/model/sidebar.h"
 #include "core/model/views.h"
 #include "model_fixture.h"
@@ -89,6 +91,8 @@ TEST_P(FastReadsTest, FastPathGivesTheSameResults) {
               must(view_counts(db(), day, ReadPath::Plain)));
     EXPECT_EQ(must(context_rows(db(), day, ReadPath::Fast)),
               must(context_rows(db(), day, ReadPath::Plain)));
+    EXPECT_EQ(must(read_sidebar(db(), day, ReadPath::Fast)),
+              must(read_sidebar(db(), day, ReadPath::Plain)));
   }
   EXPECT_EQ(must(area_rows(db(), ReadPath::Fast)), must(area_rows(db(), ReadPath::Plain)));
   for (bool done : {false, true})
@@ -104,6 +108,112 @@ INSTANTIATE_TEST_SUITE_P(
                       Shape{4, true, "me", nullptr},
                       Shape{5, false, "", nullptr, 2, 3},
                       Shape{6, true, "bob", nullptr, 3, 2}));
+
+// Stored values of odd types and shapes: blobs, empty texts and numbers where texts are expected,
+// texts in flag columns, deleted and missing projects, areas and contexts, deleted links, tasks
+// given to this user and to others. The one-pass counts must agree with the statements as built,
+// which SQLite evaluates itself.
+class OddValuesTest : public testing::ModelTest {
+ protected:
+  void fill() {
+    exec(
+        "INSERT INTO meta (key, value) VALUES ('person', 'me');"
+        "INSERT INTO areas (id, title, deleted) VALUES ('a1', 'One', 0), ('a2', 'Two', 1),"
+        " ('a3', 'three', 0);"
+        "INSERT INTO contexts (id, name, sort, deleted) VALUES ('c1', 'home', 1, 0),"
+        " ('c2', 'work', 0, 0), ('c3', 'gone', 2, 1);"
+        "INSERT INTO projects (id, title, status, area_id, deleted) VALUES"
+        " ('p1', 'P1', 'active', 'a1', 0), ('p2', 'P2', 'someday', 'a3', 0),"
+        " ('p3', 'P3', 'active', 'a1', 1), ('p3b', 'P3b', 'someday', NULL, 1),"
+        " (X'7034', 'P4', 'active', 'a3', 0), ('p5', 'P5', X'00', 'a2', 0),"
+        " ('', 'empty', 'active', X'6131', 0), ('p6', 'P6', 'active', NULL, '0'),"
+        " ('p7', 'P7', 'done', 'a3', 0)");
+    const std::vector<std::string> lists = {"'inbox'", "'inbox'", "'next'", "'next'",
+                                            "'waiting'", "'someday'", "'reminders'",
+                                            "X'6E657874'", "''", "'Next'"};
+    const std::vector<std::string> projects = {"NULL", "NULL",    "'p1'", "'p1'", "'p2'",
+                                               "'p3'", "'p3b'",   "'p4'", "X'7034'", "''",
+                                               "'p5'", "'p6'",    "'p7'"};
+    const std::vector<std::string> areas = {"NULL", "'a1'", "'a2'", "'a3'", "X'6131'", "''"};
+    const std::vector<std::string> dates = {"NULL", "NULL", "NULL", "''", "'2030-01-01'",
+                                            "'2031-06-01'", "'2029-12-31'", "X'00'", "'2030'",
+                                            "CAST(X'FF32' AS TEXT)"};
+    const std::vector<std::string> flags = {"0", "1", "1", "'yes'", "2", "1.5", "X'01'"};
+    const std::vector<std::string> sorts = {"0", "1", "1.5", "2", "'x'", "X'01'", "-1"};
+    const std::vector<std::string> stamps = {"'2030-01-01T00:00:00Z'", "'2029-01-01T00:00:00Z'",
+                                             "''", "X'41'"};
+    const std::vector<std::string> assignees = {"NULL", "NULL", "NULL", "''",
+                                                "'me'", "'ann'", "X'6D65'"};
+    const std::vector<std::string> contexts = {"'c1'", "'c2'", "'c3'", "'c9'", "X'6331'"};
+    std::mt19937 rng(7);
+    auto pick = [&](const std::vector<std::string>& from) {
+      return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(rng)];
+    };
+    std::string sql;
+    for (int i = 0; i < 1500; ++i) {
+      const std::string id = i % 17 == 0 ? "CAST('t" + std::to_string(i) + "' AS BLOB)"
+                                         : "'t" + std::to_string(i) + "'";
+      sql += "INSERT INTO tasks (id, list, project_id, area_id, recurrence, due, defer_until, "
+             "my_day, important, later, sort, created_at, assignee, status, deleted) VALUES (" +
+             id + ", " + pick(lists) + ", " + pick(projects) + ", " + pick(areas) + ", " +
+             (i % 5 == 0 ? "'{}'" : "NULL") + ", " + pick(dates) + ", " + pick(dates) + ", " +
+             pick(dates) + ", " + pick(flags) + ", " + pick(flags) + ", " + pick(sorts) + ", " +
+             pick(stamps) + ", " + pick(assignees) + ", " + (i % 23 == 0 ? "'done'" : "'open'") +
+             ", " + (i % 29 == 0 ? "1" : "0") + ");\n";
+      for (int k = 0; k < i % 3; ++k)
+        sql += "INSERT INTO task_contexts (id, task_id, context_id, deleted) VALUES ('l" +
+               std::to_string(i) + "-" + std::to_string(k) + "', " + id + ", " + pick(contexts) +
+               ", " + (k == 1 && i % 4 == 0 ? "1" : "0") + ");\n";
+    }
+    exec(sql);
+  }
+
+  // Every count of `work` against SQLite's own evaluation: the list counts against their
+  // count(*) statements (the list views cannot read rows whose created_at is a blob), the
+  // context and area counts against the statements as built.
+  void expect_counts_agree(const OpenWork& work, const std::string& day) {
+    EXPECT_EQ(work.lists, must(view_counts(db(), day, ReadPath::Fast)));
+    for (const auto& row : must(context_rows(db(), day, ReadPath::Plain))) {
+      auto it = work.contexts.find(row.id);
+      EXPECT_EQ(it == work.contexts.end() ? 0 : it->second, row.open) << "context " << row.id;
+    }
+    for (const auto& row : must(area_rows(db(), ReadPath::Plain))) {
+      auto it = work.areas.find(row.id);
+      EXPECT_EQ(it == work.areas.end() ? 0 : it->second, row.open) << "area " << row.id;
+    }
+  }
+};
+
+TEST_F(OddValuesTest, OnePassCountsAgreeWithTheStatementsAsBuilt) {
+  fill();
+  ASSERT_TRUE(must(any_live_assignee(db())));
+  for (const char* shown : {static_cast<const char*>(nullptr),
+                            R"({"today":true,"scheduled":true})"}) {
+    if (shown) put("settings", "reminders_show", {{"value", SqlValue(std::string(shown))}});
+    for (const std::string day : {"2030-01-01", "2031-01-01", "2030", "", "2029-12-31"}) {
+      SCOPED_TRACE(day + (shown ? " shown" : ""));
+      const auto work = must(count_open_work(db(), day));
+      EXPECT_GT(work.lists.today + work.lists.next + work.lists.inbox, 0);
+      if (!day.empty()) EXPECT_GT(work.lists.overdue, 0);
+      expect_counts_agree(work, day);
+    }
+  }
+  // The project rows read ids, areas and statuses as texts only: with those made texts, the
+  // sidebar's rows can be read both ways (the list counts as above: the list views cannot
+  // read every row).
+  exec("UPDATE projects SET deleted = 1 WHERE id = X'7034';"
+       "UPDATE projects SET area_id = 'a1' WHERE id = '';"
+       "UPDATE projects SET status = 'paused' WHERE id = 'p5'");
+  for (const std::string day : {"2030-01-01", "2029-12-31"}) {
+    SCOPED_TRACE(day);
+    const auto fast = must(read_sidebar(db(), day, ReadPath::Fast));
+    EXPECT_EQ(fast.counts, must(view_counts(db(), day, ReadPath::Fast)));
+    EXPECT_EQ(fast.contexts, must(context_rows(db(), day, ReadPath::Plain)));
+    EXPECT_EQ(fast.areas, must(area_rows(db(), ReadPath::Plain)));
+    EXPECT_EQ(fast.projects, must(project_rows(db(), false, ReadPath::Plain)));
+    EXPECT_EQ(fast.projects.size(), 4u);
+  }
+}
 
 }  // namespace
 }  // namespace brindo

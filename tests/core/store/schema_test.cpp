@@ -159,8 +159,8 @@ const std::map<std::string, std::string> kExpectedIndexes = {
     {"tasks_due", "CREATE INDEX tasks_due ON tasks(status, due, list, project_id) WHERE deleted = 0"},
     {"tasks_open_rows",
      "CREATE INDEX tasks_open_rows ON tasks(list, project_id, due, defer_until, my_day, important, "
-     "later, sort, created_at, id, assignee, recurrence, status, deleted) WHERE deleted = 0 AND "
-     "status = 'open'"},
+     "later, sort, created_at, id, assignee, recurrence, status, deleted, area_id) WHERE deleted "
+     "= 0 AND status = 'open'"},
     {"projects_status", "CREATE INDEX projects_status ON projects(id, deleted, status, area_id)"},
     {"tasks_next_first",
      "CREATE INDEX tasks_next_first ON tasks(project_id, sort, created_at, id, later, list, "
