@@ -89,6 +89,27 @@ void count_if(Tri condition, std::int64_t& n) {
   if (condition == Tri::True) ++n;
 }
 
+// A list column as the conditions test it: NULL, one of the lists they name, or another value
+// (a blob never equals a text).
+enum class ListName { Null, Inbox, Next, Waiting, Someday, Reminders, Other };
+
+ListName list_name(const SqlCell& c) {
+  if (c.null()) return ListName::Null;
+  if (c.type != SqlType::Text) return ListName::Other;
+  if (c.bytes == "inbox") return ListName::Inbox;
+  if (c.bytes == "next") return ListName::Next;
+  if (c.bytes == "waiting") return ListName::Waiting;
+  if (c.bytes == "someday") return ListName::Someday;
+  if (c.bytes == "reminders") return ListName::Reminders;
+  return ListName::Other;
+}
+
+// list = 'name' and list <> 'name'.
+Tri list_is(ListName list, ListName name) {
+  return list == ListName::Null ? Tri::Unknown : tri(list == name);
+}
+Tri list_is_not(ListName list, ListName name) { return !list_is(list, name); }
+
 // This user's name in shared projects (meta `person`, absent = empty).
 Result<OwnedCell> read_person(Store& store) {
   auto stmt = BRINDO_TRY(store.conn.prepare_cached(
@@ -137,10 +158,7 @@ class OpenTaskTally {
   } last_;
 };
 
-const SqlCell kInbox = text_cell("inbox"), kNext = text_cell("next"),
-              kWaiting = text_cell("waiting"), kSomeday = text_cell("someday"),
-              kReminders = text_cell("reminders"), kEmpty = text_cell(""), kZero = int_cell(0),
-              kOne = int_cell(1);
+const SqlCell kEmpty = text_cell(""), kZero = int_cell(0), kOne = int_cell(1);
 
 void OpenTaskTally::look_up_project(const SqlCell& pid) {
   // The index keeps the tasks of a project together within a list.
@@ -163,61 +181,79 @@ void OpenTaskTally::add(const Statement& s) {
   // (the lists) or any project row (the overdue count and the context rows).
   const Tri active_live = is_null(pid) || (live ? live->active : Tri::True);
   const Tri active_any = is_null(pid) || (any ? any->active : Tri::True);
+  const ListName filed = list_name(stored);
 
   // Project rows: open tasks, and those filed in Next Actions.
   if (!pid.null() && last_.counts) {
     ++last_.counts->open;
-    if (sql_eq(stored, kNext) == Tri::True) ++last_.counts->next;
+    if (filed == ListName::Next) ++last_.counts->next;
   }
   // Area rows: the task's area is its live project's, else its own.
   const SqlCell area = live ? live->area_id.cell() : read_cell(s, kAreaId);
   if (area.type == SqlType::Text) ++text_slot(out_.areas, area.bytes);
 
   // The effective list: "waiting" for a task given to someone other than this user.
-  SqlCell list = stored;
+  ListName list = filed;
   if (rewrite_) {
     const SqlCell assignee = read_cell(s, kAssignee);
     if ((not_null(assignee) && sql_ne(assignee, kEmpty) && sql_ne(assignee, person_.cell())) ==
         Tri::True)
-      list = kWaiting;
+      list = ListName::Waiting;
   }
+  ViewCounts& lists = out_.lists;
+  if (list == ListName::Someday) {
+    // No other count takes a task of Someday/Maybe (its stored list is Someday/Maybe too).
+    ++lists.someday;
+    return;
+  }
+  if (list == ListName::Reminders) ++lists.reminders;
+
   const SqlCell due = read_cell(s, kDue), defer = read_cell(s, kDeferUntil),
                 my_day = read_cell(s, kMyDay);
   const Tri started = is_null(defer) || sql_le(defer, day_);
   const Tri in_my_day = known(sql_eq(my_day, day_));
   const Tri due_by = known(sql_le(due, day_));
   const Tri today_match = in_my_day || due_by || known(sql_le(defer, day_));
-  const Tri not_someday = sql_ne(list, kSomeday);
-  const Tri is_next = sql_eq(list, kNext), is_inbox = sql_eq(list, kInbox);
+  const Tri not_someday = list_is_not(list, ListName::Someday);
+  const Tri is_next = list_is(list, ListName::Next), is_inbox = list_is(list, ListName::Inbox);
+  const Tri no_rule = list == ListName::Inbox ? read_truth(s, kNoRule) : Tri::Unknown;
+
+  count_if(is_inbox && is_null(pid) && no_rule && is_null(due) && started && !today_match,
+           lists.inbox);
+  count_if(list_is(list, ListName::Waiting) && started, lists.waiting);
 
   const Tri today =
       not_someday &&
-      (switches_.today ? Tri::True : sql_ne(list, kReminders) || in_my_day) && today_match;
-  const Tri next_lists =
-      is_next || (is_inbox && (not_null(pid) || tri(read_truth(s, kNoRule) != Tri::True)));
+      (switches_.today ? Tri::True : list_is_not(list, ListName::Reminders) || in_my_day) &&
+      today_match;
+  const Tri next_lists = is_next || (is_inbox && (not_null(pid) || !no_rule));
   const Tri next_action = next_lists && is_null(due) && started && !today_match;
   const Tri in_context = (is_next || is_inbox) && started;
   // The next-action rule: its terms on the task, then the project's first candidate, read only
   // when a count depends on it.
-  Tri up = is_null(pid) || not_null(due) || sql_eq(read_cell(s, kLater), kZero);
+  Tri up = is_null(pid) || not_null(due);
   SqlCell id;
   if (up != Tri::True &&
       (today != Tri::False || next_action != Tri::False || in_context != Tri::False)) {
-    id = read_cell(s, kId);
-    up = up || is_null(id) ||
-         first_candidate_allows(last_.first, id, read_cell(s, kSort), read_cell(s, kCreatedAt));
+    up = up || sql_eq(read_cell(s, kLater), kZero);
+    if (up != Tri::True) {
+      id = read_cell(s, kId);
+      up = up || is_null(id) ||
+           first_candidate_allows(last_.first, id, read_cell(s, kSort),
+                                  read_cell(s, kCreatedAt));
+    }
   }
 
-  ViewCounts& lists = out_.lists;
   count_if(active_live && today && (up || in_my_day || due_by), lists.today);
   count_if(active_live && next_action && up, lists.next);
   count_if(active_live && not_someday &&
-               (switches_.scheduled ? Tri::True : sql_ne(list, kReminders)) &&
+               (switches_.scheduled ? Tri::True : list_is_not(list, ListName::Reminders)) &&
                (not_null(due) || not_null(defer)),
            lists.scheduled);
-  count_if(active_live && sql_eq(read_cell(s, kImportant), kOne) && not_someday, lists.starred);
-  count_if(active_any && sql_ne(stored, kSomeday) && sql_ne(stored, kReminders) &&
-               sql_lt(due, day_),
+  if ((active_live && not_someday) != Tri::False)
+    count_if(active_live && not_someday && sql_eq(read_cell(s, kImportant), kOne), lists.starred);
+  count_if(active_any && list_is_not(filed, ListName::Someday) &&
+               list_is_not(filed, ListName::Reminders) && sql_lt(due, day_),
            lists.overdue);
   if ((active_any && in_context && up) == Tri::True) {
     if (id.null()) id = read_cell(s, kId);
@@ -241,14 +277,6 @@ Result<OpenWork> count_open_work(Store& store, std::string_view day) {
   const auto firsts = BRINDO_TRY(read_next_first(store, rewrite));
 
   OpenWork out;
-  // Lists that read nothing but the task are counted on their own, each over its own range of
-  // the index of open tasks.
-  for (auto [kind, n] : {std::pair{ViewKind::Inbox, &out.lists.inbox},
-                         std::pair{ViewKind::Waiting, &out.lists.waiting},
-                         std::pair{ViewKind::Someday, &out.lists.someday},
-                         std::pair{ViewKind::Reminders, &out.lists.reminders}})
-    *n = BRINDO_TRY(view_length(store, View::of(kind), day));
-
   OpenTaskTally tally(day, switches, rewrite, person, projects, firsts, out);
   auto pass = BRINDO_TRY(store.conn.prepare_cached(kOpenTaskPass));
   BRINDO_TRY(query_each(*pass, {}, [&](const Statement& s) { tally.add(s); }));
