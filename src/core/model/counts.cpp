@@ -1,8 +1,8 @@
 #include "core/model/counts.h"
 
-#include <functional>
 #include <string>
 
+#include "core/model/open_work.h"
 #include "core/model/task_row.h"
 #include "core/model/view_sql.h"
 
@@ -91,18 +91,11 @@ Result<std::int64_t> count_overdue(Store& store, std::string_view day) {
 }
 
 Result<ViewCounts> view_counts(Store& store, std::string_view day, ReadPath path) {
+  // The fast path counts every list in one pass over the open tasks.
+  if (path == ReadPath::Fast) return BRINDO_TRY(count_open_work(store, day)).lists;
   ViewCounts c;
   c.overdue = BRINDO_TRY(count_overdue(store, day));
-  std::function<Result<std::int64_t>(ViewKind)> len = [&](ViewKind kind) {
-    return view_length(store, View::of(kind), day, path);
-  };
-  if (path == ReadPath::Fast) {
-    const auto switches = BRINDO_TRY(read_reminder_switches(store));
-    const bool rewrite = BRINDO_TRY(any_live_assignee(store));
-    len = [&store, day, switches, rewrite](ViewKind kind) {
-      return count_rows(store, View::of(kind), day, switches, rewrite);
-    };
-  }
+  auto len = [&](ViewKind kind) { return view_length(store, View::of(kind), day, path); };
   c.inbox = BRINDO_TRY(len(ViewKind::Inbox));
   c.today = BRINDO_TRY(len(ViewKind::Today));
   c.next = BRINDO_TRY(len(ViewKind::Next));

@@ -1,6 +1,6 @@
 #pragma once
 // The sidebar counts: the length of eight lists and the overdue count. Read on the caller's
-// connection, statement after statement, outside any transaction; the first error ends it.
+// connection outside any transaction; the first error ends it.
 
 #include <cstdint>
 #include <string_view>
@@ -41,7 +41,8 @@ Json to_json(const ViewCounts& counts);
 [[nodiscard]] Result<std::int64_t> count_overdue(Store& store, std::string_view day);
 
 // overdue, then the lengths of inbox, today, next, waiting, scheduled, someday, reminders and
-// starred for `day`.
+// starred for `day`. The fast path counts them all in one pass over the open tasks
+// (open_work.h); the plain one reads each list.
 [[nodiscard]] Result<ViewCounts> view_counts(Store& store, std::string_view day,
                                              ReadPath path = ReadPath::Fast);
 

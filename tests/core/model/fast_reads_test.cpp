@@ -168,11 +168,20 @@ class OddValuesTest : public testing::ModelTest {
     exec(sql);
   }
 
+  // The list counts as SQLite gives them with one count(*) statement per list (the list
+  // views cannot read rows whose created_at is a blob).
+  ViewCounts counted(const std::string& day) {
+    auto len = [&](ViewKind kind) { return must(view_length(db(), View::of(kind), day)); };
+    return ViewCounts{len(ViewKind::Inbox),   len(ViewKind::Today),    len(ViewKind::Next),
+                      len(ViewKind::Waiting), len(ViewKind::Scheduled), len(ViewKind::Someday),
+                      len(ViewKind::Reminders), len(ViewKind::Starred),
+                      must(count_overdue(db(), day))};
+  }
+
   // Every count of `work` against SQLite's own evaluation: the list counts against their
-  // count(*) statements (the list views cannot read rows whose created_at is a blob), the
-  // context and area counts against the statements as built.
+  // count(*) statements, the context and area counts against the statements as built.
   void expect_counts_agree(const OpenWork& work, const std::string& day) {
-    EXPECT_EQ(work.lists, must(view_counts(db(), day, ReadPath::Fast)));
+    EXPECT_EQ(work.lists, counted(day));
     for (const auto& row : must(context_rows(db(), day, ReadPath::Plain))) {
       auto it = work.contexts.find(row.id);
       EXPECT_EQ(it == work.contexts.end() ? 0 : it->second, row.open) << "context " << row.id;
@@ -194,7 +203,9 @@ TEST_F(OddValuesTest, OnePassCountsAgreeWithTheStatementsAsBuilt) {
       SCOPED_TRACE(day + (shown ? " shown" : ""));
       const auto work = must(count_open_work(db(), day));
       EXPECT_GT(work.lists.today + work.lists.next + work.lists.inbox, 0);
-      if (!day.empty()) EXPECT_GT(work.lists.overdue, 0);
+      if (!day.empty()) {
+        EXPECT_GT(work.lists.overdue, 0);
+      }
       expect_counts_agree(work, day);
     }
   }
@@ -207,7 +218,7 @@ TEST_F(OddValuesTest, OnePassCountsAgreeWithTheStatementsAsBuilt) {
   for (const std::string day : {"2030-01-01", "2029-12-31"}) {
     SCOPED_TRACE(day);
     const auto fast = must(read_sidebar(db(), day, ReadPath::Fast));
-    EXPECT_EQ(fast.counts, must(view_counts(db(), day, ReadPath::Fast)));
+    EXPECT_EQ(fast.counts, counted(day));
     EXPECT_EQ(fast.contexts, must(context_rows(db(), day, ReadPath::Plain)));
     EXPECT_EQ(fast.areas, must(area_rows(db(), ReadPath::Plain)));
     EXPECT_EQ(fast.projects, must(project_rows(db(), false, ReadPath::Plain)));
