@@ -1,7 +1,9 @@
 // Times the read side of the task model on a synthetic database of 100,000 tasks: the sidebar
 // refresh (read_sidebar: the counts and the three row lists), each of those four read alone (as
-// the assistant's tools read them), every list view, a search without hits and one task detail. Each figure is the median of several runs, next to the same read done by running the
-// statements exactly as built (ReadPath::Plain) and the ratio of the two.
+// the assistant's tools read them), every list view, a search without hits and one task detail,
+// after a yardstick of the machine's speed at the time. Each figure is the median of several
+// runs, next to the same read done by running the statements exactly as built (ReadPath::Plain)
+// and the ratio of the two.
 //
 // Usage: brindo_bench_reads [database path [--build-only] [--analyze] [--cache-mb N]
 //                            [--mmap-mb N]]
@@ -105,6 +107,18 @@ int main(int argc, char** argv) {
   const std::string day = shape.day;
   const int runs = 5;
 
+  // A yardstick for the machine's speed at the time of the run, whose figures swing between
+  // runs on a shared machine: the open tasks counted per list, straight from SQLite.
+  const double yardstick = time_ms(
+      [&] {
+        must(store.conn.query_rows(
+                 "SELECT list, count(*) FROM tasks WHERE deleted = 0 AND status = 'open' GROUP BY "
+                 "list",
+                 {}, [](const Statement&) { return 0; }),
+             "yardstick");
+      },
+      runs);
+  std::printf("yardstick: the open tasks counted per list by SQLite in %.2f ms\n", yardstick);
   std::printf("%-24s %10s %12s %8s %8s\n", "read", "ms", "as built ms", "ratio", "target");
   auto sidebar = [&](ReadPath path) {
     return [&store, &day, path] { must(read_sidebar(store, day, path), "sidebar"); };

@@ -50,10 +50,7 @@ Result<CopiedFile> copy_one(Store& store, const fs::path& files_folder, const fs
 }
 
 std::string attach_label(const std::vector<CopiedFile>& files, std::string_view title) {
-  // Appended step by step: GCC 12 misreads "x" + std::string as overlapping copies.
-  std::string quoted_title = "\"";
-  quoted_title += shorten_attachment_title(title);
-  quoted_title += '"';
+  const std::string quoted_title = "\"" + shorten_attachment_title(title) + "\"";
   if (files.size() == 1) return "Attach \"" + files[0].name + "\" to " + quoted_title;
   return "Attach " + std::to_string(files.size()) + " files to " + quoted_title;
 }

@@ -27,12 +27,7 @@ Result<std::string> create_area(Store& store, std::string_view title) {
 Result<std::string> create_context(Store& store, std::string_view name) {
   std::string trimmed(trim_white_space(name));
   if (trimmed.empty()) return fail("empty name");
-  if (!trimmed.starts_with('@')) {
-    // Built forwards: GCC 12 misreads an insert at the front as overlapping copies.
-    std::string tagged = "@";
-    tagged += trimmed;
-    trimmed = std::move(tagged);
-  }
+  if (!trimmed.starts_with('@')) trimmed.insert(0, "@");
   return create_row(store, "Add context " + trimmed, EntityKind::Context,
                     {{"name", trimmed}, {"sort", new_item_sort(store)}});
 }

@@ -19,13 +19,7 @@ struct Moving {
   std::string list;   // the list before the move
 };
 
-std::string in_quotes(std::string_view title) {
-  // Appended step by step: GCC 12 misreads "x" + std::string as overlapping copies.
-  std::string out = "\"";
-  out += shorten_title(title);
-  out += '"';
-  return out;
-}
+std::string in_quotes(std::string_view title) { return "\"" + shorten_title(title) + "\""; }
 
 // Begins a do transaction labelled `label`, runs `write` in it and commits.
 template <class F>
