@@ -222,6 +222,26 @@ constexpr std::array<AddColumn, 9> kMigrations = {{
     {"tasks", "urgent", "INTEGER NOT NULL DEFAULT 0"},
 }};
 
+// Drops each read index whose stored definition differs from the one in read_index_batch (left
+// by an earlier build), so that the batch makes it anew. SQLite stores the statement without
+// "IF NOT EXISTS".
+Status drop_changed_read_indexes(Connection& conn) {
+  constexpr std::string_view kCreate = "CREATE INDEX IF NOT EXISTS ";
+  const std::string_view batch = read_index_batch();
+  for (std::size_t pos = batch.find(kCreate); pos != std::string_view::npos;
+       pos = batch.find(kCreate, pos + 1)) {
+    const std::size_t start = pos + kCreate.size();
+    const std::size_t end = batch.find(';', start);
+    const std::string_view rest = batch.substr(start, end - start);
+    const std::string name(rest.substr(0, rest.find(' ')));
+    const auto stored = BRINDO_TRY(conn.query_optional_value<std::string>(
+        "SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?1", {name}));
+    if (stored && *stored != "CREATE INDEX " + std::string(rest))
+      BRINDO_TRY(conn.execute_batch("DROP INDEX \"" + name + "\";"));
+  }
+  return {};
+}
+
 }  // namespace
 
 Status migrate_schema(Connection& conn) {
@@ -233,6 +253,7 @@ Status migrate_schema(Connection& conn) {
     BRINDO_TRY(conn.execute_batch("ALTER TABLE " + std::string(m.table) + " ADD COLUMN " +
                                   std::string(m.column) + " " + std::string(m.definition) + ";"));
   }
+  BRINDO_TRY(drop_changed_read_indexes(conn));
   return conn.execute_batch(read_index_batch());
 }
 

@@ -25,8 +25,9 @@ const std::string& schema_creation_batch();
 // task lists (results do not depend on them); run after the migrations.
 const std::string& read_index_batch();
 
-// Runs the migrations in order, then read_index_batch; the first failing guard or statement
-// ends it with its error.
+// Runs the migrations in order, drops the read indexes whose definition has changed since the
+// database was made, then runs read_index_batch; the first failing guard or statement ends it
+// with its error.
 [[nodiscard]] Status migrate_schema(Connection& conn);
 
 }  // namespace brindo

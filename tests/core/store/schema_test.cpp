@@ -229,6 +229,18 @@ TEST(SchemaTest, RunningBatchAndMigrationsAgainChangesNothing) {
             master.value());
 }
 
+TEST(SchemaTest, ReadIndexOfAnEarlierDefinitionIsMadeAnew) {
+  TempDir dir;
+  auto conn = open_raw((dir / "x.db").string());
+  ASSERT_TRUE(create_schema(conn));
+  ASSERT_TRUE(migrate_schema(conn));
+  ASSERT_TRUE(conn.execute_batch(
+      "DROP INDEX tasks_open_rows;"
+      "CREATE INDEX tasks_open_rows ON tasks(list, project_id) WHERE deleted = 0;"));
+  ASSERT_TRUE(migrate_schema(conn));
+  EXPECT_EQ(read_layout(conn).indexes, kExpectedIndexes);
+}
+
 // The layout as an old version left it: no done_at, today_sort, icon, reminder_seen, later,
 // assignee or urgent.
 constexpr const char* kOldLayout = R"(
