@@ -211,13 +211,13 @@ Result<std::vector<ProjectRow>> project_rows(Store& store, bool include_done, Re
         "SELECT CAST(project_id AS TEXT), count(*), count(CASE WHEN list = 'next' THEN 1 END) "
         "FROM tasks INDEXED BY tasks_open_home WHERE deleted = 0 AND status = 'open' AND "
         "project_id IS NOT NULL GROUP BY project_id"));
-    BRINDO_TRY(query_rows(*stmt, {}, [&](const Statement& s) -> Result<bool> {
+    BRINDO_TRY(query_each(*stmt, {}, [&](const Statement& s) -> Status {
       if (auto key = BRINDO_TRY(s.get<Text>(0))) {
         auto& c = text_slot(counts, *key);
         c.open += BRINDO_TRY(s.get<std::int64_t>(1));
         c.next += BRINDO_TRY(s.get<std::int64_t>(2));
       }
-      return true;
+      return {};
     }));
     fill_project_counts(raws, counts);
   }

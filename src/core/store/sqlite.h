@@ -244,12 +244,19 @@ Result<std::vector<sql_detail::RowValue<F>>> query_rows(Statement& s,
   return out;
 }
 
-// Binds, then hands every row to `visit` (which returns nothing); the first step error ends it.
+// Binds, then hands every row to `visit`, which returns nothing or a Status; the first error of
+// a step or of `visit` ends it.
 template <class F>
 Status query_each(Statement& s, SqlArgs args, F&& visit) {
   sql_detail::ResetOnExit reset{s};
   BRINDO_TRY(s.bind_all(args));
-  while (BRINDO_TRY(s.step())) visit(static_cast<const Statement&>(s));
+  const Statement& row = s;
+  while (BRINDO_TRY(s.step())) {
+    if constexpr (std::is_void_v<std::invoke_result_t<F&, const Statement&>>)
+      visit(row);
+    else
+      BRINDO_TRY(visit(row));
+  }
   return {};
 }
 
