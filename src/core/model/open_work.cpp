@@ -6,8 +6,6 @@
 
 namespace brindo {
 
-using namespace view_sql;
-
 namespace {
 
 // A project row, live or deleted. `active` is p.status = 'active'.
@@ -30,7 +28,8 @@ Result<CellMap<ProjectFacts>> read_projects(Store& store) {
   CellMap<ProjectFacts> out;
   BRINDO_TRY(query_each(*stmt, {}, [&](const Statement& s) {
     if (auto* p = out.slot(read_cell(s, 0)))
-      *p = ProjectFacts{read_truth(s, 1) == Tri::True, read_truth(s, 2), OwnedCell(read_cell(s, 3))};
+      *p = ProjectFacts{read_truth(s, 1) == Tri::True, read_truth(s, 2),
+                        OwnedCell(read_cell(s, 3))};
   }));
   return out;
 }

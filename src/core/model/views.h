@@ -5,8 +5,9 @@
 // Two paths give the same rows. ReadPath::Fast skips the effective-list rewrite when no live
 // task is given to anyone (the rewrite cannot change a row then), runs the statements in
 // their fast form (SqlForm::Fast: the next-action rule once per project, index-first filters)
-// and reads counts with count(*); ReadPath::Plain runs the statements exactly as built, the
-// rewrite always applied. Plain exists to check and measure Fast against.
+// and reads a list's length with count(*) (the sidebar counts with one pass over the open
+// tasks, open_work.h); ReadPath::Plain runs the statements exactly as built, the rewrite always
+// applied. Plain exists to check and measure Fast against.
 
 #include <string_view>
 #include <vector>

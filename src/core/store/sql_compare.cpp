@@ -11,7 +11,8 @@ SqlCell read_cell(const Statement& s, int col) {
   // connection and its statements are used by one thread at a time.
   sqlite3_value* v = sqlite3_column_value(s.handle(), col);
   SqlCell c;
-  switch (sqlite3_value_type(v)) {
+  const int type = sqlite3_value_type(v);
+  switch (type) {
     case SQLITE_INTEGER:
       c.type = SqlType::Integer;
       c.i = sqlite3_value_int64(v);
@@ -22,7 +23,7 @@ SqlCell read_cell(const Statement& s, int col) {
       break;
     case SQLITE_TEXT:
     case SQLITE_BLOB: {
-      c.type = sqlite3_value_type(v) == SQLITE_TEXT ? SqlType::Text : SqlType::Blob;
+      c.type = type == SQLITE_TEXT ? SqlType::Text : SqlType::Blob;
       // Read as a blob, a text gives its bytes as stored (the database is UTF-8) without the
       // copy that adds a terminating zero.
       const auto* p = static_cast<const char*>(sqlite3_value_blob(v));

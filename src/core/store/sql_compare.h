@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <unordered_map>
 
 #include "core/store/sqlite.h"
@@ -99,27 +100,27 @@ V& text_slot(TextMap<V>& map, std::string_view key) {
 template <class V>
 class CellMap {
  public:
-  V* find(const SqlCell& key) {
-    auto* map = side(key.type);
+  const V* find(const SqlCell& key) const {
+    const Map* map = side(key.type);
     if (!map) return nullptr;
     auto it = map->find(key.bytes);
     return it == map->end() ? nullptr : &it->second;
   }
-  const V* find(const SqlCell& key) const { return const_cast<CellMap*>(this)->find(key); }
   // The entry for `key`, made when missing; keys that find nothing are not stored.
   V* slot(const SqlCell& key) {
-    auto* map = side(key.type);
-    if (!map) return nullptr;
-    return &text_slot(*map, key.bytes);
+    Map* map = side(key.type);
+    return map ? &text_slot(*map, key.bytes) : nullptr;
   }
 
  private:
   using Map = TextMap<V>;
-  Map* side(SqlType type) {
+  // The map of texts or of blobs, or none for other types.
+  const Map* side(SqlType type) const {
     if (type == SqlType::Text) return &texts_;
     if (type == SqlType::Blob) return &blobs_;
     return nullptr;
   }
+  Map* side(SqlType type) { return const_cast<Map*>(std::as_const(*this).side(type)); }
   Map texts_, blobs_;
 };
 
