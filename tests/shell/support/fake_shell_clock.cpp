@@ -1,0 +1,169 @@
+#include "shell/support/fake_shell_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace brindo::testing {
+
+// Marks the threads started by a fake clock's spawn(); ends their participation at thread exit.
+struct ParticipantMark {
+  const FakeShellClock* clock = nullptr;
+  ~ParticipantMark() {
+    if (clock) clock->leave_participant();
+  }
+};
+
+namespace {
+thread_local ParticipantMark participant;
+constexpr auto kSettleLimit = std::chrono::seconds(20);
+}  // namespace
+
+class FakeShellClock::FakeSignal final : public Signal {
+ public:
+  explicit FakeSignal(const FakeShellClock& clock) : clock_(clock) {}
+
+  void post() override {
+    std::lock_guard lock(clock_.mutex_);
+    ++count_;
+    clock_.changed_.notify_all();
+  }
+
+  bool wait_until(TimePoint deadline) override {
+    std::unique_lock lock(clock_.mutex_);
+    clock_.wait_locked(lock, deadline, &count_);
+    if (count_ == 0) return false;
+    --count_;
+    return true;
+  }
+
+  std::size_t drain() override {
+    std::lock_guard lock(clock_.mutex_);
+    std::size_t taken = count_;
+    count_ = 0;
+    return taken;
+  }
+
+ private:
+  const FakeShellClock& clock_;
+  std::size_t count_ = 0;  // guarded by the clock's mutex
+};
+
+FakeShellClock::FakeShellClock(std::int64_t wall_start_ms)
+    : now_(TimePoint(std::chrono::seconds(1000))), wall_start_ms_(wall_start_ms) {}
+
+FakeShellClock::~FakeShellClock() {
+  std::unique_lock lock(mutex_);
+  if (participants_ > 0) {
+    lock.unlock();
+    stop();
+  }
+}
+
+MonotonicClock::TimePoint FakeShellClock::now() const {
+  std::lock_guard lock(mutex_);
+  return now_;
+}
+
+std::int64_t FakeShellClock::now_ms() const {
+  std::lock_guard lock(mutex_);
+  auto since = now_ - TimePoint(std::chrono::seconds(1000));
+  return wall_start_ms_ + std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+}
+
+void FakeShellClock::sleep_for(Duration d) const {
+  std::unique_lock lock(mutex_);
+  wait_locked(lock, now_ + d, nullptr);
+}
+
+std::unique_ptr<Signal> FakeShellClock::make_signal() const {
+  return std::make_unique<FakeSignal>(*this);
+}
+
+void FakeShellClock::spawn(std::function<void()> body) const {
+  {
+    std::lock_guard lock(mutex_);
+    ++participants_;
+    ++running_;
+  }
+  std::thread([this, body = std::move(body)] {
+    participant.clock = this;
+    body();
+  }).detach();
+}
+
+bool FakeShellClock::stopping() const {
+  std::lock_guard lock(mutex_);
+  return stopping_;
+}
+
+void FakeShellClock::leave_participant() const {
+  std::lock_guard lock(mutex_);
+  --participants_;
+  --running_;
+  changed_.notify_all();
+}
+
+void FakeShellClock::wait_locked(std::unique_lock<std::mutex>& lock, TimePoint deadline,
+                                 const std::size_t* count) const {
+  bool counted = participant.clock == this;
+  Waiter waiter{deadline, count};
+  if (counted) --running_;
+  waiters_.insert(&waiter);
+  changed_.notify_all();
+  changed_.wait(lock, [&] {
+    return stopping_ || now_ >= deadline || (count != nullptr && *count > 0);
+  });
+  waiters_.erase(&waiter);
+  if (counted) ++running_;
+  changed_.notify_all();
+}
+
+bool FakeShellClock::settled_locked() const {
+  if (running_ > 0) return false;
+  for (const Waiter* w : waiters_) {
+    if (w->deadline <= now_ || (w->count != nullptr && *w->count > 0)) return false;
+  }
+  return true;
+}
+
+void FakeShellClock::settle() {
+  std::unique_lock lock(mutex_);
+  if (!changed_.wait_for(lock, kSettleLimit, [this] { return settled_locked(); })) {
+    ADD_FAILURE() << "shell threads did not settle: " << running_ << " running";
+  }
+}
+
+void FakeShellClock::advance(Duration d) {
+  settle();
+  TimePoint target;
+  {
+    std::lock_guard lock(mutex_);
+    target = now_ + d;
+  }
+  for (;;) {
+    {
+      std::lock_guard lock(mutex_);
+      TimePoint next = target;
+      for (const Waiter* w : waiters_) {
+        if (w->deadline > now_ && w->deadline < next) next = w->deadline;
+      }
+      now_ = next;
+      changed_.notify_all();
+    }
+    settle();
+    std::lock_guard lock(mutex_);
+    if (now_ >= target) return;
+  }
+}
+
+void FakeShellClock::stop() {
+  std::unique_lock lock(mutex_);
+  stopping_ = true;
+  changed_.notify_all();
+  if (!changed_.wait_for(lock, kSettleLimit, [this] { return participants_ == 0; })) {
+    ADD_FAILURE() << "shell threads did not end: " << participants_ << " left";
+  }
+}
+
+}  // namespace brindo::testing

@@ -1,0 +1,79 @@
+#pragma once
+// A shell clock that stands still until the test moves it. Threads started through spawn() and
+// every thread that waits on it are its participants; advance() steps from deadline to deadline
+// and, after each step, waits (in real time) until every participant is back in a wait of this
+// clock or has ended, so each timer's work is done before the next one fires. A participant
+// busy in real I/O (a long poll on loopback) is simply waited for.
+//
+// One mutex and one condition variable serve every wait, so no wake-up is ever lost.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+
+#include "shell/shell_clock.h"
+
+namespace brindo::testing {
+
+class FakeShellClock final : public ShellClock {
+ public:
+  // The wall clock starts at `wall_start_ms` (UTC) and moves with the monotonic clock.
+  explicit FakeShellClock(std::int64_t wall_start_ms);
+  ~FakeShellClock() override;
+
+  TimePoint now() const override;
+  void sleep_for(Duration d) const override;
+  const WallClock& wall() const override { return wall_; }
+  std::unique_ptr<Signal> make_signal() const override;
+  void spawn(std::function<void()> body) const override;
+  bool stopping() const override;
+
+  // Moves time on by `d`, firing every deadline on the way in order (see above). Fails the
+  // current test when the participants do not settle within 20 s of real time.
+  void advance(Duration d);
+  // Waits until every participant is in a wait that is not due yet, or has ended.
+  void settle();
+  // Stops the clock (every wait returns at once, stopping() turns true) and waits until every
+  // participant has ended. Fails the current test after 20 s of real time.
+  void stop();
+  // Milliseconds of the wall clock.
+  std::int64_t now_ms() const;
+
+ private:
+  struct Waiter {
+    TimePoint deadline;
+    const std::size_t* count;  // the signal's count, or null for a sleep
+  };
+  class FakeSignal;
+  class Wall final : public WallClock {
+   public:
+    explicit Wall(const FakeShellClock& clock) : clock_(clock) {}
+    std::int64_t now_ms() const override { return clock_.now_ms(); }
+
+   private:
+    const FakeShellClock& clock_;
+  };
+
+  // Waits with mutex_ held until `ready()` or the deadline; keeps the participant bookkeeping.
+  void wait_locked(std::unique_lock<std::mutex>& lock, TimePoint deadline,
+                   const std::size_t* count) const;
+  bool settled_locked() const;
+  void leave_participant() const;
+  friend struct ParticipantMark;
+
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  TimePoint now_;
+  std::int64_t wall_start_ms_;
+  Wall wall_{*this};
+  bool stopping_ = false;
+  mutable int participants_ = 0;  // threads started by spawn() that have not ended
+  mutable int running_ = 0;       // participants not inside a wait
+  mutable std::multiset<const Waiter*> waiters_;
+};
+
+}  // namespace brindo::testing
