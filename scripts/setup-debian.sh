@@ -7,7 +7,15 @@ packages=(
   libsqlite3-dev nlohmann-json3-dev libsodium-dev zlib1g-dev libcurl4-openssl-dev
   libcpp-httplib-dev libqrcodegencpp-dev libicu-dev
   libgtest-dev libgmock-dev
+  # The desktop: GTK 3 and WebKitGTK windows, tray, notifications, global shortcut
+  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libnotify-dev
+  libkeybinder-3.0-dev
+  # Desktop and page tests: a virtual display, a session bus with mock services, Chromium
+  xvfb xauth dbus dbus-x11 xdotool imagemagick x11-utils libglib2.0-bin python3-dbusmock
+  chromium
 )
+# The page is built with Node and npm; a machine that has them from elsewhere keeps its own.
+command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 
 missing=()
 for p in "${packages[@]}"; do

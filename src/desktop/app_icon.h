@@ -1,0 +1,24 @@
+#pragma once
+// The program's own icon, drawn in code (a blue rounded square with a white tick), and the
+// conversions between the shell's RGBA images and GDK pixbufs.
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <filesystem>
+
+#include "core/base/error.h"
+#include "shell/platform.h"
+
+namespace brindo {
+
+// The icon at `size` x `size` pixels.
+Image draw_app_icon(int size);
+
+// A new pixbuf holding a copy of the image; null for an image whose byte count does not match
+// its size.
+GdkPixbuf* pixbuf_from_image(const Image& image);
+
+// Writes the image as a PNG file (through a temporary file and a rename).
+[[nodiscard]] Status write_png(const Image& image, const std::filesystem::path& file);
+
+}  // namespace brindo

@@ -1,0 +1,55 @@
+#pragma once
+// The global shortcut. Where the session's xdg-desktop-portal offers the GlobalShortcuts
+// interface (Wayland desktops), the shortcut is bound through a portal session; otherwise it is
+// grabbed on the X11 display with keybinder. Presses (and, through the portal, releases) reach
+// `on_shortcut` on the main thread. Main thread only.
+
+#include <gio/gio.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/base/error.h"
+#include "shell/platform.h"
+
+namespace brindo {
+
+// "<Ctrl><Alt>space": keybinder's and GTK's accelerator form.
+std::string accelerator_text(const Shortcut& shortcut);
+// "CTRL+ALT+space": the portal's preferred-trigger form.
+std::string portal_trigger_text(const Shortcut& shortcut);
+
+class GlobalShortcuts {
+ public:
+  using Handler = std::function<void(const Shortcut&, bool pressed, std::uint32_t event_time)>;
+  explicit GlobalShortcuts(Handler on_shortcut) : on_shortcut_(std::move(on_shortcut)) {}
+  ~GlobalShortcuts();
+  GlobalShortcuts(const GlobalShortcuts&) = delete;
+  GlobalShortcuts& operator=(const GlobalShortcuts&) = delete;
+
+  // Fails when the desktop offers neither way, or another program holds the combination
+  // (keybinder). The portal answers later: a refusal from it is one line on standard error.
+  [[nodiscard]] Status add(const Shortcut& shortcut);
+
+  // Internal callbacks.
+  void portal_response(const std::string& step, guint32 response, GVariant* results);
+  void portal_signal(const char* signal, GVariant* parameters);
+  void keybinder_fired(const char* keystring);
+
+ private:
+  [[nodiscard]] Status add_through_portal(const Shortcut& shortcut);
+  void bind_portal_shortcuts();
+  std::string request_path(const std::string& token) const;
+  void subscribe_response(const std::string& token, const std::string& step);
+
+  Handler on_shortcut_;
+  std::vector<Shortcut> shortcuts_;
+  GDBusConnection* bus_ = nullptr;
+  std::string session_;
+  std::vector<guint> subscriptions_;
+  int token_serial_ = 0;
+  bool keybinder_ready_ = false;
+};
+
+}  // namespace brindo

@@ -1,0 +1,428 @@
+#include "desktop/gtk_platform.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <optional>
+
+#include "desktop/app_icon.h"
+#include "desktop/desktop_entry.h"
+#include "desktop/global_shortcut.h"
+#include "desktop/main_thread.h"
+#include "desktop/notifications.h"
+#include "desktop/page_scheme.h"
+#include "desktop/page_view.h"
+#include "desktop/tray.h"
+#include "page/page_calls.h"
+
+namespace brindo {
+namespace {
+
+constexpr int kIconSize = 64;
+
+struct Window {
+  std::string label;
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  bool want_visible = false;
+};
+
+class GtkPlatform final : public Platform, public PageShell {
+ public:
+  explicit GtkPlatform(GtkPlatformConfig config)
+      : config_(std::move(config)),
+        dispatcher_(*this, [this](CommandCall call) { hooks_->on_command(std::move(call)); }),
+        page_handler_([this](PageCall call, PageReply reply) {
+          dispatcher_.dispatch(std::move(call), std::move(reply));
+        }) {}
+
+  ~GtkPlatform() override {
+    shortcuts_.reset();
+    tray_.reset();
+    notes_.reset();
+    for (auto& window : windows_) g_signal_handlers_disconnect_by_data(window->window, this);
+    for (auto& window : windows_) gtk_widget_destroy(window->window);
+    windows_.clear();
+    if (context_ != nullptr) g_object_unref(context_);
+    if (app_ != nullptr) g_object_unref(app_);
+  }
+
+  // --- The event loop ---------------------------------------------------------------------
+  int run(const LaunchOptions& options, PlatformHooks& hooks) override {
+    options_ = options;
+    hooks_ = &hooks;
+    auto flags = G_APPLICATION_HANDLES_COMMAND_LINE;
+    if (!options.single_instance) flags = GApplicationFlags(flags | G_APPLICATION_NON_UNIQUE);
+    app_ = gtk_application_new(options.app_id.c_str(), flags);
+    g_signal_connect(app_, "command-line", G_CALLBACK(on_command_line), this);
+    std::vector<char*> argv;
+    for (const std::string& arg : options.args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    const int status = g_application_run(G_APPLICATION(app_), int(argv.size() - 1), argv.data());
+    main_.set_running(false);
+    return primary_ ? exit_status_ : status;
+  }
+
+  void quit(int status) override {
+    main_.post([this, status] {
+      exit_status_ = status;
+      if (app_ != nullptr) g_application_quit(G_APPLICATION(app_));
+    });
+  }
+
+  void post(std::function<void()> work) override { main_.post(std::move(work)); }
+
+  // --- Windows ----------------------------------------------------------------------------
+  Status create_window(const WindowSpec& spec) override {
+    return main_.call([&] { return make_window(spec); });
+  }
+
+  bool has_window(std::string_view label) override {
+    bool found = false;
+    (void)main_.call([&]() -> Status {
+      found = find(label) != nullptr;
+      return {};
+    });
+    return found;
+  }
+
+  Status show_window(std::string_view label) override {
+    return with_window(label, [this](Window& w) {
+      w.want_visible = true;
+      if (ready_) gtk_widget_show(w.window);
+    });
+  }
+
+  Status hide_window(std::string_view label) override {
+    return with_window(label, [](Window& w) {
+      w.want_visible = false;
+      gtk_widget_hide(w.window);
+    });
+  }
+
+  Status unminimize_window(std::string_view label) override {
+    return with_window(label, [](Window& w) { gtk_window_deiconify(GTK_WINDOW(w.window)); });
+  }
+
+  Status focus_window(std::string_view label) override {
+    return with_window(label, [this](Window& w) {
+      if (!ready_) return;
+      const guint32 time = event_time_ != 0 ? event_time_ : GDK_CURRENT_TIME;
+      gtk_window_present_with_time(GTK_WINDOW(w.window), time);
+    });
+  }
+
+  Status center_window(std::string_view label) override {
+    return with_window(label, [](Window& w) { center_on_pointer_monitor(GTK_WINDOW(w.window)); });
+  }
+
+  Status set_window_title(std::string_view label, std::string_view title) override {
+    const std::string text(title);
+    return with_window(label, [&](Window& w) { gtk_window_set_title(GTK_WINDOW(w.window), text.c_str()); });
+  }
+
+  // --- Events to the page -----------------------------------------------------------------
+  Status emit(std::string_view name, const Json& payload) override {
+    const std::string event(name);
+    return main_.call([&]() -> Status {
+      for (auto& window : windows_) send_page_event(window->view, event, payload);
+      return {};
+    });
+  }
+
+  // --- Tray and badge ---------------------------------------------------------------------
+  Status create_tray(const TraySpec& spec) override {
+    return main_.call([&]() -> Status {
+      tray_ = std::make_unique<Tray>(
+          spec, config_.runtime_folder / "tray",
+          [this](std::string_view id) { hooks_->on_tray_menu(id); });
+      return {};
+    });
+  }
+
+  bool has_tray(std::string_view id) override {
+    bool found = false;
+    (void)main_.call([&]() -> Status {
+      found = tray_ != nullptr && tray_->id() == id;
+      return {};
+    });
+    return found;
+  }
+
+  Status set_tray_icon(std::string_view id, const Image& icon) override {
+    return main_.call([&]() -> Status {
+      if (tray_ == nullptr || tray_->id() != id) return fail("no tray " + std::string(id));
+      return tray_->set_icon(icon);
+    });
+  }
+
+  Status set_tray_tooltip(std::string_view id, std::string_view tooltip) override {
+    return main_.call([&]() -> Status {
+      if (tray_ == nullptr || tray_->id() != id) return fail("no tray " + std::string(id));
+      tray_->set_tooltip(tooltip);
+      return {};
+    });
+  }
+
+  std::optional<Image> default_window_icon() override { return draw_app_icon(kIconSize); }
+
+  Status set_badge(std::string_view label, const std::optional<Image>&, std::int64_t count) override {
+    return main_.call([&]() -> Status {
+      if (find(label) == nullptr) return fail("no window " + std::string(label));
+      GDBusConnection* bus = app_ != nullptr ? g_application_get_dbus_connection(G_APPLICATION(app_)) : nullptr;
+      if (bus == nullptr) return {};  // no session bus: nobody to show a badge
+      GVariantBuilder props;
+      g_variant_builder_init(&props, G_VARIANT_TYPE_VARDICT);
+      g_variant_builder_add(&props, "{sv}", "count", g_variant_new_int64(count > 0 ? count : 0));
+      g_variant_builder_add(&props, "{sv}", "count-visible", g_variant_new_boolean(count > 0));
+      const std::string app_uri = "application://" + options_.app_id + ".desktop";
+      GError* error = nullptr;
+      g_dbus_connection_emit_signal(bus, nullptr, "/com/mirel/brindo/launcher",
+                                    "com.canonical.Unity.LauncherEntry", "Update",
+                                    g_variant_new("(sa{sv})", app_uri.c_str(), &props), &error);
+      if (error != nullptr) {
+        std::string message = error->message;
+        g_error_free(error);
+        return fail(message);
+      }
+      return {};
+    });
+  }
+
+  // --- Shortcut and notifications ---------------------------------------------------------
+  Status register_shortcut(const Shortcut& shortcut) override {
+    return main_.call([&]() -> Status {
+      if (shortcuts_ == nullptr) {
+        shortcuts_ = std::make_unique<GlobalShortcuts>(
+            [this](const Shortcut& s, bool pressed, std::uint32_t time) {
+              event_time_ = time;
+              hooks_->on_shortcut(s, pressed);
+              event_time_ = 0;
+            });
+      }
+      return shortcuts_->add(shortcut);
+    });
+  }
+
+  Status show_notification(Notification notification) override {
+    return main_.call([&]() -> Status {
+      if (notes_ == nullptr) return fail("the desktop is not running");
+      return notes_->show(std::move(notification));
+    });
+  }
+
+  Status withdraw_notification(std::string_view tag, std::string_view group) override {
+    return main_.call([&]() -> Status {
+      if (notes_ == nullptr) return {};
+      return notes_->withdraw(tag, group);
+    });
+  }
+
+  // --- Desktop integration ----------------------------------------------------------------
+  Status enable_start_at_login(const std::vector<std::string>& args) override {
+    const auto exe = BRINDO_TRY(own_executable());
+    return write_autostart_entry(options_.app_id, exe, args);
+  }
+
+  Status register_url_scheme(std::string_view scheme) override {
+    const auto exe = BRINDO_TRY(own_executable());
+    const std::filesystem::path icon = std::filesystem::path(g_get_user_data_dir()) / "icons" /
+                                       "hicolor" / "64x64" / "apps" / (options_.app_id + ".png");
+    std::error_code ec;
+    std::filesystem::create_directories(icon.parent_path(), ec);
+    const bool have_icon = !ec && write_png(draw_app_icon(kIconSize), icon).has_value();
+    return register_scheme_handler(options_.app_id, exe, scheme, have_icon ? icon.string() : "");
+  }
+
+  void open_external(std::string_view target) override {
+    std::string uri(target);
+    if (uri.find(':') == std::string::npos || uri.starts_with("/")) {
+      char* file_uri = g_filename_to_uri(uri.c_str(), nullptr, nullptr);
+      if (file_uri == nullptr) return;
+      uri = file_uri;
+      g_free(file_uri);
+    }
+    main_.post([uri] { g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr, nullptr, nullptr); });
+  }
+
+  // --- The page's shell calls -------------------------------------------------------------
+  void emit_to_all(const std::string& event, const Json& payload) override {
+    (void)emit(event, payload);
+  }
+
+  void choose_files(std::string_view window_label, bool multiple, const std::string& title,
+                    PageReply done) override {
+    Window* parent = find(window_label);
+    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+        title.empty() ? "Open" : title.c_str(),
+        parent != nullptr ? GTK_WINDOW(parent->window) : nullptr, GTK_FILE_CHOOSER_ACTION_OPEN,
+        "_Open", "_Cancel");
+    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), multiple);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+    struct Pending {
+      PageReply done;
+      bool multiple;
+    };
+    g_signal_connect_data(
+        chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
+          auto* pending = static_cast<Pending*>(data);
+          Json answer;
+          if (response == GTK_RESPONSE_ACCEPT) {
+            GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
+            Json paths = Json::array();
+            for (GSList* f = files; f != nullptr; f = f->next) paths.push_back(static_cast<char*>(f->data));
+            g_slist_free_full(files, g_free);
+            answer = pending->multiple ? paths : (paths.empty() ? Json() : paths[0]);
+          }
+          pending->done(answer);
+          g_object_unref(dialog);
+        }),
+        new Pending{std::move(done), multiple},
+        [](gpointer p, GClosure*) { delete static_cast<Pending*>(p); }, GConnectFlags(0));
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+  }
+
+ private:
+  static gint on_command_line(GApplication* app, GApplicationCommandLine* line, gpointer data) {
+    auto* self = static_cast<GtkPlatform*>(data);
+    if (g_application_command_line_get_is_remote(line) || self->primary_) {
+      gint argc = 0;
+      gchar** argv = g_application_command_line_get_arguments(line, &argc);
+      std::vector<std::string> args(argv, argv + argc);
+      g_strfreev(argv);
+      const char* cwd = g_application_command_line_get_cwd(line);
+      self->hooks_->on_second_instance(args, cwd != nullptr ? cwd : "");
+      return 0;
+    }
+    self->primary_ = true;
+    g_application_hold(app);
+    self->start_primary();
+    return 0;
+  }
+
+  void start_primary() {
+    main_.set_running(true);
+    GdkPixbuf* icon = pixbuf_from_image(draw_app_icon(kIconSize));
+    gtk_window_set_default_icon(icon);
+    g_object_unref(icon);
+    context_ = make_web_context(config_.web_data, config_.web_cache);
+    register_page_scheme(context_, &config_.assets);
+    notes_ = std::make_unique<NotificationCenter>("Brindo", options_.app_id);
+    if (auto made = make_window(options_.main_window); !made) {
+      std::fprintf(stderr, "main window: %s\n", made.error().full().c_str());
+    }
+    hooks_->on_ready();
+    ready_ = true;
+    for (auto& window : windows_) {
+      if (window->want_visible) gtk_widget_show(window->window);
+    }
+  }
+
+  Status make_window(const WindowSpec& spec) {
+    if (context_ == nullptr) return fail("the desktop is not running");
+    if (find(spec.label) != nullptr) return fail("a window " + spec.label + " exists already");
+    GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow* window = GTK_WINDOW(widget);
+    gtk_window_set_title(window, spec.title.c_str());
+    gtk_window_set_default_size(window, spec.width, spec.height);
+    if (spec.min_width > 0 || spec.min_height > 0) {
+      GdkGeometry hints{};
+      hints.min_width = spec.min_width;
+      hints.min_height = spec.min_height;
+      gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    }
+    gtk_window_set_resizable(window, spec.resizable);
+    gtk_window_set_decorated(window, spec.decorated);
+    gtk_window_set_keep_above(window, spec.always_on_top);
+    gtk_window_set_skip_taskbar_hint(window, spec.skip_taskbar);
+    gtk_window_set_skip_pager_hint(window, spec.skip_taskbar);
+    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+
+    WebKitWebView* view = make_page_view(
+        context_, {spec.label, config_.developer_tools}, &page_handler_, &main_);
+    // A window that cannot be resized takes the size its content asks for.
+    if (!spec.resizable) gtk_widget_set_size_request(GTK_WIDGET(view), spec.width, spec.height);
+    gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(view));
+    gtk_widget_show(GTK_WIDGET(view));
+    load_app_page(view, spec.page);
+
+    auto entry = std::make_unique<Window>(Window{spec.label, widget, view, spec.visible});
+    g_object_set_data_full(G_OBJECT(widget), "brindo-label", g_strdup(spec.label.c_str()), g_free);
+    g_signal_connect(widget, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), this);
+    windows_.push_back(std::move(entry));
+    if (ready_ && spec.visible) gtk_widget_show(widget);
+    return {};
+  }
+
+  static gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer data) {
+    auto* self = static_cast<GtkPlatform*>(data);
+    const char* label = static_cast<const char*>(g_object_get_data(G_OBJECT(widget), "brindo-label"));
+    return self->hooks_->on_close_requested(label) ? FALSE : TRUE;
+  }
+
+  static void on_destroy(GtkWidget* widget, gpointer data) {
+    auto* self = static_cast<GtkPlatform*>(data);
+    const std::string label = static_cast<const char*>(g_object_get_data(G_OBJECT(widget), "brindo-label"));
+    std::erase_if(self->windows_, [widget](const auto& w) { return w->window == widget; });
+    self->hooks_->on_window_destroyed(label);
+  }
+
+  static void center_on_pointer_monitor(GtkWindow* window) {
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr) return;
+    int x = 0, y = 0;
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    if (pointer != nullptr) gdk_device_get_position(pointer, nullptr, &x, &y);
+    GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y);
+    if (monitor == nullptr) return;
+    GdkRectangle area;
+    gdk_monitor_get_workarea(monitor, &area);
+    int width = 0, height = 0;
+    gtk_window_get_size(window, &width, &height);
+    gtk_window_move(window, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+  }
+
+  Window* find(std::string_view label) {
+    for (auto& window : windows_) {
+      if (window->label == label) return window.get();
+    }
+    return nullptr;
+  }
+
+  template <class Op>
+  Status with_window(std::string_view label, Op op) {
+    return main_.call([&]() -> Status {
+      Window* window = find(label);
+      if (window == nullptr) return fail("no window " + std::string(label));
+      op(*window);
+      return {};
+    });
+  }
+
+  GtkPlatformConfig config_;
+  MainThread main_;
+  PageCallDispatcher dispatcher_;
+  PageCallHandler page_handler_;
+  LaunchOptions options_;
+  PlatformHooks* hooks_ = nullptr;
+  GtkApplication* app_ = nullptr;
+  WebKitWebContext* context_ = nullptr;
+  std::vector<std::unique_ptr<Window>> windows_;
+  std::unique_ptr<Tray> tray_;
+  std::unique_ptr<NotificationCenter> notes_;
+  std::unique_ptr<GlobalShortcuts> shortcuts_;
+  bool primary_ = false;
+  bool ready_ = false;
+  int exit_status_ = 0;
+  guint32 event_time_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> make_gtk_platform(GtkPlatformConfig config) {
+  return std::make_unique<GtkPlatform>(std::move(config));
+}
+
+}  // namespace brindo

@@ -1,0 +1,26 @@
+#pragma once
+// The desktop platform on GTK 3 and WebKitGTK: windows that show the embedded page, the page
+// bridge and its shell calls, the tray (Ayatana AppIndicator), notifications (libnotify), the
+// global shortcut (portal or keybinder), single instance through GApplication on the session
+// bus, XDG desktop entries for start at login and the link scheme, and the launcher badge
+// (the Unity LauncherEntry signal that docks and panels read).
+
+#include <filesystem>
+#include <memory>
+
+#include "page/embedded_asset.h"
+#include "shell/platform.h"
+
+namespace brindo {
+
+struct GtkPlatformConfig {
+  AssetSet assets;                      // the page; must outlive the platform
+  std::filesystem::path web_data;       // the web view's storage (local storage and the like)
+  std::filesystem::path web_cache;      // the web view's caches
+  std::filesystem::path runtime_folder; // scratch files (tray icons)
+  bool developer_tools = false;         // the web view's inspector (development builds)
+};
+
+std::unique_ptr<Platform> make_gtk_platform(GtkPlatformConfig config);
+
+}  // namespace brindo

@@ -1,0 +1,143 @@
+#include "desktop/page_view.h"
+
+
+#include "desktop/page_scheme.h"
+
+namespace brindo {
+namespace {
+
+struct ViewData {
+  PageViewOptions options;
+  const PageCallHandler* on_call;
+  const MainThread* main;
+  WebKitWebView* view = nullptr;  // not owned: the view owns the content manager
+};
+
+// One call's way back to the page; the reply and the JavaScript context are kept alive until
+// the answer is given on the main thread.
+struct PendingReply {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+  ~PendingReply() {
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(context);
+  }
+};
+
+void answer(const PendingReply& pending, const Result<Json>& result) {
+  if (!result) {
+    webkit_script_message_reply_return_error_message(pending.reply,
+                                                     result.error().message().c_str());
+    return;
+  }
+  JSCValue* value = jsc_value_new_from_json(pending.context, json_compact(*result).c_str());
+  webkit_script_message_reply_return_value(pending.reply, value);
+  g_object_unref(value);
+}
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                    gpointer data) {
+  auto* view_data = static_cast<ViewData*>(data);
+  // Answered exactly once; the answer and the release of the JavaScript objects happen on the
+  // main thread, whichever thread replies (WebKit objects are not thread-safe).
+  auto* pending = new PendingReply{webkit_script_message_reply_ref(reply),
+                                   JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
+  const MainThread* main = view_data->main;
+  PageReply reply_fn = [pending, main](Result<Json> result) {
+    auto finish = [pending, result = std::move(result)] {
+      answer(*pending, result);
+      delete pending;
+    };
+    if (main->is_current()) return finish();
+    main->post(std::move(finish));
+  };
+
+  // The message handler belongs to one view; its page's origin decides what it may call.
+  char* json = jsc_value_to_json(value, 0);
+  const char* page_uri = webkit_web_view_get_uri(view_data->view);
+  auto call = read_page_message(json != nullptr ? json : "", view_data->options.label,
+                                page_uri != nullptr && is_app_page_uri(page_uri));
+  g_free(json);
+  if (!call) {
+    reply_fn(std::unexpected(call.error()));
+    return TRUE;
+  }
+  (*view_data->on_call)(std::move(*call), std::move(reply_fn));
+  return TRUE;
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (navigation_allowed(type, uri != nullptr ? uri : "")) {
+    webkit_policy_decision_use(decision);
+  } else {
+    webkit_policy_decision_ignore(decision);
+  }
+  return TRUE;
+}
+
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+}  // namespace
+
+bool navigation_allowed(WebKitPolicyDecisionType type, std::string_view uri) {
+  return type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_app_page_uri(uri);
+}
+
+WebKitWebContext* make_web_context(const std::filesystem::path& data_folder,
+                                   const std::filesystem::path& cache_folder) {
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", data_folder.c_str(), "base-cache-directory", cache_folder.c_str(),
+      nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  return context;
+}
+
+WebKitWebView* make_page_view(WebKitWebContext* context, const PageViewOptions& options,
+                              const PageCallHandler* on_call, const MainThread* main) {
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "ipc",
+                                                                          nullptr);
+  auto* view_data = new ViewData{options, on_call, main};
+  g_signal_connect_data(content, "script-message-with-reply-received::ipc",
+                        G_CALLBACK(on_message), view_data,
+                        [](gpointer p, GClosure*) { delete static_cast<ViewData*>(p); },
+                        GConnectFlags(0));
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                            "user-content-manager", content, nullptr));
+  g_object_unref(content);
+  view_data->view = view;
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_enable_developer_extras(settings, options.developer_tools);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+  if (!options.developer_tools) {
+    g_signal_connect(view, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*,
+                                                          GdkEvent*, WebKitHitTestResult*,
+                                                          gpointer) -> gboolean { return TRUE; }),
+                     nullptr);
+  }
+  return view;
+}
+
+void load_app_page(WebKitWebView* view, const std::string& page) {
+  webkit_web_view_load_uri(view, (std::string(kPageOrigin) + page).c_str());
+}
+
+void send_page_event(WebKitWebView* view, const std::string& name, const Json& payload) {
+  const std::string script = "window.__brindoEvent && window.__brindoEvent(" +
+                             json_compact(Json(name)) + ", " + json_compact(payload) + ")";
+  webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, "brindo://event",
+                                      nullptr, nullptr, nullptr);
+}
+
+}  // namespace brindo

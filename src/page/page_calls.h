@@ -1,0 +1,79 @@
+#pragma once
+// The page's calls as the shell receives them, and where each goes. A page window posts one
+// message per call, {"cmd": name, "args": {...}}; the answer is the command's JSON result or
+// one error text.
+//
+// The order of the decision: a call that does not come from the app's own page is refused
+// (shell calls and application commands alike); a shell call ("plugin:...") must be granted
+// to the calling window (page_grant.h) and is carried out by the PageShell; any other name is
+// an application command for the router, and a name the router does not know answers
+// "Command <name> not found".
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "commands/command_router.h"
+#include "core/base/error.h"
+#include "core/base/json.h"
+
+namespace brindo {
+
+// The version the page shows ("plugin:app|version").
+inline constexpr std::string_view kAppVersion = "0.2.112";
+
+struct PageCall {
+  std::string name;
+  Json args = Json::object();
+  std::string window_label;  // "main" or "capture"
+  bool from_app_page = true;  // the window shows the app's own page (not a remote origin)
+};
+
+// Reads a posted message (its JSON text). Missing or null "args" is an empty object.
+[[nodiscard]] Result<PageCall> read_page_message(std::string_view json_text,
+                                                 std::string window_label, bool from_app_page);
+
+// Answers a call exactly once, from any thread.
+using PageReply = std::function<void(Result<Json>)>;
+
+// What the shell does for the granted shell calls.
+class PageShell {
+ public:
+  virtual ~PageShell() = default;
+  // Delivers an event to every window that shows the page, the caller's included.
+  virtual void emit_to_all(const std::string& event, const Json& payload) = 0;
+  // Hides the window of that label; fails for a label no window has.
+  [[nodiscard]] virtual Status hide_window(std::string_view label) = 0;
+  // Lets the user choose files; answers a path (one file), an array of paths (`multiple`) or
+  // null when the user cancelled.
+  virtual void choose_files(std::string_view window_label, bool multiple, const std::string& title,
+                            PageReply done) = 0;
+};
+
+// Where application commands go: the sink replies through the call's `reply`, with
+// "Command <name> not found" for a name it does not know.
+using CommandSink = std::function<void(CommandCall)>;
+
+// A sink straight into the router; worker commands run through `spawn`. The router and
+// `services` must outlive every call.
+CommandSink router_sink(const CommandRouter& router, CommandServices& services,
+                        CommandSpawner spawn);
+
+class PageCallDispatcher {
+ public:
+  // `shell` must outlive the dispatcher and every call still running.
+  PageCallDispatcher(PageShell& shell, CommandSink commands)
+      : shell_(shell), commands_(std::move(commands)) {}
+
+  // Answers `call` through `reply`: shell calls and refusals at once, application commands as
+  // the sink answers them (possibly later, from another thread).
+  void dispatch(PageCall call, PageReply reply) const;
+
+ private:
+  void run_shell_call(const PageCall& call, PageReply reply) const;
+
+  PageShell& shell_;
+  CommandSink commands_;
+};
+
+}  // namespace brindo

@@ -1,0 +1,363 @@
+// The real desktop backend on a virtual display (run through run_under_xvfb.sh): the page in
+// the main window answers calls and receives events, refused calls and navigation away from
+// the app's page are stopped, the global shortcut shows the capture window, whose page
+// captures a task, a notification's Done button completes it, a second start hands its link to
+// the first, and the XDG desktop entries land where XDG says. A screenshot of the window goes
+// to $BRINDO_SCREENSHOT_DIR.
+
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "commands/app_state.h"
+#include "commands/command_table.h"
+#include "commands/worker_pool.h"
+#include "desktop/gtk_platform.h"
+#include "page/page_calls.h"
+#include "support/temp_dir.h"
+
+namespace brindo {
+AssetSet desktop_test_page();  // the test page (tests/desktop/page), embedded by the build
+}
+
+namespace brindo::testing {
+namespace {
+
+constexpr const char* kAppId = "com.mirel.brindo.test";
+constexpr const char* kScheme = "brindo-test";
+std::string g_self;  // this program's path, for the second start
+
+const Shortcut kCaptureKeys{.ctrl = true, .alt = true, .key = "space"};
+
+WindowSpec main_window_spec() {
+  return {.label = "main", .page = "index.html", .title = "Brindo", .width = 1200,
+          .height = 800, .min_width = 760, .min_height = 500};
+}
+
+WindowSpec capture_window_spec() {
+  return {.label = "capture", .page = "index.html#capture", .title = "Capture", .width = 600,
+          .height = 64, .resizable = false, .decorated = false, .always_on_top = true,
+          .skip_taskbar = true, .visible = false};
+}
+
+std::string read_text(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs a program without waiting for it; its output goes to ours.
+void spawn(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  GError* error = nullptr;
+  if (!g_spawn_async(nullptr, args.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
+                     &error)) {
+    ADD_FAILURE() << "cannot start " << argv[0] << ": " << error->message;
+    g_error_free(error);
+  }
+}
+
+void run_and_wait(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  GError* error = nullptr;
+  gint status = 0;
+  if (!g_spawn_sync(nullptr, args.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
+                    nullptr, &status, &error)) {
+    ADD_FAILURE() << "cannot run " << argv[0] << ": " << error->message;
+    g_error_free(error);
+  }
+}
+
+bool has_event(const Json& report, const std::string& name) {
+  for (const Json& event : report["events"]) {
+    if (event["name"] == name) return true;
+  }
+  return false;
+}
+
+// The application side of the test: the real command router on a fresh database behind the
+// platform's hooks, and a script of steps driven by what the pages report.
+class DesktopScenario : public PlatformHooks {
+ public:
+  DesktopScenario(Platform& platform, bool expect_portal)
+      : platform_(platform), expect_portal_(expect_portal) {
+    state_ = std::move(open_app_state(dir_ / "brindo.db").value());
+    services_ = {state_.get(), &tapped_};
+    sink_ = router_sink(router_, services_, [this](std::function<void()> work) {
+      pool_.spawn(std::move(work));
+    });
+  }
+
+  void on_ready() override {
+    EXPECT_TRUE(platform_.create_window(capture_window_spec()));
+    EXPECT_TRUE(platform_.create_tray({.id = "main", .tooltip = "Brindo",
+                                       .menu = {{"open", "Open Brindo"}, {"quit", "Quit Brindo"}},
+                                       .icon = platform_.default_window_icon()}));
+    EXPECT_TRUE(platform_.set_tray_tooltip("main", "Brindo: 3 on Today"));
+    EXPECT_TRUE(platform_.set_badge("main", std::nullopt, 3));
+    auto shortcut = platform_.register_shortcut(kCaptureKeys);
+    EXPECT_TRUE(shortcut) << shortcut.error().message();
+    EXPECT_TRUE(platform_.enable_start_at_login({"--hidden"}));
+    EXPECT_TRUE(platform_.register_url_scheme(kScheme));
+    // Nothing may take longer than this; a stuck step fails the test instead of hanging.
+    g_timeout_add_seconds(90, +[](gpointer self) {
+      auto* s = static_cast<DesktopScenario*>(self);
+      ADD_FAILURE() << "the scenario got stuck at step: " << s->step_;
+      s->platform_.quit(1);
+      return G_SOURCE_REMOVE;
+    }, this);
+  }
+
+  void on_command(CommandCall call) override {
+    if (call.name == "page_report") {
+      const auto* args = std::get_if<Json>(&call.payload);
+      call.reply(Json());
+      if (args != nullptr) on_report(*args);
+      return;
+    }
+    sink_(std::move(call));
+  }
+
+  bool on_close_requested(std::string_view) override { return true; }
+  void on_window_destroyed(std::string_view) override {}
+  void on_tray_menu(std::string_view) override {}
+  void on_tray_pointer(const TrayPointer&) override {}
+
+  void on_shortcut(const Shortcut& shortcut, bool pressed) override {
+    if (!pressed || !(shortcut == kCaptureKeys)) return;
+    EXPECT_TRUE(platform_.center_window("capture"));
+    EXPECT_TRUE(platform_.show_window("capture"));
+    EXPECT_TRUE(platform_.focus_window("capture"));
+    EXPECT_TRUE(platform_.emit("capture-open", Json()));
+  }
+
+  void on_second_instance(const std::vector<std::string>& args,
+                          const std::filesystem::path&) override {
+    ASSERT_EQ(step_, "second start");
+    ASSERT_EQ(args.size(), 3u);
+    EXPECT_EQ(args[2], std::string(kScheme) + "://task/" + task_id_);
+    step_ = "open-task";
+    EXPECT_TRUE(platform_.emit("open-task", Json(task_id_)));
+  }
+
+  int finished() const { return finished_; }
+
+ private:
+  Result<Json> run(std::string_view name, Json args) {
+    return router_.run(services_, name, CommandPayload(std::move(args)));
+  }
+
+  void on_report(const Json& report) {
+    const bool main = report["label"] == "main";
+    if (step_ == "start" && main && report["ready"] == true) {
+      EXPECT_EQ(report["calls"]["version"]["ok"], "0.2.112");
+      EXPECT_EQ(report["heading"], "rgb(47, 111, 222)");  // the stylesheet applies
+      EXPECT_TRUE(report["calls"]["sidebar"]["ok"].is_object()) << report.dump();
+      step_ = "refused";
+      EXPECT_TRUE(platform_.emit("test-refused", Json()));
+    } else if (step_ == "refused" && main && report["calls"].contains("unknown")) {
+      EXPECT_EQ(report["calls"]["refused"]["err"], "Command plugin:window|show not allowed by ACL");
+      EXPECT_EQ(report["calls"]["unknown"]["err"], "Command no_such_command not found");
+      step_ = "synced";
+      EXPECT_TRUE(platform_.emit("synced", Json(3)));
+    } else if (step_ == "synced" && main && has_event(report, "synced")) {
+      EXPECT_EQ(report["events"].back()["payload"], 3);
+      step_ = "navigate";
+      // The page has drawn by now; the picture is taken once the frame reached the display.
+      g_timeout_add(1500, +[](gpointer self) {
+        auto* s = static_cast<DesktopScenario*>(self);
+        s->screenshot("desktop-main.png");
+        EXPECT_TRUE(s->platform_.emit("test-navigate", Json()));
+        return G_SOURCE_REMOVE;
+      }, this);
+    } else if (step_ == "navigate" && main && has_event(report, "test-navigate")) {
+      EXPECT_EQ(report["href"], "brindo://app/index.html");
+      step_ = "shortcut";
+      if (expect_portal_) {
+        fire_portal_shortcut();
+      } else {
+        spawn({"xdotool", "key", "ctrl+alt+space"});
+      }
+    } else if (step_ == "shortcut" && !main && has_event(report, "capture-open") &&
+               report["visible"] == "visible") {
+      step_ = "capture";
+      EXPECT_TRUE(platform_.emit("test-capture", Json("Buy milk")));
+    } else if (step_ == "capture" && main && has_event(report, "captured")) {
+      step_ = "notification";
+      show_done_notification();
+    }
+  }
+
+  void fire_portal_shortcut() {
+    spawn({"gdbus", "call", "--session", "--dest", "org.freedesktop.portal.Desktop",
+           "--object-path", "/org/freedesktop/portal/desktop", "--method",
+           "org.freedesktop.DBus.Mock.EmitSignal", "org.freedesktop.portal.GlobalShortcuts",
+           "Activated", "osta{sv}",
+           "[<objectpath '/org/freedesktop/portal/desktop/session/" + portal_sender() +
+               "/brindo'>, <'brindo-CTRL+ALT+space'>, <uint64 0>, <@a{sv} {}>]"});
+  }
+
+  // The unique bus name of this process as the portal writes it into object paths.
+  static std::string portal_sender() {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    std::string name = g_dbus_connection_get_unique_name(bus) + 1;
+    g_object_unref(bus);
+    for (char& c : name) {
+      if (c == '.') c = '_';
+    }
+    return name;
+  }
+
+  void show_done_notification() {
+    auto inbox = run("view", Json{{"view", Json{{"kind", "inbox"}}}});
+    ASSERT_TRUE(inbox) << inbox.error().message();
+    ASSERT_EQ(inbox->size(), 1u) << inbox->dump();
+    EXPECT_EQ((*inbox)[0]["title"], "Buy milk");
+    task_id_ = (*inbox)[0]["id"].get<std::string>();
+
+    Notification note{.tag = task_id_, .group = "remind", .title = "Buy milk",
+                      .body = "Task due", .sound = NotificationSound::Reminder,
+                      .persistent = true,
+                      .actions = {{"snooze", "Snooze 10 min"}, {"done", "Done"}}};
+    note.on_action = [this](std::string_view action) {
+      EXPECT_EQ(action, "done");
+      EXPECT_TRUE(run("complete", Json{{"id", task_id_}}));
+      step_ = "second start";
+      spawn({g_self, "--second-start", std::string(kScheme) + "://task/" + task_id_});
+    };
+    auto shown = platform_.show_notification(std::move(note));
+    ASSERT_TRUE(shown) << shown.error().message();
+    // The mock server numbers notifications from 1; press this one's Done button.
+    spawn({"gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications",
+           "--object-path", "/org/freedesktop/Notifications", "--method",
+           "org.freedesktop.DBus.Mock.EmitSignal", "org.freedesktop.Notifications",
+           "ActionInvoked", "us", "[<uint32 1>, <'done'>]"});
+  }
+
+  void screenshot(const std::string& name) {
+    const char* folder = std::getenv("BRINDO_SCREENSHOT_DIR");
+    if (folder == nullptr) return;
+    std::filesystem::create_directories(folder);
+    run_and_wait({"import", "-window", "root", (std::filesystem::path(folder) / name).string()});
+  }
+
+ public:
+  void on_open_task_report(const Json& report) {
+    if (step_ == "open-task" && report["label"] == "main" && has_event(report, "open-task")) {
+      EXPECT_EQ(report["events"].back()["payload"], task_id_) << report.dump();
+      auto detail = run("task", Json{{"id", task_id_}});
+      ASSERT_TRUE(detail) << detail.error().message();
+      EXPECT_EQ((*detail)["row"]["status"], "done") << detail->dump();
+      finished_ = 1;
+      platform_.quit(0);
+    }
+  }
+
+ private:
+  Platform& platform_;
+  bool expect_portal_;
+  TempDir dir_;
+  std::unique_ptr<AppState> state_;
+  TappedTask tapped_;
+  CommandServices services_;
+  CommandRouter router_ = build_command_router();
+  WorkerPool pool_{2};
+  CommandSink sink_;
+  std::string step_ = "start";
+  std::string task_id_;
+  int finished_ = 0;
+};
+
+// Reports go to both the step script and the last step's check.
+class Scenario final : public DesktopScenario {
+ public:
+  using DesktopScenario::DesktopScenario;
+  void on_command(CommandCall call) override {
+    if (call.name == "page_report") {
+      if (const auto* args = std::get_if<Json>(&call.payload)) on_open_task_report(*args);
+    }
+    DesktopScenario::on_command(std::move(call));
+  }
+};
+
+std::unique_ptr<Platform> test_platform(const TempDir& dir) {
+  return make_gtk_platform({.assets = desktop_test_page(), .web_data = dir / "web",
+                            .web_cache = dir / "web-cache", .runtime_folder = dir / "run"});
+}
+
+void run_scenario(bool expect_portal) {
+  TempDir dir;
+  auto platform = test_platform(dir);
+  Scenario scenario(*platform, expect_portal);
+  const int status = platform->run({.args = {g_self}, .app_id = kAppId, .single_instance = true,
+                                    .main_window = main_window_spec()},
+                                   scenario);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(scenario.finished(), 1);
+
+  const std::filesystem::path config = g_get_user_config_dir();
+  const std::filesystem::path data = g_get_user_data_dir();
+  const std::string autostart = read_text(config / "autostart" / (std::string(kAppId) + ".desktop"));
+  EXPECT_NE(autostart.find(" --hidden\n"), std::string::npos) << autostart;
+  const std::string launcher = read_text(data / "applications" / (std::string(kAppId) + ".desktop"));
+  EXPECT_NE(launcher.find("MimeType=x-scheme-handler/brindo-test;"), std::string::npos) << launcher;
+  EXPECT_NE(launcher.find(" %u\n"), std::string::npos) << launcher;
+  EXPECT_NE(read_text(config / "mimeapps.list").find("x-scheme-handler/brindo-test=" +
+                                                     std::string(kAppId) + ".desktop;"),
+            std::string::npos);
+}
+
+TEST(DesktopWindow, PageBridgeKeybinderShortcutNotificationAndSecondStart) {
+  if (std::getenv("BRINDO_TEST_PORTAL") != nullptr && std::string(std::getenv("BRINDO_TEST_PORTAL")) == "1") {
+    GTEST_SKIP() << "runs without the portal";
+  }
+  run_scenario(false);
+}
+
+TEST(DesktopWindow, PortalShortcut) {
+  if (std::getenv("BRINDO_TEST_PORTAL") == nullptr || std::string(std::getenv("BRINDO_TEST_PORTAL")) != "1") {
+    GTEST_SKIP() << "needs the portal mock (run_under_xvfb.sh --portal)";
+  }
+  run_scenario(true);
+}
+
+// The second start: hands its arguments to the running instance and ends.
+class NoHooks final : public PlatformHooks {
+  void on_ready() override {}
+  void on_command(CommandCall call) override { call.reply(Json()); }
+  bool on_close_requested(std::string_view) override { return true; }
+  void on_window_destroyed(std::string_view) override {}
+  void on_tray_menu(std::string_view) override {}
+  void on_tray_pointer(const TrayPointer&) override {}
+  void on_shortcut(const Shortcut&, bool) override {}
+  void on_second_instance(const std::vector<std::string>&, const std::filesystem::path&) override {}
+};
+
+}  // namespace
+}  // namespace brindo::testing
+
+int main(int argc, char** argv) {
+  brindo::testing::g_self = std::filesystem::canonical("/proc/self/exe").string();
+  if (argc >= 2 && std::string(argv[1]) == "--second-start") {
+    brindo::testing::TempDir dir;
+    auto platform = brindo::testing::test_platform(dir);
+    brindo::testing::NoHooks hooks;
+    std::vector<std::string> args(argv, argv + argc);
+    return platform->run({.args = args, .app_id = brindo::testing::kAppId,
+                          .main_window = brindo::testing::main_window_spec()},
+                         hooks);
+  }
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

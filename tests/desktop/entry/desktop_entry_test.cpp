@@ -1,0 +1,37 @@
+#include "desktop/desktop_entry.h"
+
+#include <gtest/gtest.h>
+
+namespace brindo {
+namespace {
+
+TEST(DesktopEntry, ExecArgumentsAreQuotedAndEscapedAsTheSpecificationAsks) {
+  const struct {
+    const char* argument;
+    const char* written;
+  } cases[] = {
+      {"/usr/bin/brindo", "/usr/bin/brindo"},
+      {"--hidden", "--hidden"},
+      {"/home/a b/brindo", R"("/home/a b/brindo")"},
+      {"50%", "50%%"},
+      {R"(/x/"q"$HOME`c`)", R"("/x/\\"q\\"\\$HOME\\`c\\`")"},
+      {R"(/x\y)", R"("/x\\\\y")"},
+      {"", R"("")"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(desktop_exec_argument(c.argument), c.written) << c.argument;
+}
+
+TEST(DesktopEntry, TheLauncherEntryClaimsTheSchemeAndTakesTheLink) {
+  DesktopEntry entry;
+  entry.name = "Brindo";
+  entry.exec = {"/opt/my apps/brindo"};
+  entry.exec_field_code = "%u";
+  entry.mime_types = {"x-scheme-handler/brindo"};
+  const std::string text = desktop_entry_text(entry);
+  EXPECT_NE(text.find("\nExec=\"/opt/my apps/brindo\" %u\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nMimeType=x-scheme-handler/brindo;\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Autostart"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace brindo

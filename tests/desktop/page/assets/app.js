@@ -1,0 +1,74 @@
+// A small stand-in page for the desktop tests: it asks the shell for its version and the
+// sidebar, shows every event it receives, and keeps a record the tests read back.
+const record = { calls: {}, events: [], ready: false };
+window.brindoTest = record;
+
+const label = location.hash === '#capture' ? 'capture' : 'main';
+const root = document.getElementById('root');
+root.innerHTML = `<h1>Brindo</h1><p class="label">${label} window</p>
+  <ul id="calls"></ul><h2>Events</h2><ul id="events"></ul>`;
+
+function show(list, text) {
+  const item = document.createElement('li');
+  item.textContent = text;
+  document.getElementById(list).appendChild(item);
+}
+
+// Calls the shell and keeps the outcome under `key`: {ok: result} or {err: message}.
+record.call = (key, cmd, args = {}) =>
+  window.webkit.messageHandlers.ipc.postMessage({ cmd, args }).then(
+    (ok) => {
+      record.calls[key] = { ok };
+      show('calls', `${cmd}: ${JSON.stringify(ok)}`);
+    },
+    (e) => {
+      record.calls[key] = { err: e instanceof Error ? e.message : String(e) };
+      show('calls', `${cmd} failed: ${record.calls[key].err}`);
+    },
+  );
+
+// The desktop tests read the page back through the shell: every change is posted as
+// "page_report", which only the tests' shell answers.
+function report() {
+  const state = { label, ready: record.ready, calls: record.calls, events: record.events,
+    href: location.href, visible: document.visibilityState,
+    heading: getComputedStyle(document.querySelector('h1')).color };
+  window.webkit.messageHandlers.ipc.postMessage({ cmd: 'page_report', args: state }).catch(() => {});
+}
+
+// Steps the desktop tests ask for with events named "test-...".
+const steps = {
+  'test-navigate': () => {
+    location.href = 'file:///etc/hostname';
+    window.open('https://example.com/');
+    setTimeout(report, 700);
+  },
+  'test-refused': async () => {
+    await record.call('refused', 'plugin:window|show', { label });
+    await record.call('unknown', 'no_such_command');
+    report();
+  },
+  'test-capture': async (title) => {
+    if (label !== 'capture') return;
+    await record.call('capture', 'capture', { title });
+    await record.call('captured', 'plugin:event|emit', { event: 'captured' });
+    await record.call('hide', 'plugin:window|hide', { label });
+    report();
+  },
+};
+
+window.__brindoEvent = (name, payload) => {
+  record.events.push({ name, payload: payload === undefined ? null : payload });
+  if (!name.startsWith('test-')) show('events', `${name} ${JSON.stringify(payload)}`);
+  if (steps[name]) steps[name](payload);
+  else report();
+};
+
+document.addEventListener('visibilitychange', report);
+
+Promise.all([record.call('version', 'plugin:app|version'), record.call('sidebar', 'sidebar')]).then(
+  () => {
+    record.ready = true;
+    report();
+  },
+);

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# run_under_xvfb.sh [--portal] COMMAND...: runs a desktop test on a display and a D-Bus session
+# of its own: Xvfb (picking a free display), dbus-run-session with python3-dbusmock as the
+# notification server (with actions) and, with --portal, a mock of the desktop portal's
+# GlobalShortcuts interface. HOME and XDG_* point into a scratch folder that is removed after.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+portal=0
+if [ "${1:-}" = --portal ]; then portal=1; shift; fi
+
+scratch="$(mktemp -d /tmp/brindo-desktop-test.XXXXXX)"
+xpid=""
+cleanup() {
+  if [ -n "$xpid" ]; then kill "$xpid" 2>/dev/null || true; wait "$xpid" 2>/dev/null || true; fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data"
+export XDG_CACHE_HOME="$scratch/cache" XDG_STATE_HOME="$scratch/state" XDG_RUNTIME_DIR="$scratch/run"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
+export GDK_BACKEND=x11 NO_AT_BRIDGE=1
+# GTK, fontconfig and WebKit keep process-long allocations that the leak checker would report.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+exec 3>"$scratch/display"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+xpid=$!
+exec 3>&-
+for _ in $(seq 100); do
+  [ -s "$scratch/display" ] && break
+  sleep 0.1
+done
+if [ ! -s "$scratch/display" ]; then
+  echo "Xvfb did not start:" >&2; cat "$scratch/xvfb.log" >&2; exit 1
+fi
+export DISPLAY=":$(head -1 "$scratch/display")"
+
+BRINDO_TEST_PORTAL=$portal BRINDO_TEST_HERE="$here" dbus-run-session -- bash -c '
+  set -euo pipefail
+  pids=()
+  trap "kill \${pids[*]} 2>/dev/null || true" EXIT
+  /usr/bin/python3 -m dbusmock --template notification_daemon \
+    -p "{\"capabilities\": \"body actions persistence\"}" >"$XDG_RUNTIME_DIR/notify.log" 2>&1 &
+  pids+=($!)
+  gdbus wait --session --timeout 10 org.freedesktop.Notifications
+  if [ "$BRINDO_TEST_PORTAL" = 1 ]; then
+    /usr/bin/python3 -m dbusmock --template "$BRINDO_TEST_HERE/portal_mock.py" \
+      >"$XDG_RUNTIME_DIR/portal.log" 2>&1 &
+    pids+=($!)
+    gdbus wait --session --timeout 10 org.freedesktop.portal.Desktop
+  fi
+  "$@"
+' bash "$@" 2> >(grep -v "Failed to set fd limit" >&2)

@@ -1,0 +1,109 @@
+// Page tests against the real backend: starts brindo-page-host on a fresh database and Debian's
+// Chromium (headless, through playwright-core; no browser is ever downloaded), with HOME in a
+// scratch folder. Shared by the page host's own test and the page's browser tests.
+//
+//   const host = await startPageHost();          // { url, db, stop() }
+//   const browser = await launchChromium();      // a playwright Browser
+//   const page = await openPage(browser, host.url);        // waits for the shim
+//   await invoke(page, 'capture', { title: 'x' });          // through the page's own API
+//   await emitEvent(host, 'synced', 3);                     // a backend event to every page
+//
+// The host executable comes from BRINDO_PAGE_HOST (ctest sets it) or the test build's path.
+
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { createInterface } from 'node:readline';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const here = dirname(fileURLToPath(import.meta.url));
+
+export const CHROMIUM_ARGS = [
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+  '--no-first-run',
+];
+
+function hostExecutable() {
+  return process.env.BRINDO_PAGE_HOST || join(here, '../../build/test/tools/page_host/brindo-page-host');
+}
+
+// A scratch folder removed when the process exits.
+function scratch(prefix) {
+  const dir = mkdtempSync(join(tmpdir(), prefix));
+  process.on('exit', () => rmSync(dir, { recursive: true, force: true }));
+  return dir;
+}
+
+export async function startPageHost({ db } = {}) {
+  const folder = scratch('brindo-page-host-');
+  const database = db || join(folder, 'brindo.db');
+  const child = spawn(hostExecutable(), ['--db', database], {
+    stdio: ['ignore', 'pipe', 'inherit'],
+    env: { ...process.env, HOME: folder },
+  });
+  const lines = createInterface({ input: child.stdout });
+  const url = await new Promise((resolve, reject) => {
+    child.once('exit', (code) => reject(new Error(`page host ended with ${code}`)));
+    lines.on('line', (line) => {
+      const found = /^page host: (\S+)$/.exec(line);
+      if (found) resolve(found[1]);
+    });
+  });
+  return {
+    url,
+    db: database,
+    stop: () =>
+      new Promise((resolve) => {
+        if (child.exitCode !== null) return resolve();
+        child.once('exit', resolve);
+        child.kill('SIGTERM');
+      }),
+  };
+}
+
+export async function launchChromium() {
+  const home = scratch('brindo-chromium-');
+  return chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: CHROMIUM_ARGS,
+    env: { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, '.config'), XDG_CACHE_HOME: join(home, '.cache') },
+  });
+}
+
+// Opens `path` of the host ("index.html", "index.html#capture") once the shim is in place.
+export async function openPage(browser, url, path = 'index.html') {
+  const page = await browser.newPage({ viewport: { width: 1200, height: 800 } });
+  await page.goto(new URL(path, url).href);
+  await page.waitForFunction(() => window.webkit && window.webkit.messageHandlers.ipc);
+  return page;
+}
+
+// Invokes a command from inside the page, as the page does; rejects with the error text.
+export async function invoke(page, cmd, args = {}) {
+  const answer = await page.evaluate(
+    ([c, a]) =>
+      window.webkit.messageHandlers.ipc.postMessage({ cmd: c, args: a }).then(
+        (ok) => ({ ok }),
+        (e) => ({ err: e.message }),
+      ),
+    [cmd, args],
+  );
+  if ('err' in answer) throw new Error(answer.err);
+  return answer.ok;
+}
+
+// Sends a backend event ("synced", "open-task", ...) to every page of the host.
+export async function emitEvent(host, event, payload) {
+  const response = await fetch(new URL('__host/emit', host.url), {
+    method: 'POST',
+    body: JSON.stringify({ event, payload }),
+  });
+  if (!response.ok) throw new Error(`emit failed: ${response.status}`);
+}

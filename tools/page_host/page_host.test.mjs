@@ -1,0 +1,65 @@
+// The page host serves the embedded page, and a page in Chromium invokes real commands
+// through it, receives events and is refused what the desktop refuses.
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { emitEvent, invoke, launchChromium, openPage, startPageHost } from './harness.mjs';
+
+let host;
+let browser;
+
+before(async () => {
+  host = await startPageHost();
+  browser = await launchChromium();
+});
+
+after(async () => {
+  await browser?.close();
+  await host?.stop();
+});
+
+test('the page is served with its policy and its files', async () => {
+  const index = await fetch(new URL('index.html', host.url));
+  assert.equal(index.status, 200);
+  assert.match(index.headers.get('content-type'), /^text\/html/);
+  assert.match(index.headers.get('content-security-policy'), /script-src 'self'/);
+  const html = await index.text();
+  assert.match(html, /<script src="\/__host\/shim.js"><\/script>/);
+  const script = await fetch(new URL('assets/app.js', host.url));
+  assert.match(script.headers.get('content-type'), /^text\/javascript/);
+  const fallback = await fetch(new URL('no/such/page', host.url));
+  assert.equal(await fallback.text(), html);
+});
+
+test('a page in Chromium captures a task through the real router and sees the event', async () => {
+  const page = await openPage(browser, host.url);
+  const id = await invoke(page, 'capture', { title: 'From Chromium' });
+  assert.match(id, /^[0-9a-f-]{36}$/);
+  const inbox = await invoke(page, 'view', { view: { kind: 'inbox' } });
+  assert.deepEqual(inbox.map((row) => row.title), ['From Chromium']);
+  assert.equal(await invoke(page, 'plugin:app|version'), '0.2.112');
+  await assert.rejects(invoke(page, 'plugin:window|close', { label: 'main' }), {
+    message: 'Command plugin:window|close not allowed by ACL',
+  });
+  await assert.rejects(invoke(page, 'nope'), { message: 'Command nope not found' });
+
+  await page.evaluate(() => {
+    window.seen = [];
+    const previous = window.__brindoEvent;
+    window.__brindoEvent = (name, payload) => {
+      window.seen.push([name, payload]);
+      if (previous) previous(name, payload);
+    };
+  });
+  await emitEvent(host, 'synced', 2);
+  await page.waitForFunction(() => window.seen.some(([name]) => name === 'synced'));
+  assert.deepEqual(await page.evaluate(() => window.seen.find(([n]) => n === 'synced')), ['synced', 2]);
+
+  const shots = process.env.BRINDO_SCREENSHOT_DIR;
+  if (shots) {
+    mkdirSync(shots, { recursive: true });
+    await page.screenshot({ path: join(shots, 'page-host.png') });
+  }
+  await page.close();
+});
