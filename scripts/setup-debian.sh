@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libsqlite3-dev nlohmann-json3-dev libsodium-dev zlib1g-dev libcurl4-openssl-dev
-  libcpp-httplib-dev libqrcodegencpp-dev libicu-dev
+  libcpp-httplib-dev libssl-dev libqrcodegencpp-dev libicu-dev
   libgtest-dev libgmock-dev
   # The desktop: GTK 3 and WebKitGTK windows, tray, notifications, global shortcut
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libnotify-dev

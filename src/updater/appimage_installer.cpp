@@ -1,0 +1,38 @@
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "updater/file_replace.h"
+#include "updater/update_installer.h"
+
+namespace brindo {
+
+std::optional<std::filesystem::path> running_appimage() {
+  const char* value = std::getenv("APPIMAGE");
+  if (value == nullptr) return std::nullopt;
+  std::filesystem::path path(value);
+  if (!path.is_absolute()) return std::nullopt;
+  return path;
+}
+
+Status AppImageInstaller::can_install() const {
+  if (!appimage_) return fail(std::string(kPackageManagerMessage));
+  return {};
+}
+
+Result<std::filesystem::path> AppImageInstaller::install(std::string_view package) {
+  BRINDO_TRY(can_install());
+  // A link to the AppImage stays a link: the file it points to is the one replaced.
+  std::error_code ec;
+  std::filesystem::path target = std::filesystem::canonical(*appimage_, ec);
+  if (ec) return fail(ec.message() + " (" + appimage_->string() + ")");
+  struct stat info {};
+  if (::stat(target.c_str(), &info) != 0) return fail(file_error_text(errno, target));
+  // The running file is executable; the new one must be too, whatever the umask says.
+  const mode_t mode = (info.st_mode & 07777) | S_IXUSR;
+  BRINDO_TRY(replace_file(target, package, mode));
+  return *appimage_;
+}
+
+}  // namespace brindo

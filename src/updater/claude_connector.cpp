@@ -1,0 +1,148 @@
+#include "updater/claude_connector.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/base/json.h"
+#include "core/base/text.h"
+#include "updater/file_replace.h"
+#include "updater/update_installer.h"
+
+namespace brindo {
+namespace {
+
+namespace fs = std::filesystem;
+using SortedJson = nlohmann::json;  // objects keyed in byte order
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The file's bytes and permission bits; nullopt content when it does not exist; an error text
+// when it exists but cannot be read.
+struct FileRead {
+  std::optional<std::string> content;
+  mode_t mode = 0;
+};
+
+Result<FileRead> read_file(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return FileRead{};
+    return fail(std::strerror(errno));
+  }
+  FileRead out{std::string(), 0};
+  struct stat info {};
+  int error = ::fstat(fd, &info) == 0 ? 0 : errno;
+  out.mode = info.st_mode & 07777;
+  char buffer[65536];
+  while (error == 0) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    if (n <= 0) break;
+    out.content->append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  if (error != 0) return fail(std::strerror(error));
+  return out;
+}
+
+// The text without the byte-order marks at its start.
+std::string_view without_boms(std::string_view text) {
+  while (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  return text;
+}
+
+// The file's document, or its read/parse error; an empty object when there is no file.
+Result<Json> read_document(const FileRead& file) {
+  if (!file.content) return Json::object();
+  if (!is_valid_utf8(*file.content)) return fail("it is not UTF-8 text");
+  return parse_json(without_boms(*file.content));
+}
+
+// Writing goes to the file a symbolic link names, so the link stays.
+fs::path write_target(const fs::path& path) {
+  std::error_code ec;
+  if (!fs::is_symlink(path, ec)) return path;
+  fs::path target = fs::canonical(path, ec);
+  return ec ? path : target;
+}
+
+}  // namespace
+
+std::optional<fs::path> find_claude_config() {
+  // A relative XDG_CONFIG_HOME is invalid by the base-directory rules and is ignored.
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  fs::path base = xdg != nullptr ? fs::path(xdg) : fs::path();
+  if (!base.is_absolute()) {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0') return std::nullopt;
+    base = fs::path(home) / ".config";
+  }
+  return base / "Claude" / "claude_desktop_config.json";
+}
+
+Result<fs::path> claude_server_command() {
+  // Inside an AppImage the executable lies in a mount that is gone once the program ends.
+  if (auto appimage = running_appimage()) return *appimage;
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return fail(ec.message());
+  return self;
+}
+
+Status connect_claude() {
+  const auto found = find_claude_config();
+  if (!found) return fail("Can't find where Claude keeps its settings");
+  const fs::path executable = BRINDO_TRY(claude_server_command());
+  const fs::path path = write_target(*found);
+
+  auto file = read_file(path);
+  auto unreadable = [](const Error& e) {
+    return fail("Claude's settings file can't be read (" + e.message() + "); nothing changed");
+  };
+  if (!file) return unreadable(file.error());
+  auto read = read_document(*file);
+  if (!read) return unreadable(read.error());
+  if (!read->is_object()) return fail("Claude's settings file is not what Brindo expects; nothing changed");
+
+  SortedJson document = *read;
+  SortedJson& servers = document["mcpServers"];
+  if (!servers.is_object()) servers = SortedJson::object();
+  servers["brindo"] = SortedJson{{"command", sanitize_utf8(executable.string())},
+                                 {"args", SortedJson::array({"--mcp"})}};
+
+  std::error_code ec;
+  fs::create_directories(path.parent_path(), ec);
+  if (ec) return fail(ec.message() + " (" + path.parent_path().string() + ")");
+  if (file->content) {
+    fs::path backup = path;
+    backup += ".before-brindo";
+    fs::copy_file(path, backup, fs::copy_options::overwrite_existing, ec);
+    if (ec)
+      return fail("Claude's settings file could not be backed up (" + ec.message() +
+                  "); nothing changed");
+  }
+  const std::string text = document.dump(2, ' ', false, SortedJson::error_handler_t::replace);
+  return replace_file(path, text,
+                      file->content ? std::optional<mode_t>(file->mode) : std::nullopt);
+}
+
+bool claude_config_has_server() {
+  const auto found = find_claude_config();
+  if (!found) return false;
+  auto file = read_file(*found);
+  if (!file || !file->content) return false;
+  auto document = read_document(*file);
+  if (!document || !document->is_object()) return false;
+  auto servers = document->find("mcpServers");
+  if (servers == document->end() || !servers->is_object()) return false;
+  auto entry = servers->find("brindo");
+  return entry != servers->end() && entry->is_object();
+}
+
+}  // namespace brindo

@@ -1,0 +1,34 @@
+#pragma once
+// What the updater works with: the running version, the update server, the public key that
+// signs updates and how far to trust TLS. The defaults are build settings (CMake cache
+// variables BRINDO_UPDATE_SERVER and BRINDO_UPDATE_PUBKEY).
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace brindo {
+
+// The version of this program; an update is offered only when it is newer.
+inline constexpr std::string_view kAppVersion = "0.2.112";
+
+struct UpdaterSettings {
+  std::string running_version{kAppVersion};
+  // Scheme and host of the update server, without a trailing "/"; the channels' manifests lie
+  // under "/brindo/updates/".
+  std::string server;
+  // The Base64 text of the minisign public key file that update signatures are checked with.
+  std::string public_key;
+  // TLS trusts only the certificates in this file when set (tests), else the system's roots.
+  std::optional<std::filesystem::path> ca_file;
+  // A connection must be made within this time, and a transfer that stalls this long fails.
+  std::chrono::seconds connect_timeout{30};
+  std::chrono::seconds stall_timeout{60};
+};
+
+// The settings of this build.
+UpdaterSettings default_updater_settings();
+
+}  // namespace brindo

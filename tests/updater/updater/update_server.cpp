@@ -1,0 +1,42 @@
+#include "update_server.h"
+
+#include <cstdlib>
+
+namespace brindo::testing {
+
+UpdateServer::UpdateServer(const TestTls& tls) : server_(tls.server_cert(), tls.server_key()) {
+  server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+    std::lock_guard lock(mutex_);
+    ++hits_[request.path];
+    auto it = answers_.find(request.path);
+    const Answer answer = it != answers_.end() ? it->second : Answer{};
+    response.status = answer.status;
+    if (!answer.body.empty()) response.set_content(answer.body, "application/octet-stream");
+  });
+  port_ = server_.bind_to_any_port("127.0.0.1");
+  if (port_ <= 0) std::abort();
+  thread_ = std::thread([this] { server_.listen_after_bind(); });
+  while (!server_.is_running()) std::this_thread::yield();
+}
+
+UpdateServer::~UpdateServer() {
+  server_.stop();
+  thread_.join();
+}
+
+std::string UpdateServer::url(const std::string& path) const {
+  return "https://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+void UpdateServer::serve(const std::string& path, int status, std::string body) {
+  std::lock_guard lock(mutex_);
+  answers_[path] = Answer{status, std::move(body)};
+}
+
+int UpdateServer::hits(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  auto it = hits_.find(path);
+  return it == hits_.end() ? 0 : it->second;
+}
+
+}  // namespace brindo::testing

@@ -1,0 +1,41 @@
+#pragma once
+// An https server on a loopback port that answers GET requests from a table of paths, counting
+// the requests each path received. Paths not in the table answer 404.
+
+#include <httplib.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "test_tls.h"
+
+namespace brindo::testing {
+
+class UpdateServer {
+ public:
+  explicit UpdateServer(const TestTls& tls);
+  ~UpdateServer();
+  UpdateServer(const UpdateServer&) = delete;
+  UpdateServer& operator=(const UpdateServer&) = delete;
+
+  // "https://127.0.0.1:<port><path>".
+  std::string url(const std::string& path) const;
+  void serve(const std::string& path, int status, std::string body);
+  int hits(const std::string& path) const;
+
+ private:
+  struct Answer {
+    int status = 404;
+    std::string body;
+  };
+  httplib::SSLServer server_;
+  int port_ = 0;
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::map<std::string, Answer> answers_;
+  std::map<std::string, int> hits_;
+};
+
+}  // namespace brindo::testing
