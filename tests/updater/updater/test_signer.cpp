@@ -1,4 +1,4 @@
-#include "test_signer.h"
+#include "updater/updater/test_signer.h"
 
 #include <sodium.h>
 

@@ -1,4 +1,4 @@
-#include "test_tls.h"
+#include "updater/updater/test_tls.h"
 
 #include <openssl/bio.h>
 #include <openssl/ec.h>

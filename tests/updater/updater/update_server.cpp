@@ -1,4 +1,4 @@
-#include "update_server.h"
+#include "updater/updater/update_server.h"
 
 #include <cstdlib>
 

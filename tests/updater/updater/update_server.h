@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "test_tls.h"
+#include "updater/updater/test_tls.h"
 
 namespace brindo::testing {
 

@@ -7,9 +7,9 @@
 
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
-#include "test_signer.h"
-#include "test_tls.h"
-#include "update_server.h"
+#include "updater/updater/test_signer.h"
+#include "updater/updater/test_tls.h"
+#include "updater/updater/update_server.h"
 
 namespace brindo {
 namespace {
