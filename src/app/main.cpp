@@ -8,6 +8,7 @@
 
 #include "core/settings/data_paths.h"
 #include "core/store/store.h"
+#include "desktop/plain_desktop.h"
 #include "mcp/mcp_args.h"
 #include "mcp/mcp_database.h"
 #include "mcp/mcp_run.h"
@@ -41,7 +42,5 @@ brindo::McpServices mcp_services() {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   if (brindo::wants_mcp_mode(args)) return brindo::mcp_main(args, mcp_services());
-  std::fputs("brindo: the desktop window is not built yet; start with --mcp for the MCP server\n",
-             stderr);
-  return 1;
+  return brindo::run_plain_desktop(args);
 }

@@ -79,7 +79,13 @@ Status GlobalShortcuts::add(const Shortcut& shortcut) {
     keybinder_ready_ = true;
   }
   const std::string accelerator = accelerator_text(shortcut);
-  if (!keybinder_bind(accelerator.c_str(), on_keybinder, this)) {
+  // keybinder warns on its own when the grab fails; the caller reports the failure in one line.
+  const guint quiet = g_log_set_handler(nullptr, G_LOG_LEVEL_WARNING,
+                                        [](const char*, GLogLevelFlags, const char*, gpointer) {},
+                                        nullptr);
+  const bool bound = keybinder_bind(accelerator.c_str(), on_keybinder, this);
+  g_log_remove_handler(nullptr, quiet);
+  if (!bound) {
     return fail(accelerator + " is held by another program");
   }
   shortcuts_.push_back(shortcut);

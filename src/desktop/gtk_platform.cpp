@@ -326,13 +326,20 @@ class GtkPlatform final : public Platform, public PageShell {
     GtkWindow* window = GTK_WINDOW(widget);
     gtk_window_set_title(window, spec.title.c_str());
     gtk_window_set_default_size(window, spec.width, spec.height);
-    if (spec.min_width > 0 || spec.min_height > 0) {
-      GdkGeometry hints{};
+    // A fixed size is a minimum equal to the maximum: a GtkWindow that is not resizable takes
+    // the web view's natural size instead of the given one.
+    GdkGeometry hints{};
+    int hint_mask = 0;
+    if (!spec.resizable) {
+      hints.min_width = hints.max_width = spec.width;
+      hints.min_height = hints.max_height = spec.height;
+      hint_mask = GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE;
+    } else if (spec.min_width > 0 || spec.min_height > 0) {
       hints.min_width = spec.min_width;
       hints.min_height = spec.min_height;
-      gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+      hint_mask = GDK_HINT_MIN_SIZE;
     }
-    gtk_window_set_resizable(window, spec.resizable);
+    if (hint_mask != 0) gtk_window_set_geometry_hints(window, nullptr, &hints, GdkWindowHints(hint_mask));
     gtk_window_set_decorated(window, spec.decorated);
     gtk_window_set_keep_above(window, spec.always_on_top);
     gtk_window_set_skip_taskbar_hint(window, spec.skip_taskbar);
@@ -341,8 +348,6 @@ class GtkPlatform final : public Platform, public PageShell {
 
     WebKitWebView* view = make_page_view(
         context_, {spec.label, config_.developer_tools}, &page_handler_, &main_);
-    // A window that cannot be resized takes the size its content asks for.
-    if (!spec.resizable) gtk_widget_set_size_request(GTK_WIDGET(view), spec.width, spec.height);
     gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(view));
     gtk_widget_show(GTK_WIDGET(view));
     load_app_page(view, spec.page);

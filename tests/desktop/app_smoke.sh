@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# app_smoke.sh BRINDO SCREENSHOT_DIR: run under run_under_xvfb.sh. Starts the real program on a
+# fresh data folder, checks that its main window shows up (titled "Brindo", 1200x800), that a
+# second start hands over and ends with 0, and that the global shortcut maps the capture window;
+# saves app-main.png and app-capture.png.
+set -euo pipefail
+brindo="$1" shots="$2"
+mkdir -p "$shots"
+# The id of the first mapped window with this exact title, waiting up to 30 s; "" when none.
+mapped_window() {
+  for _ in $(seq 150); do
+    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 && return
+    sleep 0.2
+  done
+}
+
+"$brindo" >"$XDG_RUNTIME_DIR/brindo.log" 2>&1 &
+pid=$!
+trap 'kill $pid 2>/dev/null || true' EXIT
+window="$(mapped_window Brindo)"
+if [ -z "$window" ]; then echo "no Brindo window"; cat "$XDG_RUNTIME_DIR/brindo.log"; exit 1; fi
+geometry="$(xdotool getwindowgeometry "$window" | grep Geometry)"
+[[ "$geometry" == *"1200x800"* ]] || { echo "main window: $geometry"; exit 1; }
+sleep 3  # the page draws
+import -window root "$shots/app-main.png"
+timeout 20 "$brindo" "brindo://task/abc" || { echo "second start failed"; exit 1; }
+kill -0 $pid || { echo "the first instance ended"; exit 1; }
+xdotool key ctrl+alt+space
+[ -n "$(mapped_window Capture)" ] || { echo "the shortcut showed no capture window"; cat "$XDG_RUNTIME_DIR/brindo.log"; exit 1; }
+sleep 1
+import -window root "$shots/app-capture.png"
+echo "app smoke: 1 passed, 0 failed"
