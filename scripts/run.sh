@@ -1,14 +1,10 @@
 #!/usr/bin/env bash
 # Sets up, builds and starts Brindo. Without arguments it opens the desktop window (it needs a
-# display); `--mcp ...` starts the MCP server instead; arguments are passed to the program.
+# display; without one it says so in one line); `--mcp ...` starts the MCP server instead; arguments are passed to the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup-debian.sh >&2
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRINDO_TESTS=OFF >&2
 cmake --build build/release --target brindo >&2
-if [[ " $* " != *" --mcp "* && -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
-  echo "brindo: no display to open the window on (DISPLAY is not set); for the MCP server without a window run: scripts/run.sh --mcp" >&2
-  exit 1
-fi
 exec build/release/src/app/brindo "$@"

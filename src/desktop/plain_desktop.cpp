@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "commands/app_state.h"
 #include "commands/command_table.h"
@@ -65,6 +66,13 @@ class PlainDesktop final : public PlatformHooks {
 }  // namespace
 
 int run_plain_desktop(const std::vector<std::string>& args) {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) {
+    std::fputs("brindo: no display to open the window on; start with --mcp for the MCP server\n",
+               stderr);
+    return 1;
+  }
   auto paths = resolve_data_paths();
   if (!paths) {
     std::fprintf(stderr, "brindo: %s\n", paths.error().full().c_str());

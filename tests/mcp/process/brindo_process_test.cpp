@@ -52,6 +52,9 @@ class BrindoProcessTest : public ::testing::Test {
       int err = ::open((dir_ / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
       ::dup2(out, 1);
       ::dup2(err, 2);
+      // Without a display the desktop mode only says so; it never opens a window here.
+      ::unsetenv("DISPLAY");
+      ::unsetenv("WAYLAND_DISPLAY");
       if (unset_data_home_) {
         ::unsetenv("HOME");
         ::unsetenv("XDG_DATA_HOME");
@@ -151,8 +154,8 @@ TEST_F(BrindoProcessTest, ExitStatusAndMessageOnStandardError) {
        "listening on 192.168.0.1:80: the MCP server listens only on this computer: use 127.0.0.1, "
        "::1 or localhost\n"},
       {{"--MCP", "--db", db()}, "", 1, "",
-       "brindo: the desktop window is not built yet; start with --mcp for the MCP server\n"},
-      {{}, "", 1, "", "brindo: the desktop window is not built yet; start with --mcp for the MCP server\n"},
+       "brindo: no display to open the window on; start with --mcp for the MCP server\n"},
+      {{}, "", 1, "", "brindo: no display to open the window on; start with --mcp for the MCP server\n"},
   };
   for (const Case& c : cases) {
     Outcome outcome = run(c.args, c.input);
