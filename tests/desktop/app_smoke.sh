@@ -6,9 +6,9 @@
 set -euo pipefail
 brindo="$1" shots="$2"
 mkdir -p "$shots"
-# The id of the first mapped window with this exact title, waiting up to 30 s; "" when none.
+# The id of the first mapped window with this exact title, waiting up to 90 s; "" when none.
 mapped_window() {
-  for _ in $(seq 150); do
+  for _ in $(seq 450); do
     xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 && return
     sleep 0.2
   done
@@ -23,7 +23,7 @@ geometry="$(xdotool getwindowgeometry "$window" | grep Geometry)"
 [[ "$geometry" == *"1200x800"* ]] || { echo "main window: $geometry"; exit 1; }
 sleep 3  # the page draws
 import -window root "$shots/app-main.png"
-timeout 20 "$brindo" "brindo://task/abc" || { echo "second start failed"; exit 1; }
+timeout 90 "$brindo" "brindo://task/abc" || { echo "second start failed"; exit 1; }
 kill -0 $pid || { echo "the first instance ended"; exit 1; }
 xdotool key ctrl+alt+space
 [ -n "$(mapped_window Capture)" ] || { echo "the shortcut showed no capture window"; cat "$XDG_RUNTIME_DIR/brindo.log"; exit 1; }

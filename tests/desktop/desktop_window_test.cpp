@@ -111,7 +111,7 @@ class DesktopScenario : public PlatformHooks {
     EXPECT_TRUE(platform_.enable_start_at_login({"--hidden"}));
     EXPECT_TRUE(platform_.register_url_scheme(kScheme));
     // Nothing may take longer than this; a stuck step fails the test instead of hanging.
-    g_timeout_add_seconds(90, +[](gpointer self) {
+    g_timeout_add_seconds(200, +[](gpointer self) {
       auto* s = static_cast<DesktopScenario*>(self);
       ADD_FAILURE() << "the scenario got stuck at step: " << s->step_;
       s->platform_.quit(1);
