@@ -21,10 +21,10 @@ window="$(mapped_window Brindo)"
 if [ -z "$window" ]; then echo "no Brindo window"; cat "$XDG_RUNTIME_DIR/brindo.log"; exit 1; fi
 geometry="$(xdotool getwindowgeometry "$window" | grep Geometry)"
 [[ "$geometry" == *"1200x800"* ]] || { echo "main window: $geometry"; exit 1; }
-sleep 3  # the page draws
-import -window root "$shots/app-main.png"
 timeout 90 "$brindo" "brindo://task/abc" || { echo "second start failed"; exit 1; }
 kill -0 $pid || { echo "the first instance ended"; exit 1; }
+sleep 3  # the page has drawn by now, also on a busy machine
+import -window root "$shots/app-main.png"
 xdotool key ctrl+alt+space
 [ -n "$(mapped_window Capture)" ] || { echo "the shortcut showed no capture window"; cat "$XDG_RUNTIME_DIR/brindo.log"; exit 1; }
 sleep 1
