@@ -1,0 +1,40 @@
+#include "shell/app_config.h"
+
+namespace brindo {
+
+WindowSpec main_window_spec() {
+  WindowSpec spec;
+  spec.label = std::string(window_label::kMain);
+  spec.page = "index.html";
+  spec.title = std::string(kProductName);
+  spec.width = 1200;
+  spec.height = 800;
+  spec.min_width = 720;
+  spec.min_height = 480;
+  return spec;
+}
+
+WindowSpec capture_window_spec() {
+  WindowSpec spec;
+  spec.label = std::string(window_label::kCapture);
+  spec.page = "index.html#capture";
+  spec.title = "Capture";
+  spec.width = 600;
+  spec.height = 64;
+  spec.resizable = false;
+  spec.decorated = false;
+  spec.always_on_top = true;
+  spec.skip_taskbar = true;
+  spec.visible = false;
+  return spec;
+}
+
+Shortcut capture_shortcut() {
+  Shortcut shortcut;
+  shortcut.ctrl = true;
+  shortcut.alt = true;
+  shortcut.key = "space";
+  return shortcut;
+}
+
+}  // namespace brindo

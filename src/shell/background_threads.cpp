@@ -1,0 +1,171 @@
+#include "shell/background_threads.h"
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "commands/slow_log.h"
+#include "commands/store_holder.h"
+#include "commands/txn_seq.h"
+#include "core/attach/files_mirror.h"
+#include "core/remind/due_reminders.h"
+#include "core/remind/move_on.h"
+#include "core/remind/remind_seen.h"
+#include "core/time/local_zone.h"
+#include "shell/reminder_toasts.h"
+#include "shell/shell.h"
+#include "shell/store_use.h"
+
+namespace brindo {
+namespace {
+
+using std::chrono::seconds;
+
+constexpr auto kCheckpointEvery = seconds(30);
+constexpr auto kWatcherEvery = seconds(3);
+constexpr auto kReminderCheckEvery = seconds(20);
+constexpr auto kMoveOnAfter = seconds(300);
+constexpr std::int64_t kSaveCheckAfterMs = 600'000;
+constexpr auto kBackupEvery = seconds(3600);
+
+void report(const char* prefix, const Error& error) {
+  std::fprintf(stderr, "%s%s\n", prefix, error.full().c_str());
+}
+
+void log_background(Shell& shell, std::string_view label, MonotonicClock::TimePoint since) {
+  shell.app()->slow_log().log_slow(label, kBackgroundHolder, {}, shell.clock().now() - since);
+}
+
+// The reminder check's own bookkeeping, kept across passes.
+struct ReminderCheck {
+  std::optional<MonotonicClock::TimePoint> last_move_on;
+  std::optional<UtcInstant> since;  // the end of the span already looked at
+  std::optional<UtcInstant> last_saved;
+};
+
+void move_on_step(Shell& shell, ReminderCheck& check) {
+  const ShellClock& clock = shell.clock();
+  if (check.last_move_on && clock.now() - *check.last_move_on <= kMoveOnAfter) return;
+  check.last_move_on = clock.now();
+  use_store(shell.app(), holder_label::kRemindersMoveOn, [&](Store& store) {
+    auto t = clock.now();
+    if (auto moved = move_reminders_on(store, local_today(clock.wall())); !moved) {
+      report("reminders not moved on: ", moved.error());
+    }
+    log_background(shell, timing_label::kRemindersMoveOn, t);
+  });
+}
+
+void reminder_pass(Shell& shell, const std::filesystem::path& db, ReminderCheck& check) {
+  const ShellClock& clock = shell.clock();
+  move_on_step(shell, check);
+  UtcInstant now{clock.wall().now_ms()};
+  std::vector<DueReminder> due;
+  std::string style = "stay";
+  use_store(shell.app(), holder_label::kReminderCheck, [&](Store& store) {
+    auto t = clock.now();
+    std::optional<UtcInstant> from = check.since;
+    if (!from) {
+      if (auto saved = read_remind_seen(store); saved) from = *saved;
+    }
+    bool due_failed = false;
+    if (from && *from < now) {
+      if (auto found = due_reminders(store, *from, now); found) {
+        due = std::move(*found);
+      } else {
+        due_failed = true;
+      }
+    }
+    log_background(shell, timing_label::kReminderCheck, t);
+    if (!due_failed) style = read_remind_style(store);
+  });
+  check.since = now;
+  if (!due.empty() || !check.last_saved || now.ms - check.last_saved->ms > kSaveCheckAfterMs) {
+    check.last_saved = now;
+    auto t = clock.now();
+    if (auto saved = write_remind_seen(db, now); !saved) {
+      report("reminder time not saved: ", saved.error());
+    }
+    log_background(shell, timing_label::kReminderTimeSaved, t);
+  }
+  for (const auto& reminder : due) show_reminder(shell, reminder.id, reminder.title, style, false);
+  take_down_stale_toasts(shell);
+}
+
+void backup_pass(Shell& shell, const std::filesystem::path& db,
+                 const std::vector<BackupFolder>& folders, const std::filesystem::path& files) {
+  const ShellClock& clock = shell.clock();
+  auto store = open_store(db.string(), clock.wall());
+  if (!store) return;
+  auto t = clock.now();
+  for (const auto& entry : folders) {
+    std::string date = local_today_text(clock.wall());
+    for (const auto& result : shell.backups().backup_all(*store, {entry.folder}, entry.keep, date)) {
+      if (!result) report("backup failed: ", result.error());
+    }
+    if (auto copied = copy_new_files(files, entry.folder / "files"); !copied) {
+      report("file backup failed: ", copied.error());
+    }
+  }
+  log_background(shell, timing_label::kBackup, t);
+}
+
+}  // namespace
+
+void wal_checkpoint_loop(Shell& shell, std::filesystem::path db) {
+  const ShellClock& clock = shell.clock();
+  while (!clock.stopping()) {
+    clock.sleep_for(kCheckpointEvery);
+    if (clock.stopping()) return;
+    if (auto done = checkpoint_wal(db.string()); !done) report("checkpoint: ", done.error());
+  }
+}
+
+void outside_change_watcher(Shell& shell) {
+  const ShellClock& clock = shell.clock();
+  AppState& app = *shell.app();
+  // The first pass only learns where the log stands; an explicit flag rather than "the last
+  // number seen is 0", so that the first change on a fresh database is not passed over.
+  bool first_pass = true;
+  while (!clock.stopping()) {
+    clock.sleep_for(kWatcherEvery);
+    if (clock.stopping()) return;
+    std::optional<std::int64_t> seq;
+    use_store(&app, holder_label::kWatcher, [&](Store& store) {
+      auto t = clock.now();
+      seq = max_txn_seq(store);
+      log_background(shell, timing_label::kWatcher, t);
+    });
+    if (!seq) continue;
+    std::int64_t old = app.last_txn_seq().exchange(*seq);
+    if (first_pass) {
+      first_pass = false;
+      continue;
+    }
+    if (*seq > old) {
+      (void)shell.platform().emit("synced", Json(1));
+      shell.sync()->wake();
+    }
+  }
+}
+
+void reminder_check_loop(Shell& shell, std::filesystem::path db) {
+  const ShellClock& clock = shell.clock();
+  ReminderCheck check;
+  while (!clock.stopping()) {
+    reminder_pass(shell, db, check);
+    clock.sleep_for(kReminderCheckEvery);
+  }
+}
+
+void backup_loop(Shell& shell, std::filesystem::path db, std::vector<BackupFolder> folders,
+                 std::filesystem::path files) {
+  const ShellClock& clock = shell.clock();
+  while (!clock.stopping()) {
+    backup_pass(shell, db, folders, files);
+    clock.sleep_for(kBackupEvery);
+  }
+}
+
+}  // namespace brindo

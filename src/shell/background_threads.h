@@ -1,0 +1,31 @@
+#pragma once
+// The four timer threads setup starts besides the sync loop and the change listener. Each body
+// runs until the clock stops (in the program: until the process ends). Failures are one line
+// each on standard error; none stops a thread.
+//
+//   wal_checkpoint_loop     sleep 30 s, then a passive checkpoint on a connection of its own
+//   outside_change_watcher  sleep 3 s, then compare the highest transaction sequence number with
+//                           the last one seen: a change nobody published (another process, the
+//                           sync run, reminder actions) sends the page "synced" 1 and wakes sync
+//   reminder_check_loop     work, then sleep 20 s: move repeating reminders on (at the first pass,
+//                           then when more than 300 s passed), show what fell due since the last
+//                           check, save the check time, take down stale notifications
+//   backup_loop             work, then sleep 3600 s: back up into every backup folder and copy
+//                           new attachment files beside each backup
+
+#include <filesystem>
+#include <vector>
+
+#include "core/settings/data_paths.h"
+
+namespace brindo {
+
+class Shell;
+
+void wal_checkpoint_loop(Shell& shell, std::filesystem::path db);
+void outside_change_watcher(Shell& shell);
+void reminder_check_loop(Shell& shell, std::filesystem::path db);
+void backup_loop(Shell& shell, std::filesystem::path db, std::vector<BackupFolder> folders,
+                 std::filesystem::path files);
+
+}  // namespace brindo

@@ -1,0 +1,36 @@
+#pragma once
+// What the backup thread asks of the backup writer: one call per backup folder and pass. The
+// writer of database snapshots plugs in here; until it exists the program passes
+// NoBackups, which writes nothing.
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "core/base/error.h"
+#include "core/store/store.h"
+
+namespace brindo {
+
+class Backups {
+ public:
+  virtual ~Backups() = default;
+  // Makes at most one snapshot of the database behind `store` per folder of `folders` and day
+  // (`date` is today's local date, "YYYY-MM-DD") and removes the oldest beyond `keep`. One
+  // result per folder, in order: success or the error with its context.
+  virtual std::vector<Status> backup_all(Store& store,
+                                         const std::vector<std::filesystem::path>& folders,
+                                         std::uint64_t keep, std::string_view date) = 0;
+};
+
+// Writes nothing and reports nothing.
+class NoBackups final : public Backups {
+ public:
+  std::vector<Status> backup_all(Store&, const std::vector<std::filesystem::path>& folders,
+                                 std::uint64_t, std::string_view) override {
+    return std::vector<Status>(folders.size());
+  }
+};
+
+}  // namespace brindo

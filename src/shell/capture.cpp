@@ -1,0 +1,23 @@
+#include "shell/capture.h"
+
+#include "shell/app_config.h"
+#include "shell/shell.h"
+
+namespace brindo {
+
+Status setup_capture(Shell& shell) {
+  BRINDO_TRY(shell.platform().create_window(capture_window_spec()));
+  return shell.platform().register_shortcut(capture_shortcut());
+}
+
+void on_capture_shortcut(Shell& shell, const Shortcut& shortcut, bool pressed) {
+  if (!pressed || shortcut != capture_shortcut()) return;
+  Platform& platform = shell.platform();
+  if (!platform.has_window(window_label::kCapture)) return;
+  (void)platform.center_window(window_label::kCapture);
+  (void)platform.show_window(window_label::kCapture);
+  (void)platform.focus_window(window_label::kCapture);
+  (void)platform.emit("capture-open", Json(nullptr));
+}
+
+}  // namespace brindo

@@ -1,0 +1,22 @@
+#pragma once
+// Quick capture: the one-line window "capture" and the global shortcut Ctrl+Alt+Space that
+// brings it up centred, on top and focused, from any other application.
+
+#include <string_view>
+
+#include "core/base/error.h"
+#include "shell/platform.h"
+
+namespace brindo {
+
+class Shell;
+
+// Builds the hidden capture window and registers the shortcut. Fails when either fails (for
+// instance another program holds the combination); the window stays then, unreachable.
+[[nodiscard]] Status setup_capture(Shell& shell);
+
+// The shortcut handler: on a press of Ctrl+Alt+Space shows the capture window and sends its
+// page "capture-open". Releases and other combinations do nothing.
+void on_capture_shortcut(Shell& shell, const Shortcut& shortcut, bool pressed);
+
+}  // namespace brindo

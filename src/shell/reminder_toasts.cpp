@@ -1,0 +1,164 @@
+#include "shell/reminder_toasts.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "commands/store_holder.h"
+#include "core/model/complete.h"
+#include "core/remind/due_reminders.h"
+#include "shell/links.h"
+#include "shell/shell.h"
+#include "shell/store_use.h"
+#include "shell/tray.h"
+
+namespace brindo {
+namespace {
+
+constexpr auto kSnoozeWait = std::chrono::seconds(600);
+
+// The action a notification's button or body stands for.
+std::string_view link_action(std::string_view pressed) {
+  if (pressed == "snooze" || pressed == "done") return pressed;
+  return "task";
+}
+
+void attach_handlers(Shell& shell, Notification& n, const std::string& task_id) {
+  // Some notification servers report "dismissed" after an action; the reminder was dealt with
+  // by the action then, and must not be marked seen a second time.
+  auto acted = std::make_shared<std::atomic<bool>>(false);
+  n.on_action = [&shell, task_id, acted](std::string_view pressed) {
+    acted->store(true);
+    if (task_id.empty()) {
+      show_main_window(shell);
+      return;
+    }
+    handle_link(shell, make_link(link_scheme(shell.env().program), link_action(pressed), task_id),
+                false);
+  };
+  n.on_closed = [&shell, task_id, acted](NotificationClosed reason) {
+    if (reason == NotificationClosed::Dismissed && !acted->load()) reminder_seen(shell, task_id);
+  };
+}
+
+// Whether the task still exists, is not deleted and is open.
+bool task_live_and_open(Store& store, const std::string& id) {
+  auto row = store.conn.query_optional(
+      "SELECT status, deleted FROM tasks WHERE id = ?1", {id}, [](const Statement& s) {
+        return s.get<std::optional<std::string>>(0).value_or(std::nullopt) ==
+                   std::optional<std::string>("open") &&
+               s.get<std::optional<std::int64_t>>(1).value_or(std::nullopt).value_or(0) == 0;
+      });
+  return row && *row && **row;
+}
+
+}  // namespace
+
+std::string read_remind_style(Store& store) {
+  auto value = meta_get(store, "remind_style");
+  if (value && *value &&
+      (**value == "off" || **value == "stay" || **value == "sound" || **value == "silent")) {
+    return **value;
+  }
+  return "stay";
+}
+
+Notification reminder_notification(std::string_view task_id, std::string_view title,
+                                   std::string_view style,
+                                   const std::optional<std::filesystem::path>& logo) {
+  Notification n;
+  n.tag = std::string(task_id);
+  if (!task_id.empty()) n.group = std::string(kReminderGroup);
+  n.title = std::string(title);
+  n.icon = logo;
+  n.default_action = true;
+  if (style == "stay") {
+    n.persistent = true;
+    n.sound = NotificationSound::Reminder;
+    n.actions = {{"snooze", "Snooze 10 min"}, {"done", "Done"}};
+  } else {
+    n.sound = style == "silent" ? NotificationSound::Silent : NotificationSound::Reminder;
+  }
+  return n;
+}
+
+void RemindersOnScreen::put(const std::string& id, bool snoozed) {
+  std::lock_guard guard(lock_);
+  entries_[id] = snoozed;
+}
+
+void RemindersOnScreen::remove(const std::string& id) {
+  std::lock_guard guard(lock_);
+  entries_.erase(id);
+}
+
+std::vector<std::pair<std::string, bool>> RemindersOnScreen::entries() const {
+  std::lock_guard guard(lock_);
+  return {entries_.begin(), entries_.end()};
+}
+
+void show_reminder(Shell& shell, const std::string& task_id, const std::string& title,
+                   const std::string& style, bool snoozed) {
+  if (style == "off") return;
+  Notification n = reminder_notification(task_id, title, style, shell.reminder_logo());
+  attach_handlers(shell, n, task_id);
+  if (auto shown = shell.platform().show_notification(std::move(n)); !shown) {
+    std::fprintf(stderr, "reminder toast: %s\n", shown.error().full().c_str());
+  }
+  if (!task_id.empty()) shell.reminders_on_screen().put(task_id, snoozed);
+}
+
+void take_down_stale_toasts(Shell& shell) {
+  auto entries = shell.reminders_on_screen().entries();
+  if (entries.empty()) return;
+  UtcInstant now{shell.clock().wall().now_ms()};
+  std::vector<std::string> stale;
+  use_store(shell.app(), holder_label::kRemindersOnScreen, [&](Store& store) {
+    for (const auto& [id, snoozed] : entries) {
+      auto due = reminder_still_due(store, id, now, !snoozed);
+      if (due && !*due) stale.push_back(id);
+    }
+  });
+  for (const auto& id : stale) {
+    shell.reminders_on_screen().remove(id);
+    if (auto gone = shell.platform().withdraw_notification(id, kReminderGroup); !gone) {
+      std::fprintf(stderr, "reminder take-down: %s\n", gone.error().full().c_str());
+    }
+  }
+}
+
+void reminder_seen(Shell& shell, const std::string& task_id) {
+  if (task_id.empty()) return;
+  shell.reminders_on_screen().remove(task_id);
+  use_store(shell.app(), holder_label::kReminderSeen, [&](Store& store) {
+    if (auto marked = mark_reminder_seen(store, task_id); !marked) {
+      std::fprintf(stderr, "reminder seen: %s\n", marked.error().full().c_str());
+    }
+  });
+}
+
+void reminder_done(Shell& shell, const std::string& task_id) {
+  shell.reminders_on_screen().remove(task_id);
+  use_store(shell.app(), holder_label::kReminderDone, [&](Store& store) {
+    if (auto done = complete(store, task_id); !done) {
+      std::fprintf(stderr, "reminder Done: %s\n", done.error().full().c_str());
+    }
+  });
+}
+
+void spawn_snooze_thread(Shell& shell, const std::string& task_id, const std::string& title) {
+  shell.clock().spawn([&shell, task_id, title] {
+    shell.clock().sleep_for(kSnoozeWait);
+    if (shell.clock().stopping()) return;
+    bool open = false;
+    std::string style;
+    bool used = use_store(shell.app(), "", [&](Store& store) {
+      open = task_live_and_open(store, task_id);
+      if (open) style = read_remind_style(store);
+    });
+    if (used && open) show_reminder(shell, task_id, title, style, true);
+  });
+}
+
+}  // namespace brindo

@@ -1,0 +1,97 @@
+#include "shell/setup.h"
+
+#include <chrono>
+#include <cstdio>
+#include <system_error>
+
+#include "core/attach/attachments.h"
+#include "core/model/startup_fixes.h"
+#include "core/settings/data_paths.h"
+#include "core/settings/settings.h"
+#include "shell/app_config.h"
+#include "shell/background_threads.h"
+#include "shell/capture.h"
+#include "shell/links.h"
+#include "shell/shell.h"
+#include "shell/sync_loop.h"
+#include "shell/tray.h"
+
+namespace brindo {
+namespace {
+
+Status create_database_folder(const std::filesystem::path& db) {
+  auto folder = folder_part(db);
+  if (!folder || folder->empty()) return {};
+  std::error_code ec;
+  std::filesystem::create_directories(*folder, ec);
+  if (ec) return fail(ec.message());
+  return {};
+}
+
+// The first of the program's own arguments that is a link is carried out; the rest are not
+// looked at.
+void handle_start_link(Shell& shell) {
+  const auto& args = shell.env().args;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (handle_link(shell, args[i], true)) return;
+  }
+}
+
+}  // namespace
+
+Status setup(Shell& shell) {
+  const ShellClock& clock = shell.clock();
+  Platform& platform = shell.platform();
+  const bool test_instance = shell.test_instance();
+
+  auto data_folder = BRINDO_TRY(shell.env().data_folder());
+  shell.data_folder_ = data_folder;
+  if (!test_instance) BRINDO_TRY(build_tray(shell, data_folder));
+  Settings settings = read_settings(data_folder);
+  std::optional<std::filesystem::path> db_override;
+  if (shell.env().db_switch) db_override = std::filesystem::path(*shell.env().db_switch);
+  const auto db = database_path(settings, data_folder, db_override);
+  BRINDO_TRY(create_database_folder(db));
+
+  auto store = BRINDO_TRY(open_store(db.string(), clock.wall()));
+  const bool checkpoints = static_cast<bool>(disable_autocheckpoint(store));
+  (void)move_project_tasks_out_of_inbox(store);
+  (void)adopt_manual_order(store);
+  shell.db_path_ = db;
+  shell.files_dir_ = files_dir(db);
+  shell.app_ = std::make_unique<AppState>(std::move(store), clock.wall(), clock);
+  // slow.log beside the database, set before any shared use of the store.
+  shell.app_->slow_log().set_path(slow_log_path_for(db));
+  shell.services_.app = shell.app_.get();
+  shell.services_.tapped = &shell.tapped_;
+  if (checkpoints) clock.spawn([&shell, db] { wal_checkpoint_loop(shell, db); });
+
+  if (!test_instance || shell.env().link_test) register_url_protocol(shell);
+  handle_start_link(shell);
+
+  auto backups = backup_folders(settings, data_folder, db, test_instance);
+
+  shell.sync_ = std::make_unique<SyncState>(clock);
+  SyncState* sync = shell.sync_.get();
+  shell.app_->set_sync_wake([sync] { sync->wake(); });
+  sync->wake();
+
+  auto previous_start = clock.now() - std::chrono::seconds(3600);
+  clock.spawn([&shell, previous_start] { sync_loop(shell, previous_start); });
+  spawn_change_listener(shell);
+  if (auto capture = setup_capture(shell); !capture) {
+    std::fprintf(stderr, "capture hotkey: %s\n", capture.error().full().c_str());
+  }
+  clock.spawn([&shell] { outside_change_watcher(shell); });
+  clock.spawn([&shell, db] { reminder_check_loop(shell, db); });
+  clock.spawn([&shell, db, backups, files = shell.files_dir_] {
+    backup_loop(shell, db, backups, files);
+  });
+
+  if (platform.has_window(window_label::kMain)) {
+    (void)platform.set_window_title(window_label::kMain, kProductName);
+  }
+  return {};
+}
+
+}  // namespace brindo

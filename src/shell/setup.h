@@ -1,0 +1,23 @@
+#pragma once
+// The desktop's one-time start-up, on the main thread when the event loop is ready, in this
+// order: the data folder; the tray (not for a BRINDO_DB test instance); settings.json; the
+// database path and its folder; slow.log beside it; the store; SQLite's own checkpoints off
+// and the checkpoint thread (only when that worked); the start-up fixes; the attachments
+// folder; AppState; the link scheme (not for a test instance unless BRINDO_LINK_TEST is
+// present); the first link among the arguments; the backup folders; SyncState with one wake
+// queued; then the sync loop, the change listener, the capture window with its shortcut, the
+// watcher, the reminder check and the backup thread; last the main window's title.
+//
+// An error ends the program (the data folder cannot be found, the tray cannot be made, the
+// database folder cannot be created, the store does not open). A failing capture shortcut is
+// one "capture hotkey: " line on standard error.
+
+#include "core/base/error.h"
+
+namespace brindo {
+
+class Shell;
+
+[[nodiscard]] Status setup(Shell& shell);
+
+}  // namespace brindo

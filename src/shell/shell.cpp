@@ -1,0 +1,99 @@
+#include "shell/shell.h"
+
+#include <cstdio>
+#include <fstream>
+
+#include "commands/command_table.h"
+#include "shell/app_config.h"
+#include "shell/capture.h"
+#include "shell/reminder_logo.h"
+#include "shell/setup.h"
+#include "shell/shell_commands.h"
+#include "shell/tray.h"
+
+namespace brindo {
+namespace {
+
+// Worker threads for the page's commands; the page sends one queued command at a time, plus a
+// few beside the queue.
+constexpr std::size_t kCommandWorkers = 4;
+// The exit status of a start that cannot go on.
+constexpr int kFailedStart = 101;
+
+}  // namespace
+
+Shell::Shell(ShellParts parts, ShellEnvironment env)
+    : parts_(parts),
+      env_(std::move(env)),
+      router_(build_command_router()),
+      workers_(std::make_unique<WorkerPool>(kCommandWorkers)) {
+  register_shell_commands(router_, *this);
+}
+
+Shell::~Shell() = default;
+
+int Shell::run() {
+  LaunchOptions options;
+  options.args = env_.args;
+  options.app_id = "com.mirel.brindo";
+  options.single_instance = !test_instance();
+  options.main_window = main_window_spec();
+  return platform().run(options, *this);
+}
+
+Result<std::filesystem::path> Shell::data_folder() const {
+  if (data_folder_) return *data_folder_;
+  return env_.data_folder();
+}
+
+std::optional<std::filesystem::path> Shell::reminder_logo() {
+  std::call_once(logo_once_, [this] {
+    auto folder = data_folder();
+    if (!folder) return;
+    auto path = *folder / kReminderLogoFile;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(kReminderLogoPng.data()), kReminderLogoPng.size());
+    out.close();
+    if (out) logo_ = path;
+  });
+  return logo_;
+}
+
+void Shell::on_ready() {
+  if (auto done = setup(*this); !done) {
+    std::fprintf(stderr, "Failed to setup app: %s\n", done.error().full().c_str());
+    platform().quit(kFailedStart);
+  }
+}
+
+void Shell::on_command(CommandCall call) {
+  std::string name = call.name;
+  auto reply = call.reply;
+  bool handled = router_.invoke(services_, std::move(call), [this](std::function<void()> work) {
+    workers_->spawn(std::move(work));
+  });
+  if (!handled) reply(fail(command_not_found_text(name)));
+}
+
+bool Shell::on_close_requested(std::string_view label) {
+  return brindo::on_close_requested(*this, label);
+}
+
+void Shell::on_window_destroyed(std::string_view label) {
+  brindo::on_window_destroyed(*this, label);
+}
+
+void Shell::on_tray_menu(std::string_view item_id) { brindo::on_tray_menu(*this, item_id); }
+
+void Shell::on_tray_pointer(const TrayPointer& event) { brindo::on_tray_pointer(*this, event); }
+
+void Shell::on_shortcut(const Shortcut& shortcut, bool pressed) {
+  on_capture_shortcut(*this, shortcut, pressed);
+}
+
+void Shell::on_second_instance(const std::vector<std::string>& args,
+                               const std::filesystem::path&) {
+  brindo::on_second_instance(*this, args);
+}
+
+}  // namespace brindo

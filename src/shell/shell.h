@@ -1,0 +1,111 @@
+#pragma once
+// The shell: the application handle every part of the desktop program works through. It owns
+// the managed state (the store in AppState, the tapped task, SyncState, the reminders on
+// screen, the recent links), the command router with its workers, and implements the
+// platform's hooks. The behaviour lives in the files named after each job (setup.h, tray.h,
+// capture.h, links.h, reminder_toasts.h, sync_loop.h, background_threads.h, badge.h).
+//
+// Lifetime: one per process, alive until the process ends; the background threads it starts
+// are detached and keep references to it.
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/app_state.h"
+#include "commands/command_router.h"
+#include "commands/tapped_task.h"
+#include "commands/worker_pool.h"
+#include "core/settings/data_paths.h"
+#include "shell/backups.h"
+#include "shell/links.h"
+#include "shell/platform.h"
+#include "shell/reminder_toasts.h"
+#include "shell/shell_clock.h"
+#include "shell/shell_environment.h"
+#include "shell/sync_backend.h"
+#include "shell/sync_state.h"
+
+namespace brindo {
+
+// What the shell is built from; each must outlive it.
+struct ShellParts {
+  Platform& platform;
+  const ShellClock& clock;
+  Backups& backups;
+  SyncBackend& sync;
+};
+
+class Shell final : public PlatformHooks {
+ public:
+  Shell(ShellParts parts, ShellEnvironment env);
+  ~Shell() override;
+  Shell(const Shell&) = delete;
+  Shell& operator=(const Shell&) = delete;
+
+  // Runs the program on the platform (process entry of the desktop mode): gives the exit
+  // status. Without BRINDO_DB the platform keeps one instance.
+  int run();
+
+  Platform& platform() { return parts_.platform; }
+  const ShellClock& clock() const { return parts_.clock; }
+  Backups& backups() { return parts_.backups; }
+  SyncBackend& sync_backend() { return parts_.sync; }
+  const ShellEnvironment& env() const { return env_; }
+  // BRINDO_DB is set: a separate test instance (no tray, no single instance, closing ends).
+  bool test_instance() const { return env_.db_switch.has_value(); }
+
+  // Managed state, registered by setup; null before.
+  AppState* app() { return app_.get(); }
+  SyncState* sync() { return sync_.get(); }
+  TappedTask& tapped() { return tapped_; }
+  RecentLinks& recent_links() { return recent_links_; }
+  RemindersOnScreen& reminders_on_screen() { return on_screen_; }
+  const std::filesystem::path& files_dir() const { return files_dir_; }
+  const std::filesystem::path& db_path() const { return db_path_; }
+  // The data folder, as setup found it; recomputed when setup has not run.
+  Result<std::filesystem::path> data_folder() const;
+
+  CommandRouter& router() { return router_; }
+  CommandServices& services() { return services_; }
+
+  // The reminder notifications' logo: written once per process into the data folder; none
+  // when that failed.
+  std::optional<std::filesystem::path> reminder_logo();
+
+  // --- PlatformHooks ---
+  void on_ready() override;
+  void on_command(CommandCall call) override;
+  bool on_close_requested(std::string_view label) override;
+  void on_window_destroyed(std::string_view label) override;
+  void on_tray_menu(std::string_view item_id) override;
+  void on_tray_pointer(const TrayPointer& event) override;
+  void on_shortcut(const Shortcut& shortcut, bool pressed) override;
+  void on_second_instance(const std::vector<std::string>& args,
+                          const std::filesystem::path& working_folder) override;
+
+ private:
+  friend Status setup(Shell& shell);
+
+  ShellParts parts_;
+  ShellEnvironment env_;
+  std::optional<std::filesystem::path> data_folder_;
+  std::filesystem::path db_path_;
+  std::filesystem::path files_dir_;
+  std::unique_ptr<AppState> app_;
+  std::unique_ptr<SyncState> sync_;
+  TappedTask tapped_;
+  RecentLinks recent_links_;
+  RemindersOnScreen on_screen_;
+  CommandServices services_;
+  CommandRouter router_;
+  std::once_flag logo_once_;
+  std::optional<std::filesystem::path> logo_;
+  // Last: its threads finish their queued commands before the rest goes.
+  std::unique_ptr<WorkerPool> workers_;
+};
+
+}  // namespace brindo

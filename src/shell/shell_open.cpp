@@ -1,0 +1,25 @@
+#include "shell/shell_open.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <thread>
+
+extern char** environ;
+
+namespace brindo {
+
+void shell_open(std::string_view target) {
+  std::string program = "xdg-open";
+  std::string argument(target);
+  char* argv[] = {program.data(), argument.data(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return;
+  std::thread([pid] {
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }).detach();
+}
+
+}  // namespace brindo

@@ -1,0 +1,118 @@
+#include "shell/sync_loop.h"
+
+#include <algorithm>
+
+#include "commands/slow_log.h"
+#include "commands/store_holder.h"
+#include "core/time/date_time.h"
+#include "shell/shell.h"
+#include "shell/store_use.h"
+
+namespace brindo {
+namespace {
+
+using std::chrono::seconds;
+
+constexpr auto kListenerNoCodePause = seconds(5);
+constexpr auto kListenerAfterChanges = std::chrono::milliseconds(800);
+constexpr auto kListenerQuietPause = seconds(30);
+constexpr auto kListenerMaxBackoff = seconds(15);
+// An empty answer within this many whole seconds means the server did not hold the poll.
+constexpr std::int64_t kHeldPollSeconds = 4;
+
+// Whether a sync code is stored; false on a poisoned lock or a read error. No holder label is
+// recorded for this short read.
+bool has_sync_code(Shell& shell) {
+  bool has = false;
+  use_store(shell.app(), "", [&](Store& store) {
+    auto code = meta_get(store, "sync_code");
+    has = code && code->has_value();
+  });
+  return has;
+}
+
+void run_once(Shell& shell) {
+  SyncState& sync = *shell.sync();
+  AppState& app = *shell.app();
+  sync.set_running();
+  std::filesystem::path files = shell.files_dir();
+  app.holder().set(holder_label::kSync);
+  auto t = shell.clock().now();
+  Result<SyncReport> report = [&] {
+    std::lock_guard run_lock(sync.sync_run_lock());
+    return shell.sync_backend().run(app, files);
+  }();
+  app.slow_log().log_slow(timing_label::kSyncRun, kBackgroundHolder, {}, shell.clock().now() - t);
+  std::uint64_t applied = 0;
+  if (report) {
+    sync.record_success(format_rfc3339_utc(shell.clock().wall().now_ms()), report->files_full);
+    applied = report->applied;
+  } else {
+    sync.record_failure(report.error().full());
+  }
+  (void)shell.platform().emit("synced", Json(applied));
+}
+
+void change_listener_loop(Shell& shell, std::uint64_t generation) {
+  const ShellClock& clock = shell.clock();
+  SyncState& sync = *shell.sync();
+  auto replaced = [&] { return sync.listener_generation().load() != generation; };
+  MonotonicClock::Duration backoff = seconds(1);
+  while (!clock.stopping()) {
+    if (replaced()) return;
+    if (!has_sync_code(shell)) {
+      sync.listener_connected() = false;
+      clock.sleep_for(kListenerNoCodePause);
+      continue;
+    }
+    auto t = clock.now();
+    Result<bool> changed = shell.sync_backend().wait(*shell.app());
+    if (replaced() || clock.stopping()) return;
+    if (!changed) {
+      sync.listener_connected() = false;
+      clock.sleep_for(backoff);
+      backoff = std::min<MonotonicClock::Duration>(backoff * 2, kListenerMaxBackoff);
+      continue;
+    }
+    sync.listener_connected() = true;
+    backoff = seconds(1);
+    if (*changed) {
+      sync.listener_found_changes() = true;
+      sync.wake();
+      clock.sleep_for(kListenerAfterChanges);
+    } else if (std::chrono::duration_cast<seconds>(clock.now() - t).count() <= kHeldPollSeconds) {
+      clock.sleep_for(kListenerQuietPause);
+    }
+  }
+}
+
+}  // namespace
+
+void sync_loop(Shell& shell, MonotonicClock::TimePoint previous_start) {
+  const ShellClock& clock = shell.clock();
+  SyncState& sync = *shell.sync();
+  while (!clock.stopping()) {
+    bool woken = sync.channel().wait_until(clock.now() + kSyncIdleWait);
+    if (clock.stopping()) return;
+    if (woken) {
+      if (!sync.listener_found_changes().exchange(false)) clock.sleep_for(kSyncFoldHold);
+      sync.channel().drain();
+    }
+    if (!has_sync_code(shell)) continue;
+    if (!woken && sync.listener_connected() &&
+        std::chrono::duration_cast<seconds>(clock.now() - previous_start) < kSyncConnectedEvery) {
+      continue;
+    }
+    previous_start = clock.now();
+    run_once(shell);
+  }
+}
+
+void spawn_change_listener(Shell& shell) {
+  SyncState& sync = *shell.sync();
+  std::uint64_t generation = ++sync.listener_generation();
+  sync.listener_connected() = false;
+  shell.clock().spawn([&shell, generation] { change_listener_loop(shell, generation); });
+}
+
+}  // namespace brindo

@@ -1,0 +1,45 @@
+#pragma once
+// The tray icon with its two-entry menu, the start-at-login switch made once, the "--hidden"
+// start, the main window's close and destroy handling with its one-time hint, and bringing the
+// main window up.
+
+#include <filesystem>
+#include <string_view>
+
+#include "core/base/error.h"
+#include "shell/platform.h"
+
+namespace brindo {
+
+class Shell;
+
+// Marker files in the data folder; only their existence is ever looked at.
+inline constexpr std::string_view kAutostartMarker = "autostart-set";
+inline constexpr std::string_view kAutostartMarkerText =
+    "Brindo turned on start-at-login once (2026-11-26 change).";
+inline constexpr std::string_view kTrayHintMarker = "tray-hint-shown";
+inline constexpr std::string_view kTrayHintTitle = "Brindo is still running";
+inline constexpr std::string_view kTrayHintBody =
+    "It keeps syncing and reminding you from the system tray (by the clock). Quit it from there.";
+
+// The tray "main" with "Open Brindo" and "Quit Brindo"; start at login switched on once per data
+// folder; the main window hidden when an argument is exactly "--hidden". Fails when the tray
+// cannot be made.
+[[nodiscard]] Status build_tray(Shell& shell, const std::filesystem::path& data_folder);
+
+void on_tray_menu(Shell& shell, std::string_view item_id);
+void on_tray_pointer(Shell& shell, const TrayPointer& event);
+
+// Shows, unminimizes and focuses the main window; failures are ignored.
+void show_main_window(Shell& shell);
+
+// Closing the main window hides it (and shows the hint once) unless BRINDO_DB is set; closing
+// the capture window hides it. True when the window may close.
+bool on_close_requested(Shell& shell, std::string_view label);
+// The main window gone: the program ends with status 0.
+void on_window_destroyed(Shell& shell, std::string_view label);
+
+// The one-time notification that the program keeps running in the tray.
+void show_tray_hint(Shell& shell);
+
+}  // namespace brindo
