@@ -20,11 +20,15 @@ std::string fold_name(std::string_view text) {
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<UCaseMap, CaseMapCloser> map(ucasemap_open("", U_FOLD_CASE_DEFAULT, &status));
   if (U_FAILURE(status)) return lowercase_unicode(clean);
-  // Folding grows a text by at most three times (U+0390 becomes three code points of 2 bytes).
-  std::string out(clean.size() * 3 + 4, '\0');
-  const int32_t length = ucasemap_utf8FoldCase(map.get(), out.data(), static_cast<int32_t>(out.size()),
-                                               clean.data(), static_cast<int32_t>(clean.size()),
-                                               &status);
+  std::string out(clean.size() + 16, '\0');
+  int32_t length = ucasemap_utf8FoldCase(map.get(), out.data(), static_cast<int32_t>(out.size()),
+                                         clean.data(), static_cast<int32_t>(clean.size()), &status);
+  if (status == U_BUFFER_OVERFLOW_ERROR) {  // folding may lengthen a text ("ß" -> "ss")
+    status = U_ZERO_ERROR;
+    out.assign(static_cast<std::size_t>(length), '\0');
+    length = ucasemap_utf8FoldCase(map.get(), out.data(), length, clean.data(),
+                                   static_cast<int32_t>(clean.size()), &status);
+  }
   if (U_FAILURE(status)) return lowercase_unicode(clean);
   out.resize(static_cast<std::size_t>(length));
   return out;

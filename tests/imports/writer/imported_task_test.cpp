@@ -80,6 +80,24 @@ TEST_F(ImportedTaskTest, WritesTheFieldsInTheirOrder) {
   EXPECT_EQ(report.tasks_open, 0u);
 }
 
+// To Do keeps a due day as the UTC instant of its local midnight; reminder times keep their
+// own mark, so they do not depend on the zone.
+TEST_F(ImportedTaskTest, DueDaysFollowTheLocalZone) {
+  const Json task = record(R"({
+    "dueDateTime": {"dateTime": "2024-03-10T11:00:00.0000000", "timeZone": "UTC"},
+    "isReminderOn": true,
+    "reminderDateTime": {"dateTime": "2024-03-10T19:00:00.0000000", "timeZone": "UTC"}})");
+  for (const auto& [zone, due] : {std::pair{"Europe/Berlin", "2024-03-10"},
+                                  std::pair{"Pacific/Auckland", "2024-03-11"}}) {
+    testing::ScopedEnv tz("TZ", zone);
+    std::string id;
+    written([&](Txn& txn) { id = ok(import_task(txn, task, in_list("next"), 1, {}, report)); });
+    EXPECT_EQ(texts("SELECT due || '|' || reminder_at FROM tasks WHERE id = '" + id + "'"),
+              Texts{std::string(due) + "|2024-03-10T19:00:00Z"})
+        << zone;
+  }
+}
+
 TEST_F(ImportedTaskTest, LenientKeysCountAsAbsent) {
   struct Case {
     const char* record;
