@@ -13,6 +13,8 @@ packages=(
   # Desktop and page tests: a virtual display, a session bus with mock services, Chromium
   xvfb xauth dbus dbus-x11 xdotool imagemagick x11-utils libglib2.0-bin python3-dbusmock
   chromium
+  # Emoji in the page (list, project and context icons) and in its screenshots
+  fonts-noto-color-emoji
 )
 # The page is built with Node and npm; a machine that has them from elsewhere keeps its own.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

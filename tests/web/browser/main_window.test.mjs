@@ -1,0 +1,210 @@
+// The page in headless Chromium against the page host and a real database: capture, ticking,
+// undo and redo, search, the text size, the quick-capture window, the dark scheme and a
+// failing command. One browser for all scenarios; each scenario gets a fresh page host.
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { invoke, launchChromium, openPage, startPageHost } from '../../../tools/page_host/harness.mjs';
+
+let browser;
+const hosts = [];
+const shots = process.env.BRINDO_SCREENSHOT_DIR;
+
+before(async () => {
+  browser = await launchChromium();
+});
+
+after(async () => {
+  await browser?.close();
+  for (const host of hosts) await host.stop();
+});
+
+async function fresh_page(path = 'index.html') {
+  const host = await startPageHost();
+  hosts.push(host);
+  const page = await openPage(browser, host.url, path);
+  if (path === 'index.html') await shows(page, 'Inbox');
+  return { host, page };
+}
+
+async function screenshot(page, name) {
+  if (!shots) return;
+  mkdirSync(shots, { recursive: true });
+  await page.screenshot({ path: join(shots, name) });
+}
+
+const titles = (page) => page.$$eval('.task-list .task .title-ink', (nodes) => nodes.map((n) => n.textContent));
+const badge = (page, label) =>
+  page.$eval(`.side-item:has(.label:text-is("${label}"))`, (item) => item.querySelector('.badge:not(.alert)')?.textContent ?? '');
+
+const KINDS = { Inbox: 'inbox', Today: 'today', Logbook: 'logbook' };
+
+// Goes to a fixed view and waits until its rows are shown.
+async function go(page, label) {
+  await page.click(`.side-item:has(.label:text-is("${label}"))`);
+  await shows(page, label);
+}
+
+async function shows(page, label) {
+  await page.waitForSelector(`.main-head h1:text-is("${label}")`);
+  await page.waitForSelector(`.task-list[data-list="${KINDS[label]}"]`);
+}
+
+async function capture(page, text) {
+  const count = (await titles(page)).length;
+  await page.fill('.capture input', text);
+  await page.press('.capture input', 'Enter');
+  await page.waitForFunction((n) => document.querySelectorAll('.task-list .task').length > n, count);
+}
+
+test('capturing lands in the Inbox and on Today, with the counts and an Undo toast', async () => {
+  const { page } = await fresh_page();
+  assert.equal(await page.textContent('.main-head h1'), 'Inbox');
+  assert.match(await page.textContent('.task-list .empty'), /Inbox/);
+  await capture(page, 'Buy milk');
+  assert.deepEqual(await titles(page), ['Buy milk']);
+  assert.equal(await page.inputValue('.capture input'), '');
+  assert.equal(await badge(page, 'Inbox'), '1');
+  await page.waitForSelector('.toast button:text-is("↶ Undo")');
+
+  await go(page, 'Today');
+  assert.match(await page.getAttribute('.capture input', 'placeholder'), /^Add a task here\.\.\./);
+  await capture(page, 'Call the dentist');
+  assert.deepEqual(await titles(page), ['Call the dentist']);
+  assert.equal(await page.getAttribute('.task .sun', 'class'), 'sun on');
+  await page.waitForFunction(() => document.querySelector('.side-item.active .badge')?.textContent === '1');
+  assert.equal(await badge(page, 'Inbox'), '1');
+  await page.close();
+});
+
+test('ticking a task off shows it done at once, then the row leaves; unticking brings it back', async () => {
+  const { page } = await fresh_page();
+  for (const t of ['First', 'Second', 'Third']) await invoke(page, 'capture', { title: t });
+  await page.reload();
+  await page.waitForSelector('.task');
+  await page.click('.task:has(.title-ink:text-is("Second")) .check');
+  assert.match(await page.getAttribute('.task:has(.title-ink:text-is("Second"))', 'class'), /ticking/);
+  await page.waitForFunction(() => ![...document.querySelectorAll('.title-ink')].some((n) => n.textContent === 'Second'));
+  assert.deepEqual(await titles(page), ['First', 'Third']);
+  assert.equal(await page.textContent('.show-completed'), 'Show completed (1)');
+  await page.click('.show-completed');
+  await page.waitForSelector('.group-head:has-text("Completed")');
+  await page.click('.task.done:has(.title-ink:text-is("Second")) .check');
+  await page.waitForFunction(() => document.querySelectorAll('.task').length === 3 && !document.querySelector('.task.done'));
+  assert.deepEqual(await titles(page), ['First', 'Second', 'Third']);
+  await page.close();
+});
+
+test('undo and redo from the keys and the toasts land where the change happened', async () => {
+  const { page } = await fresh_page();
+  await capture(page, 'Water the plants');
+  await page.click('.task .star');
+  await page.waitForSelector('.toast button:text-is("↶ Undo")');
+  await go(page, 'Logbook');
+
+  await page.keyboard.press('Control+z');
+  await shows(page, 'Inbox');
+  await page.waitForSelector('.task .star:not(.on)');
+  await page.waitForSelector('.toast-text:text-is("Undid: Star \\"Water the plants\\"")');
+  assert.match(await page.getAttribute('.drop-wrap', 'class'), /flash/);
+
+  await go(page, 'Logbook');
+  await page.keyboard.press('Control+y');
+  await shows(page, 'Inbox');
+  await page.waitForSelector('.task .star.on');
+  await page.waitForSelector('.toast-text:text-is("Redid: Star \\"Water the plants\\"")');
+
+  await page.click('.toast button:text-is("↶ Undo")');
+  await page.waitForSelector('.task .star:not(.on)');
+  await page.click('.toast button:text-is("↷ Redo")');
+  await page.waitForSelector('.task .star.on');
+
+  // A sort change is undone on the page alone, in the view where it was made.
+  await page.click('.sort-btn');
+  await page.click('.sort-menu button:text-is("A to Z")');
+  await page.waitForSelector('.sort-btn:text-is("Sort: A to Z ▾")');
+  await go(page, 'Today');
+  await page.keyboard.press('Control+z');
+  await shows(page, 'Inbox');
+  await page.waitForSelector('.sort-btn:text-is("Sort ▾")');
+  await page.keyboard.press('Control+Shift+z');
+  await page.waitForSelector('.sort-btn:text-is("Sort: A to Z ▾")');
+
+  // Ctrl+Z in a field is the field's own.
+  await page.fill('.capture input', 'typed');
+  await page.press('.capture input', 'Control+z');
+  assert.equal(await page.textContent('.sort-btn'), 'Sort: A to Z ▾');
+  await page.close();
+});
+
+test('search finds tasks; Escape empties the box and stays on the results', async () => {
+  const { page } = await fresh_page();
+  for (const t of ['Renew passport', 'Buy paint', 'Passport photos']) await invoke(page, 'capture', { title: t });
+  await page.keyboard.press('Control+f');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'search');
+  await page.keyboard.type('passport');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('.main-head h1:text-is("Search: passport")');
+  await page.waitForSelector('.task-list[data-list="searchpassport"]');
+  assert.deepEqual((await titles(page)).sort(), ['Passport photos', 'Renew passport']);
+  assert.equal(await page.$('.capture'), null);
+  assert.equal(await page.$('.help-q'), null);
+  await page.keyboard.press('Escape');
+  assert.equal(await page.inputValue('#search'), '');
+  assert.equal(await page.textContent('.main-head h1'), 'Search: passport');
+  await page.close();
+});
+
+test('the text size is kept across a reload, and the dark scheme switches the colours', async () => {
+  const { page } = await fresh_page();
+  const base = await page.$eval('.main-head h1', (h) => parseFloat(getComputedStyle(h).fontSize));
+  await page.keyboard.press('Control+=');
+  await page.keyboard.press('Control+=');
+  await page.reload();
+  await page.waitForSelector('.main-head h1:not(:empty)');
+  const bigger = await page.$eval('.main-head h1', (h) => parseFloat(getComputedStyle(h).fontSize));
+  assert.equal(Math.round((bigger / base) * 100), 125);
+  assert.equal(await page.evaluate(() => localStorage.getItem('brindo.textScale')), '1.25');
+  await page.keyboard.press('Control+0');
+
+  const background = () => page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+  assert.equal(await background(), 'rgb(246, 247, 248)');
+  await page.emulateMedia({ colorScheme: 'dark' });
+  assert.equal(await background(), 'rgb(23, 25, 27)');
+  await page.close();
+});
+
+test('the quick-capture window captures into the main window\'s Inbox', async () => {
+  const { host, page } = await fresh_page();
+  const quick = await openPage(browser, host.url, 'index.html#capture');
+  assert.ok(await quick.$eval('body', (b) => b.classList.contains('capture-body')));
+  assert.equal(await quick.evaluate(() => document.activeElement.tagName), 'INPUT');
+  await quick.setViewportSize({ width: 600, height: 64 });
+  await quick.keyboard.type('  From anywhere  ');
+  await screenshot(quick, 'page-capture.png');
+  await quick.keyboard.press('Enter');
+  await quick.waitForFunction(() => document.querySelector('.quick-capture input').value === '');
+  await page.waitForFunction(() => [...document.querySelectorAll('.title-ink')].some((n) => n.textContent === 'From anywhere'));
+  assert.equal(await badge(page, 'Inbox'), '1');
+  await quick.close();
+  await page.close();
+});
+
+test('a failing command shows its message in the error line until clicked', async () => {
+  const { page } = await fresh_page();
+  await capture(page, 'Stays as it was');
+  // The backend answers this one change with an error, as a busy or refusing store would.
+  await page.route('**/__host/invoke', async (route) => {
+    const call = JSON.parse(route.request().postData());
+    if (call.cmd !== 'update_task') return route.continue();
+    return route.fulfill({ contentType: 'application/json', body: JSON.stringify({ err: 'database is locked' }) });
+  });
+  await page.click('.task .star');
+  await page.waitForSelector('.error');
+  assert.equal(await page.textContent('.error .toast-text'), 'database is locked');
+  assert.equal(await page.getAttribute('.task .star', 'class'), 'star');
+  await page.click('.error');
+  assert.equal(await page.$('.error'), null);
+  await page.close();
+});

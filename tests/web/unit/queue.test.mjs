@@ -1,0 +1,108 @@
+// The window's command queue, the slow-call notes and the stall watchdog, on a fake clock.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { make_api } from '../../../web/src/bridge/command_table.js';
+import { make_queue, make_watchdog } from '../../../web/src/bridge/queue.js';
+
+// A backend whose calls settle when the test says so, and a clock the test moves.
+function fixture() {
+  const clock = { t: 0 };
+  const calls = [];
+  const notes = [];
+  const invoke = (command, args) =>
+    new Promise((resolve, reject) => calls.push({ command, args, resolve, reject }));
+  const queue = make_queue({ invoke, now: () => clock.t, report_slow: (text) => notes.push(text) });
+  return { clock, calls, notes, queue };
+}
+const settle = () => new Promise((resolve) => setImmediate(resolve));
+
+test('queued commands reach the backend one at a time, in call order, also after a failure', async () => {
+  const { calls, queue } = fixture();
+  const first = queue.queued_invoke('complete', { id: 'a' });
+  const second = queue.queued_invoke('view', { view: { kind: 'inbox' } });
+  await settle();
+  assert.deepEqual(calls.map((c) => c.command), ['complete']);
+  assert.equal(queue.running_command(), 'complete');
+  calls[0].reject('no such task');
+  await assert.rejects(first, (e) => e === 'no such task');
+  await settle();
+  assert.deepEqual(calls.map((c) => c.command), ['complete', 'view']);
+  calls[1].resolve([]);
+  assert.deepEqual(await second, []);
+  assert.equal(queue.running_command(), '');
+});
+
+test('slow waits and slow runs are noted with whole milliseconds; 2000 ms is not slow', async () => {
+  const { clock, calls, notes, queue } = fixture();
+  queue.queued_invoke('view', {});
+  const behind = queue.queued_invoke('sidebar', {});
+  await settle();
+  clock.t = 2500.4;
+  calls[0].resolve([]);
+  await settle();
+  clock.t = 2500.4 + 2001;
+  calls[1].resolve({});
+  await behind;
+  assert.deepEqual(notes, ['"view" took 2500 ms', '"sidebar" waited 2500 ms behind "view"', '"sidebar" took 2001 ms']);
+
+  notes.length = 0;
+  const exact = queue.queued_invoke('task', {});
+  await settle();
+  clock.t += 2000;
+  calls[2].resolve({});
+  await exact;
+  assert.deepEqual(notes, []);
+});
+
+test('direct commands skip the queue and are never timed', async () => {
+  const { clock, calls, notes, queue } = fixture();
+  queue.queued_invoke('view', {});
+  await settle();
+  for (const command of ['claude_connect', 'mstodo_connect', 'note_slow']) queue.queued_invoke(command, {});
+  assert.deepEqual(calls.map((c) => c.command), ['view', 'claude_connect', 'mstodo_connect', 'note_slow']);
+  clock.t = 5000;
+  for (const call of calls.slice(1)) call.resolve(null);
+  await settle();
+  assert.deepEqual(notes, []);
+});
+
+test('the command table leaves unset arguments out', () => {
+  const sent = [];
+  const api = make_api((command, args) => sent.push([command, args]));
+  api.updateStep('s1', 'New title');
+  api.capture('Buy milk');
+  api.capture('Call Ann', { my_day: '2026-05-01' });
+  api.setContext('t', 'c', false);
+  assert.deepEqual(sent, [
+    ['update_step', { id: 's1', title: 'New title' }],
+    ['capture', { title: 'Buy milk' }],
+    ['capture', { title: 'Call Ann', placement: { my_day: '2026-05-01' } }],
+    ['set_context', { taskId: 't', contextId: 'c', on: false }],
+  ]);
+});
+
+test('the stall watchdog reports long gaps of a visible page only', () => {
+  const clock = { t: 0 };
+  const notes = [];
+  const state = { visible: true, running: '' };
+  const tick = make_watchdog({
+    now: () => clock.t,
+    visible: () => state.visible,
+    running_command: () => state.running,
+    report_slow: (text) => notes.push(text),
+  });
+  const after = (ms) => {
+    clock.t += ms;
+    tick();
+  };
+  after(500);
+  state.running = 'view';
+  after(3500.6);
+  state.running = '';
+  after(600500); // a sleeping computer
+  state.visible = false;
+  after(4000);
+  state.visible = true;
+  after(2500); // a gap of exactly 2000 ms
+  assert.deepEqual(notes, ['the window did not run for 3001 ms (while "view" ran)']);
+});

@@ -1,0 +1,27 @@
+// Builds the page into OUT (default dist/): index.html, assets/app.js (one script module with
+// Preact bundled in) and assets/app.css (one stylesheet). The build embeds these three files.
+import { build } from 'esbuild';
+import { copyFileSync, mkdirSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const out = resolve(process.argv[2] || join(here, 'dist'));
+mkdirSync(join(out, 'assets'), { recursive: true });
+
+const common = { bundle: true, minify: true, legalComments: 'none', logLevel: 'warning' };
+await build({
+  ...common,
+  entryPoints: [join(here, 'src/main.jsx')],
+  outfile: join(out, 'assets/app.js'),
+  format: 'esm',
+  target: ['es2020'],
+  jsx: 'automatic',
+  jsxImportSource: 'preact',
+});
+await build({
+  ...common,
+  entryPoints: [join(here, 'src/styles/app.css')],
+  outfile: join(out, 'assets/app.css'),
+});
+copyFileSync(join(here, 'index.html'), join(out, 'index.html'));

@@ -1,0 +1,63 @@
+// The window's one command queue: queued commands reach the backend one at a time, in the
+// order in which they were called, each only after the previous one has settled (a failure
+// never stops the queue). Slow waits and slow runs are reported through `report_slow`.
+
+export const direct_commands = new Set(['mstodo_connect', 'claude_connect', 'note_slow']);
+
+const SLOW_MS = 2000;
+
+// `invoke(command, args)` calls the shell and answers a promise; `now()` is a monotonic clock
+// in milliseconds.
+export function make_queue({ invoke, now, report_slow }) {
+  let tail = Promise.resolve();
+  let running = '';
+  let previous = '';
+
+  function queued_invoke(command, args = {}) {
+    if (direct_commands.has(command)) return invoke(command, args);
+    const called = now();
+    const call = tail.then(() => {
+      const wait = now() - called;
+      if (wait > SLOW_MS) report_slow(`"${command}" waited ${Math.round(wait)} ms behind "${previous}"`);
+      running = command;
+      previous = command;
+      const started = now();
+      const done = () => {
+        const ran = now() - started;
+        if (ran > SLOW_MS) report_slow(`"${command}" took ${Math.round(ran)} ms`);
+        running = '';
+      };
+      return Promise.resolve()
+        .then(() => invoke(command, args))
+        .then(
+          (result) => {
+            done();
+            return result;
+          },
+          (error) => {
+            done();
+            throw error;
+          },
+        );
+    });
+    tail = call.catch(() => {});
+    return call;
+  }
+
+  return { queued_invoke, running_command: () => running };
+}
+
+// One tick of the stall watchdog, every 500 ms: a visible page that did not run for more than
+// 2 s (but less than ten minutes, which is a sleeping computer) is reported.
+export function make_watchdog({ now, visible, running_command, report_slow }) {
+  let last = now();
+  return function tick() {
+    const t = now();
+    const gap = t - last - 500;
+    if (gap > SLOW_MS && gap < 600000 && visible()) {
+      const command = running_command();
+      report_slow(`the window did not run for ${Math.round(gap)} ms${command ? ` (while "${command}" ran)` : ''}`);
+    }
+    last = t;
+  };
+}

@@ -1,0 +1,59 @@
+// The shell's page-side calls: invoking a command, listening to backend events, emitting an
+// event to every window, hiding this window, the file chooser and the application's version.
+// The shell answers `window.webkit.messageHandlers.ipc.postMessage({cmd, args})` with a
+// promise and delivers backend events as `window.__brindoEvent(name, payload)`.
+
+export const window_label = location.hash === '#capture' ? 'capture' : 'main';
+
+function post(cmd, args) {
+  const ipc = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.ipc;
+  if (!ipc) return Promise.reject(new Error('The shell is not reachable'));
+  return ipc.postMessage({ cmd, args });
+}
+
+// Errors reach the page as text.
+export function error_text(error) {
+  if (error instanceof Error) return error.message;
+  return typeof error === 'string' ? error : String(error);
+}
+
+export function invoke(cmd, args = {}) {
+  return post(cmd, args).then(
+    (result) => (result === undefined ? null : result),
+    (error) => {
+      throw error_text(error);
+    },
+  );
+}
+
+const listeners = new Map(); // event name -> Map(listener id -> handler)
+let next_listener = 1;
+
+window.__brindoEvent = (name, payload) => {
+  const handlers = listeners.get(name);
+  if (!handlers) return;
+  for (const [id, handler] of [...handlers]) {
+    try {
+      handler({ event: name, id, payload });
+    } catch (error) {
+      console.error(error);
+    }
+  }
+};
+
+// Listens to a backend event from any source; answers a promise of the function that stops.
+export function listen(name, handler) {
+  const id = next_listener++;
+  if (!listeners.has(name)) listeners.set(name, new Map());
+  listeners.get(name).set(id, handler);
+  return Promise.resolve(() => unlisten(name, id));
+}
+
+export function unlisten(name, id) {
+  listeners.get(name)?.delete(id);
+}
+
+export const emit = (event, payload = null) => invoke('plugin:event|emit', { event, payload });
+export const hide_window = () => invoke('plugin:window|hide', { label: window_label });
+export const open_files = (options) => invoke('plugin:dialog|open', { options });
+export const app_version = () => invoke('plugin:app|version');

@@ -1,0 +1,87 @@
+// The sort button of a list's header, its reverse button and its menu; and `use_sort`, a
+// list's stored sort that follows every write of it.
+import { useEffect, useRef, useState } from 'preact/hooks';
+import { read_sort, SORT_KEYS, sort_names, write_sort } from '../lib/sort.js';
+
+export function use_sort(list) {
+  const [sort, set_sort] = useState(() => read_sort(list));
+  useEffect(() => {
+    set_sort(read_sort(list));
+    const reread = (event) => {
+      if (event.detail === list) set_sort(read_sort(list));
+    };
+    window.addEventListener('brindo-sort-set', reread);
+    return () => window.removeEventListener('brindo-sort-set', reread);
+  }, [list]);
+  const change = (next) => {
+    const prev = read_sort(list);
+    if (prev.by === next.by && prev.rev === !!next.rev) return;
+    const record = { by: next.by, rev: !!next.rev };
+    write_sort(list, record);
+    window.dispatchEvent(new CustomEvent('brindo-sort-changed', { detail: { list, prev, next: record } }));
+  };
+  return [sort, change];
+}
+
+export function on_sort_changed(callback) {
+  const listener = (event) => callback(event.detail);
+  window.addEventListener('brindo-sort-changed', listener);
+  return () => window.removeEventListener('brindo-sort-changed', listener);
+}
+
+export function SortControl({ sort, onChange, options = SORT_KEYS, fixed, small }) {
+  const [open, set_open] = useState(false);
+  const box = useRef(null);
+  useEffect(() => {
+    if (!open) return undefined;
+    const outside = (event) => {
+      if (box.current && !box.current.contains(event.target)) set_open(false);
+    };
+    const escape = (event) => {
+      if (event.key === 'Escape') set_open(false);
+    };
+    document.addEventListener('pointerdown', outside, true);
+    document.addEventListener('keydown', escape);
+    return () => {
+      document.removeEventListener('pointerdown', outside, true);
+      document.removeEventListener('keydown', escape);
+    };
+  }, [open]);
+  const mine = sort.by === 'mine';
+  const name = (key) => (key === 'mine' ? fixed || 'My order (drag)' : sort_names[key]);
+  return (
+    <div class={`sort-ctl${small ? ' small' : ''}`} ref={box}>
+      <button class={`sort-btn${mine ? '' : ' on'}`} title="Sort this list" onClick={() => set_open(!open)}>
+        {mine ? 'Sort' : `Sort: ${sort_names[sort.by]}`} ▾
+      </button>
+      {!mine && (
+        <button
+          class={`sort-rev${sort.rev ? ' on' : ''}`}
+          aria-label="Reverse the order"
+          title={sort.rev ? 'Reversed: click for the usual order' : 'Reverse the order'}
+          onClick={() => onChange({ by: sort.by, rev: !sort.rev })}
+        >
+          ⇅
+        </button>
+      )}
+      {open && (
+        <div class="sort-menu" role="menu">
+          {options.map((key) => (
+            <button
+              key={key}
+              class={key === sort.by ? 'on' : ''}
+              role="menuitem"
+              onClick={() => {
+                set_open(false);
+                onChange({ by: key, rev: false });
+              }}
+            >
+              {key === sort.by ? '✓ ' : ''}
+              {name(key)}
+            </button>
+          ))}
+        </div>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,70 @@
+// The one-line quick-capture window: Enter puts the text into the Inbox and hides the window;
+// Escape or leaving the window hides it. Only a failed capture keeps the text for a retry: once
+// the task is stored, a failing "captured" notice does not (a retry would store it twice).
+import { useEffect, useRef, useState } from 'preact/hooks';
+import { api } from '../../bridge/api.js';
+import { emit, error_text, hide_window, listen } from '../../bridge/shell.js';
+
+export function CaptureWindow() {
+  const [text, set_text] = useState('');
+  const [error, set_error] = useState('');
+  const field = useRef(null);
+
+  function hide() {
+    set_text('');
+    set_error('');
+    hide_window().catch(() => {});
+  }
+
+  async function save() {
+    const title = field.current.value.trim();
+    if (!title) return hide();
+    try {
+      await api.capture(title);
+    } catch (e) {
+      set_error(error_text(e));
+      return undefined;
+    }
+    emit('captured').catch(() => {});
+    api.syncSoon().catch(() => {});
+    return hide();
+  }
+
+  useEffect(() => {
+    field.current?.focus();
+    const opened = listen('capture-open', () => {
+      set_error('');
+      setTimeout(() => field.current?.focus(), 30);
+    });
+    window.addEventListener('blur', hide);
+    return () => {
+      window.removeEventListener('blur', hide);
+      opened.then((stop) => stop());
+    };
+  }, []);
+
+  const on_key = (event) => {
+    if (event.key === 'Enter') {
+      event.preventDefault();
+      save();
+    } else if (event.key === 'Escape') {
+      event.preventDefault();
+      hide();
+    }
+  };
+
+  return (
+    <div class="quick-capture">
+      <span class="qc-ico">📥</span>
+      <input
+        ref={field}
+        type="text"
+        aria-label="Capture to the Inbox"
+        value={text}
+        placeholder={error || 'Capture to the Inbox...  (Enter to save, Esc to cancel)'}
+        onInput={(event) => set_text(event.currentTarget.value)}
+        onKeyDown={on_key}
+      />
+    </div>
+  );
+}

@@ -1,0 +1,94 @@
+// One task of a list: the check, the title line, the chips, the sun and the star.
+import { memo } from 'preact/compat';
+import { row_chips, row_state } from '../../lib/rows.js';
+import { raise_focus_title } from '../../lib/focus_title.js';
+import { ItemIcon } from '../icons.jsx';
+
+function Chip({ chip, onLater, icon_of }) {
+  if (chip.button) {
+    return (
+      <button
+        class={chip.cls}
+        title={chip.title}
+        onClick={(event) => {
+          event.stopPropagation();
+          onLater();
+        }}
+      >
+        {chip.text}
+      </button>
+    );
+  }
+  return (
+    <span class={chip.cls} title={chip.title}>
+      {chip.icon && (
+        <>
+          <ItemIcon kind={chip.icon.kind} icon={icon_of?.(chip.icon)} />{' '}
+        </>
+      )}
+      {chip.text}
+    </span>
+  );
+}
+
+const stop = (handler) => (event) => {
+  event.stopPropagation();
+  handler();
+};
+
+function TaskItemView({ row, hide, today, selected, ticking, onSelect, onTick, onStar, onToday, onLater, icon_of }) {
+  const state = row_state(row, today, ticking);
+  const classes = ['task'];
+  if (selected) classes.push('selected');
+  if (state.done) classes.push('done');
+  if (ticking) classes.push('ticking');
+  if (!state.sun) classes.push('no-sun');
+  if (state.later) classes.push('later');
+  if (state.urgent_now) classes.push('urgent-now');
+  const chips = row_chips(row, today, hide, !!onLater);
+  const check_title = state.open ? (row.repeats ? 'Complete this time' : 'Complete') : 'Reopen';
+  return (
+    <div class={classes.join(' ')} onClick={() => onSelect(row.id)}>
+      <button class={`check${state.done ? ' on' : ''}`} title={check_title} aria-label={check_title} onClick={stop(() => onTick(row))}>
+        {state.done ? '✓' : ''}
+      </button>
+      <div class="task-title" title="Click to rename" onClick={raise_focus_title}>
+        {row.urgent && !state.done && (
+          <span class="urgent-mark" title="Urgent">
+            !
+          </span>
+        )}
+        <span class="title-ink">{row.title}</span>
+      </div>
+      {state.sun && (
+        <button
+          class={`sun${state.on_today ? ' on' : ''}`}
+          title={state.on_today ? 'Remove from Today' : 'Add to Today'}
+          aria-label={state.on_today ? 'Remove from Today' : 'Add to Today'}
+          onClick={stop(() => onToday(row))}
+        >
+          🌞
+        </button>
+      )}
+      <button
+        class={`star${row.important ? ' on' : ''}`}
+        title={row.important ? 'Unstar' : 'Star as important'}
+        aria-label={row.important ? 'Unstar' : 'Star as important'}
+        onClick={stop(() => onStar(row))}
+      >
+        {row.important ? '★' : '☆'}
+      </button>
+      {chips.length > 0 && (
+        <div class="meta">
+          {chips.map((chip) => (
+            <Chip key={chip.key} chip={chip} onLater={() => onLater(row)} icon_of={icon_of} />
+          ))}
+        </div>
+      )}
+    </div>
+  );
+}
+
+// Rows re-render only when their own inputs change, so ticking one row of a long list draws
+// that row alone.
+export const TaskItem = memo(TaskItemView);

@@ -1,0 +1,53 @@
+// The header above a list: the title with its icon, the help button, the sort control and the
+// hint line; then the Undo, Redo and Home buttons.
+import { HomeIcon, LIST_ICONS } from '../icons.jsx';
+
+export function UndoRedoButtons({ undoLabel, canUndo, onUndo, onRedo }) {
+  return (
+    <>
+      <button
+        disabled={!canUndo}
+        title={undoLabel ? `Undo: ${undoLabel}  (Ctrl+Z)` : 'Nothing to undo'}
+        onClick={onUndo}
+      >
+        ↶ Undo
+      </button>
+      <button class="redo-btn" title="Redo  (Ctrl+Y)" onClick={onRedo}>
+        ↷ Redo
+      </button>
+    </>
+  );
+}
+
+export function Header({ kind, title, icon, hint, hasHelp, helpOpen, onHelp, sortControl, undo, onHome }) {
+  return (
+    <header class="main-head">
+      <span class="title-icon" aria-hidden="true">
+        {icon || LIST_ICONS[kind]}
+      </span>
+      <div class="head-title">
+        <div class="head-line">
+          <h1>{title}</h1>
+          {hasHelp && (
+            <button
+              class={`help-q${helpOpen ? ' on' : ''}`}
+              title="What is this list, and how to use it"
+              aria-label="Help"
+              onClick={onHelp}
+            >
+              ?
+            </button>
+          )}
+          {sortControl}
+        </div>
+        {hint && <div class="hint">{hint}</div>}
+      </div>
+      <div class="head-buttons">
+        <UndoRedoButtons {...undo} />
+        <button class="home-link" title="Home" aria-label="Home" onClick={onHome}>
+          <HomeIcon />
+        </button>
+      </div>
+    </header>
+  );
+}

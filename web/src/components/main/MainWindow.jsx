@@ -1,0 +1,421 @@
+// The main window: sidebar, header, the shown list, toasts and the error line. It owns the
+// navigation, re-reads what it shows after every change (`run_change`), and keeps the page's
+// own undo history beside the backend's so that undo and redo lead back to the change.
+import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { api } from '../../bridge/api.js';
+import { app_version, error_text, listen } from '../../bridge/shell.js';
+import { local_today } from '../../lib/dates.js';
+import {
+  can_reorder, capture_placement, has_capture_box, is_list_kind, list_key, nav_equal, read_nav, sort_list_key,
+} from '../../lib/nav.js';
+import { place_of_change, home_view_of_task } from '../../lib/places.js';
+import { apply_text_scale, read_pref, read_text_scale, step_text_scale, write_pref } from '../../lib/prefs.js';
+import { sort_names, sort_options, sort_rows, write_sort } from '../../lib/sort.js';
+import {
+  after_redo, after_undo, make_history, pop_redo_place, record_change, record_sort, redo_sort, top, undo_sort,
+} from '../../lib/undo_history.js';
+import { find_item, view_title, VIEW_HINTS } from '../../lib/view_texts.js';
+import { HelpCard, has_help_card } from '../HelpCard.jsx';
+import { ItemIcon } from '../icons.jsx';
+import { TaskList } from '../list/TaskList.jsx';
+import { SortControl, on_sort_changed, use_sort } from '../SortControl.jsx';
+import { ErrorLine, ToastBox, toast_duration } from '../Toasts.jsx';
+import { CaptureBox, RemindersShowBar } from './CaptureBox.jsx';
+import { Header } from './Header.jsx';
+import { Sidebar } from './Sidebar.jsx';
+import { use_keyboard, use_click_away } from './window_input.js';
+
+const ITEM_KINDS = ['project', 'area', 'context'];
+
+export function MainWindow() {
+  const [nav, set_nav_state] = useState(() => read_nav(read_pref('brindo.nav')));
+  const [side, set_side] = useState(null);
+  const [rows, set_rows] = useState([]);
+  const [rows_key, set_rows_key] = useState('');
+  const [completed, set_completed] = useState([]);
+  const [project, set_project] = useState(null);
+  const [selected, set_selected] = useState(null);
+  const [reveal, set_reveal] = useState(null);
+  const [, set_refreshes] = useState(0);
+  const [show_completed, set_show_completed] = useState(() => read_pref('brindo.showCompleted') === '1');
+  const [help, set_help] = useState(false);
+  const [search, set_search] = useState('');
+  const [toast, set_toast] = useState(null);
+  const [error, set_error] = useState(null);
+  const [, set_version] = useState('');
+  const [, set_history_changes] = useState(0);
+
+  // The latest state for the asynchronous steps, which outlive the render that started them.
+  const cur = useRef(null);
+  if (!cur.current) {
+    cur.current = { nav, selected: null, rows: [], history: make_history(), reveals: 0, toast_timer: 0 };
+  }
+  const w = cur.current;
+  const history_changed = () => set_history_changes((n) => n + 1);
+  const main_ref = useRef(null);
+  const capture_ref = useRef(null);
+  const search_ref = useRef(null);
+
+  const show_error = (e) => set_error(error_text(e));
+
+  function show_toast(next) {
+    clearTimeout(w.toast_timer);
+    set_toast(next);
+    w.toast_timer = setTimeout(() => set_toast(null), toast_duration(next));
+  }
+
+  function select(id) {
+    const was = w.selected;
+    w.selected = id ?? null;
+    set_selected(w.selected);
+    return was;
+  }
+
+  function close_editor() {
+    if (select(null) !== null) refresh_view();
+  }
+
+  function reveal_task(id, flash) {
+    w.reveals += 1;
+    set_reveal({ id, flash, n: w.reveals });
+  }
+
+  async function refresh_view() {
+    const shown = w.nav;
+    try {
+      const fresh = await api.sidebar();
+      w.side = fresh;
+      set_side(fresh);
+      if (is_list_kind(shown.kind)) {
+        let list = await api.view(shown);
+        const keep = w.selected;
+        if (keep && !list.some((row) => row.id === keep)) {
+          const at = w.rows.findIndex((row) => row.id === keep);
+          if (at >= 0) {
+            const detail = await api.task(keep).catch(() => null);
+            if (detail) list = [...list.slice(0, at), detail.row, ...list.slice(at)];
+          }
+        }
+        if (nav_equal(shown, w.nav)) {
+          w.rows = list;
+          set_rows(list);
+          set_rows_key(list_key(shown));
+        }
+        const done = await api.completed(shown);
+        if (nav_equal(shown, w.nav)) set_completed(done);
+      }
+      if (shown.kind === 'project') {
+        const record = await api.project(shown.id);
+        if (nav_equal(shown, w.nav)) set_project(record);
+      }
+      set_refreshes((n) => n + 1);
+      return fresh;
+    } catch (e) {
+      if (ITEM_KINDS.includes(shown.kind)) set_nav({ kind: 'inbox' });
+      else show_error(e);
+      return null;
+    }
+  }
+
+  // Every change of nav is stored and re-read; the help card closes with a new list.
+  function set_nav(next) {
+    if (list_key(next) !== list_key(w.nav)) set_help(false);
+    w.nav = next;
+    set_nav_state(next);
+    write_pref('brindo.nav', JSON.stringify(next));
+    if (main_ref.current) main_ref.current.scrollTop = 0;
+    return refresh_view();
+  }
+
+  function go_to(next) {
+    select(null);
+    return set_nav(next);
+  }
+
+  // Home is not a view of its own yet: it leads back to the list last shown.
+  function go_home() {
+    document.activeElement?.blur?.();
+    select(null);
+    return refresh_view();
+  }
+
+  async function run_change(change, options = {}) {
+    // Where the change is made, taken before the user can move on while it runs.
+    const place = { nav: w.nav, item: w.selected, task: options.task ?? w.selected ?? null, home: false };
+    try {
+      const before = (await api.sidebar()).last_seq;
+      await change();
+      const fresh = await refresh_view();
+      if (fresh && fresh.last_seq === before) return false;
+      api.syncSoon().catch(() => {});
+      record_change(w.history, fresh?.undo_id, place);
+      history_changed();
+      if (options.say) show_toast({ text: options.say, action: 'undo', say: true });
+      else if (fresh?.undo) show_toast({ text: fresh.undo, action: 'undo' });
+      return true;
+    } catch (e) {
+      show_error(e);
+      return false;
+    }
+  }
+
+  const here = () => ({ nav: w.nav, home: false });
+
+  async function go_to_place(place) {
+    if (place && !nav_equal(place.nav, w.nav)) {
+      set_nav(place.nav);
+    } else {
+      await refresh_view();
+    }
+    if (place) {
+      select(place.item);
+      if (place.task) reveal_task(place.task, true);
+    }
+    const fresh = await api.sidebar();
+    w.side = fresh;
+    set_side(fresh);
+    return fresh;
+  }
+
+  // Undo and redo of a sort change: the list takes `sort` again, in the view where it was set.
+  function back_to_sort(entry, sort, toast) {
+    history_changed();
+    write_sort(entry.change.list, sort);
+    if (!nav_equal(entry.nav, w.nav)) go_to(entry.nav);
+    show_toast(toast);
+  }
+
+  async function undo_change() {
+    try {
+      const h = (await api.sidebar()).undo_id;
+      const entry = top(w.history.undo);
+      if (entry && entry.kind === 'sort') {
+        undo_sort(w.history);
+        return back_to_sort(entry, entry.change.prev, { text: 'Undid: Sort', action: 'undo', redo: true });
+      }
+      const label = await api.undo();
+      let place = null;
+      if (label) {
+        if (h) place = w.history.places.get(h) ?? (await place_of_change(api, h, here()));
+        after_undo(w.history, h, place);
+        history_changed();
+      }
+      await go_to_place(place);
+      show_toast(label ? { text: `Undid: ${label}`, action: 'undo', redo: true, say: true } : { text: 'Nothing to undo' });
+    } catch (e) {
+      show_error(e);
+    }
+  }
+
+  async function redo_change() {
+    try {
+      const entry = top(w.history.redo);
+      if (entry && entry.kind === 'sort') {
+        redo_sort(w.history);
+        return back_to_sort(entry, entry.change.next, { text: 'Redid: Sort', action: 'undo' });
+      }
+      const label = await api.redo();
+      let place = null;
+      if (label) {
+        place = pop_redo_place(w.history);
+        if (!place) place = await place_of_change(api, (await api.sidebar()).undo_id, here());
+      }
+      const fresh = await go_to_place(place);
+      if (label && fresh?.undo_id) {
+        after_redo(w.history, fresh.undo_id, place);
+        history_changed();
+      }
+      show_toast(
+        label ? { text: `Redid: ${label}`, say: true, action: fresh?.undo ? 'undo' : undefined } : { text: 'Nothing to redo' },
+      );
+    } catch (e) {
+      show_error(e);
+    }
+  }
+
+  async function open_task(id) {
+    try {
+      const detail = await api.task(id);
+      const to = await home_view_of_task(api, detail.row);
+      await go_to_place({ nav: to, item: id, task: id, home: false });
+    } catch {
+      // a task that cannot be read is not opened
+    }
+  }
+
+  const today = side?.today ?? local_today();
+
+  function toggle_today(row) {
+    return run_change(() => api.updateTask(row.id, { my_day: row.my_day === today ? null : today }), { task: row.id });
+  }
+
+  async function move_to(id, target) {
+    const stored = await run_change(() => api.moveTask(id, target), { task: id });
+    if (!stored) show_toast({ text: 'Already there, nothing changed' });
+  }
+
+  // The list's sort, its changes recorded for undo.
+  const [sort, set_sort] = use_sort(sort_list_key(nav));
+  useEffect(
+    () =>
+      on_sort_changed((change) => {
+        record_sort(w.history, change, w.nav);
+        history_changed();
+        show_toast({ text: `Sort: ${sort_names[change.next.by]}`, action: 'undo' });
+      }),
+    [],
+  );
+
+  // Start: the version, the listeners, the day check, the tapped task and the first read.
+  useEffect(() => {
+    app_version().then(set_version, () => {});
+    const stops = [
+      listen('open-task', ({ payload }) => open_task(payload)),
+      listen('captured', () => refresh_view()),
+      listen('synced', ({ payload }) => {
+        if (payload > 0) refresh_view();
+      }),
+    ];
+    let seen_day = local_today();
+    const day_check = setInterval(() => {
+      if (local_today() !== seen_day) {
+        seen_day = local_today();
+        refresh_view();
+      }
+    }, 60000);
+    const tapped = setTimeout(() => {
+      api.takeTapped().then((id) => id && open_task(id), () => {});
+    }, 700);
+    refresh_view();
+    return () => {
+      clearInterval(day_check);
+      clearTimeout(tapped);
+      for (const stop of stops) stop.then((f) => f());
+    };
+  }, []);
+
+  use_keyboard({
+    capture: () => capture_ref.current?.focus(),
+    search: () => search_ref.current?.focus(),
+    undo: undo_change,
+    redo: redo_change,
+    today: () => {
+      const row = w.rows.find((r) => r.id === w.selected);
+      if (row && row.status === 'open') toggle_today(row);
+    },
+    escape: close_editor,
+    text_size: (step) => {
+      const scale = step_text_scale(read_text_scale(), step);
+      write_pref('brindo.textScale', String(scale));
+      apply_text_scale(scale);
+    },
+  });
+  use_click_away(() => w.selected !== null, () => {
+    document.activeElement?.blur?.();
+    close_editor();
+  });
+
+  // The shown view.
+  const kind = nav.kind;
+  const sorted_rows = useMemo(() => sort_rows(rows, sort), [rows, sort]);
+  const sorted_completed = useMemo(() => sort_rows(completed, sort), [completed, sort]);
+  const item = find_item(side, nav);
+  const hide = useMemo(
+    () => ({
+      area: kind === 'next' || kind === 'area' || kind === 'project',
+      project: kind === 'project',
+      context: kind === 'context' ? item?.name : undefined,
+      today: kind === 'today',
+    }),
+    [kind, item?.name],
+  );
+  const card = has_help_card(kind);
+  const undo_label = side?.undo ?? null;
+  const can_undo = !!undo_label || top(w.history.undo)?.kind === 'sort';
+  const { options, fixed } = sort_options(kind);
+  const title = view_title(nav, side, project);
+
+  const list_callbacks = {
+    onSelect: (id) => (w.selected === id ? close_editor() : select(id)),
+    onComplete: (id) => run_change(() => api.complete(id), { task: id }),
+    onReopen: (id) => run_change(() => api.reopen(id), { task: id }),
+    onStar: (row) => run_change(() => api.updateTask(row.id, { important: !row.important }), { task: row.id }),
+    onToday: toggle_today,
+    onLater: (row) => run_change(() => api.updateTask(row.id, { later: row.up ? 1 : 0 }), { task: row.id }),
+    onInto: (id, target) => run_change(() => api.taskInto(id, target), { task: target }),
+    onReorder: can_reorder(kind)
+      ? (ids) => {
+          set_sort({ by: 'mine', rev: false });
+          return run_change(() => (kind === 'today' ? api.reorderToday(ids) : api.reorder(ids)));
+        }
+      : undefined,
+    onToggleCompleted: () => {
+      write_pref('brindo.showCompleted', show_completed ? '0' : '1');
+      set_show_completed(!show_completed);
+    },
+  };
+
+  return (
+    <div class="app">
+      <Sidebar
+        side={side}
+        nav={nav}
+        home={false}
+        go={go_to}
+        goHome={go_home}
+        search={search}
+        setSearch={set_search}
+        searchRef={search_ref}
+        onSettings={() => {}}
+      />
+      <main class="main" ref={main_ref}>
+        <Header
+          kind={kind}
+          title={title}
+          icon={item ? <ItemIcon kind={kind} icon={item.icon} /> : null}
+          hint={side ? VIEW_HINTS[kind] : null}
+          hasHelp={card}
+          helpOpen={help}
+          onHelp={() => set_help(!help)}
+          sortControl={
+            kind !== 'projects' && kind !== 'review' ? (
+              <SortControl sort={sort} onChange={set_sort} options={options} fixed={fixed} />
+            ) : null
+          }
+          undo={{ undoLabel: undo_label, canUndo: can_undo, onUndo: undo_change, onRedo: redo_change }}
+          onHome={go_home}
+        />
+        {help && card && <HelpCard kind={kind} onClose={() => set_help(false)} />}
+        {side && kind === 'reminders' && (
+          <RemindersShowBar show={side.reminders_show} onChange={(show) => run_change(() => api.setRemindersShow(show))} />
+        )}
+        {has_capture_box(kind) && (
+          <CaptureBox
+            inbox={kind === 'inbox'}
+            inputRef={capture_ref}
+            onCapture={(text) => run_change(() => api.capture(text, capture_placement(w.nav, today)))}
+          />
+        )}
+        {is_list_kind(kind) && (
+          <TaskList
+            listKey={list_key(nav)}
+            shownKey={rows_key}
+            rows={sorted_rows}
+            completed={sorted_completed}
+            today={today}
+            selected={selected}
+            reveal={reveal}
+            groupBy={kind === 'next' ? 'area' : kind === 'area' ? 'list' : undefined}
+            doneMode={kind === 'logbook' ? 'always' : 'toggle'}
+            showCompleted={show_completed}
+            hide={hide}
+            empty={card && !help ? <HelpCard kind={kind} /> : 'Nothing here.'}
+            {...list_callbacks}
+          />
+        )}
+      </main>
+      <ToastBox toast={toast} onUndo={undo_change} onRedo={redo_change} onClose={() => set_toast(null)} />
+      <ErrorLine error={error} onClear={() => set_error(null)} />
+    </div>
+  );
+}

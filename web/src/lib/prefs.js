@@ -1,0 +1,48 @@
+// Per-device preferences in the web view's local storage ("brindo." keys, never synced). A
+// read that fails or finds nothing gives the default; a failed write is ignored.
+
+const store = () => globalThis.localStorage;
+
+export function read_pref(key, fallback = null) {
+  try {
+    const value = store().getItem(key);
+    return value === null ? fallback : value;
+  } catch {
+    return fallback;
+  }
+}
+
+export function write_pref(key, value) {
+  try {
+    store().setItem(key, value);
+  } catch {
+    // the preference is simply not kept
+  }
+}
+
+export function remove_pref(key) {
+  try {
+    store().removeItem(key);
+  } catch {
+    // nothing to do
+  }
+}
+
+export const TEXT_SCALES = [0.8, 0.9, 1, 1.1, 1.25, 1.4, 1.6];
+
+export function read_text_scale() {
+  const value = Number(read_pref('brindo.textScale'));
+  return TEXT_SCALES.includes(value) ? value : 1;
+}
+
+// A step bigger (+1), smaller (-1) or back to normal (0).
+export function step_text_scale(scale, step) {
+  if (step === 0) return 1;
+  const i = TEXT_SCALES.indexOf(scale);
+  const at = i < 0 ? TEXT_SCALES.indexOf(1) : i;
+  return TEXT_SCALES[Math.min(TEXT_SCALES.length - 1, Math.max(0, at + step))];
+}
+
+export function apply_text_scale(scale) {
+  document.documentElement.style.setProperty('--fs-user', String(scale));
+}
