@@ -1,0 +1,79 @@
+#include "sync/share_join.h"
+
+#include "core/store/txn.h"
+#include "sync/invite_link.h"
+#include "sync/shared_spaces.h"
+#include "sync/share_lookup.h"
+#include "sync/share_requests.h"
+#include "sync/sync_client.h"
+
+namespace brindo {
+namespace {
+
+constexpr const char* kInviteUsed = "This invite was used already or has expired. Ask for a new one.";
+
+Result<SyncClient> account_client(StoreLock& shared, const SyncSettings& settings,
+                                  const SyncRunOptions& run) {
+  std::string device;
+  {
+    auto store = BRINDO_TRY(lock_store(shared));
+    device = store->device_id;
+  }
+  return sync_client(settings.url, settings.secret, std::move(device), run.agent);
+}
+
+// The share and member rows, then a clean slate for the space's position and sent rows.
+Status record_join(StoreLock& shared, const InviteInfo& info, const SyncKey& space_key,
+                   const SyncSettings& settings, std::string_view display_name) {
+  auto store = BRINDO_TRY(lock_store(shared));
+  const std::string space = space_id(space_key);
+  const std::string person = person_id(settings.secret);
+  auto txn = BRINDO_TRY(begin_quiet_txn(*store, "Join \"" + info.title + "\""));
+  BRINDO_TRY(insert_row_with_id(txn, EntityKind::Share, space,
+                                {{"project_id", info.project},
+                                 {"space_key", format_sync_code(space_key)},
+                                 {"url", settings.url},
+                                 {"owner", 0},
+                                 {"state", "on"}}));
+  BRINDO_TRY(insert_row_with_id(txn, EntityKind::Member, info.project + ":" + person,
+                                {{"project_id", info.project},
+                                 {"person", person},
+                                 {"name", display_name}}));
+  BRINDO_TRY(commit_txn(std::move(txn)));
+  BRINDO_TRY(meta_set(*store, "space_after:" + space, std::nullopt));
+  auto forget = BRINDO_TRY(store->conn.prepare_cached("DELETE FROM space_rows WHERE space = ?1"));
+  BRINDO_TRY(forget->execute({space}));
+  return {};
+}
+
+}  // namespace
+
+Result<std::string> join_share(StoreLock& shared, std::string_view link,
+                               std::string_view display_name, const SyncRunOptions& run) {
+  SyncSettings settings;
+  {
+    auto store = BRINDO_TRY(lock_store(shared));
+    settings = BRINDO_TRY(share_sync_settings(*store));
+  }
+  const PeekedInvite invite = BRINDO_TRY(peek_invite(settings.url, link, run.agent));
+  const std::string token = BRINDO_TRY(parse_invite_link(link)).token;
+  if (invite.used || invite.expired) {
+    SyncClient client = BRINDO_TRY(account_client(shared, settings, run));
+    if (!join_space(client, token)) return fail(kInviteUsed);
+  }
+  auto space_key = parse_sync_code(invite.info.k);
+  if (!space_key) return fail("That invite is damaged. Ask for a new one.");
+  const std::string space = space_id(*space_key);
+
+  const SyncRunOptions runs = with_space_steps(run);
+  BRINDO_TRY(run_sync(shared, runs));
+  SyncClient client = BRINDO_TRY(account_client(shared, settings, run));
+  const auto joined = BRINDO_TRY(join_space(client, token));
+  if (joined != space) return fail("That invite does not match its project. Ask for a new one.");
+
+  BRINDO_TRY(record_join(shared, invite.info, *space_key, settings, display_name));
+  BRINDO_TRY(run_sync(shared, runs));
+  return invite.info.project;
+}
+
+}  // namespace brindo

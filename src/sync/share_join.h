@@ -1,0 +1,28 @@
+#pragma once
+// Joining a shared project from an invite link: the server adds this account to the project's
+// space, the share and this user's member row are recorded, and a sync run pulls the whole
+// space. The invite is always looked up on this account's own server.
+//
+// The store is taken in short steps and never held across a request or a sync run; the caller
+// holds the process-wide sync-run lock.
+
+#include <string>
+#include <string_view>
+
+#include "core/base/error.h"
+#include "sync/store_lock.h"
+#include "sync/sync_run.h"
+
+namespace brindo {
+
+// Gives the invite's project id (whether or not its row has arrived yet). `display_name` is
+// stored whole in the member row. Errors: the not-turned-on message, peek_invite's, "This
+// invite was used already or has expired. Ask for a new one." (a used or expired invite the
+// server will not let this account into), "That invite is damaged. Ask for a new one.",
+// "That invite does not match its project. Ask for a new one.", the runs', the server's and the
+// store's.
+[[nodiscard]] Result<std::string> join_share(StoreLock& shared, std::string_view link,
+                                             std::string_view display_name,
+                                             const SyncRunOptions& run = {});
+
+}  // namespace brindo

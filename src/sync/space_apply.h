@@ -1,0 +1,36 @@
+#pragma once
+// The gate between a shared project's space and the store: nothing a member sends reaches the
+// database unless it belongs to the shared project here.
+//
+// For one pulled page, judged against the database as it was before the page:
+// - a change stamped more than a day ahead of this device's clock is dropped;
+// - a kind this version does not have, and private data, are dropped;
+// - a change to a row that stands outside the project here is dropped, and so is a move that
+//   would take a task or member out of the project or hang a step, completion or attachment
+//   under a task of another project; rows this device cannot place yet are let in;
+// - another member's departure ("_out") of a row of the project marks that row deleted;
+// then what is left is applied as one batch of space changes (last writer wins per field), and
+// `space_rows` learns which rows the space now holds here. Dropped changes leave no trace.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "core/base/error.h"
+#include "core/store/remote_change.h"
+#include "core/store/store.h"
+#include "sync/shared_rows.h"
+
+namespace brindo {
+
+// How far ahead of this device's UTC clock a space change may be stamped.
+inline constexpr std::int64_t kSpaceClockSlackMs = 86'400'000;
+
+// Gives the number of changes the store applied. Errors pass up unchanged: a lookup's (nothing
+// written), the apply's (rolled back), or a `space_rows` statement's (after the apply
+// committed; the caller keeps its position so that the page comes again).
+[[nodiscard]] Result<std::uint64_t> apply_space_changes(Store& store, const ActiveShare& share,
+                                                        std::string_view person_id,
+                                                        std::span<const RemoteChange> changes);
+
+}  // namespace brindo
