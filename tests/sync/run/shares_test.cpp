@@ -3,6 +3,7 @@
 
 #include "share_fixture.h"
 #include "support/sync_test_keys.h"
+#include "sync/envelope.h"
 #include "sync/share_requests.h"
 
 namespace brindo::testing {
@@ -230,6 +231,35 @@ TEST_F(SharesTest, BadInvitesAreRefusedWithTheirMessages) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().full(), "This invite was used already or has expired. Ask for a new one.");
   EXPECT_EQ(join(b1, link), kProject);
+}
+
+TEST_F(SharesTest, AnInviteWhoseKeyIsDamagedOrForAnotherSpaceIsRefused) {
+  share();
+  const std::string space = space_of_project(a1);
+  SyncClient owner = sync_client(url(), parse_sync_code(alice).value(), "0000000a");
+  // Invites stored for Alice's real space, but carrying a key that is no key, or another key.
+  const auto crafted = [&](const std::string& k) {
+    const SyncKey invite_key = random_key().value();
+    const InviteInfo info{k, url(), kProject, "Garden", "Mallory"};
+    const Bytes wrapped = seal_envelope(invite_key, serialize_invite_info(info)).value();
+    return make_invite_link(store_invite(owner, space, wrapped).value(), invite_key);
+  };
+  struct Case {
+    std::string k;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"not a key", "That invite is damaged. Ask for a new one."},
+      {format_sync_code(counting_key()), "That invite does not match its project. Ask for a new one."},
+  };
+  for (const Case& c : cases) {
+    auto joined = join_share(b1.shared(), crafted(c.k), "Bob", options(b1));
+    ASSERT_FALSE(joined) << c.k;
+    EXPECT_EQ(joined.error().full(), c.message);
+    EXPECT_EQ(b1.with([](Store& s) {
+      return s.conn.query_value<std::int64_t>("SELECT COUNT(*) FROM shares").value();
+    }), 0);
+  }
 }
 
 }  // namespace

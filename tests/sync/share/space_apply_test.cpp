@@ -1,0 +1,101 @@
+#include "sync/space_apply.h"
+
+#include "share_store.h"
+
+namespace brindo::testing {
+namespace {
+
+class SpaceApplyTest : public ShareStoreTest {
+ protected:
+  static std::string at(std::int64_t ms) {
+    const std::string digits = std::to_string(ms);
+    return std::string(13 - digits.size(), '0') + digits + "-00000-0000000b";
+  }
+  std::uint64_t apply(const std::vector<RemoteChange>& changes) {
+    auto applied = apply_space_changes(db(), share_, "me000000", changes);
+    EXPECT_TRUE(applied) << applied.error().full();
+    return applied.value_or(0);
+  }
+  std::int64_t in_space(const std::string& entity, const std::string& id) {
+    return count("SELECT COUNT(*) FROM space_rows WHERE space = 'sp' AND entity = ?1 AND entity_id = ?2",
+                 {entity, id});
+  }
+  const std::string soon_ = at(kDefaultNowMs + 1000);
+};
+
+TEST_F(SpaceApplyTest, TheClockLimitIsOneDayAndUnreadableClocksCountAsZero) {
+  struct Case {
+    std::string h;
+    bool applied;
+  };
+  const Case cases[] = {
+      {at(kDefaultNowMs + 86'400'000), true},
+      {at(kDefaultNowMs + 86'400'001), false},
+      {"+" + at(kDefaultNowMs + 86'400'001), false},
+      {"-00000-0000000b", true},
+      {"soon-00000-0000000b", true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    // A task new to this device: nothing local competes with the change.
+    const std::string id = "new" + std::to_string(++n);
+    EXPECT_EQ(apply({{c.h, "0000000b", "task", id, "title", "from space"}}), c.applied ? 1u : 0u)
+        << c.h;
+  }
+  EXPECT_EQ(apply({}), 0u);
+}
+
+TEST_F(SpaceApplyTest, UnknownKindsAreDroppedAndUnknownFieldsHeld) {
+  EXPECT_EQ(apply({{soon_, "0000000b", "gizmo", "g1", "title", "x"},
+                   {soon_, "0000000b", "task", "t1", "colour", "red"}}),
+            0u);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM held_changes WHERE entity = 'gizmo'"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM held_changes WHERE field = 'colour' AND from_space = 1"), 1);
+}
+
+TEST_F(SpaceApplyTest, MovesArePassedOnlyInsideTheProject) {
+  apply({{soon_, "0000000b", "step", "s1", "task_id", "t2"},          // a task of another project
+         {soon_, "0000000b", "step", "s9", "task_id", "unknown-task"},  // a task not here: passes
+         {soon_, "0000000b", "step", "s9", "deleted", 0},
+         {soon_, "0000000b", "task", "t1", "project_id", 7},
+         {soon_, "0000000b", "task", "t3", "project_id", "p1"},
+         {soon_, "0000000b", "task", "t3", "deleted", 0},
+         {soon_, "0000000b", "member", "p2:x", "project_id", "p2"}});
+  EXPECT_EQ(field(EntityKind::Step, "s1", "task_id"), "t1");
+  EXPECT_EQ(field(EntityKind::Step, "s9", "task_id"), "unknown-task");
+  EXPECT_EQ(field(EntityKind::Task, "t1", "project_id"), "p1");
+  EXPECT_EQ(field(EntityKind::Task, "t3", "project_id"), "p1");
+  EXPECT_EQ(field(EntityKind::Member, "p2:x", "project_id"), nullptr);
+  // Only rows of the project after the page enter space_rows: t3 is, s9 hangs under no task here.
+  EXPECT_EQ(in_space("task", "t3"), 1);
+  EXPECT_EQ(in_space("step", "s9"), 0);
+}
+
+TEST_F(SpaceApplyTest, ADepartureDeletesTheRowUnlessALaterLocalChangeWins) {
+  write(EntityKind::Task, "t4", {{"title", "Later"}, {"project_id", "p1"}});
+  ASSERT_TRUE(db().conn.execute(
+      "INSERT INTO space_rows (space, entity, entity_id) VALUES ('sp', 'step', 's1'), ('sp', 'task', 't4'), "
+      "('sp', 'task', 't1')"));
+  const std::string past = at(kDefaultNowMs - 86'400'000);
+  apply({{soon_, "0000000b", "step", "s1", "_out", "0000000b"},
+         {past, "0000000b", "task", "t4", "_out", "0000000b"},
+         {soon_, "0000000b", "task", "t2", "_out", "0000000b"},
+         {soon_, "0000000b", "task", "t1", "_out", "me000000"},
+         {soon_, "0000000b", "context", "c1", "_out", "0000000b"}});
+  EXPECT_EQ(field(EntityKind::Step, "s1", "deleted"), 1);
+  EXPECT_EQ(in_space("step", "s1"), 0);
+  EXPECT_EQ(field(EntityKind::Task, "t4", "deleted"), 0);  // the local write is newer
+  EXPECT_EQ(field(EntityKind::Task, "t2", "deleted"), 0);  // not in the project
+  EXPECT_EQ(field(EntityKind::Task, "t1", "deleted"), 0);  // this user's own departure
+  EXPECT_EQ(count("SELECT COUNT(*) FROM contexts"), 0);
+
+  EXPECT_EQ(in_space("task", "t4"), 0);  // taken out of space_rows all the same
+
+  // An ordinary deletion keeps the row in space_rows.
+  apply({{at(kDefaultNowMs + 5000), "0000000b", "task", "t1", "deleted", 1}});
+  EXPECT_EQ(field(EntityKind::Task, "t1", "deleted"), 1);
+  EXPECT_EQ(in_space("task", "t1"), 1);
+}
+
+}  // namespace
+}  // namespace brindo::testing
