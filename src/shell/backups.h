@@ -1,7 +1,7 @@
 #pragma once
-// What the backup thread asks of the backup writer: one call per backup folder and pass. The
-// writer of database snapshots plugs in here; until it exists the program passes
-// NoBackups, which writes nothing.
+// What the backup thread asks of the backup writer: one call per backup folder and pass.
+// SnapshotBackups is the program's (the snapshots of src/backups); tests record the calls
+// instead, and NoBackups writes nothing.
 
 #include <cstdint>
 #include <filesystem>
@@ -22,6 +22,13 @@ class Backups {
   virtual std::vector<Status> backup_all(Store& store,
                                          const std::vector<std::filesystem::path>& folders,
                                          std::uint64_t keep, std::string_view date) = 0;
+};
+
+// Daily "VACUUM INTO" snapshots, pruned to the keep count (backups/backup_all.h).
+class SnapshotBackups final : public Backups {
+ public:
+  std::vector<Status> backup_all(Store& store, const std::vector<std::filesystem::path>& folders,
+                                 std::uint64_t keep, std::string_view date) override;
 };
 
 // Writes nothing and reports nothing.

@@ -75,7 +75,8 @@ class ShellFixture : public ::testing::Test {
 
   // Runs the program; gives run()'s status once the threads settled.
   int start(ShellEnvironment env) {
-    shell = std::make_unique<Shell>(ShellParts{platform, clock, backups, *sync}, std::move(env));
+    Backups& writer = backup_writer != nullptr ? *backup_writer : backups;
+    shell = std::make_unique<Shell>(ShellParts{platform, clock, writer, *sync}, std::move(env));
     int status = shell->run();
     clock.settle();
     return status;
@@ -102,6 +103,7 @@ class ShellFixture : public ::testing::Test {
   FakeShellClock clock{kDefaultNowMs};
   RecordingPlatform platform;
   RecordingBackups backups;
+  Backups* backup_writer = nullptr;  // the backup thread's writer when set, else `backups`
   std::unique_ptr<SyncBackend> sync = std::make_unique<IdleSync>();
   std::unique_ptr<Shell> shell;
 };

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "backups/backup_all.h"
+#include "backups/backup_names.h"
+#include "backups/prune_backups.h"
+#include "backups/write_backup.h"
+#include "support/temp_dir.h"
+#include "support/temp_store.h"
+
+namespace brindo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+using testing::TempStore;
+
+void touch(const fs::path& path, const std::string& content = "x") {
+  std::ofstream(path) << content;
+}
+
+// The names in `folder`, sorted.
+std::vector<std::string> names(const fs::path& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
+  std::ranges::sort(out);
+  return out;
+}
+
+std::string dated(int day) {
+  std::string d = std::to_string(day);
+  return backup_file_name("2024-05-" + std::string(d.size() < 2 ? "0" : "") + d);
+}
+
+class Backup : public ::testing::Test {
+ protected:
+  Backup() {
+    EXPECT_TRUE(store->conn.execute("INSERT INTO meta(key, value) VALUES ('sync_code', 'secret')"));
+  }
+  fs::path folder() const { return dir / "backups"; }
+
+  TempStore store;
+  TempDir dir;
+};
+
+TEST(BackupNames, OnlyExactDatedNamesCount) {
+  struct Case {
+    const char* name;
+    bool counts;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"brindo-backup-2024-05-01.db", true},
+           {"brindo-backup-9999-12-31.db", true},
+           {"brindo-backup-manual.db", false},
+           {"brindo-backup-2024-05-01.db.bak", false},
+           {"Brindo-Backup-2024-05-01.db", false},
+           {"brindo-backup-2024-05-01.partial", false},
+           {"brindo-backup-2024-5-01.db", false},
+           {"brindo-backup-2024-05-0x.db", false},
+           {"brindo-backup-.db", false},
+           {"files", false},
+       }) {
+    EXPECT_EQ(is_backup_name(c.name), c.counts) << c.name;
+  }
+  EXPECT_EQ(backup_file_name("2024-05-01"), "brindo-backup-2024-05-01.db");
+  EXPECT_EQ(partial_path("/b/brindo-backup-2024-05-01.db"), "/b/brindo-backup-2024-05-01.partial");
+}
+
+TEST_F(Backup, FirstCallOfADayWritesAnOwnerOnlySnapshotThatOpens) {
+  auto written = backup_into_folder(*store, dir / "a" / "b" / "backups", 30, "2024-05-01");
+  ASSERT_TRUE(written) << written.error().full();
+  EXPECT_EQ(*written, dir / "a" / "b" / "backups" / "brindo-backup-2024-05-01.db");
+  EXPECT_EQ(names(dir / "a" / "b" / "backups"), std::vector<std::string>{"brindo-backup-2024-05-01.db"});
+
+  struct stat info{};
+  ASSERT_EQ(::stat(written->c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  auto copy = open_store(written->string());
+  ASSERT_TRUE(copy) << copy.error().full();
+  auto code = meta_get(*copy, "sync_code");
+  ASSERT_TRUE(code);
+  EXPECT_EQ(*code, "secret");
+}
+
+TEST_F(Backup, LaterCallsOfTheSameDayChangeNothingNotEvenPruning) {
+  fs::create_directories(folder());
+  for (int day = 1; day <= 3; ++day) touch(folder() / dated(day));
+  ASSERT_TRUE(backup_into_folder(*store, folder(), 30, "2024-05-04"));
+  auto before = names(folder());
+  EXPECT_EQ(before.size(), 4u);
+  auto again = backup_into_folder(*store, folder(), 1, "2024-05-04");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, folder() / dated(4));
+  EXPECT_EQ(names(folder()), before);
+}
+
+TEST_F(Backup, AFolderOfTheDaysNameCountsAsItsBackup) {
+  fs::create_directories(folder() / dated(1));
+  auto result = backup_into_folder(*store, folder(), 30, "2024-05-01");
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(fs::is_directory(*result));
+  EXPECT_EQ(names(folder()), std::vector<std::string>{dated(1)});
+}
+
+TEST_F(Backup, PrunesTheOldestDaysBeyondTheKeepCount) {
+  struct Case {
+    int old_backups;
+    std::uint64_t keep;
+    int first_day_left;
+    int left;
+  };
+  // The old backups are days 1 to n of May; every case then writes the one of 1 June. A keep of
+  // 0 still keeps that new one.
+  for (const auto& c : std::vector<Case>{{30, 30, 2, 30}, {30, 26, 6, 26}, {3, 30, 1, 4}, {3, 0, 0, 1}}) {
+    TempDir here;
+    fs::path f = here / "backups";
+    fs::create_directories(f);
+    for (int day = 1; day <= c.old_backups; ++day) touch(f / dated(day));
+    ASSERT_TRUE(backup_into_folder(*store, f, c.keep, "2024-06-01"));
+    auto listed = backup_files(f);
+    ASSERT_TRUE(listed);
+    auto left = *listed;
+    std::ranges::sort(left);
+    ASSERT_EQ(left.size(), static_cast<std::size_t>(c.left)) << "keep " << c.keep;
+    EXPECT_EQ(left.back().filename(), "brindo-backup-2024-06-01.db");
+    if (c.first_day_left > 0) EXPECT_EQ(left.front().filename(), dated(c.first_day_left));
+  }
+}
+
+TEST_F(Backup, PruningLeavesOtherNamesAlone) {
+  fs::create_directories(folder() / "files");
+  for (const char* name : {"brindo-backup-manual.db", "brindo-backup-2024-05-01.db.bak",
+                           "Brindo-Backup-2024-05-01.db", "brindo-backup-2024-04-30.partial"}) {
+    touch(folder() / name);
+  }
+  touch(folder() / dated(1));
+  ASSERT_TRUE(backup_into_folder(*store, folder(), 1, "2024-05-02"));
+  EXPECT_EQ(names(folder()),
+            (std::vector<std::string>{"Brindo-Backup-2024-05-01.db", "brindo-backup-2024-04-30.partial",
+                                      "brindo-backup-2024-05-01.db.bak", dated(2),
+                                      "brindo-backup-manual.db", "files"}));
+}
+
+TEST_F(Backup, ALeftoverPartialOfTheSameDayIsReplaced) {
+  fs::create_directories(folder());
+  touch(folder() / "brindo-backup-2024-05-01.partial", "half a database");
+  ASSERT_TRUE(backup_into_folder(*store, folder(), 30, "2024-05-01"));
+  EXPECT_EQ(names(folder()), std::vector<std::string>{dated(1)});
+  EXPECT_TRUE(open_store((folder() / dated(1)).string()));
+}
+
+TEST_F(Backup, FailuresCarryTheirContextAndOneFolderDoesNotStopTheNext) {
+  touch(dir / "not-a-folder");
+  fs::path blocked = dir / "not-a-folder" / "backups";
+  // A folder where the partial file should go: the copy cannot be written.
+  fs::path stuck = dir / "stuck";
+  fs::create_directories(stuck / "brindo-backup-2024-05-01.partial" / "inside");
+
+  auto results = backup_all(*store, {blocked, stuck, folder()}, 30, "2024-05-01");
+  ASSERT_EQ(results.size(), 3u);
+  ASSERT_FALSE(results[0]);
+  EXPECT_EQ(results[0].error().message(), "creating " + blocked.string());
+  EXPECT_NE(results[0].error().cause(), nullptr);
+  ASSERT_FALSE(results[1]);
+  EXPECT_EQ(results[1].error().message(),
+            "backing up to " + (stuck / "brindo-backup-2024-05-01.partial").string());
+  EXPECT_FALSE(fs::exists(stuck / dated(1)));
+  ASSERT_TRUE(results[2]);
+  EXPECT_TRUE(fs::exists(folder() / dated(1)));
+}
+
+TEST_F(Backup, AFolderThatCannotBeListedFailsThePruneWithTheSystemsErrorAlone) {
+  // Listing is what prune_backups does first; a file in place of the folder cannot be listed.
+  touch(dir / "plain-file");
+  auto pruned = prune_backups(dir / "plain-file", 1);
+  ASSERT_FALSE(pruned);
+  EXPECT_EQ(pruned.error().cause(), nullptr);
+}
+
+}  // namespace
+}  // namespace brindo
