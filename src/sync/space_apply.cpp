@@ -1,6 +1,7 @@
 #include "sync/space_apply.h"
 
 #include <charconv>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -72,15 +73,28 @@ class PageGate {
           BRINDO_TRY(project_of_row(store_, share_, EntityKind::Task, task)) == RowPlace::Elsewhere)
         return {};
     }
-    if (change.f == "project_id" && (*kind == EntityKind::Task || *kind == EntityKind::Member) &&
-        !(change.v.is_string() && change.v.get<std::string>() == share_.project_id))
-      return {};
-    touched_.insert(std::move(row));
-    apply_.push_back(change);
+    const bool names_project = *kind == EntityKind::Task || *kind == EntityKind::Member;
+    if (change.f == "project_id" && names_project) {
+      if (!(change.v.is_string() && change.v.get<std::string>() == share_.project_id)) return {};
+      placed_.insert(row);
+    }
+    // A task or member this device cannot place comes to life only when the page puts it into
+    // the project: otherwise a member could make a live row outside it (a task in the Inbox).
+    const bool awaits_place = names_project && change.f == "deleted" && accepted_.contains(row);
+    touched_.insert(row);
+    apply_.push_back(Pending{change, awaits_place ? std::optional<RowKey>(std::move(row))
+                                                  : std::nullopt});
     return {};
   }
 
-  std::vector<RemoteChange>& apply_list() { return apply_; }
+  // The changes to apply, in page order, once the whole page is sorted.
+  std::vector<RemoteChange> apply_list() const {
+    std::vector<RemoteChange> out;
+    out.reserve(apply_.size());
+    for (const Pending& p : apply_)
+      if (!p.awaits_place || placed_.contains(*p.awaits_place)) out.push_back(p.change);
+    return out;
+  }
   const RowSet& touched() const { return touched_; }
   const std::vector<RowKey>& departed() const { return departed_; }
 
@@ -92,7 +106,7 @@ class PageGate {
     RemoteChange deletion = change;
     deletion.f = "deleted";
     deletion.v = 1;
-    apply_.push_back(std::move(deletion));
+    apply_.push_back(Pending{std::move(deletion), std::nullopt});
     departed_.push_back(RowKey{change.e, change.i});
     return {};
   }
@@ -101,9 +115,16 @@ class PageGate {
   const ActiveShare& share_;
   std::string_view person_;
   std::int64_t limit_;
+  // A change let through; a "deleted" change of an unplaced task or member names its row here.
+  struct Pending {
+    RemoteChange change;
+    std::optional<RowKey> awaits_place;
+  };
+
   std::unordered_set<RowKey, RowKeyHash> accepted_;
+  std::unordered_set<RowKey, RowKeyHash> placed_;  // rows the page moves into the project
   RowSet touched_;
-  std::vector<RemoteChange> apply_;
+  std::vector<Pending> apply_;
   std::vector<RowKey> departed_;
 };
 
@@ -115,7 +136,8 @@ Result<std::uint64_t> apply_space_changes(Store& store, const ActiveShare& share
   PageGate gate(store, share, person_id);
   for (const RemoteChange& change : changes) BRINDO_TRY(gate.admit(change));
 
-  const std::uint64_t applied = BRINDO_TRY(apply_remote_changes(store, gate.apply_list(), true));
+  const std::uint64_t applied =
+      BRINDO_TRY(apply_remote_changes(store, gate.apply_list(), true));
 
   const RowSet rows = BRINDO_TRY(shared_project_rows(store, share.project_id));
   auto insert = BRINDO_TRY(store.conn.prepare_cached(

@@ -7,7 +7,9 @@
 // - a kind this version does not have, and private data, are dropped;
 // - a change to a row that stands outside the project here is dropped, and so is a move that
 //   would take a task or member out of the project or hang a step, completion or attachment
-//   under a task of another project; rows this device cannot place yet are let in;
+//   under a task of another project; rows this device cannot place yet are let in, but a task
+//   or member among them comes to life (its "deleted" change applies) only when the same page
+//   moves it into the project;
 // - another member's departure ("_out") of a row of the project marks that row deleted;
 // then what is left is applied as one batch of space changes (last writer wins per field), and
 // `space_rows` learns which rows the space now holds here. Dropped changes leave no trace.

@@ -60,7 +60,16 @@ TEST_F(SpaceApplyTest, MovesArePassedOnlyInsideTheProject) {
          {soon_, "0000000b", "task", "t1", "project_id", 7},
          {soon_, "0000000b", "task", "t3", "project_id", "p1"},
          {soon_, "0000000b", "task", "t3", "deleted", 0},
-         {soon_, "0000000b", "member", "p2:x", "project_id", "p2"}});
+         {soon_, "0000000b", "member", "p2:x", "project_id", "p2"},
+         // New tasks that the page does not put into the project never come to life here.
+         {soon_, "0000000b", "task", "inbox", "title", "Spam"},
+         {soon_, "0000000b", "task", "inbox", "deleted", 0},
+         {soon_, "0000000b", "task", "t5", "deleted", 0},
+         {soon_, "0000000b", "task", "t5", "project_id", "p2"}});
+  EXPECT_EQ(field(EntityKind::Task, "inbox", "title"), "Spam");
+  EXPECT_EQ(field(EntityKind::Task, "inbox", "deleted"), 1);
+  EXPECT_EQ(field(EntityKind::Task, "t5", "deleted"), nullptr);  // nothing of it passed
+  EXPECT_EQ(field(EntityKind::Task, "t3", "deleted"), 0);
   EXPECT_EQ(field(EntityKind::Step, "s1", "task_id"), "t1");
   EXPECT_EQ(field(EntityKind::Step, "s9", "task_id"), "unknown-task");
   EXPECT_EQ(field(EntityKind::Task, "t1", "project_id"), "p1");
