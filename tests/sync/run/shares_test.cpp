@@ -171,8 +171,16 @@ TEST_F(SharesTest, AMemberTheOwnerRemovedEndsTheShareAsLeft) {
   SyncClient owner = sync_client(url(), parse_sync_code(alice).value(), "0000000a");
   ASSERT_TRUE(post_share_json(owner, "/v1/share/remove",
                               Json{{"space", space}, {"account", account_id(parse_sync_code(bob).value())}}));
-  spaced(b1);  // the space answers 403
+  // Bob's next push is refused (403): the share ends as "left" and his project stays whole.
+  b1.clock().advance(1000);
+  b1.write(EntityKind::Task, kInTask, {{"notes", "unsent"}});
+  spaced(b1);
   EXPECT_EQ(share_field(b1, space, "state"), "left");
+  EXPECT_EQ(b1.field(EntityKind::Task, kInTask, "notes"), "unsent");
+  // The ended share reaches Bob's account with the next run; the space is left alone.
+  EXPECT_EQ(b1.unsynced(), 1);
+  spaced(b1);
+  EXPECT_EQ(b1.unsynced(), 0);
 }
 
 TEST_F(SharesTest, ShareOperationsNeedSyncAndALiveProject) {

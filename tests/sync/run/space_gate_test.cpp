@@ -153,7 +153,15 @@ TEST_F(SpaceGateTest, AFileIsWrittenOnlyWhereItsRowSaysAndAStrayPathIsNeverSent)
   push(seal_envelope(key, serialize_file_blob(wrong)).value(), true);
   const FileBlob right{attachment, folder + "/real.txt", "aGVsbG8="};
   push(seal_envelope(key, serialize_file_blob(right)).value(), true);
+  // A row and blob that agree on a path with a drive-like folder: the write refuses it, the run
+  // goes on and nothing is marked.
+  const std::string drive = "dddddddd-0000-4000-8000-0000000000cc";
+  push_changes({{now, "0000000b", "attachment", drive, "task_id", kInTask},
+                {now, "0000000b", "attachment", drive, "path", "c:/evil.txt"},
+                {now, "0000000b", "attachment", drive, "deleted", 0}});
+  push(seal_envelope(key, serialize_file_blob({drive, "c:/evil.txt", "aGVsbG8="})).value(), true);
   spaced(a1);
+  EXPECT_FALSE(a1.meta("file_up:" + space + ":" + drive));
   EXPECT_FALSE(std::filesystem::exists(a1.files() / folder / "other.txt"));
   EXPECT_TRUE(std::filesystem::exists(a1.files() / folder / "real.txt"));
   EXPECT_EQ(a1.meta("file_up:" + space + ":" + attachment), "1");
