@@ -119,6 +119,7 @@ test('undo and redo from the keys and the toasts land where the change happened'
   await page.waitForSelector('.task .star:not(.on)');
   await page.click('.toast button:text-is("↷ Redo")');
   await page.waitForSelector('.task .star.on');
+  await page.waitForSelector('.toast-text:text-is("Redid: Star \\"Water the plants\\"")');
 
   // A sort change is undone on the page alone, in the view where it was made.
   await page.click('.sort-btn');

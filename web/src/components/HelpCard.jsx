@@ -1,12 +1,11 @@
-// The help card of a view: what the list is for.
-import { VIEW_TITLES } from '../lib/view_texts.js';
+// The help card of a view: what the list is for, what to do with it, and an example.
+import { help_card } from '../lib/help_texts.js';
 
-const CARD_KINDS = ['inbox', 'today', 'starred', 'next', 'waiting', 'scheduled', 'someday', 'reminders', 'logbook', 'projects', 'project', 'area', 'context', 'review'];
+export { has_help_card } from '../lib/help_texts.js';
 
-export const has_help_card = (kind) => CARD_KINDS.includes(kind);
-
-export function HelpCard({ kind, onClose }) {
-  if (!has_help_card(kind)) return null;
+export function HelpCard({ kind, onClose, onHowBrindo }) {
+  const card = help_card(kind);
+  if (!card) return null;
   return (
     <div class="help-card">
       {onClose && (
@@ -14,7 +13,19 @@ export function HelpCard({ kind, onClose }) {
           ×
         </button>
       )}
-      <strong>{VIEW_TITLES[kind] ?? kind}</strong>
+      <strong>{card.title}</strong>
+      <p>{card.what}</p>
+      <ul>
+        {card.todo.map((line) => (
+          <li key={line}>{line}</li>
+        ))}
+      </ul>
+      {card.example && <p class="help-example">{card.example}</p>}
+      {onHowBrindo && (
+        <button class="link help-how" onClick={onHowBrindo}>
+          New to Brindo? How it works
+        </button>
+      )}
     </div>
   );
 }

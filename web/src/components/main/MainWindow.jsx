@@ -16,6 +16,7 @@ import {
 } from '../../lib/undo_history.js';
 import { find_item, view_title, VIEW_HINTS } from '../../lib/view_texts.js';
 import { HelpCard, has_help_card } from '../HelpCard.jsx';
+import { HowBrindoDialog } from '../HowBrindoDialog.jsx';
 import { ItemIcon } from '../icons.jsx';
 import { TaskList } from '../list/TaskList.jsx';
 import { SortControl, on_sort_changed, use_sort } from '../SortControl.jsx';
@@ -39,6 +40,7 @@ export function MainWindow() {
   const [, set_refreshes] = useState(0);
   const [show_completed, set_show_completed] = useState(() => read_pref('brindo.showCompleted') === '1');
   const [help, set_help] = useState(false);
+  const [how, set_how] = useState(false);
   const [search, set_search] = useState('');
   const [toast, set_toast] = useState(null);
   const [error, set_error] = useState(null);
@@ -385,7 +387,7 @@ export function MainWindow() {
           undo={{ undoLabel: undo_label, canUndo: can_undo, onUndo: undo_change, onRedo: redo_change }}
           onHome={go_home}
         />
-        {help && card && <HelpCard kind={kind} onClose={() => set_help(false)} />}
+        {help && card && <HelpCard kind={kind} onClose={() => set_help(false)} onHowBrindo={() => set_how(true)} />}
         {side && kind === 'reminders' && (
           <RemindersShowBar show={side.reminders_show} onChange={(show) => run_change(() => api.setRemindersShow(show))} />
         )}
@@ -409,13 +411,14 @@ export function MainWindow() {
             doneMode={kind === 'logbook' ? 'always' : 'toggle'}
             showCompleted={show_completed}
             hide={hide}
-            empty={card && !help ? <HelpCard kind={kind} /> : 'Nothing here.'}
+            empty={card && !help ? <HelpCard kind={kind} onHowBrindo={() => set_how(true)} /> : 'Nothing here.'}
             {...list_callbacks}
           />
         )}
       </main>
       <ToastBox toast={toast} onUndo={undo_change} onRedo={redo_change} onClose={() => set_toast(null)} />
       <ErrorLine error={error} onClear={() => set_error(null)} />
+      {how && <HowBrindoDialog onClose={() => set_how(false)} />}
     </div>
   );
 }

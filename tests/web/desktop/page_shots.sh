@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# page_shots.sh BRINDO BRINDO_CMD SCREENSHOT_DIR: run under run_under_xvfb.sh. Fills a fresh
+# database with a dozen tasks, opens it in the real program (light, then dark) and saves the
+# main window as page-main-light.png and page-main-dark.png, and the quick-capture window with
+# typed text as page-capture-window.png.
+set -euo pipefail
+brindo="$1" cmd="$2" shots="$3"
+mkdir -p "$shots"
+db="$XDG_RUNTIME_DIR/shots.db"
+today="$(date +%F)"
+tomorrow="$(date -d tomorrow +%F)"
+yesterday="$(date -d yesterday +%F)"
+
+coproc TOOL { "$cmd" --db "$db"; }
+# Sends one command line; the reply's id (or "") is left in $id.
+send() {
+  printf '%s\n' "$1" >&"${TOOL[1]}"
+  IFS= read -r reply <&"${TOOL[0]}"
+  id=$(sed -n 's/^{"ok":"\([^"]*\)"}$/\1/p' <<<"$reply")
+}
+capture() {
+  local placement="${2:-}"
+  [ -n "$placement" ] || placement='{}'
+  send '{"cmd":"capture","args":{"title":"'"$1"'","placement":'"$placement"'}}'
+}
+edit() { send '{"cmd":"update_task","args":{"id":"'"$1"'","changes":'"$2"'}}'; }
+
+send '{"cmd":"create_area","args":{"title":"Home"}}'; area=$id
+send '{"cmd":"create_project","args":{"title":"Kitchen painted"}}'; project=$id
+send '{"cmd":"update_project","args":{"id":"'"$project"'","changes":{"area_id":"'"$area"'"}}}'
+send '{"cmd":"create_context","args":{"name":"calls"}}'; calls=$id
+capture "Buy paint samples at the hardware store" '{"project_id":"'"$project"'"}'
+capture "Tape the window frames" '{"project_id":"'"$project"'"}'
+capture "Call the dentist to book a cleaning" '{"list":"next"}'; dentist=$id
+send '{"cmd":"set_context","args":{"taskId":"'"$dentist"'","contextId":"'"$calls"'","on":true}}'
+edit "$dentist" '{"important":true,"due":"'"$today"'"}'
+capture "Renew passport" '{"list":"next"}'; edit "$id" '{"due":"'"$yesterday"'","urgent":true}'
+capture "Send the tax forms" '{"list":"next"}'; edit "$id" '{"due":"'"$tomorrow"'","notes":"Both pages"}'
+capture "Landlord: signed lease" '{"list":"waiting"}'; edit "$id" '{"waiting_for":"Landlord"}'
+capture "Plan the weekend hike" '{"my_day":"'"$today"'"}'
+capture "Water the plants" '{"my_day":"'"$today"'"}'; plants=$id
+send '{"cmd":"add_step","args":{"taskId":"'"$plants"'","title":"Balcony"}}'
+edit "$plants" '{"recurrence":{"kind":"daily","interval":1}}'
+capture "Learn Spanish" '{"list":"someday"}'
+capture "Idea: a shelf for the hallway"
+capture "Reply to Maria about the conference"
+capture "Look up train times to the coast"
+eval "exec ${TOOL[1]}>&-"
+wait "$TOOL_PID"
+
+# Starts the program on the database with the main window on Today; leaves its pid in $pid.
+start() {
+  env "$@" BRINDO_DB="$db" "$brindo" >"$XDG_RUNTIME_DIR/brindo.log" 2>&1 &
+  pid=$!
+}
+window_of() {
+  for _ in $(seq 450); do
+    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 && return
+    sleep 0.2
+  done
+}
+stop() {
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  cp "$XDG_RUNTIME_DIR/brindo.log" "$shots/page-shots-brindo.log" 2>/dev/null || true
+}
+trap stop EXIT
+
+start GTK_THEME=Adwaita
+main="$(window_of Brindo)"
+[ -n "$main" ] || { echo "no Brindo window"; cat "$XDG_RUNTIME_DIR/brindo.log"; exit 1; }
+sleep 8
+xdotool mousemove --window "$main" 120 150 click 1  # Today in the sidebar
+sleep 2
+import -window root "$shots/page-main-light.png"
+xdotool key ctrl+alt+space
+capture_window="$(window_of Capture)"
+[ -n "$capture_window" ] || { echo "no capture window"; exit 1; }
+sleep 1
+xdotool type --delay 20 "Pick up the dry cleaning"
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$capture_window")"
+import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$shots/page-capture-window.png"
+stop
+
+start GTK_THEME=Adwaita:dark
+main="$(window_of Brindo)"
+[ -n "$main" ] || { echo "no Brindo window (dark)"; exit 1; }
+sleep 8
+import -window root "$shots/page-main-dark.png"
+echo "page shots: 1 passed, 0 failed"
