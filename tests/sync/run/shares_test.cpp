@@ -9,7 +9,16 @@
 namespace brindo::testing {
 namespace {
 
-class SharesTest : public ShareTest {};
+class SharesTest : public ShareTest {
+ protected:
+  // The labels of the quiet transactions, oldest first: share bookkeeping is never undone.
+  static std::vector<std::string> quiet_labels(Device& d) {
+    return d.with([](Store& s) {
+      return s.conn.query_column<std::string>("SELECT label FROM txns WHERE kind = 'quiet' ORDER BY seq")
+          .value();
+    });
+  }
+};
 
 TEST_F(SharesTest, AProjectIsSharedPeekedJoinedAndEditedBothWays) {
   const std::string link = share();
@@ -20,9 +29,7 @@ TEST_F(SharesTest, AProjectIsSharedPeekedJoinedAndEditedBothWays) {
   EXPECT_EQ(share_field(a1, space, "state"), "on");
   const std::string alice_person = person_id(parse_sync_code(alice).value());
   EXPECT_EQ(a1.field(EntityKind::Member, kProject + ":" + alice_person, "name"), "Alice");
-  EXPECT_EQ(a1.with([](Store& s) {
-    return s.conn.query_value<std::string>("SELECT label FROM txns WHERE kind = 'quiet'").value();
-  }), "Share \"Garden\"");
+  EXPECT_EQ(quiet_labels(a1), std::vector<std::string>{"Share \"Garden\""});
 
   // Asking again makes another invite for the same space.
   const std::string second = share();
@@ -38,6 +45,8 @@ TEST_F(SharesTest, AProjectIsSharedPeekedJoinedAndEditedBothWays) {
 
   EXPECT_EQ(join(b1, link), kProject);
   EXPECT_EQ(share_field(b1, space, "owner"), 0);
+  EXPECT_EQ(share_field(b1, space, "space_key"), share_field(a1, space, "space_key"));
+  EXPECT_EQ(quiet_labels(b1), std::vector<std::string>{"Join \"Garden\""});
   EXPECT_EQ(b1.field(EntityKind::Project, kProject, "title"), "Garden");
   EXPECT_EQ(b1.field(EntityKind::Task, kInTask, "title"), "Dig beds");
   EXPECT_EQ(b1.field(EntityKind::Task, kInTask, "my_day"), nullptr);  // private: never in the space
@@ -113,6 +122,8 @@ TEST_F(SharesTest, AMemberLeavesAndJoinsAgain) {
 
   ASSERT_TRUE(leave_share(b1.shared(), space, options(b1)));
   EXPECT_EQ(share_field(b1, space, "state"), "left");
+  EXPECT_EQ(quiet_labels(b1), (std::vector<std::string>{"Join \"Garden\"", "Leave a shared project",
+                                                         "Shared project ended"}));
   EXPECT_EQ(b1.field(EntityKind::Task, kInTask, "title"), "Dig beds");  // nothing removed
   EXPECT_TRUE(b1.with([](Store& s) { return active_shares(s).value().empty(); }));
 
