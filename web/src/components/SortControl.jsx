@@ -13,14 +13,16 @@ export function use_sort(list) {
     window.addEventListener('brindo-sort-set', reread);
     return () => window.removeEventListener('brindo-sort-set', reread);
   }, [list]);
-  const change = (next) => {
-    const prev = read_sort(list);
-    if (prev.by === next.by && prev.rev === !!next.rev) return;
-    const record = { by: next.by, rev: !!next.rev };
-    write_sort(list, record);
-    window.dispatchEvent(new CustomEvent('brindo-sort-changed', { detail: { list, prev, next: record } }));
-  };
-  return [sort, change];
+  return [sort, (next) => change_sort(list, next)];
+}
+
+// A user's change of a list's sort: stored, and reported for undo when it differs.
+export function change_sort(list, next) {
+  const prev = read_sort(list);
+  if (prev.by === next.by && prev.rev === !!next.rev) return;
+  const record = { by: next.by, rev: !!next.rev };
+  write_sort(list, record);
+  window.dispatchEvent(new CustomEvent('brindo-sort-changed', { detail: { list, prev, next: record } }));
 }
 
 export function on_sort_changed(callback) {

@@ -4,7 +4,7 @@ import { row_chips, row_state } from '../../lib/rows.js';
 import { raise_focus_title } from '../../lib/focus_title.js';
 import { ItemIcon } from '../icons.jsx';
 
-function Chip({ chip, onLater, icon_of }) {
+function Chip({ chip, onLater }) {
   if (chip.button) {
     return (
       <button
@@ -23,7 +23,7 @@ function Chip({ chip, onLater, icon_of }) {
     <span class={chip.cls} title={chip.title}>
       {chip.icon && (
         <>
-          <ItemIcon kind={chip.icon.kind} icon={icon_of?.(chip.icon)} />{' '}
+          <ItemIcon kind={chip.icon.kind} name={chip.icon.name} id={chip.icon.id} />{' '}
         </>
       )}
       {chip.text}
@@ -36,7 +36,7 @@ const stop = (handler) => (event) => {
   handler();
 };
 
-function TaskItemView({ row, hide, today, selected, ticking, onSelect, onTick, onStar, onToday, onLater, icon_of }) {
+function TaskItemView({ row, hide, today, selected, ticking, onSelect, onTick, onStar, onToday, onLater }) {
   const state = row_state(row, today, ticking);
   const classes = ['task'];
   if (selected) classes.push('selected');
@@ -81,7 +81,7 @@ function TaskItemView({ row, hide, today, selected, ticking, onSelect, onTick, o
       {chips.length > 0 && (
         <div class="meta">
           {chips.map((chip) => (
-            <Chip key={chip.key} chip={chip} onLater={() => onLater(row)} icon_of={icon_of} />
+            <Chip key={chip.key} chip={chip} onLater={() => onLater(row)} />
           ))}
         </div>
       )}

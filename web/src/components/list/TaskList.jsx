@@ -2,6 +2,7 @@
 // behind the completed toggle, ticking with its short wait, and revealing a row.
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { completed_toggle_text, group_rows } from '../../lib/rows.js';
+import { make_row_drag } from './row_drag.js';
 import { TaskItem } from './TaskItem.jsx';
 
 const TICK_MS = 700;
@@ -48,8 +49,18 @@ function use_reveal(reveal) {
 export function TaskList(props) {
   const { rows, completed = [], today, selected, editor, reveal, groupBy, doneMode, showCompleted, hide, empty } = props;
   const [ticking, set_ticking] = useState(() => new Set());
+  const [indicator, set_indicator_state] = useState(null);
   const latest = useRef(props);
   latest.current = props;
+  const indicator_ref = useRef(null);
+  const drag = useRef(null);
+  if (!drag.current) {
+    const set_indicator = (value) => {
+      indicator_ref.current = value;
+      set_indicator_state(value);
+    };
+    drag.current = make_row_drag(() => latest.current, () => indicator_ref.current, set_indicator);
+  }
   use_reveal(reveal);
 
   // Stable callbacks, so that memoised rows do not redraw when the list does.
@@ -99,22 +110,24 @@ export function TaskList(props) {
   }
 
   let budget = drawn;
-  const draw = (row) => {
+  const marks = (id) => (indicator && indicator.id === id ? ` drop-${indicator.pos}` : '');
+  const draw = (row, group, section_ids) => {
     if (budget <= 0) return null;
     budget -= 1;
     if (row.id === selected && editor) {
       return (
-        <div class="inline-edit-wrap" key={row.id} data-task={row.id}>
+        <div class={`inline-edit-wrap${marks(row.id)}`} key={row.id} data-task={row.id} {...drag.current.editor(row)}>
           {editor(row.id)}
         </div>
       );
     }
     return (
       <div
-        class="drop-wrap"
+        class={`drop-wrap${marks(row.id)}`}
         key={row.id}
         data-task={row.id}
         draggable={row.status === 'open'}
+        {...drag.current.row(row, group, section_ids)}
         onContextMenu={(event) => {
           event.preventDefault();
           latest.current.onMenu?.(row, event.clientX, event.clientY);
@@ -131,13 +144,12 @@ export function TaskList(props) {
           onStar={h.onStar}
           onToday={h.onToday}
           onLater={props.onLater ? h.onLater : undefined}
-          icon_of={props.icon_of}
         />
       </div>
     );
   };
 
-  const groups = group_rows(open, groupBy);
+  const groups = group_rows(open, groupBy).map((group) => ({ ...group, ids: group.rows.map((r) => r.id) }));
   return (
     <div class="task-list" data-list={props.shownKey}>
       {groups.map((group) => (
@@ -147,7 +159,7 @@ export function TaskList(props) {
               {group.title} <span class="muted">{group.rows.length}</span>
             </h3>
           )}
-          {group.rows.map(draw)}
+          {group.rows.map((row) => draw(row, group.title, group.ids))}
         </section>
       ))}
       {show_finished && finished.length > 0 && (
@@ -156,7 +168,7 @@ export function TaskList(props) {
             Completed <span class="muted">{finished.length}</span>
             {toggle}
           </h3>
-          {finished.map(draw)}
+          {finished.map((row) => draw(row, 'Completed', []))}
         </section>
       )}
       {!show_finished && toggle}

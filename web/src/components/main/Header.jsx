@@ -1,6 +1,6 @@
 // The header above a list: the title with its icon, the help button, the sort control and the
 // hint line; then the Undo, Redo and Home buttons.
-import { HomeIcon, LIST_ICONS } from '../icons.jsx';
+import { HomeIcon, ListGlyph } from '../icons.jsx';
 
 export function UndoRedoButtons({ undoLabel, canUndo, onUndo, onRedo }) {
   return (
@@ -22,9 +22,13 @@ export function UndoRedoButtons({ undoLabel, canUndo, onUndo, onRedo }) {
 export function Header({ kind, title, icon, hint, hasHelp, helpOpen, onHelp, sortControl, undo, onHome }) {
   return (
     <header class="main-head">
-      <span class="title-icon" aria-hidden="true">
-        {icon || LIST_ICONS[kind]}
-      </span>
+      {icon ? (
+        <span class="title-icon">{icon}</span>
+      ) : (
+        <span class="title-icon" aria-hidden="true">
+          <ListGlyph kind={kind === 'projects' ? undefined : kind} />
+        </span>
+      )}
       <div class="head-title">
         <div class="head-line">
           <h1>{title}</h1>

@@ -5,6 +5,7 @@ import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { api } from '../../bridge/api.js';
 import { app_version, error_text, listen } from '../../bridge/shell.js';
 import { local_today } from '../../lib/dates.js';
+import { reordered } from '../../lib/drag_state.js';
 import {
   can_reorder, capture_placement, has_capture_box, is_list_kind, list_key, nav_equal, read_nav, sort_list_key,
 } from '../../lib/nav.js';
@@ -17,9 +18,12 @@ import {
 import { find_item, view_title, VIEW_HINTS } from '../../lib/view_texts.js';
 import { HelpCard, has_help_card } from '../HelpCard.jsx';
 import { HowBrindoDialog } from '../HowBrindoDialog.jsx';
-import { ItemIcon } from '../icons.jsx';
+import { IconPicker } from '../IconPicker.jsx';
+import { draw_today_badge } from '../../bridge/badge.js';
+import { set_icon_map } from '../../lib/icons.js';
+import { RowMenu } from '../list/RowMenu.jsx';
 import { TaskList } from '../list/TaskList.jsx';
-import { SortControl, on_sort_changed, use_sort } from '../SortControl.jsx';
+import { SortControl, change_sort, on_sort_changed, use_sort } from '../SortControl.jsx';
 import { ErrorLine, ToastBox, toast_duration } from '../Toasts.jsx';
 import { CaptureBox, RemindersShowBar } from './CaptureBox.jsx';
 import { Header } from './Header.jsx';
@@ -41,6 +45,7 @@ export function MainWindow() {
   const [show_completed, set_show_completed] = useState(() => read_pref('brindo.showCompleted') === '1');
   const [help, set_help] = useState(false);
   const [how, set_how] = useState(false);
+  const [menu, set_menu] = useState(null);
   const [search, set_search] = useState('');
   const [toast, set_toast] = useState(null);
   const [error, set_error] = useState(null);
@@ -88,6 +93,7 @@ export function MainWindow() {
       const fresh = await api.sidebar();
       w.side = fresh;
       set_side(fresh);
+      draw_today_badge(fresh.counts.today);
       if (is_list_kind(shown.kind)) {
         let list = await api.view(shown);
         const keep = w.selected;
@@ -256,6 +262,34 @@ export function MainWindow() {
     if (!stored) show_toast({ text: 'Already there, nothing changed' });
   }
 
+  async function make_project(id) {
+    let project = null;
+    await run_change(async () => {
+      project = await api.taskToProject(id);
+    }, { task: id });
+    if (project) go_to({ kind: 'project', id: project });
+  }
+
+  async function drop_project_into(project, target) {
+    if (project === target) return;
+    await run_change(() => api.projectInto(project, target));
+    if (w.nav.kind === 'project' && w.nav.id === project) go_to({ kind: 'project', id: target });
+  }
+
+  // What the sidebar does with dropped tasks and projects.
+  const drops = {
+    task: (id, target) => {
+      if (target.kind === 'starred') return run_change(() => api.updateTask(id, { important: true }), { task: id });
+      return move_to(id, target.id ? { kind: target.kind, id: target.id } : { kind: target.kind });
+    },
+    project_into: drop_project_into,
+    reorder_projects: (project, target, after) => {
+      const ids = (w.side?.projects || []).filter((p) => p.status === 'active').map((p) => p.id);
+      change_sort('projects', { by: 'mine', rev: false });
+      return run_change(() => api.reorderProjects(reordered(ids, project, target, after)));
+    },
+  };
+
   // The list's sort, its changes recorded for undo.
   const [sort, set_sort] = use_sort(sort_list_key(nav));
   useEffect(
@@ -317,6 +351,9 @@ export function MainWindow() {
     close_editor();
   });
 
+  // The chosen icons follow every sidebar read.
+  useMemo(() => set_icon_map(side), [side]);
+
   // The shown view.
   const kind = nav.kind;
   const sorted_rows = useMemo(() => sort_rows(rows, sort), [rows, sort]);
@@ -347,10 +384,11 @@ export function MainWindow() {
     onInto: (id, target) => run_change(() => api.taskInto(id, target), { task: target }),
     onReorder: can_reorder(kind)
       ? (ids) => {
-          set_sort({ by: 'mine', rev: false });
+          change_sort(sort_list_key(w.nav), { by: 'mine', rev: false });
           return run_change(() => (kind === 'today' ? api.reorderToday(ids) : api.reorder(ids)));
         }
       : undefined,
+    onMenu: (row, x, y) => set_menu({ row, x, y }),
     onToggleCompleted: () => {
       write_pref('brindo.showCompleted', show_completed ? '0' : '1');
       set_show_completed(!show_completed);
@@ -369,12 +407,23 @@ export function MainWindow() {
         setSearch={set_search}
         searchRef={search_ref}
         onSettings={() => {}}
+        drops={drops}
       />
       <main class="main" ref={main_ref}>
         <Header
           kind={kind}
           title={title}
-          icon={item ? <ItemIcon kind={kind} icon={item.icon} /> : null}
+          icon={
+            item ? (
+              <IconPicker
+                kind={kind}
+                id={item.id}
+                name={item.name}
+                icon={item.icon}
+                onPick={(icon) => run_change(() => api.setIcon(kind, item.id, icon))}
+              />
+            ) : null
+          }
           hint={side ? VIEW_HINTS[kind] : null}
           hasHelp={card}
           helpOpen={help}
@@ -419,6 +468,28 @@ export function MainWindow() {
       <ToastBox toast={toast} onUndo={undo_change} onRedo={redo_change} onClose={() => set_toast(null)} />
       <ErrorLine error={error} onClear={() => set_error(null)} />
       {how && <HowBrindoDialog onClose={() => set_how(false)} />}
+      {menu && (
+        <RowMenu
+          key={`${menu.row.id}:${menu.x}:${menu.y}`}
+          row={menu.row}
+          x={menu.x}
+          y={menu.y}
+          side={side}
+          close={() => set_menu(null)}
+          move={(target) => move_to(menu.row.id, target)}
+          into={(target) => run_change(() => api.taskInto(menu.row.id, target), { task: target })}
+          other={{
+            open: () => select(menu.row.id),
+            complete: () =>
+              run_change(() => (menu.row.status === 'open' ? api.complete(menu.row.id) : api.reopen(menu.row.id)), {
+                task: menu.row.id,
+              }),
+            project: () => make_project(menu.row.id),
+            later: () => list_callbacks.onLater(menu.row),
+            remove: () => run_change(() => api.deleteTask(menu.row.id), { task: menu.row.id }),
+          }}
+        />
+      )}
     </div>
   );
 }
