@@ -5,12 +5,15 @@
 // the first, and the XDG desktop entries land where XDG says. A screenshot of the window goes
 // to $BRINDO_SCREENSHOT_DIR.
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -66,17 +69,27 @@ void spawn(const std::vector<std::string>& argv) {
   }
 }
 
-void run_and_wait(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
+// Whether a screenshot shows a drawn page: a window the web view has not painted yet is one
+// or two flat colours, text brings dozens.
+bool looks_drawn(const std::filesystem::path& png) {
   GError* error = nullptr;
-  gint status = 0;
-  if (!g_spawn_sync(nullptr, args.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
-                    nullptr, &status, &error)) {
-    ADD_FAILURE() << "cannot run " << argv[0] << ": " << error->message;
-    g_error_free(error);
+  GdkPixbuf* image = gdk_pixbuf_new_from_file(png.c_str(), &error);
+  if (image == nullptr) {
+    g_clear_error(&error);
+    return false;
   }
+  const int channels = gdk_pixbuf_get_n_channels(image);
+  const int stride = gdk_pixbuf_get_rowstride(image);
+  const guchar* pixels = gdk_pixbuf_get_pixels(image);
+  std::set<std::uint32_t> colours;
+  for (int y = 0; y < gdk_pixbuf_get_height(image); ++y) {
+    for (int x = 0; x < gdk_pixbuf_get_width(image); ++x) {
+      const guchar* p = pixels + y * stride + x * channels;
+      colours.insert(std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2]);
+    }
+  }
+  g_object_unref(image);
+  return colours.size() > 16;
 }
 
 bool has_event(const Json& report, const std::string& name) {
@@ -93,7 +106,8 @@ class DesktopScenario : public PlatformHooks {
   DesktopScenario(Platform& platform, bool expect_portal)
       : platform_(platform), expect_portal_(expect_portal) {
     state_ = std::move(open_app_state(dir_ / "brindo.db").value());
-    services_ = {state_.get(), &tapped_};
+    services_.app = state_.get();
+    services_.tapped = &tapped_;
     sink_ = router_sink(router_, services_, [this](std::function<void()> work) {
       pool_.spawn(std::move(work));
     });
@@ -174,13 +188,10 @@ class DesktopScenario : public PlatformHooks {
     } else if (step_ == "synced" && main && has_event(report, "synced")) {
       EXPECT_EQ(report["events"].back()["payload"], 3);
       step_ = "navigate";
-      // The page has drawn by now; the picture is taken once the frame reached the display.
-      g_timeout_add(1500, +[](gpointer self) {
-        auto* s = static_cast<DesktopScenario*>(self);
-        s->screenshot("desktop-main.png");
-        EXPECT_TRUE(s->platform_.emit("test-navigate", Json()));
-        return G_SOURCE_REMOVE;
-      }, this);
+      // The page is laid out; its picture reaches the display a little later (much later on
+      // a loaded machine). Take it again until it shows the page, then go on.
+      screenshot_when_drawn(expect_portal_ ? "desktop-main-portal.png" : "desktop-main.png",
+                            [this] { EXPECT_TRUE(platform_.emit("test-navigate", Json())); });
     } else if (step_ == "navigate" && main && has_event(report, "test-navigate")) {
       EXPECT_EQ(report["href"], "brindo://app/index.html");
       step_ = "shortcut";
@@ -245,11 +256,45 @@ class DesktopScenario : public PlatformHooks {
            "ActionInvoked", "us", "[<uint32 1>, <'done'>]"});
   }
 
-  void screenshot(const std::string& name) {
+  // Takes screenshots of the display into `name` without holding up the main loop (the
+  // window is painted there) until one shows the drawn page, then calls `then`. Without a folder
+  // for screenshots it calls `then` at once; after 60 s of blank pictures the test fails and
+  // goes on.
+  void screenshot_when_drawn(const std::string& name, std::function<void()> then) {
     const char* folder = std::getenv("BRINDO_SCREENSHOT_DIR");
-    if (folder == nullptr) return;
+    if (folder == nullptr) return then();
     std::filesystem::create_directories(folder);
-    run_and_wait({"import", "-window", "root", (std::filesystem::path(folder) / name).string()});
+    shot_file_ = std::filesystem::path(folder) / name;
+    shot_then_ = std::move(then);
+    take_screenshot();
+  }
+
+  void take_screenshot() {
+    std::string file = shot_file_.string();
+    char* argv[] = {const_cast<char*>("import"), const_cast<char*>("-window"),
+                    const_cast<char*>("root"), file.data(), nullptr};
+    GPid pid = 0;
+    GError* error = nullptr;
+    if (!g_spawn_async(nullptr, argv, nullptr,
+                       GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
+                       nullptr, &pid, &error)) {
+      ADD_FAILURE() << "cannot start import: " << error->message;
+      g_error_free(error);
+      return shot_then_();
+    }
+    g_child_watch_add(pid, +[](GPid pid, gint, gpointer self) {
+      g_spawn_close_pid(pid);
+      auto* s = static_cast<DesktopScenario*>(self);
+      if (looks_drawn(s->shot_file_)) return s->shot_then_();
+      if (++s->blank_screenshots_ >= 120) {
+        ADD_FAILURE() << s->shot_file_ << " stayed blank";
+        return s->shot_then_();
+      }
+      g_timeout_add(500, +[](gpointer self) -> gboolean {
+        static_cast<DesktopScenario*>(self)->take_screenshot();
+        return G_SOURCE_REMOVE;
+      }, self);
+    }, this);
   }
 
  public:
@@ -276,6 +321,9 @@ class DesktopScenario : public PlatformHooks {
   CommandSink sink_;
   std::string step_ = "start";
   std::string task_id_;
+  std::filesystem::path shot_file_;
+  std::function<void()> shot_then_;
+  int blank_screenshots_ = 0;
   int finished_ = 0;
 };
 
