@@ -39,6 +39,10 @@ enum class CommandRun { Inline, Worker };
 struct CommandServices {
   AppState* app = nullptr;
   TappedTask* tapped = nullptr;  // the task id a start-up link keeps for the page
+  // Opens a web, mail or phone link or a file with the user's default handler, the target as
+  // one argument of the desktop's opener (never through a command interpreter). Returns at
+  // once; failures are dropped. None: nothing is opened.
+  std::function<void(std::string_view target)> open_external;
 };
 
 class CommandContext {
@@ -56,6 +60,10 @@ class CommandContext {
   [[nodiscard]] Result<AppState*> app() const;
   // The tapped-task holder, or the same "state not managed" text.
   [[nodiscard]] Result<TappedTask*> tapped() const;
+  // The desktop's opener (CommandServices::open_external); does nothing without one.
+  void open_external(std::string_view target) const {
+    if (services_.open_external) services_.open_external(target);
+  }
 
   // with_store on the application state under this command's label number (or `line`, for a
   // command with more than one store step).

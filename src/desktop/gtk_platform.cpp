@@ -15,6 +15,7 @@
 #include "desktop/page_view.h"
 #include "desktop/tray.h"
 #include "page/page_calls.h"
+#include "shell/shell_open.h"
 
 namespace brindo {
 namespace {
@@ -235,16 +236,7 @@ class GtkPlatform final : public Platform, public PageShell {
     return register_scheme_handler(options_.app_id, exe, scheme, have_icon ? icon.string() : "");
   }
 
-  void open_external(std::string_view target) override {
-    std::string uri(target);
-    if (uri.find(':') == std::string::npos || uri.starts_with("/")) {
-      char* file_uri = g_filename_to_uri(uri.c_str(), nullptr, nullptr);
-      if (file_uri == nullptr) return;
-      uri = file_uri;
-      g_free(file_uri);
-    }
-    main_.post([uri] { g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr, nullptr, nullptr); });
-  }
+  void open_external(std::string_view target) override { shell_open(target); }
 
   // --- The page's shell calls -------------------------------------------------------------
   void emit_to_all(const std::string& event, const Json& payload) override {

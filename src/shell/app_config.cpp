@@ -9,8 +9,8 @@ WindowSpec main_window_spec() {
   spec.title = std::string(kProductName);
   spec.width = 1200;
   spec.height = 800;
-  spec.min_width = 720;
-  spec.min_height = 480;
+  spec.min_width = 760;
+  spec.min_height = 500;
   return spec;
 }
 

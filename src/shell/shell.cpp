@@ -10,6 +10,7 @@
 #include "shell/setup.h"
 #include "shell/shell_commands.h"
 #include "shell/tray.h"
+#include "shell/update_commands.h"
 
 namespace brindo {
 namespace {
@@ -25,9 +26,15 @@ constexpr int kFailedStart = 101;
 Shell::Shell(ShellParts parts, ShellEnvironment env)
     : parts_(parts),
       env_(std::move(env)),
+      updater_settings_(default_updater_settings()),
+      restarter_(parts.platform, env_.args),
       router_(build_command_router()),
       workers_(std::make_unique<WorkerPool>(kCommandWorkers)) {
   register_shell_commands(router_, *this);
+  register_update_commands(router_, *this);
+  services_.open_external = [this](std::string_view target) {
+    platform().open_external(target);
+  };
 }
 
 Shell::~Shell() = default;

@@ -24,10 +24,13 @@
 #include "shell/links.h"
 #include "shell/platform.h"
 #include "shell/reminder_toasts.h"
+#include "shell/restart.h"
 #include "shell/shell_clock.h"
 #include "shell/shell_environment.h"
 #include "shell/sync_backend.h"
 #include "shell/sync_state.h"
+#include "updater/pending_update.h"
+#include "updater/update_settings.h"
 
 namespace brindo {
 
@@ -69,6 +72,12 @@ class Shell final : public PlatformHooks {
   // The data folder, as setup found it; recomputed when setup has not run.
   Result<std::filesystem::path> data_folder() const;
 
+  // The updater: its settings (the build's by default), the update the last check offered, and
+  // the restart after an install (the process entry calls replace_if_asked once run() ended).
+  UpdaterSettings& updater_settings() { return updater_settings_; }
+  PendingUpdate& pending_update() { return pending_update_; }
+  ShellRestarter& restarter() { return restarter_; }
+
   CommandRouter& router() { return router_; }
   CommandServices& services() { return services_; }
 
@@ -100,6 +109,9 @@ class Shell final : public PlatformHooks {
   TappedTask tapped_;
   RecentLinks recent_links_;
   RemindersOnScreen on_screen_;
+  UpdaterSettings updater_settings_;
+  PendingUpdate pending_update_;
+  ShellRestarter restarter_;
   CommandServices services_;
   CommandRouter router_;
   std::once_flag logo_once_;

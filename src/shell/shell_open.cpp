@@ -11,6 +11,8 @@ extern char** environ;
 namespace brindo {
 
 void shell_open(std::string_view target) {
+  // The opener would read such a target as one of its options.
+  if (target.empty() || target.front() == '-') return;
   std::string program = "xdg-open";
   std::string argument(target);
   char* argv[] = {program.data(), argument.data(), nullptr};

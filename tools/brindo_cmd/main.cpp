@@ -37,7 +37,9 @@ int main(int argc, char** argv) {
   }
   const brindo::CommandRouter router = brindo::build_command_router();
   brindo::TappedTask tapped;  // no link ever fills it here: take_tapped answers null
-  brindo::CommandServices services{state->get(), &tapped};
+  brindo::CommandServices services;
+  services.app = state->get();
+  services.tapped = &tapped;
 
   std::string line;
   while (std::getline(std::cin, line)) {

@@ -105,7 +105,9 @@ int main(int argc, char** argv) {
   }
   const CommandRouter router = build_command_router();
   TappedTask tapped;
-  CommandServices services{state->get(), &tapped};
+  CommandServices services;
+  services.app = state->get();
+  services.tapped = &tapped;
   WorkerPool pool(2);
   EventQueue events;
   HostShell shell(events);

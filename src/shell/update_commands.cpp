@@ -1,0 +1,31 @@
+#include "shell/update_commands.h"
+
+#include "shell/shell.h"
+#include "updater/claude_connector.h"
+#include "updater/updater.h"
+
+namespace brindo {
+
+void register_update_commands(CommandRouter& router, Shell& shell) {
+  router.add({"update_check", CommandRun::Worker, 0,
+              [&shell](const CommandContext& ctx) -> Result<Json> {
+                const bool test = BRINDO_TRY(ctx.args().flag("test"));
+                return update_check(shell.updater_settings(), shell.pending_update(), test);
+              }});
+  router.add({"update_install", CommandRun::Worker, 0,
+              [&shell](const CommandContext& ctx) -> Result<Json> {
+                const bool test = BRINDO_TRY(ctx.args().flag("test"));
+                AppImageInstaller installer(running_appimage());
+                BRINDO_TRY(update_install(shell.updater_settings(), shell.pending_update(), test,
+                                          installer, shell.restarter()));
+                return Json(nullptr);
+              }});
+  router.add({"claude_connected", CommandRun::Inline, 0,
+              [](const CommandContext&) -> Result<Json> { return Json(claude_config_has_server()); }});
+  router.add({"claude_connect", CommandRun::Inline, 0, [](const CommandContext&) -> Result<Json> {
+                BRINDO_TRY(connect_claude());
+                return Json(nullptr);
+              }});
+}
+
+}  // namespace brindo
