@@ -1,5 +1,6 @@
 #include <curl/curl.h>
 
+#include <cctype>
 #include <mutex>
 
 #include "sync/http_transport.h"
@@ -14,8 +15,31 @@ void init_curl_once() {
 
 struct ReplyBuffer {
   std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;
   bool too_large = false;
 };
+
+std::string_view trim(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// One header line; a status line starts the headers of the next reply (after a redirect or an
+// interim "100 Continue"), so only the final reply's stay.
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+  auto* reply = static_cast<ReplyBuffer*>(user);
+  const size_t n = size * count;
+  std::string_view line(data, n);
+  if (line.starts_with("HTTP/")) {
+    reply->headers.clear();
+  } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+    reply->headers.emplace_back(std::string(trim(line.substr(0, colon))),
+                                std::string(trim(line.substr(colon + 1))));
+  }
+  return n;
+}
 
 size_t on_data(char* data, size_t size, size_t count, void* user) {
   auto* reply = static_cast<ReplyBuffer*>(user);
@@ -62,7 +86,7 @@ class CurlTransport final : public HttpTransport {
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_DEFAULT_PROTOCOL, "https");  // an address without a scheme
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR,
                      starts_with_http(request.url) ? "http,https" : "https");
@@ -71,6 +95,8 @@ class CurlTransport final : public HttpTransport {
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_data);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &reply);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
     if (request.method == "POST") {
       const std::string& body = request.body ? *request.body : empty_;
@@ -92,7 +118,7 @@ class CurlTransport final : public HttpTransport {
     if (reply.too_large) return fail("the reply is larger than the client accepts");
     if (rc != CURLE_OK) return fail(error_text[0] != '\0' ? std::string(error_text)
                                                            : std::string(curl_easy_strerror(rc)));
-    return HttpResponse{status, std::move(reply.body)};
+    return HttpResponse{status, std::move(reply.body), std::move(reply.headers)};
   }
 
  private:

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -18,11 +19,19 @@ struct HttpRequest {
   std::string url;
   std::vector<std::pair<std::string, std::string>> headers;  // sent in this order
   std::optional<std::string> body;                          // raw bytes of a POST
+  // False for requests that carry a bearer token: a redirect is then given back as it came
+  // instead of being followed to wherever it points.
+  bool follow_redirects = true;
 };
 
 struct HttpResponse {
   long status = 0;
   std::string body;
+  // The final reply's header lines as (name, value), the value trimmed of white space.
+  std::vector<std::pair<std::string, std::string>> headers = {};
+
+  // The value of the first header called `name` (compared without regard to letter case).
+  std::optional<std::string> header(std::string_view name) const;
 };
 
 class HttpTransport {

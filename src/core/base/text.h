@@ -15,6 +15,9 @@ bool is_valid_utf8(std::string_view text);
 // as the Unicode standard recommends).
 std::string sanitize_utf8(std::string_view text);
 
+// The value of one hexadecimal digit (either case), or -1 for any other character.
+int hex_digit_value(char c);
+
 // True for the code points with the Unicode White_Space property.
 bool is_unicode_white_space(char32_t c);
 
