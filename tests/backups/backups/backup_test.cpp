@@ -129,7 +129,9 @@ TEST_F(Backup, PrunesTheOldestDaysBeyondTheKeepCount) {
     std::ranges::sort(left);
     ASSERT_EQ(left.size(), static_cast<std::size_t>(c.left)) << "keep " << c.keep;
     EXPECT_EQ(left.back().filename(), "brindo-backup-2024-06-01.db");
-    if (c.first_day_left > 0) EXPECT_EQ(left.front().filename(), dated(c.first_day_left));
+    if (c.first_day_left > 0) {
+      EXPECT_EQ(left.front().filename(), dated(c.first_day_left));
+    }
   }
 }
 
