@@ -1,5 +1,6 @@
 // The process entry: picks the mode from the command line. Any argument that is exactly
-// "--mcp" runs the MCP server (no window is ever built); otherwise the desktop application.
+// "--mcp" runs the MCP server (no window is ever built); otherwise the desktop application
+// (desktop_run.h).
 
 #include <cstdio>
 #include <memory>
@@ -8,7 +9,7 @@
 
 #include "core/settings/data_paths.h"
 #include "core/store/store.h"
-#include "desktop/plain_desktop.h"
+#include "app/desktop_run.h"
 #include "mcp/mcp_args.h"
 #include "mcp/mcp_database.h"
 #include "mcp/mcp_run.h"
@@ -42,5 +43,5 @@ brindo::McpServices mcp_services() {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   if (brindo::wants_mcp_mode(args)) return brindo::mcp_main(args, mcp_services());
-  return brindo::run_plain_desktop(args);
+  brindo::run_desktop(argc, argv);
 }

@@ -2,10 +2,20 @@
 # app_smoke.sh BRINDO SCREENSHOT_DIR: run under run_under_xvfb.sh. Starts the real program on a
 # fresh data folder, checks that its main window shows up (titled "Brindo", 1200x800), that a
 # second start hands over and ends with 0, and that the global shortcut maps the capture window;
-# saves app-main.png and app-capture.png.
+# saves app-main.png and app-capture.png once each shows the drawn page.
 set -euo pipefail
 brindo="$1" shots="$2"
 mkdir -p "$shots"
+# Takes a screenshot (of window $2, default the whole display) into $1 until it shows a drawn
+# page: a window the web view has not painted yet is one or two flat colours. Waits up to 90 s.
+drawn_screenshot() {
+  for _ in $(seq 180); do
+    import -window "${2:-root}" "$1"
+    [ "$(/usr/bin/convert "$1" -format %k info:)" -gt 16 ] && return
+    sleep 0.5
+  done
+  echo "$1 stayed blank"; return 1
+}
 # The id of the first mapped window with this exact title, waiting up to 90 s; "" when none.
 mapped_window() {
   for _ in $(seq 450); do
@@ -23,10 +33,9 @@ geometry="$(xdotool getwindowgeometry "$window" | grep Geometry)"
 [[ "$geometry" == *"1200x800"* ]] || { echo "main window: $geometry"; exit 1; }
 timeout 90 "$brindo" "brindo://task/abc" || { echo "second start failed"; exit 1; }
 kill -0 $pid || { echo "the first instance ended"; exit 1; }
-sleep 3  # the page has drawn by now, also on a busy machine
-import -window root "$shots/app-main.png"
+drawn_screenshot "$shots/app-main.png"
 xdotool key ctrl+alt+space
-[ -n "$(mapped_window Capture)" ] || { echo "the shortcut showed no capture window"; cat "$XDG_RUNTIME_DIR/brindo.log"; exit 1; }
-sleep 1
-import -window root "$shots/app-capture.png"
+capture="$(mapped_window Capture)"
+[ -n "$capture" ] || { echo "the shortcut showed no capture window"; cat "$XDG_RUNTIME_DIR/brindo.log"; exit 1; }
+drawn_screenshot "$shots/app-capture.png" "$capture"
 echo "app smoke: 1 passed, 0 failed"
