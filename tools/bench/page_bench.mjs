@@ -17,6 +17,7 @@ if (!db) {
 const host = await startPageHost({ db });
 const browser = await launchChromium();
 const page = await openPage(browser, host.url);
+page.on('crash', () => console.error('the page crashed'));
 await page.waitForSelector('.task-list[data-list]');
 
 // Clicks `selector` and waits for an element matching `ready`, then for the next frame;
@@ -43,22 +44,32 @@ const VIEWS = [
 const sizes = {};
 for (let round = 0; round < 3; round += 1) {
   for (const [label, key] of VIEWS) {
-    const elapsed = await page.evaluate(
+    const [elapsed, backend] = await page.evaluate(
       ([l, k]) =>
         new Promise((resolve) => {
           const item = [...document.querySelectorAll('.side-item')].find((b) => b.querySelector('.label')?.textContent === l);
+          performance.clearResourceTimings();
           const t0 = performance.now();
           item.click();
           const poll = () => {
-            if (document.querySelector(`.task-list[data-list="${k}"]`)) requestAnimationFrame(() => resolve(performance.now() - t0));
-            else requestAnimationFrame(poll);
+            if (!document.querySelector(`.task-list[data-list="${k}"]`)) return requestAnimationFrame(poll);
+            return requestAnimationFrame(() => {
+              const total = performance.now() - t0;
+              const calls = performance
+                .getEntriesByType('resource')
+                .filter((e) => e.name.includes('/__host/invoke') && e.responseEnd <= t0 + total);
+              resolve([total, calls.reduce((sum, e) => sum + e.duration, 0)]);
+            });
           };
           poll();
         }),
       [label, key],
     );
     sizes[label] = await page.evaluate(() => document.querySelectorAll('.task-list .task').length);
-    if (round === 2) console.log(`switch to ${label}: ${elapsed.toFixed(0)} ms (${sizes[label]} rows drawn at once)`);
+    if (process.env.BENCH_VERBOSE || round === 2) {
+      const page_ms = elapsed - backend;
+      console.log(`switch to ${label}: ${elapsed.toFixed(0)} ms, of which the page ${page_ms.toFixed(0)} ms (${sizes[label]} rows)`);
+    }
   }
 }
 

@@ -5,6 +5,23 @@ const DAY_MS = 86400000;
 
 const pad2 = (n) => String(n).padStart(2, '0');
 
+// Formatters are made once: making one per label costs more than the rest of a long list.
+const formatters = new Map();
+function format(date, options) {
+  const key = JSON.stringify(options);
+  let formatter = formatters.get(key);
+  if (!formatter) {
+    formatter = new Intl.DateTimeFormat(undefined, options);
+    formatters.set(key, formatter);
+  }
+  return formatter.format(date);
+}
+
+const WEEKDAY = { weekday: 'short' };
+const MONTH_DAY = { month: 'short', day: 'numeric' };
+const MONTH_DAY_YEAR = { month: 'short', day: 'numeric', year: 'numeric' };
+const TIME = { hour: 'numeric', minute: '2-digit' };
+
 function day_text(date) {
   return `${date.getFullYear()}-${pad2(date.getMonth() + 1)}-${pad2(date.getDate())}`;
 }
@@ -32,10 +49,8 @@ export function day_label(day, today) {
   if (r === 0) return 'Today';
   if (r === 1) return 'Tomorrow';
   if (r === -1) return 'Yesterday';
-  if (r >= 2 && r <= 6) return date.toLocaleDateString(undefined, { weekday: 'short' });
-  const options = { month: 'short', day: 'numeric' };
-  if (date.getFullYear() !== parse_day(today).getFullYear()) options.year = 'numeric';
-  return date.toLocaleDateString(undefined, options);
+  if (r >= 2 && r <= 6) return format(date, WEEKDAY);
+  return format(date, date.getFullYear() !== parse_day(today).getFullYear() ? MONTH_DAY_YEAR : MONTH_DAY);
 }
 
 const ZONED = /(Z|[+-]\d\d:\d\d)$/;
@@ -62,7 +77,7 @@ export function time_label(text) {
   const hour = Number(h);
   if (h === undefined || h.trim() === '' || !Number.isInteger(hour)) return text;
   const minute = Number(m) || 0;
-  return new Date(2000, 0, 1, hour, minute).toLocaleTimeString(undefined, { hour: 'numeric', minute: '2-digit' });
+  return format(new Date(2000, 0, 1, hour, minute), TIME);
 }
 
 // A date or date-time text, read as local when it carries no zone.
@@ -75,7 +90,7 @@ function read_date(text) {
 export function date_label(text) {
   const date = read_date(text);
   if (!date) return text;
-  return date.toLocaleDateString(undefined, { month: 'short', day: 'numeric', year: 'numeric' });
+  return format(date, MONTH_DAY_YEAR);
 }
 
 export function age_label(text, now = new Date()) {
@@ -92,8 +107,5 @@ export function age_label(text, now = new Date()) {
 export function stamp_label(text, now = new Date()) {
   const date = read_date(text);
   if (!date) return '';
-  if (day_text(date) === day_text(now)) {
-    return date.toLocaleTimeString(undefined, { hour: 'numeric', minute: '2-digit' });
-  }
-  return date.toLocaleDateString(undefined, { month: 'short', day: 'numeric' });
+  return format(date, day_text(date) === day_text(now) ? TIME : MONTH_DAY);
 }
