@@ -1,6 +1,40 @@
 #include "commands/worker_pool.h"
 
+#include <cstdio>
+#include <exception>
+#include <string>
+
 namespace brindo {
+
+namespace {
+
+// Writes `e` and every exception nested inside it, outermost first, one per line.
+void write_chain(const std::exception& e, int depth) {
+  std::fprintf(stderr, "%s%s\n", depth == 0 ? "worker pool: unit of work failed: " : "  caused by: ",
+               e.what());
+  try {
+    std::rethrow_if_nested(e);
+  } catch (const std::exception& inner) {
+    write_chain(inner, depth + 1);
+  } catch (...) {
+    std::fprintf(stderr, "  caused by: an unknown exception\n");
+  }
+}
+
+// Runs one unit of work so that nothing it throws (the work itself or the reply callback it calls)
+// leaves the worker thread: the failure goes to standard error and the thread keeps serving.
+void run_guarded(const std::function<void()>& work) {
+  try {
+    work();
+  } catch (const std::exception& e) {
+    write_chain(e, 0);
+  } catch (...) {
+    std::fprintf(stderr, "worker pool: unit of work failed: an unknown exception\n");
+  }
+  std::fflush(stderr);
+}
+
+}  // namespace
 
 WorkerPool::WorkerPool(std::size_t threads) {
   if (threads == 0) threads = 1;
@@ -35,7 +69,7 @@ void WorkerPool::loop() {
       work = std::move(queue_.front());
       queue_.pop_front();
     }
-    work();
+    run_guarded(work);
   }
 }
 
