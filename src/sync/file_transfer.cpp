@@ -1,6 +1,8 @@
 #include "sync/file_transfer.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <variant>
 
 #include "core/attach/attachments.h"
+#include "core/attach/file_copy.h"
 #include "core/time/date_time.h"
 #include "sync/base64.h"
 #include "sync/envelope.h"
@@ -49,9 +52,15 @@ Result<std::string> read_whole_file(const fs::path& path) {
 }
 
 Status write_whole_file(const fs::path& path, std::span<const std::uint8_t> bytes) {
-  errno = 0;
-  File file(std::fopen(path.c_str(), "wb"));
-  if (!file) return fail(system_error(errno));
+  // Owner-only, like every attachment.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return fail(system_error(errno));
+  File file(::fdopen(fd, "wb"));
+  if (!file) {
+    const int err = errno;
+    ::close(fd);
+    return fail(system_error(err));
+  }
   if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
     return fail(system_error(errno ? errno : EIO));
   if (std::fclose(file.release()) != 0) return fail(system_error(errno ? errno : EIO));
@@ -131,8 +140,7 @@ Status write_pulled_file(const fs::path& folder, const FileBlob& blob) {
   }
   std::error_code ec;
   if (fs::exists(fs::symlink_status(target, ec))) return {};
-  fs::create_directories(target.parent_path(), ec);
-  if (ec) return fail(ec.message());
+  BRINDO_TRY(create_private_folders(target.parent_path()));
   fs::path partial = target;
   partial.replace_extension("partial");
   const auto bytes = base64_decode(blob.data);

@@ -38,9 +38,8 @@ Result<CopiedFile> copy_one(Store& store, const fs::path& files_folder, const fs
 
   const std::string folder_name = new_uuid();
   const fs::path folder = files_folder / folder_name;
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return fail(Error::wrap("creating " + folder.string(), Error(ec.message())));
+  if (auto made = create_private_folders(folder); !made)
+    return fail(Error::wrap("creating " + folder.string(), made.error()));
 
   const std::string disk_name = attachment_file_name(file.name);
   file.size = BRINDO_TRY(with_context(copy_file_via(source, folder / disk_name, files_folder),

@@ -70,6 +70,20 @@ Result<std::uint64_t> copy_contents(int in, int out) {
 
 }  // namespace
 
+Status create_private_folders(const std::filesystem::path& folder) {
+  std::filesystem::path built;
+  for (const auto& piece : folder) {
+    built /= piece;
+    if (piece.empty() || piece == "/" || piece == "." || piece == "..") continue;
+    if (::mkdir(built.c_str(), 0700) == 0) continue;
+    if (errno != EEXIST) return fail_errno(errno);
+    struct stat st {};
+    if (::stat(built.c_str(), &st) != 0) return fail_errno(errno);
+    if (!S_ISDIR(st.st_mode)) return fail_errno(ENOTDIR);
+  }
+  return {};
+}
+
 Result<std::uint64_t> copy_file_via(const std::filesystem::path& source,
                                     const std::filesystem::path& target,
                                     const std::filesystem::path& scratch_dir) {
@@ -80,7 +94,7 @@ Result<std::uint64_t> copy_file_via(const std::filesystem::path& source,
   if (!S_ISREG(st.st_mode)) return fail("not a regular file");
 
   const std::filesystem::path temp = scratch_dir / (".copy-" + new_uuid() + ".partial");
-  Fd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  Fd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   if (!out.ok()) return fail_errno(errno);
 
   auto copied = copy_contents(in.get(), out.get());

@@ -4,8 +4,8 @@
 // file: the backup mirror (files_mirror.h) passes over files still being copied because their
 // temporary names lie directly in the attachments folder, where it never looks.
 //
-// Copies are created without execute permission (mode 0666 less the process umask), whatever
-// the source's mode.
+// Attachments are the user's own documents: copies are created readable and writable by the
+// owner only (0600), whatever the source's mode, and folders made for them are owner-only (0700).
 
 #include <cstdint>
 #include <filesystem>
@@ -22,5 +22,9 @@ namespace brindo {
 [[nodiscard]] Result<std::uint64_t> copy_file_via(const std::filesystem::path& source,
                                                   const std::filesystem::path& target,
                                                   const std::filesystem::path& scratch_dir);
+
+// Creates `folder` and any missing folders above it, each new one with mode 0700 (existing ones
+// are left as they are). Fails with the system's message.
+[[nodiscard]] Status create_private_folders(const std::filesystem::path& folder);
 
 }  // namespace brindo

@@ -40,8 +40,7 @@ Result<std::size_t> copy_new_files(const fs::path& source, const fs::path& desti
     for (const auto& entry : BRINDO_TRY(list_folder(folder.path()))) {
       const fs::path target = destination / folder.path().filename() / entry.path().filename();
       if (fs::exists(target, ec)) continue;
-      fs::create_directories(target.parent_path(), ec);
-      if (ec) return fail_fs(ec);
+      BRINDO_TRY(create_private_folders(target.parent_path()));
       BRINDO_TRY(copy_file_via(entry.path(), target, destination));
       ++copied;
     }

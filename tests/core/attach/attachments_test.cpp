@@ -114,9 +114,10 @@ TEST_F(AttachmentsTest, OneFileIsCopiedRecordedAndLabelled) {
   ASSERT_TRUE(path) << path.error().full();
   EXPECT_EQ(*path, files() / stored_path);
   EXPECT_EQ(read_file(*path), "%PDF-1.7 body");
-  const auto mode = fs::status(*path).permissions();
-  EXPECT_EQ(mode & (fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec),
-            fs::perms::none);
+  // Owner-only, whatever the source's mode and the umask.
+  EXPECT_EQ(fs::status(*path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(path->parent_path()).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(files()).permissions(), fs::perms::owner_all);
 }
 
 TEST_F(AttachmentsTest, NamesOfCopiedFiles) {

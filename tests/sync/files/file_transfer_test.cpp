@@ -47,6 +47,10 @@ TEST(WritePulledFile, WritesThroughAPartialFileAndLeavesWhatIsThere) {
   ASSERT_TRUE(write_pulled_file(folder, FileBlob{"id", "f1\\photo.jpg", base64_encode(to_bytes("jpg"))}));
   EXPECT_EQ(read_file(folder / "f1" / "photo.jpg"), "jpg");
   EXPECT_FALSE(fs::exists(folder / "f1" / "photo.partial"));
+  EXPECT_EQ(fs::status(folder / "f1" / "photo.jpg").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(folder / "f1").permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
 
   // Already there: untouched, the data not even decoded.
   ASSERT_TRUE(write_pulled_file(folder, FileBlob{"id", "f1/photo.jpg", "not base64"}));
