@@ -53,11 +53,22 @@ start() {
   env "$@" BRINDO_DB="$db" "$brindo" >"$XDG_RUNTIME_DIR/brindo.log" 2>&1 &
   pid=$!
 }
+# The id of the first mapped window titled $1, waiting up to $2 fifths of a second (450).
 window_of() {
-  for _ in $(seq 450); do
+  for _ in $(seq "${2:-450}"); do
     xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 && return
     sleep 0.2
   done
+}
+# Waits (up to 90 s) until the screen shows a drawn page, not a plain window: more than 100
+# colours on the screen.
+wait_drawn() {
+  for _ in $(seq 90); do
+    import -window root "$XDG_RUNTIME_DIR/probe.png"
+    [ "$(/usr/bin/convert "$XDG_RUNTIME_DIR/probe.png" -format %k info:)" -gt 100 ] && return
+    sleep 1
+  done
+  echo "the page did not draw"; cat "$XDG_RUNTIME_DIR/brindo.log"; exit 1
 }
 stop() {
   kill "$pid" 2>/dev/null || true
@@ -69,12 +80,18 @@ trap stop EXIT
 start GTK_THEME=Adwaita
 main="$(window_of Brindo)"
 [ -n "$main" ] || { echo "no Brindo window"; cat "$XDG_RUNTIME_DIR/brindo.log"; exit 1; }
-sleep 8
+wait_drawn
+sleep 2
 xdotool mousemove --window "$main" 120 150 click 1  # Today in the sidebar
 sleep 2
 import -window root "$shots/page-main-light.png"
-xdotool key ctrl+alt+space
-capture_window="$(window_of Capture)"
+# The shortcut is bound a moment after the window shows: press it again while nothing maps.
+capture_window=""
+for _ in 1 2 3 4 5 6; do
+  xdotool key ctrl+alt+space
+  capture_window="$(window_of Capture 75)"
+  [ -n "$capture_window" ] && break
+done
 [ -n "$capture_window" ] || { echo "no capture window"; exit 1; }
 sleep 1
 xdotool type --delay 20 "Pick up the dry cleaning"
@@ -86,6 +103,7 @@ stop
 start GTK_THEME=Adwaita:dark
 main="$(window_of Brindo)"
 [ -n "$main" ] || { echo "no Brindo window (dark)"; exit 1; }
-sleep 8
+wait_drawn
+sleep 3
 import -window root "$shots/page-main-dark.png"
 echo "page shots: 1 passed, 0 failed"
