@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "core/settings/data_paths.h"
 #include "mcp/http_transport.h"
 #include "mcp/mcp_args.h"
 #include "mcp/rpc_router.h"
@@ -22,6 +23,7 @@ Status mcp_run(const std::vector<std::string>& args, const McpServices& services
     db = BRINDO_TRY(services.default_database_path());
   }
   const std::string& path = *db;
+  BRINDO_TRY(check_database_path(path));
 
   McpDatabase database = BRINDO_TRY(services.open_database(path));
   RpcRouter router(services.tools, database.store, files_dir_of(path), *services.clock);

@@ -51,6 +51,7 @@ Status setup(Shell& shell) {
   std::optional<std::filesystem::path> db_override;
   if (shell.env().db_switch) db_override = std::filesystem::path(*shell.env().db_switch);
   const auto db = database_path(settings, data_folder, db_override);
+  BRINDO_TRY(check_database_path(db.native()));
   BRINDO_TRY(create_database_folder(db));
 
   auto store = BRINDO_TRY(open_store(db.string(), clock.wall()));

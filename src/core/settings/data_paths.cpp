@@ -1,5 +1,7 @@
 #include "core/settings/data_paths.h"
 
+#include <string>
+
 #include "core/settings/data_folder.h"
 #include "core/settings/environment.h"
 
@@ -37,6 +39,16 @@ std::vector<BackupFolder> backup_folders(const Settings& settings,
   return out;
 }
 
+Status check_database_path(std::string_view path) {
+  if (path.find('\0') != std::string_view::npos)
+    return fail("the database path holds a NUL character");
+  if (path == ":memory:")
+    return fail("the database path \":memory:\" names no file: every change would be lost");
+  if (path.starts_with("file:"))
+    return fail("the database path \"" + std::string(path) + "\" is a URI, not a file path");
+  return {};
+}
+
 Result<DataPaths> resolve_data_paths() {
   DataPaths paths;
   paths.data_folder = BRINDO_TRY(data_folder());
@@ -45,13 +57,16 @@ Result<DataPaths> resolve_data_paths() {
   if (auto value = brindo_db_switch()) env_db = std::filesystem::path(*value);
   paths.db_from_env = env_db.has_value();
   paths.db = database_path(paths.settings, paths.data_folder, env_db);
+  BRINDO_TRY(check_database_path(paths.db.native()));
   paths.backups = backup_folders(paths.settings, paths.data_folder, paths.db, paths.db_from_env);
   return paths;
 }
 
 Result<std::filesystem::path> settings_database_path() {
   const std::filesystem::path folder = BRINDO_TRY(data_folder());
-  return database_path(read_settings(folder), folder, std::nullopt);
+  std::filesystem::path db = database_path(read_settings(folder), folder, std::nullopt);
+  BRINDO_TRY(check_database_path(db.native()));
+  return db;
 }
 
 }  // namespace brindo

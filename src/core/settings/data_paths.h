@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "core/base/error.h"
@@ -38,6 +39,12 @@ std::filesystem::path database_path(const Settings& settings,
                                     const std::filesystem::path& data_folder,
                                     const std::optional<std::filesystem::path>& override);
 
+// Refuses a database path that SQLite would not read as a file on disk, so that no change is
+// ever "saved" into a database that vanishes: ":memory:", a "file:" URI, and a text holding a
+// NUL character (the file opened would be the path cut at the NUL). The empty path is left to
+// the callers, who each fall back or refuse in their own words.
+[[nodiscard]] Status check_database_path(std::string_view path);
+
 // The backup folders, in order. With `db_from_env` (BRINDO_DB was set): only "backups-dev"
 // beside `db_path` keeping kDevBackupKeep ("backups-dev" in `data_folder` when `db_path` has no
 // folder part); otherwise one folder per `backup_dirs` element, a plain path keeping the
@@ -57,12 +64,14 @@ struct DataPaths {
 };
 
 // The desktop's start: data folder, settings.json, BRINDO_DB, then the two rules above.
-// Fails only when the data folder cannot be found. Creates nothing.
+// Fails when the data folder cannot be found or the database path is refused by
+// check_database_path. Creates nothing.
 [[nodiscard]] Result<DataPaths> resolve_data_paths();
 
 // The database of the --mcp mode when no --db is given: the one the desktop opens without
-// BRINDO_DB (the data folder's settings `db`, else "brindo.db" there). Fails only when the data
-// folder cannot be found ("environment variable not found"). Creates nothing.
+// BRINDO_DB (the data folder's settings `db`, else "brindo.db" there). Fails when the data
+// folder cannot be found ("environment variable not found") or the settings `db` is refused by
+// check_database_path. Creates nothing.
 [[nodiscard]] Result<std::filesystem::path> settings_database_path();
 
 }  // namespace brindo

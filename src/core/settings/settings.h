@@ -46,7 +46,7 @@ struct Settings {
 [[nodiscard]] Result<Settings> parse_settings(std::string_view bytes);
 
 // settings.json in `data_folder`. Never fails and writes no message: a file that is missing,
-// cannot be read or does not parse gives the defaults.
+// is not a regular file (never waited on), cannot be read or does not parse gives the defaults.
 Settings read_settings(const std::filesystem::path& data_folder);
 
 }  // namespace brindo

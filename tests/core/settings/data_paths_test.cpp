@@ -137,6 +137,38 @@ TEST_F(DataPathsEnvTest, BothModesAgreeOnTheDatabase) {
   }
 }
 
+// Paths SQLite would not open as a file on disk: refused by both modes, wherever they come from.
+TEST_F(DataPathsEnvTest, DatabasesThatAreNotFilesAreRefused) {
+  const std::string memory = "the database path \":memory:\" names no file: every change would be lost";
+  struct Case {
+    std::string settings;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {R"({"db": ":memory:"})", memory},
+      {R"({"db": "file:/sync/tasks.db?mode=memory"})",
+       "the database path \"file:/sync/tasks.db?mode=memory\" is a URI, not a file path"},
+      {R"({"db": "/sync/tasks.db\u0000.txt"})", "the database path holds a NUL character"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings);
+    write_settings(c.settings);
+    const auto desktop = resolve_data_paths();
+    ASSERT_FALSE(desktop);
+    EXPECT_EQ(desktop.error().full(), c.want);
+    const auto mcp = settings_database_path();
+    ASSERT_FALSE(mcp);
+    EXPECT_EQ(mcp.error().full(), c.want);
+  }
+  write_settings("{}");
+  ScopedEnv db("BRINDO_DB", ":memory:");
+  const auto desktop = resolve_data_paths();
+  ASSERT_FALSE(desktop);
+  EXPECT_EQ(desktop.error().full(), memory);
+  EXPECT_TRUE(check_database_path("/d/file:a.db"));
+  EXPECT_TRUE(check_database_path("memory.db"));
+}
+
 TEST_F(DataPathsEnvTest, WithoutHomeTheDataFolderIsAnError) {
   ScopedEnv home("HOME", std::nullopt);
   const auto desktop = resolve_data_paths();

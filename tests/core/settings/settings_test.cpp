@@ -1,6 +1,7 @@
 #include "core/settings/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <limits>
@@ -138,6 +139,11 @@ TEST_F(ReadSettingsTest, AnythingUnreadableGivesDefaults) {
 
   std::filesystem::remove(dir_ / "settings.json");
   std::filesystem::create_directory(dir_ / "settings.json");
+  EXPECT_EQ(read_settings(dir_.path()), kDefaults);
+
+  // A FIFO is never waited on (nobody writes to this one).
+  std::filesystem::remove(dir_ / "settings.json");
+  ASSERT_EQ(::mkfifo((dir_ / "settings.json").c_str(), 0600), 0);
   EXPECT_EQ(read_settings(dir_.path()), kDefaults);
 }
 

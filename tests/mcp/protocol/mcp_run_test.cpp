@@ -38,6 +38,18 @@ TEST_F(McpRunTest, DbNeedsAValueBeforeAnythingIsOpened) {
   EXPECT_TRUE(opened_.empty());
 }
 
+TEST_F(McpRunTest, DatabasesThatAreNotFilesAreRefusedBeforeAnythingIsOpened) {
+  EXPECT_EQ(run({"--mcp", "--db", ":memory:"}),
+            "the database path \":memory:\" names no file: every change would be lost");
+  EXPECT_EQ(run({"--mcp", "--db", "file:t.db?mode=memory"}),
+            "the database path \"file:t.db?mode=memory\" is a URI, not a file path");
+  EXPECT_EQ(run({"--mcp", "--db", std::string("a\0b.db", 6)}),
+            "the database path holds a NUL character");
+  services_.default_database_path = []() -> Result<std::string> { return std::string(":memory:"); };
+  EXPECT_EQ(run({"--mcp"}), "the database path \":memory:\" names no file: every change would be lost");
+  EXPECT_TRUE(opened_.empty());
+}
+
 TEST_F(McpRunTest, HttpSwitchesAreCheckedOnceTheDatabaseIsOpen) {
   EXPECT_EQ(run({"--mcp", "--db", "a.db", "--http", "127.0.0.1:1"}), "--http needs --token");
   EXPECT_EQ(run({"--mcp", "--http", "127.0.0.1:1", "--token", "short"}),
