@@ -1,12 +1,67 @@
 #include "mcp/mcp_args.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+#include "core/settings/environment.h"
 
 namespace brindo {
 
 namespace {
+
 constexpr std::size_t kMinTokenBytes = 24;
+constexpr std::size_t kMaxTokenFileBytes = 4096;
+
+// The token held in the file at `path`. The file must be a regular file of this user that no
+// one else may read or write; it is opened without waiting and without following a final link.
+Result<std::string> read_token_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return fail(std::system_category().message(errno));
+  struct stat st {};
+  std::string text;
+  std::string fault;
+  if (::fstat(fd, &st) != 0) {
+    fault = std::system_category().message(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    fault = "not a regular file";
+  } else if (st.st_uid != ::geteuid() || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+    fault = "the file must be readable by its owner only (chmod 600)";
+  } else {
+    char buffer[kMaxTokenFileBytes + 1];
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) fault = std::system_category().message(errno);
+      if (n <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(n));
+      if (text.size() > kMaxTokenFileBytes) {
+        fault = "the file is too large for a token";
+        break;
+      }
+    }
+  }
+  ::close(fd);
+  if (!fault.empty()) return fail(fault);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
+                           text.back() == '\t'))
+    text.pop_back();
+  return text;
 }
+
+Result<std::optional<std::string>> token_from_file_or_env(std::span<const std::string> args) {
+  if (auto path = BRINDO_TRY(switch_value(args, "--token-file"))) {
+    return std::optional<std::string>(
+        BRINDO_TRY(with_context(read_token_file(*path), "reading the token file " + *path)));
+  }
+  return env_switch(kTokenEnvVar);
+}
+
+}  // namespace
 
 Result<std::optional<std::string>> switch_value(std::span<const std::string> args,
                                                 std::string_view name) {
@@ -19,13 +74,11 @@ Result<std::optional<std::string>> switch_value(std::span<const std::string> arg
 Result<std::optional<HttpOptions>> http_options(std::span<const std::string> args) {
   std::optional<std::string> address = BRINDO_TRY(switch_value(args, "--http"));
   if (!address) return std::optional<HttpOptions>();
-  auto token = std::find(args.begin(), args.end(), "--token");
-  if (token == args.end()) return fail("--http needs --token");
-  if (std::next(token) == args.end()) return fail("--token needs a value");
-  if (std::next(token)->size() < kMinTokenBytes) {
-    return fail("the token must be at least 24 characters");
-  }
-  return std::optional<HttpOptions>(HttpOptions{std::move(*address), *std::next(token)});
+  std::optional<std::string> token = BRINDO_TRY(switch_value(args, "--token"));
+  if (!token) token = BRINDO_TRY(token_from_file_or_env(args));
+  if (!token) return fail("--http needs --token");
+  if (token->size() < kMinTokenBytes) return fail("the token must be at least 24 characters");
+  return std::optional<HttpOptions>(HttpOptions{std::move(*address), std::move(*token)});
 }
 
 bool wants_mcp_mode(std::span<const std::string> args) {

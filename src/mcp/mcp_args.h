@@ -22,9 +22,16 @@ struct HttpOptions {
   std::string token;    // the secret first segment of the endpoint path
 };
 
-// The HTTP options when --http is present, else nothing. Fails with "--http needs a value",
-// "--http needs --token", "--token needs a value" or "the token must be at least 24
-// characters" (counted in UTF-8 bytes).
+// The environment variable that may hold the HTTP token.
+inline constexpr std::string_view kTokenEnvVar = "BRINDO_MCP_TOKEN";
+
+// The HTTP options when --http is present, else nothing. The token comes from, first match
+// wins: --token TOKEN; --token-file PATH (a regular file, owned by this user and readable by
+// nobody else, its text without trailing line breaks and spaces); BRINDO_MCP_TOKEN. The last two
+// keep the token off the command line, which every local user can read. Fails with
+// "--http needs a value", "--http needs --token", "--token needs a value", "--token-file needs
+// a value", a token file's fault ("reading the token file PATH: ..."), or "the token must be at
+// least 24 characters" (counted in UTF-8 bytes).
 Result<std::optional<HttpOptions>> http_options(std::span<const std::string> args);
 
 // True when any argument is exactly "--mcp".

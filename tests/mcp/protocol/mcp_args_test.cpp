@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "mcp/listen_address.h"
 #include "mcp/mcp_database.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace brindo {
@@ -54,6 +57,45 @@ TEST(McpArgsTest, HttpNeedsALongEnoughToken) {
     std::string got = !options ? "!" + options.error().full() : *options ? "ok" : "(stdio)";
     EXPECT_EQ(got, c.expected) << c.args[1];
   }
+}
+
+// The token can stay off the command line: an owner-only file, or the environment.
+TEST(McpArgsTest, TokenFromAnOwnerOnlyFileOrTheEnvironment) {
+  testing::TempDir dir;
+  testing::ScopedEnv env(std::string(kTokenEnvVar), std::nullopt);
+  const std::string token(30, 'k');
+  auto write = [&](const std::string& name, const std::string& text, int mode) {
+    const std::string path = (dir / name).string();
+    std::ofstream(path, std::ios::binary) << text;
+    ::chmod(path.c_str(), static_cast<mode_t>(mode));
+    return path;
+  };
+  const std::string good = write("good", token + "\r\n", 0600);
+  const std::string shared = write("shared", token, 0640);
+  const std::string short_one = write("short", "abc\n", 0400);
+  std::filesystem::create_symlink(good, dir / "link");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);  // never waited on
+
+  auto run = [](Args args) {
+    args.insert(args.begin(), {"b", "--http", "127.0.0.1:1"});
+    auto options = http_options(args);
+    return !options ? "!" + options.error().full() : *options ? (*options)->token : "(stdio)";
+  };
+  EXPECT_EQ(run({"--token-file", good}), token);
+  EXPECT_EQ(run({"--token", std::string(24, 'a'), "--token-file", shared}), std::string(24, 'a'));
+  EXPECT_EQ(run({"--token-file", shared}),
+            "!reading the token file " + shared +
+                ": the file must be readable by its owner only (chmod 600)");
+  EXPECT_EQ(run({"--token-file", short_one}), "!the token must be at least 24 characters");
+  const std::string link = (dir / "link").string(), fifo = (dir / "fifo").string();
+  EXPECT_EQ(run({"--token-file", link}), "!reading the token file " + link + ": Too many levels of symbolic links");
+  EXPECT_EQ(run({"--token-file", fifo}), "!reading the token file " + fifo + ": not a regular file");
+  EXPECT_EQ(run({"--token-file"}), "!--token-file needs a value");
+  EXPECT_EQ(run({}), "!--http needs --token");
+
+  testing::ScopedEnv set(std::string(kTokenEnvVar), std::string(26, 'e'));
+  EXPECT_EQ(run({}), std::string(26, 'e'));
+  EXPECT_EQ(run({"--token-file", good}), token);  // the file comes before the environment
 }
 
 TEST(McpArgsTest, WantsMcpModeOnlyForTheExactSwitch) {
