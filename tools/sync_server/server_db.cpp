@@ -121,7 +121,9 @@ Result<std::unique_ptr<ServerDb>> ServerDb::open(const std::filesystem::path& pa
     return fail("cannot open the sync server database " + path.string() + ": " +
                 (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
   sqlite3_busy_timeout(raw, 5000);
-  BRINDO_TRY(db->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"));
+  // FULL: every commit is on the disk before the push is answered, so a sequence number a
+  // device was given, and then relies on, is never lost or handed out again by a power cut.
+  BRINDO_TRY(db->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"));
   BRINDO_TRY(db->exec(kSchema));
   return db;
 }
@@ -136,6 +138,13 @@ Status ServerDb::exec(std::string_view sql) {
     return fail("sync server database: " + text);
   }
   return {};
+}
+
+Result<std::string> ServerDb::pragma_text(std::string_view name) {
+  Stmt s(db_, "PRAGMA " + std::string(name));
+  if (!BRINDO_TRY(s.step()))
+    return fail("sync server database: no value for PRAGMA " + std::string(name));
+  return s.bytes(0);
 }
 
 Result<std::optional<std::string>> ServerDb::account_token_hash(std::string_view account) {

@@ -57,6 +57,8 @@ class ServerDb {
   ServerDb& operator=(const ServerDb&) = delete;
 
   Status exec(std::string_view sql);
+  // The value of a PRAGMA on this connection, as text ("2" for synchronous = FULL).
+  Result<std::string> pragma_text(std::string_view name);
 
   // Accounts. The token is never stored, only its SHA-256.
   Result<std::optional<std::string>> account_token_hash(std::string_view account);
