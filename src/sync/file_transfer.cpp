@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <variant>
 
 #include "core/attach/attachments.h"
+#include "core/attach/durable_file.h"
 #include "core/attach/file_copy.h"
 #include "core/time/date_time.h"
 #include "sync/base64.h"
@@ -51,19 +53,27 @@ Result<std::string> read_whole_file(const fs::path& path) {
   return data;
 }
 
-Status write_whole_file(const fs::path& path, std::span<const std::uint8_t> bytes) {
-  // Owner-only, like every attachment.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return fail(system_error(errno));
-  File file(::fdopen(fd, "wb"));
-  if (!file) {
-    const int err = errno;
-    ::close(fd);
-    return fail(system_error(err));
+// True when the regular file at `path` holds exactly `bytes`.
+bool holds_bytes(const fs::path& path, std::span<const std::uint8_t> bytes) {
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  if (ec || size != bytes.size()) return false;
+  auto data = read_whole_file(path);
+  return data && std::equal(data->begin(), data->end(), bytes.begin(), bytes.end(),
+                            [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+}
+
+// Creates `leaf` and every missing folder above it (owner-only, like every attachment), then syncs the folder holding each new one,
+// so that the new folders' names survive a power cut together with the file put in them.
+Status make_folders(const fs::path& leaf) {
+  std::error_code ec;
+  std::vector<fs::path> created;
+  for (fs::path at = leaf; !at.empty() && !fs::exists(at, ec); at = at.parent_path()) {
+    created.push_back(at);
+    if (at == at.parent_path()) break;
   }
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
-    return fail(system_error(errno ? errno : EIO));
-  if (std::fclose(file.release()) != 0) return fail(system_error(errno ? errno : EIO));
+  BRINDO_TRY(create_private_folders(leaf));
+  for (const fs::path& at : created) BRINDO_TRY(sync_folder(at.parent_path()));
   return {};
 }
 
@@ -127,28 +137,40 @@ Result<bool> space_file_matches(Store& store, const ActiveShare& share, std::str
   return BRINDO_TRY(other_attachments_in_folder(store, id, prefix)) == 0;
 }
 
-Status write_pulled_file(const fs::path& folder, const FileBlob& blob) {
+Result<fs::path> pulled_file_target(const fs::path& folder, std::string_view path) {
   fs::path target = folder;
-  std::string_view rest = blob.path;
+  std::string_view rest = path;
   for (;;) {
     const std::size_t end = rest.find_first_of("/\\");
     const std::string_view piece = rest.substr(0, end);
-    if (is_bad_piece(piece)) return fail("bad file path from sync");
+    if (is_bad_piece(piece)) return fail(std::string(kBadPulledPath));
     target /= std::string(piece);
     if (end == std::string_view::npos) break;
     rest.remove_prefix(end + 1);
   }
+  return target;
+}
+
+Status write_pulled_file(const fs::path& folder, const FileBlob& blob) {
+  const fs::path target = BRINDO_TRY(pulled_file_target(folder, blob.path));
   std::error_code ec;
-  if (fs::exists(fs::symlink_status(target, ec))) return {};
-  BRINDO_TRY(create_private_folders(target.parent_path()));
+  const fs::file_status there = fs::symlink_status(target, ec);
+  if (fs::exists(there)) {
+    // A folder or a link is left alone, and so is a file that holds these bytes already. A file
+    // holding anything else (cut short by a power cut, say) gives way to the received one.
+    if (!fs::is_regular_file(there)) return {};
+    const auto bytes = base64_decode(blob.data);
+    if (!bytes || holds_bytes(target, *bytes)) return {};
+    fs::path partial = target;
+    partial.replace_extension("partial");
+    return write_file_durably(target, partial, *bytes);
+  }
+  BRINDO_TRY(make_folders(target.parent_path()));
   fs::path partial = target;
   partial.replace_extension("partial");
   const auto bytes = base64_decode(blob.data);
-  if (!bytes) return fail("invalid base64 in a file from sync");
-  BRINDO_TRY(write_whole_file(partial, *bytes));
-  fs::rename(partial, target, ec);
-  if (ec) return fail(ec.message());
-  return {};
+  if (!bytes) return fail(std::string(kBadPulledData));
+  return write_file_durably(target, partial, *bytes);
 }
 
 Result<std::optional<fs::path>> upload_path(Store& store, const fs::path& folder,

@@ -12,7 +12,8 @@
 // attachments folder; such an attachment is reported and never read or sent.
 //
 // Download: write_pulled_file stores a received file under the attachments folder through a
-// temporary ".partial" file and a rename, so nobody sees half a file under its real name.
+// temporary ".partial" file and a rename, so nobody sees half a file under its real name, and
+// syncs it to the disk before the rows that name it are committed.
 
 #include <cstdint>
 #include <filesystem>
@@ -78,10 +79,23 @@ using FilePush = std::function<Result<FileSendOutcome>(std::span<const std::uint
 [[nodiscard]] Result<bool> space_file_matches(Store& store, const ActiveShare& share,
                                               std::string_view id, std::string_view path);
 
-// Stores a received file under `folder`. Every piece of its path (split at "/" and "\") must
-// be non-empty, not "." or "..", and free of ":" (and NUL), else "bad file path from sync".
-// Something already at the destination is left alone (success, data not decoded). Errors carry
-// no context: the base64 decoder's, or the system's message for the folder, write or rename.
+// The errors of a received file whose path would leave the attachments folder, and of one
+// whose data is not base64.
+inline constexpr std::string_view kBadPulledPath = "bad file path from sync";
+inline constexpr std::string_view kBadPulledData = "invalid base64 in a file from sync";
+
+// Where a received file with the stored `path` goes under `folder`. Every piece of the path
+// (split at "/" and "\") must be non-empty, not "." or "..", and free of ":" (and NUL), else
+// kBadPulledPath.
+[[nodiscard]] Result<std::filesystem::path> pulled_file_target(const std::filesystem::path& folder,
+                                                               std::string_view path);
+
+// Stores a received file at its pulled_file_target. A folder or link already at the
+// destination is left alone, and so is a file that holds the same bytes or a blob whose data
+// is not base64; a file holding other bytes is replaced. The bytes are written durably (see
+// durable_file.h), new folders included, before this returns, so the caller may then commit
+// rows that name the file. Errors carry no context: kBadPulledPath, kBadPulledData, or the
+// system's message for the folder, write or rename.
 [[nodiscard]] Status write_pulled_file(const std::filesystem::path& folder, const FileBlob& blob);
 
 // The run's account upload step (the caller has checked the pause): gathers the unmarked live

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "core/attach/attachment_name.h"
+#include "core/attach/durable_file.h"
 #include "core/attach/file_copy.h"
 #include "core/base/text.h"
 #include "core/base/uuid.h"
@@ -38,12 +39,18 @@ Result<CopiedFile> copy_one(Store& store, const fs::path& files_folder, const fs
 
   const std::string folder_name = new_uuid();
   const fs::path folder = files_folder / folder_name;
+  std::error_code ec;
+  const bool new_files_folder = !fs::exists(files_folder, ec);
   if (auto made = create_private_folders(folder); !made)
     return fail(Error::wrap("creating " + folder.string(), made.error()));
 
   const std::string disk_name = attachment_file_name(file.name);
   file.size = BRINDO_TRY(with_context(copy_file_via(source, folder / disk_name, files_folder),
                                       "copying " + source.string()));
+  // The new folders' own names must be on the disk too before a row names the file.
+  BRINDO_TRY(with_context(sync_folder(files_folder), "copying " + source.string()));
+  if (new_files_folder)
+    BRINDO_TRY(with_context(sync_folder(files_folder.parent_path()), "copying " + source.string()));
   file.path = folder_name + "/" + disk_name;
   return file;
 }

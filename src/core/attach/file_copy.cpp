@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "core/attach/durable_file.h"
 #include "core/base/uuid.h"
 
 namespace brindo {
@@ -39,20 +40,6 @@ class Fd {
   int fd_;
 };
 
-// Writes all of `data`; gives 0 or the errno.
-int write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
 Result<std::uint64_t> copy_contents(int in, int out) {
   std::uint64_t total = 0;
   char buf[64 * 1024];
@@ -63,7 +50,9 @@ Result<std::uint64_t> copy_contents(int in, int out) {
       return fail_errno(errno);
     }
     if (n == 0) return total;
-    if (const int err = write_all(out, buf, static_cast<std::size_t>(n))) return fail_errno(err);
+    if (const int err = write_all(out, std::span(reinterpret_cast<const std::uint8_t*>(buf),
+                                                   static_cast<std::size_t>(n))))
+      return fail_errno(err);
     total += static_cast<std::uint64_t>(n);
   }
 }
@@ -98,13 +87,15 @@ Result<std::uint64_t> copy_file_via(const std::filesystem::path& source,
   if (!out.ok()) return fail_errno(errno);
 
   auto copied = copy_contents(in.get(), out.get());
-  int err = copied ? out.close_now() : 0;
+  int err = copied && ::fsync(out.get()) != 0 ? errno : 0;
+  if (copied && err == 0) err = out.close_now();
   if (copied && err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
   if (!copied || err != 0) {
     ::unlink(temp.c_str());
     if (!copied) return copied;
     return fail_errno(err);
   }
+  BRINDO_TRY(sync_folder(target.parent_path()));
   return copied;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Copying one attachment file. The copy is written under a temporary name in a scratch folder
-// and renamed into place once complete, so a reader of the target folder never sees half a
-// file: the backup mirror (files_mirror.h) passes over files still being copied because their
+// Copying one attachment file. The copy is written under a temporary name in a scratch folder,
+// synced to the disk, renamed into place once complete and its folder synced, so a reader of
+// the target folder never sees half a file and a row committed afterwards never points at a
+// file a power cut could take away: the backup mirror (files_mirror.h) passes over files still being copied because their
 // temporary names lie directly in the attachments folder, where it never looks.
 //
 // Attachments are the user's own documents: copies are created readable and writable by the
@@ -18,7 +19,8 @@ namespace brindo {
 // file in `scratch_dir`, which must lie on the same file system as `target`'s folder and
 // exist; `target`'s folder must exist too. An existing `target` is replaced. Gives the number
 // of bytes copied. Fails with the system's message ("No such file or directory", ...) or with
-// "not a regular file"; on failure the temporary file is removed and `target` is untouched.
+// "not a regular file"; on failure the temporary file is removed and `target` is untouched
+// (a failure to sync `target`'s folder comes after the rename, with `target` in place).
 [[nodiscard]] Result<std::uint64_t> copy_file_via(const std::filesystem::path& source,
                                                   const std::filesystem::path& target,
                                                   const std::filesystem::path& scratch_dir);

@@ -1,0 +1,68 @@
+// A received file is on the disk, whole, before the rows that name it are committed, and a
+// damaged copy left by a power cut is mended by the next copy received.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "support/fsync_probe.h"
+#include "support/temp_dir.h"
+#include "sync/base64.h"
+#include "sync/file_transfer.h"
+
+namespace brindo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FsyncProbe;
+
+fs::path real(const fs::path& p) { return fs::weakly_canonical(p); }
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+FileBlob blob(const std::string& path, const std::string& content) {
+  return FileBlob{"id", path, base64_encode(to_bytes(content))};
+}
+
+TEST(PulledFileOnDisk, IsSyncedWithItsNewFoldersBeforeTheCallReturns) {
+  testing::TempDir dir;
+  const fs::path files = dir / "files";
+  FsyncProbe::instance().clear();
+  ASSERT_TRUE(write_pulled_file(files, blob("f1/photo.jpg", "jpg")));
+  EXPECT_EQ(read_file(files / "f1" / "photo.jpg"), "jpg");
+
+  auto& probe = FsyncProbe::instance();
+  const int data = probe.index_of(real(files / "f1" / "photo.partial"));
+  ASSERT_GE(data, 0) << "the bytes were never synced under the temporary name";
+  EXPECT_GT(probe.index_of(real(files / "f1")), data);  // the file's name
+  EXPECT_GE(probe.index_of(real(files)), 0);            // the new folder f1
+  EXPECT_GE(probe.index_of(real(dir.path())), 0);       // the new attachments folder
+}
+
+TEST(PulledFileOnDisk, AFileHoldingOtherBytesGivesWayToTheReceivedOne) {
+  testing::TempDir dir;
+  const fs::path files = dir / "files";
+  fs::create_directories(files / "f1");
+  { std::ofstream(files / "f1" / "photo.jpg"); }  // left empty by a power cut
+
+  ASSERT_TRUE(write_pulled_file(files, blob("f1/photo.jpg", "jpg")));
+  EXPECT_EQ(read_file(files / "f1" / "photo.jpg"), "jpg");
+  { std::ofstream(files / "f1" / "photo.jpg", std::ios::binary) << "jp"; }  // cut short
+  ASSERT_TRUE(write_pulled_file(files, blob("f1/photo.jpg", "jpg")));
+  EXPECT_EQ(read_file(files / "f1" / "photo.jpg"), "jpg");
+
+  // The same bytes: nothing is written again.
+  FsyncProbe::instance().clear();
+  ASSERT_TRUE(write_pulled_file(files, blob("f1/photo.jpg", "jpg")));
+  EXPECT_TRUE(FsyncProbe::instance().calls().empty());
+  // A folder where the file would go is left alone.
+  fs::create_directories(files / "f2" / "notes");
+  ASSERT_TRUE(write_pulled_file(files, blob("f2/notes", "text")));
+  EXPECT_TRUE(fs::is_directory(files / "f2" / "notes"));
+}
+
+}  // namespace
+}  // namespace brindo
