@@ -47,8 +47,7 @@ Result<Bytes> open_envelope(const SyncKey& key, std::span<const std::uint8_t> en
                            plain.data(), &plain_len, nullptr, sealed.data(), sealed.size(),
                            label_bytes(), kEnvelopeLabel.size(), envelope.data(), cipher_key.data());
   sodium_memzero(cipher_key.data(), cipher_key.size());
-  if (rc != 0)
-    return fail("Sync data could not be decrypted: is the sync code the same on every device?");
+  if (rc != 0) return fail(std::string(kUndecryptable));
   plain.resize(plain_len);
   return inflate_raw(plain);
 }

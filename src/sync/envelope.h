@@ -18,6 +18,9 @@
 namespace brindo {
 
 inline constexpr std::string_view kEnvelopeLabel = "brindo-v1";
+// What opening says of an envelope sealed under another key (or changed on the way).
+inline constexpr std::string_view kUndecryptable =
+    "Sync data could not be decrypted: is the sync code the same on every device?";
 
 // Compresses, encrypts and authenticates `payload` under `key` with a fresh nonce from
 // `random`. Errors: "no randomness: ...", "encryption failed", or zlib's own text.

@@ -17,6 +17,13 @@ struct SyncReport {
   bool files_full = false;
   // Attachments whose stored path would leave the attachments folder: never read or uploaded.
   std::vector<std::string> refused_files;
+  // One line for every item the run passed over so that the rest could go on: a change too
+  // large to send, a blob that does not open or read, a change the store cannot take, a
+  // received file with a path outside the attachments folder.
+  std::vector<std::string> skipped;
 };
+
+// Adds `line` to report.skipped and writes it, after "sync: ", as one line to standard error.
+void note_skipped(SyncReport& report, std::string line);
 
 }  // namespace brindo

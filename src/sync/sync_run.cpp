@@ -6,13 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "core/store/remote.h"
 #include "core/store/unsynced.h"
-#include "sync/base64.h"
+#include "sync/account_pull.h"
+#include "sync/change_batches.h"
 #include "sync/envelope.h"
 #include "sync/file_transfer.h"
 #include "sync/log_position.h"
-#include "sync/payload_records.h"
 #include "sync/sync_client.h"
 #include "sync/sync_switch.h"
 
@@ -43,76 +42,23 @@ Status probe_code(StoreLock& shared, SyncClient& client) {
   return meta_set(*store, "sync_check", std::nullopt);
 }
 
-// Seals every chunk first, so that a sealing failure pushes nothing.
-Result<std::vector<Bytes>> seal_chunks(const SyncKey& key, std::span<const RemoteChange> changes,
-                                       bool announce) {
-  std::vector<Bytes> sealed;
-  if (changes.empty()) {
-    if (announce) sealed.push_back(BRINDO_TRY(seal_changes(key, changes)));
-    return sealed;
-  }
-  for (std::size_t at = 0; at < changes.size(); at += kChangesPerEnvelope)
-    sealed.push_back(BRINDO_TRY(
-        seal_changes(key, changes.subspan(at, std::min(kChangesPerEnvelope, changes.size() - at)))));
-  return sealed;
-}
-
-// What one account page brought once it is read.
-struct PulledPage {
-  std::vector<RemoteChange> changes;
-  std::vector<std::string> files;  // ids of files written to the attachments folder
-  std::int64_t after = 0;
-};
-
-Result<PulledPage> read_account_page(const std::vector<PullItem>& items, std::int64_t after,
-                                     const SyncKey& secret, const std::string& device,
-                                     const std::optional<std::filesystem::path>& folder) {
-  PulledPage page;
-  page.after = after;
-  for (const PullItem& item : items) {
-    page.after = std::max(page.after, item.seq);
-    if (item.device == device) continue;
-    const auto wire = base64_decode(item.blob);
-    if (!wire) return fail("bad data from sync server");
-    const Bytes payload = BRINDO_TRY(open_envelope(secret, *wire));
-    if (is_change_batch(payload)) {
-      auto changes = BRINDO_TRY(read_change_batch(payload));
-      std::move(changes.begin(), changes.end(), std::back_inserter(page.changes));
-      continue;
-    }
-    FileBlob blob = BRINDO_TRY(read_file_blob(payload));
-    if (!folder) continue;
-    BRINDO_TRY(write_pulled_file(*folder, blob));
-    page.files.push_back(std::move(blob.file));
-  }
-  return page;
-}
-
-Status pull_account_pages(StoreLock& shared, SyncClient& client, const SyncKey& secret,
-                          const std::string& device,
-                          const std::optional<std::filesystem::path>& folder, SyncReport& report) {
-  for (;;) {
-    std::int64_t after = 0;
-    {
-      auto store = BRINDO_TRY(lock_store(shared));
-      after = BRINDO_TRY(read_log_position(*store, "sync_after"));
-    }
-    const auto items = BRINDO_TRY(with_context(pull_account(client, after), "fetching changes"));
-    if (items.empty()) return {};
-    // A server that never moves past the position would keep this loop going for ever.
-    if (std::none_of(items.begin(), items.end(), [after](const PullItem& i) { return i.seq > after; }))
-      return fail(Error::wrap("fetching changes", Error("bad reply from sync server")));
-    const PulledPage page = BRINDO_TRY(read_account_page(items, after, secret, device, folder));
-
+// Seals every batch first, so that a sealing failure pushes nothing. Changes too large for
+// any batch are named in the report and left out; the rest go.
+Result<std::vector<Bytes>> seal_account_batches(StoreLock& shared, const SyncKey& key,
+                                                std::span<const RemoteChange> changes,
+                                                bool announce, SyncReport& report) {
+  const ChangeBatches batches = cut_change_batches(changes);
+  if (!batches.too_large.empty()) {
     auto store = BRINDO_TRY(lock_store(shared));
-    report.applied += BRINDO_TRY(apply_remote_changes(*store, page.changes, false));
-    report.received += page.changes.size();
-    for (const std::string& id : page.files) {
-      BRINDO_TRY(meta_set(*store, "file_up:" + id, std::string("1")));
-      ++report.files;
-    }
-    BRINDO_TRY(meta_set(*store, "sync_after", std::to_string(page.after)));
+    for (const TooLargeChange& big : batches.too_large)
+      note_skipped(report, too_large_change_line(*store, changes[big.index], big.bytes));
   }
+  std::vector<Bytes> sealed;
+  if (batches.texts.empty() && announce) sealed.push_back(BRINDO_TRY(seal_changes(key, {})));
+  for (const std::string& text : batches.texts)
+    sealed.push_back(BRINDO_TRY(seal_envelope(key, to_bytes(text))));
+  report.sent = changes.size() - batches.too_large.size();
+  return sealed;
 }
 
 }  // namespace
@@ -139,10 +85,10 @@ Result<SyncReport> run_sync(StoreLock& shared, const SyncRunOptions& options) {
   // Without space steps nothing goes to a space, so no row may be recorded as sent there.
   if (options.spaces == nullptr) outgoing.shares.clear();
 
-  const std::vector<Bytes> envelopes = BRINDO_TRY(seal_chunks(secret, outgoing.account, announce));
+  const std::vector<Bytes> envelopes =
+      BRINDO_TRY(seal_account_batches(shared, secret, outgoing.account, announce, report));
   for (const Bytes& envelope : envelopes)
     BRINDO_TRY(with_context(push_account(client, envelope), "sending changes"));
-  report.sent = outgoing.account.size();
   const bool pushed = !envelopes.empty();
 
   SpaceRunContext spaces{shared, client, person, start.device_id, options.files_folder, report};
@@ -174,8 +120,8 @@ Result<SyncReport> run_sync(StoreLock& shared, const SyncRunOptions& options) {
     if (options.spaces != nullptr) BRINDO_TRY(options.spaces->upload_files(spaces));
   }
 
-  BRINDO_TRY(pull_account_pages(shared, client, secret, start.device_id, options.files_folder,
-                                report));
+  BRINDO_TRY(pull_account_pages(
+      AccountPull{shared, client, secret, start.device_id, options.files_folder}, report));
   if (options.spaces != nullptr) BRINDO_TRY(options.spaces->pull_spaces(spaces));
 
   auto store = BRINDO_TRY(lock_store(shared));

@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "core/base/error.h"
+#include "sync/change_batches.h"
 #include "sync/http_transport.h"
 #include "sync/outgoing_changes.h"
 #include "sync/space_sync.h"
@@ -27,9 +28,6 @@
 #include "sync/sync_report.h"
 
 namespace brindo {
-
-// Most changes one envelope carries, for the account and spaces alike.
-inline constexpr std::size_t kChangesPerEnvelope = 20'000;
 
 struct SyncRunOptions {
   // The attachments folder; without one no file is sent, and a pulled file is read but dropped.
@@ -40,11 +38,15 @@ struct SyncRunOptions {
   SpaceSync* spaces = nullptr;
 };
 
+// Items passed over so that the rest goes on (a change too large for any envelope, a damaged
+// blob, a change the store cannot take, a received file outside the attachments folder) are
+// named in report.skipped and on standard error (account_pull.h, change_batches.h).
+//
 // Errors: "database lock poisoned", "Sync is not turned on", "That sync code is not valid", the
-// store's, the client's (with the context texts above), sealing and opening errors, "bad data
-// from sync server" (a blob that is not base64), a payload reader's, "bad file path from sync"
-// and the file system's, and "fetching changes: bad reply from sync server" for a page that does
-// not move past the position asked for.
+// store's, the client's (with the context texts above), sealing errors, the envelope's message
+// when nothing in the log opens under the sync secret, the file system's, and "fetching
+// changes: bad reply from sync server" for a page that does not move past the position asked
+// for.
 [[nodiscard]] Result<SyncReport> run_sync(StoreLock& shared, const SyncRunOptions& options = {});
 
 }  // namespace brindo

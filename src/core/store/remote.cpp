@@ -59,6 +59,15 @@ Result<bool> is_outdated(Store& store, const RemoteChange& record) {
   return latest && *latest >= record.h;
 }
 
+// True when the column cannot hold SQL NULL: such a change could only fail the whole batch.
+Result<bool> refuses_null(Store& store, EntityKind kind, std::string_view field) {
+  auto stmt = BRINDO_TRY(store.conn.prepare_cached(
+      "SELECT \"notnull\" FROM pragma_table_info(?1) WHERE name = ?2"));
+  const auto notnull = BRINDO_TRY(query_optional(
+      *stmt, {entity_table(kind), field}, [](const Statement& s) { return s.get<std::int64_t>(0); }));
+  return notnull.value_or(0) != 0;
+}
+
 Status write_record(Store& store, EntityKind kind, const RemoteChange& record,
                     const std::string& txn_id, bool from_space) {
   const std::string table(entity_table(kind));
@@ -116,7 +125,7 @@ bool is_known_change(const RemoteChange& change) {
 }
 
 Result<std::uint64_t> apply_remote_changes(Store& store, std::span<const RemoteChange> records,
-                                           bool from_space) {
+                                           bool from_space, std::vector<RemoteChange>* refused) {
   BRINDO_TRY(store.conn.execute_batch("BEGIN IMMEDIATE"));
   BatchGuard batch(store.conn);
   const std::string txn_id = new_uuid();
@@ -130,6 +139,10 @@ Result<std::uint64_t> apply_remote_changes(Store& store, std::span<const RemoteC
     const EntityKind kind = *parse_entity(record.e);
     merge_clock(store.clock, record.h);
     if (BRINDO_TRY(is_outdated(store, record))) continue;
+    if (normal_form(record.v).is_null() && BRINDO_TRY(refuses_null(store, kind, record.f))) {
+      if (refused != nullptr) refused->push_back(record);
+      continue;
+    }
     BRINDO_TRY(write_record(store, kind, record, txn_id, from_space));
     ++applied;
   }

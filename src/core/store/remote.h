@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "core/base/error.h"
 #include "core/store/remote_change.h"
@@ -35,10 +36,14 @@ bool is_known_change(const RemoteChange& change);
 // "remote") carries the clock text of the list's last record. The clock goes to `meta` `hlc`
 // whatever was applied.
 //
+// A record carrying null for a field that cannot be null is passed over, not counted, and
+// added to `refused` when given: one such record must not keep the rest of the batch out.
+//
 // The first error rolls the whole batch back and is returned unchanged; the in-memory clock
 // keeps what it merged before it.
 [[nodiscard]] Result<std::uint64_t> apply_remote_changes(Store& store,
                                                          std::span<const RemoteChange> records,
-                                                         bool from_space);
+                                                         bool from_space,
+                                                         std::vector<RemoteChange>* refused = nullptr);
 
 }  // namespace brindo

@@ -70,19 +70,23 @@ TEST_F(HeldChangesTest, NothingKnownWritesNothing) {
 }
 
 TEST_F(HeldChangesTest, AFailingReplayKeepsEveryRowAndTheStoreStillOpens) {
+  // A write the database refuses (a disk error, say), kept in the file so it outlives a reopen.
+  ASSERT_TRUE(db().conn.execute_batch(
+      "CREATE TRIGGER refuse BEFORE UPDATE OF title ON tasks WHEN NEW.title = 'boom' "
+      "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"));
   hold(1000, "task", "t1", "title", "\"ok\"");
-  hold(2000, "task", "t2", "title", "null");
+  hold(2000, "task", "t2", "title", "\"boom\"");
   hold(3000, "task", "t3", "title", "\"fine\"", true);
 
   auto r = replay_held_changes(db());
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().full(), "NOT NULL constraint failed: tasks.title");
+  EXPECT_EQ(r.error().full(), "disk I/O error");
   EXPECT_EQ(held().size(), 3u);
 
   ::testing::internal::CaptureStderr();
   store_.reopen();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "replaying held changes: NOT NULL constraint failed: tasks.title\n");
+            "replaying held changes: disk I/O error\n");
   EXPECT_EQ(held().size(), 3u);
   EXPECT_EQ(count("SELECT COUNT(*) FROM tasks"), 0);
   EXPECT_EQ(txns(), Rows{});

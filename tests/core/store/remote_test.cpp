@@ -144,15 +144,19 @@ TEST_F(RemoteTest, TwoRecordsOfOneFieldInABatchEndWithTheNewer) {
 }
 
 TEST_F(RemoteTest, AFailingRecordRollsBackTheWholeBatch) {
+  // A write the database itself refuses (a disk error, say) stands for every store failure.
+  ASSERT_TRUE(db().conn.execute_batch(
+      "CREATE TEMP TRIGGER refuse BEFORE UPDATE OF title ON tasks WHEN NEW.title = 'B' "
+      "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"));
   const auto batch = std::vector<RemoteChange>{
       from_other("t1", "title", "A", 1000),
       from_other("t1", "colour", "red", 1500),
-      from_other("t2", "title", nullptr, 2000),
+      from_other("t2", "title", "B", 2000),
       from_other("t3", "title", "C", 3000),
   };
   auto r = apply_remote_changes(db(), batch, false);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().full(), "NOT NULL constraint failed: tasks.title");
+  EXPECT_EQ(r.error().full(), "disk I/O error");
   EXPECT_FALSE(db().conn.in_transaction());
   EXPECT_EQ(count("SELECT COUNT(*) FROM tasks"), 0);
   EXPECT_EQ(changes(), Rows{});
@@ -161,6 +165,28 @@ TEST_F(RemoteTest, AFailingRecordRollsBackTheWholeBatch) {
   EXPECT_EQ(meta_get(db(), "hlc").value(), std::nullopt);
   // The clock keeps what it merged before the failing record's write.
   EXPECT_EQ(db().clock, parse_clock(batch[2].h));
+}
+
+TEST_F(RemoteTest, NullForAFieldThatCannotBeEmptyIsPassedOverAndTheRestApplied) {
+  const auto batch = std::vector<RemoteChange>{
+      from_other("t1", "title", "A", 1000),
+      from_other("t2", "title", nullptr, 2000),
+      from_other("t2", "due", nullptr, 2500),  // may be null: applied
+      from_other("t3", "title", "C", 3000),
+  };
+  std::vector<RemoteChange> refused;
+  auto r = apply_remote_changes(db(), batch, false, &refused);
+  ASSERT_TRUE(r) << r.error().full();
+  EXPECT_EQ(*r, 3u);
+  EXPECT_EQ(refused, std::vector<RemoteChange>{batch[1]});
+  EXPECT_EQ(get_field(db(), EntityKind::Task, "t1", "title").value(), "A");
+  EXPECT_EQ(get_field(db(), EntityKind::Task, "t2", "title").value(), "");
+  EXPECT_EQ(get_field(db(), EntityKind::Task, "t3", "title").value(), "C");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM changes WHERE field = 'title'"), 2);
+  // Without a list to report to, the record is passed over all the same.
+  EXPECT_TRUE(apply_remote_changes(db(), std::vector<RemoteChange>{from_other("t4", "notes",
+                                                                              nullptr, 4000)},
+                                   false));
 }
 
 }  // namespace

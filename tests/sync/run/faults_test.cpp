@@ -84,8 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"PullNotJson",
                     {{"path", "/v1/pull"}, {"kind", "status"}, {"status", 200}, {"body", "[{"}},
                     false, "fetching changes: Failed to read JSON: EOF while parsing an object at line 1 column 2"},
+        // Corrupted on the second look too: nothing on the page opens.
         FailureCase{"PullCorrupted",
-                    {{"path", "/v1/pull"}, {"kind", "corrupt"}},
+                    {{"path", "/v1/pull"}, {"kind", "corrupt"}, {"count", 2}},
                     false,
                     "Sync data could not be decrypted: is the sync code the same on every device?"},
         FailureCase{"PullStuck",

@@ -32,8 +32,10 @@ class Device {
   }
 
   MutexStore& shared() { return *shared_; }
+
   FixedClock& clock() { return clock_; }
   std::filesystem::path files() const { return dir_ / "files"; }
+  std::filesystem::path db_path() const { return dir_ / "brindo.db"; }
 
   // Runs `work` with the store held.
   template <class F>
@@ -94,6 +96,24 @@ class Device {
       return s.conn.query_value<std::int64_t>("SELECT COUNT(*) FROM changes WHERE synced = 0")
           .value();
     });
+  }
+
+  // A copy of the database as it stands now.
+  void snapshot(const std::filesystem::path& to) {
+    with([&](Store& s) {
+      ASSERT_TRUE(s.conn.execute("VACUUM INTO ?1", {to.string()}));
+    });
+  }
+  // Puts a snapshot back in place of the database, as a power cut that lost the commits made
+  // after it would leave the device.
+  void restore(const std::filesystem::path& from) {
+    shared_.reset();
+    const std::filesystem::path db = dir_ / "brindo.db";
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(db.string() + suffix);
+    std::filesystem::copy_file(from, db);
+    auto store = open_store(db.string(), clock_);
+    if (!store) ADD_FAILURE() << store.error().full();
+    shared_ = std::make_unique<MutexStore>(std::move(*store));
   }
 
  private:
