@@ -87,4 +87,14 @@ std::string too_large_change_line(Store& store, const RemoteChange& change, std:
          " MiB).";
 }
 
+Result<ChangeBatches> cut_and_report(StoreLock& shared, std::span<const RemoteChange> changes,
+                                     SyncReport& report) {
+  ChangeBatches batches = cut_change_batches(changes);
+  if (batches.too_large.empty()) return batches;
+  auto store = BRINDO_TRY(lock_store(shared));
+  for (const TooLargeChange& big : batches.too_large)
+    note_skipped(report, too_large_change_line(*store, changes[big.index], big.bytes));
+  return batches;
+}
+
 }  // namespace brindo

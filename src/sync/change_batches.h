@@ -13,6 +13,8 @@
 
 #include "core/store/remote_change.h"
 #include "core/store/store.h"
+#include "sync/store_lock.h"
+#include "sync/sync_report.h"
 
 namespace brindo {
 
@@ -42,5 +44,11 @@ ChangeBatches cut_change_batches(std::span<const RemoteChange> changes,
 // one change may carry (16 MiB).` Reads titles from `store`; a row it cannot find is
 // named by its kind and id.
 std::string too_large_change_line(Store& store, const RemoteChange& change, std::size_t bytes);
+
+// Cuts `changes` and names every change too large for a batch in `report` (see note_skipped),
+// taking the store for the names only when there is one.
+[[nodiscard]] Result<ChangeBatches> cut_and_report(StoreLock& shared,
+                                                   std::span<const RemoteChange> changes,
+                                                   SyncReport& report);
 
 }  // namespace brindo

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "sync/base64.h"
+#include "sync/change_batches.h"
 #include "sync/envelope.h"
 #include "sync/file_transfer.h"
 #include "sync/log_position.h"
@@ -28,13 +29,13 @@ Result<SyncKey> key_of(StoreLock& shared, std::string_view space) {
   return space_key_of_share(*store, space);
 }
 
-// Pushes one batch in chunks; gives the refusal that ended it, if any.
+// Pushes one batch in chunks cut by count and size (a change too large for any chunk is named
+// in the report and left out); gives the refusal that ended it, if any.
 Result<std::optional<EndedShare>> push_batch(SpaceRunContext& run, const ShareBatch& batch) {
   const SyncKey key = BRINDO_TRY(key_of(run.shared, batch.space));
-  const std::span<const RemoteChange> changes(batch.changes);
-  for (std::size_t at = 0; at < changes.size(); at += kChangesPerEnvelope) {
-    const auto chunk = changes.subspan(at, std::min(kChangesPerEnvelope, changes.size() - at));
-    const Bytes sealed = BRINDO_TRY(seal_changes(key, chunk));
+  const ChangeBatches chunks = BRINDO_TRY(cut_and_report(run.shared, batch.changes, run.report));
+  for (const std::string& chunk : chunks.texts) {
+    const Bytes sealed = BRINDO_TRY(seal_envelope(key, to_bytes(chunk)));
     const SpacePushOutcome outcome = BRINDO_TRY(with_context(
         push_space(run.client, batch.space, sealed), "sending changes to a shared project"));
     if (outcome != SpacePushOutcome::Stored)

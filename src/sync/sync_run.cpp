@@ -47,12 +47,7 @@ Status probe_code(StoreLock& shared, SyncClient& client) {
 Result<std::vector<Bytes>> seal_account_batches(StoreLock& shared, const SyncKey& key,
                                                 std::span<const RemoteChange> changes,
                                                 bool announce, SyncReport& report) {
-  const ChangeBatches batches = cut_change_batches(changes);
-  if (!batches.too_large.empty()) {
-    auto store = BRINDO_TRY(lock_store(shared));
-    for (const TooLargeChange& big : batches.too_large)
-      note_skipped(report, too_large_change_line(*store, changes[big.index], big.bytes));
-  }
+  const ChangeBatches batches = BRINDO_TRY(cut_and_report(shared, changes, report));
   std::vector<Bytes> sealed;
   if (batches.texts.empty() && announce) sealed.push_back(BRINDO_TRY(seal_changes(key, {})));
   for (const std::string& text : batches.texts)
