@@ -59,11 +59,9 @@ Json sentence(const std::string& label, std::string_view phrase) {
 
 constexpr std::string_view kTooBig = "too big to send here";
 
-// Reads at most `limit` + 1 bytes, so that a file longer than its record says is noticed
-// without reading all of it.
-Result<std::string> read_capped(const std::filesystem::path& path, std::int64_t limit) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(std::strerror(errno));
+// Reads at most `limit` + 1 bytes from `fd` and closes it, so that a file longer than its record
+// says is noticed without reading all of it.
+Result<std::string> read_capped(int fd, std::int64_t limit) {
   std::string bytes;
   std::size_t cap = static_cast<std::size_t>(limit) + 1;
   char buffer[65536];
@@ -116,7 +114,11 @@ Result<Json> get_file(Store& store, const std::filesystem::path& files_dir,
   }
   if (row->size > kind.limit) return sentence(label, kTooBig);
 
-  Result<std::string> bytes = read_capped(path, kind.limit);
+  // Only a regular file inside the attachments folder, reached without following a link.
+  Result<int> fd = open_attachment_file(files_dir, path);
+  if (!fd && fd.error().message() == "bad file path") return std::unexpected(std::move(fd).error());
+  Result<std::string> bytes =
+      fd ? read_capped(*fd, kind.limit) : Result<std::string>(std::unexpected(std::move(fd).error()));
   if (!bytes) {
     return fail(Error::wrap("reading " + row->name + ": the file is not on this computer",
                             std::move(bytes).error()));

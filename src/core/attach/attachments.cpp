@@ -1,5 +1,10 @@
 #include "core/attach/attachments.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <system_error>
 
 #include "core/attach/attachment_name.h"
@@ -114,6 +119,35 @@ Result<fs::path> attachment_path(Store& store, const fs::path& files_folder,
   const auto stored = BRINDO_TRY(store.conn.query_value<std::string>(
       "SELECT path FROM attachments WHERE id = ?1", {attachment_id}));
   return resolve_stored_path(files_folder, stored);
+}
+
+Result<int> open_attachment_file(const fs::path& files_folder, const fs::path& full) {
+  const fs::path rel = full.lexically_normal().lexically_relative(files_folder.lexically_normal());
+  if (rel.empty() || rel.is_absolute() || *rel.begin() == ".." || *rel.begin() == ".")
+    return fail("bad file path");
+  auto failure = [](int err) {
+    if (err == ELOOP || err == ENOTDIR || err == ENXIO) return fail("bad file path");
+    return fail(std::system_category().message(err));
+  };
+  int dir = ::open(files_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return failure(errno);
+  std::vector<fs::path> pieces(rel.begin(), rel.end());
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const bool last = i + 1 == pieces.size();
+    const int flags = last ? O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY
+                           : O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    const int next = ::openat(dir, pieces[i].c_str(), flags);
+    const int err = errno;
+    ::close(dir);
+    if (next < 0) return failure(err);
+    dir = next;
+  }
+  struct stat st {};
+  if (::fstat(dir, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(dir);
+    return fail("bad file path");
+  }
+  return dir;
 }
 
 Result<fs::path> resolve_stored_path(const fs::path& files_folder, std::string_view stored_path) {

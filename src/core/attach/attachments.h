@@ -55,6 +55,15 @@ std::filesystem::path files_dir(const std::filesystem::path& db_path);
 [[nodiscard]] Result<std::filesystem::path> attachment_path(
     Store& store, const std::filesystem::path& files_folder, std::string_view attachment_id);
 
+// Opens the attachment file `full` (a path from attachment_path or resolve_stored_path) for
+// reading and gives its descriptor, which the caller closes. Every folder below `files_folder`
+// and the file itself are opened without following a symbolic link, the file without waiting
+// (a FIFO never blocks), and the opened file must be a regular file: a link, a FIFO, a device or
+// a path outside `files_folder` fails with "bad file path"; a missing file with the system's
+// message.
+[[nodiscard]] Result<int> open_attachment_file(const std::filesystem::path& files_folder,
+                                               const std::filesystem::path& full);
+
 // The same check and joining for a stored path already read.
 [[nodiscard]] Result<std::filesystem::path> resolve_stored_path(
     const std::filesystem::path& files_folder, std::string_view stored_path);

@@ -2,6 +2,7 @@
 // are not sent, and files missing from disk.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <fstream>
@@ -113,6 +114,36 @@ TEST_F(FileToolTest, AStoredPathOutsideTheFilesFolderIsRefused) {
   ToolOutcome outcome = call("get_file", {{"id", id}});
   EXPECT_TRUE(outcome.error);
   EXPECT_EQ(outcome.text, "bad file path");
+}
+
+// A link planted in the attachments folder, or a FIFO there, is never followed or waited on.
+TEST_F(FileToolTest, OnlyARegularFileReachedWithoutALinkIsRead) {
+  namespace fs = std::filesystem;
+  const fs::path outside = store_.dir() / "outside.txt";
+  std::ofstream(outside, std::ios::binary) << "private";
+  auto file_of = [&](const std::string& id) {
+    return files_dir() / store_->conn.query_value<std::string>(
+                             "SELECT path FROM attachments WHERE id = ?1", {id}).value();
+  };
+
+  const std::string linked = attach("linked.txt", "x");
+  fs::remove(file_of(linked));
+  fs::create_symlink(outside, file_of(linked));
+
+  const std::string through_folder = attach("folder.txt", "x");
+  const fs::path folder = file_of(through_folder).parent_path();
+  fs::rename(folder, store_.dir() / "moved");
+  fs::create_directory_symlink(store_.dir() / "moved", folder);
+
+  const std::string fifo = attach("fifo.txt", "x");
+  fs::remove(file_of(fifo));
+  ASSERT_EQ(::mkfifo(file_of(fifo).c_str(), 0600), 0);
+
+  for (const std::string& id : {linked, through_folder, fifo}) {
+    ToolOutcome outcome = call("get_file", {{"id", id}});
+    EXPECT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.text, "bad file path");
+  }
 }
 
 TEST(KbCountTest, RoundsUpWithoutOverflow) {
