@@ -38,19 +38,38 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 Error system_error(int code) { return Error(std::strerror(code)); }
 
-Result<std::string> read_whole_file(const fs::path& path) {
-  errno = 0;
-  File file(std::fopen(path.c_str(), "rb"));
-  if (!file) return fail(system_error(errno));
+// Reads everything from `fd` and closes it.
+Result<std::string> read_whole_fd(int fd) {
   std::string data;
   char buffer[1 << 16];
   for (;;) {
-    const std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
-    data.append(buffer, n);
-    if (n < sizeof buffer) break;
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      ::close(fd);
+      return fail(system_error(err));
+    }
+    if (n == 0) break;
+    data.append(buffer, static_cast<std::size_t>(n));
   }
-  if (std::ferror(file.get())) return fail(system_error(errno ? errno : EIO));
+  ::close(fd);
   return data;
+}
+
+Result<std::string> read_whole_file(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return fail(system_error(errno));
+  return read_whole_fd(fd);
+}
+
+// The attachments folder a candidate's file lies in: its full path less one component per
+// piece of the stored path it was joined from.
+fs::path files_folder_of(const UploadCandidate& candidate) {
+  fs::path folder = candidate.full_path;
+  const auto pieces = std::ranges::count_if(candidate.path, [](char c) { return c == '/' || c == '\\'; }) + 1;
+  for (std::ptrdiff_t i = 0; i < pieces; ++i) folder = folder.parent_path();
+  return folder;
 }
 
 // True when the regular file at `path` holds exactly `bytes`.
@@ -86,10 +105,17 @@ bool is_bad_piece(std::string_view piece) {
 
 Result<FileSendOutcome> send_attachment_file(const UploadCandidate& candidate, const SyncKey& key,
                                              const FilePush& push) {
+  // Only a regular file inside the attachments folder, reached without following a link; anything
+  // else is passed over like a file not on this device.
+  auto opened = open_attachment_file(files_folder_of(candidate), candidate.full_path);
+  if (!opened) return FileSendOutcome::Missing;
   struct stat info {};
-  if (::stat(candidate.full_path.c_str(), &info) != 0) return FileSendOutcome::Missing;
-  if (static_cast<std::uint64_t>(info.st_size) > kMaxFileBytes) return FileSendOutcome::OverLimit;
-  const std::string data = BRINDO_TRY(read_whole_file(candidate.full_path));
+  const bool stated = ::fstat(*opened, &info) == 0;
+  if (!stated || static_cast<std::uint64_t>(info.st_size) > kMaxFileBytes) {
+    ::close(*opened);
+    return stated ? FileSendOutcome::OverLimit : FileSendOutcome::Missing;
+  }
+  const std::string data = BRINDO_TRY(read_whole_fd(*opened));
   const FileBlob blob{candidate.id, candidate.path,
                       base64_encode(std::span(reinterpret_cast<const std::uint8_t*>(data.data()),
                                               data.size()))};

@@ -1,6 +1,7 @@
 #include "sync/file_transfer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -59,6 +60,32 @@ TEST(WritePulledFile, WritesThroughAPartialFileAndLeavesWhatIsThere) {
   const auto bad = write_pulled_file(folder, FileBlob{"id", "f2/notes", "not base64"});
   EXPECT_FALSE(bad);
   EXPECT_FALSE(fs::exists(folder / "f2" / "notes"));
+}
+
+// A link or a FIFO in the attachments folder is never followed or waited on by an upload.
+TEST(SendAttachmentFile, OnlyARegularFileReachedWithoutALinkIsSent) {
+  testing::TempDir dir;
+  const fs::path folder = dir / "files";
+  fs::create_directories(folder / "f1");
+  std::ofstream(dir / "secret", std::ios::binary) << "private";
+  std::ofstream(folder / "f1" / "a.txt", std::ios::binary) << "mine";
+  fs::create_symlink(dir / "secret", folder / "f1" / "link.txt");
+  ASSERT_EQ(::mkfifo((folder / "f1" / "fifo.txt").c_str(), 0600), 0);
+
+  int pushes = 0;
+  const FilePush push = [&](std::span<const std::uint8_t>) -> Result<FileSendOutcome> {
+    ++pushes;
+    return FileSendOutcome::Sent;
+  };
+  const SyncKey key{};
+  auto send = [&](const std::string& path) {
+    return send_attachment_file(UploadCandidate{"id", path, folder / "f1" / fs::path(path).filename()},
+                                key, push);
+  };
+  EXPECT_EQ(send("f1/a.txt"), FileSendOutcome::Sent);
+  EXPECT_EQ(send("f1/link.txt"), FileSendOutcome::Missing);
+  EXPECT_EQ(send("f1/fifo.txt"), FileSendOutcome::Missing);
+  EXPECT_EQ(pushes, 1);
 }
 
 class SpaceFileTest : public ::testing::Test {
