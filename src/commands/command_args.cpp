@@ -1,17 +1,11 @@
 #include "commands/command_args.h"
 
+#include <limits>
+
 #include "core/base/json_decode.h"
 
 namespace brindo {
 namespace {
-
-Result<CommandBytes> decode_byte_list(const JsonNode& node) {
-  if (node.type != JsonNode::Type::Array) return fail(json_invalid_type(node, "a sequence"));
-  CommandBytes out;
-  out.reserve(node.items.size());
-  for (const JsonNode& item : node.items) out.push_back(BRINDO_TRY(decode_u8(item)));
-  return out;
-}
 
 Result<Json> decode_map(const JsonNode& node) {
   if (node.type != JsonNode::Type::Object) return fail(json_invalid_type(node, "a map"));
@@ -43,14 +37,18 @@ Result<const Json*> CommandArgs::find(std::string_view key) const {
   return it == object.end() ? nullptr : &*it;
 }
 
-Result<JsonNode> CommandArgs::required(std::string_view key) const {
+Result<const Json*> CommandArgs::present(std::string_view key) const {
   const Json* value = BRINDO_TRY(find(key));
   if (value == nullptr) {
     std::string reason =
         "command " + std::string(command_) + " missing required key " + std::string(key);
     return fail(command_arg_error(command_, key, reason));
   }
-  return JsonNode::from_json(*value);
+  return value;
+}
+
+Result<JsonNode> CommandArgs::required(std::string_view key) const {
+  return JsonNode::from_json(*BRINDO_TRY(present(key)));
 }
 
 Result<std::optional<JsonNode>> CommandArgs::optional(std::string_view key) const {
@@ -74,7 +72,28 @@ Result<std::vector<std::string>> CommandArgs::texts(std::string_view key) const 
 }
 Result<Json> CommandArgs::changes(std::string_view key) const { return value(key, decode_map); }
 Result<CommandBytes> CommandArgs::byte_list(std::string_view key) const {
-  return value(key, decode_byte_list);
+  return byte_list(key, std::numeric_limits<std::size_t>::max(), {});
+}
+
+Result<CommandBytes> CommandArgs::byte_list(std::string_view key, std::size_t limit,
+                                            std::string_view too_long) const {
+  const Json* list = BRINDO_TRY(present(key));
+  if (!list->is_array()) {
+    return with_reason(key, Result<CommandBytes>(fail(
+                                json_invalid_type(JsonNode::from_json(*list), "a sequence"))));
+  }
+  if (list->size() > limit) return fail(std::string(too_long));
+  CommandBytes out;
+  out.reserve(list->size());
+  for (const Json& item : *list) {
+    if (item.is_number_unsigned() && item.get<std::uint64_t>() <= 255) {
+      out.push_back(static_cast<std::uint8_t>(item.get<std::uint64_t>()));
+      continue;
+    }
+    // Only a faulty element pays for a node, for the reader's message.
+    out.push_back(BRINDO_TRY(with_reason(key, decode_u8(JsonNode::from_json(item)))));
+  }
+  return out;
 }
 Result<std::int64_t> CommandArgs::integer(std::string_view key) const {
   return value(key, decode_i64);

@@ -51,8 +51,13 @@ class CommandArgs {
   [[nodiscard]] Result<std::vector<std::string>> texts(std::string_view key) const;
   // A JSON object, handed over unchanged.
   [[nodiscard]] Result<Json> changes(std::string_view key) const;
-  // An array of integers 0 to 255.
+  // An array of integers 0 to 255. Read element by element from the call's value, so a long
+  // list costs no more than its bytes.
   [[nodiscard]] Result<CommandBytes> byte_list(std::string_view key) const;
+  // As byte_list, but a list of more than `limit` elements fails with `too_long` (a sentence
+  // for the user, not an argument error) before any element is read.
+  [[nodiscard]] Result<CommandBytes> byte_list(std::string_view key, std::size_t limit,
+                                               std::string_view too_long) const;
   [[nodiscard]] Result<std::int64_t> integer(std::string_view key) const;
 
   // A structured kind read by `read` (a reader of json_decode.h style); its error text becomes
@@ -75,6 +80,8 @@ class CommandArgs {
  private:
   // The member as a position-less node, or the missing-key / bytes-payload error.
   Result<JsonNode> required(std::string_view key) const;
+  // The member itself, or the same errors.
+  Result<const Json*> present(std::string_view key) const;
   // nullopt for absent or null; the bytes-payload error for a byte payload.
   Result<std::optional<JsonNode>> optional(std::string_view key) const;
   Result<const Json*> find(std::string_view key) const;

@@ -22,6 +22,18 @@ Result<TappedTask*> CommandContext::tapped() const {
   return managed(services_.tapped, command_);
 }
 
+Result<const std::filesystem::path*> CommandContext::files() const {
+  return managed(services_.files, command_);
+}
+
+Result<ImportHolders*> CommandContext::imports() const {
+  return managed(services_.imports, command_);
+}
+
+Result<DesktopActions*> CommandContext::desktop() const {
+  return managed(services_.desktop, command_);
+}
+
 std::string command_not_found_text(std::string_view name) {
   return "Command " + std::string(name) + " not found";
 }

@@ -15,6 +15,7 @@
 // Names are compared byte for byte. An unknown name is not handled: the bridge answers
 // "Command <name> not found" (command_not_found_text).
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,8 @@
 
 #include "commands/app_state.h"
 #include "commands/command_args.h"
+#include "commands/desktop_actions.h"
+#include "commands/held_lists.h"
 #include "commands/tapped_task.h"
 #include "commands/with_store.h"
 #include "core/base/error.h"
@@ -39,10 +42,9 @@ enum class CommandRun { Inline, Worker };
 struct CommandServices {
   AppState* app = nullptr;
   TappedTask* tapped = nullptr;  // the task id a start-up link keeps for the page
-  // Opens a web, mail or phone link or a file with the user's default handler, the target as
-  // one argument of the desktop's opener (never through a command interpreter). Returns at
-  // once; failures are dropped. None: nothing is opened.
-  std::function<void(std::string_view target)> open_external;
+  const std::filesystem::path* files = nullptr;  // the attachments folder beside the database
+  ImportHolders* imports = nullptr;              // lists read and not yet imported
+  DesktopActions* desktop = nullptr;             // opening links and files, the sample reminder
 };
 
 class CommandContext {
@@ -60,10 +62,10 @@ class CommandContext {
   [[nodiscard]] Result<AppState*> app() const;
   // The tapped-task holder, or the same "state not managed" text.
   [[nodiscard]] Result<TappedTask*> tapped() const;
-  // The desktop's opener (CommandServices::open_external); does nothing without one.
-  void open_external(std::string_view target) const {
-    if (services_.open_external) services_.open_external(target);
-  }
+  // The other managed state, each failing with the same text when absent.
+  [[nodiscard]] Result<const std::filesystem::path*> files() const;
+  [[nodiscard]] Result<ImportHolders*> imports() const;
+  [[nodiscard]] Result<DesktopActions*> desktop() const;
 
   // with_store on the application state under this command's label number (or `line`, for a
   // command with more than one store step).

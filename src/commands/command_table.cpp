@@ -1,10 +1,14 @@
 #include "commands/command_table.h"
 
+#include "commands/attachment_commands.h"
 #include "commands/container_commands.h"
+#include "commands/import_commands.h"
+#include "commands/link_commands.h"
 #include "commands/look_commands.h"
 #include "commands/note_slow_command.h"
 #include "commands/ordering_commands.h"
 #include "commands/read_commands.h"
+#include "commands/reminder_commands.h"
 #include "commands/step_commands.h"
 #include "commands/task_commands.h"
 #include "commands/undo_commands.h"
@@ -21,6 +25,10 @@ CommandRouter build_command_router() {
   register_step_commands(router);
   register_ordering_commands(router);
   register_container_commands(router);
+  register_import_commands(router);
+  register_attachment_commands(router);
+  register_link_commands(router);
+  register_reminder_commands(router);
   return router;
 }
 

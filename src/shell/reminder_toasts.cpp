@@ -55,15 +55,6 @@ bool task_live_and_open(Store& store, const std::string& id) {
 
 }  // namespace
 
-std::string read_remind_style(Store& store) {
-  auto value = meta_get(store, "remind_style");
-  if (value && *value &&
-      (**value == "off" || **value == "stay" || **value == "sound" || **value == "silent")) {
-    return **value;
-  }
-  return "stay";
-}
-
 Notification reminder_notification(std::string_view task_id, std::string_view title,
                                    std::string_view style,
                                    const std::optional<std::filesystem::path>& logo) {

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/remind/remind_style.h"
 #include "core/store/store.h"
 #include "shell/platform.h"
 
@@ -27,10 +28,6 @@ class Shell;
 
 inline constexpr std::string_view kReminderGroup = "remind";
 inline constexpr std::string_view kSampleReminderTitle = "A sample reminder";
-
-// The reminder style of `store`: "stay", "sound", "silent" or "off"; anything else, no value and
-// a read error give "stay".
-std::string read_remind_style(Store& store);
 
 // The notification for one reminder (without its callbacks): tag = task id, group "remind"
 // when there is a task; the title as its text; persistent with Snooze and Done for "stay".

@@ -65,6 +65,8 @@ Status setup(Shell& shell) {
   shell.app_->slow_log().set_path(slow_log_path_for(db));
   shell.services_.app = shell.app_.get();
   shell.services_.tapped = &shell.tapped_;
+  shell.services_.files = &shell.files_dir_;
+  shell.services_.imports = &shell.imports_;
   if (checkpoints) clock.spawn([&shell, db] { wal_checkpoint_loop(shell, db); });
 
   if (!test_instance || shell.env().link_test) register_url_protocol(shell);

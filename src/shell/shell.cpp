@@ -32,9 +32,7 @@ Shell::Shell(ShellParts parts, ShellEnvironment env)
       workers_(std::make_unique<WorkerPool>(kCommandWorkers)) {
   register_shell_commands(router_, *this);
   register_update_commands(router_, *this);
-  services_.open_external = [this](std::string_view target) {
-    platform().open_external(target);
-  };
+  services_.desktop = &desktop_;
 }
 
 Shell::~Shell() = default;

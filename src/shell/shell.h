@@ -17,6 +17,7 @@
 
 #include "commands/app_state.h"
 #include "commands/command_router.h"
+#include "commands/held_lists.h"
 #include "commands/tapped_task.h"
 #include "commands/worker_pool.h"
 #include "core/settings/data_paths.h"
@@ -26,6 +27,7 @@
 #include "shell/reminder_toasts.h"
 #include "shell/restart.h"
 #include "shell/shell_clock.h"
+#include "shell/shell_desktop.h"
 #include "shell/shell_environment.h"
 #include "shell/sync_backend.h"
 #include "shell/sync_state.h"
@@ -112,6 +114,8 @@ class Shell final : public PlatformHooks {
   UpdaterSettings updater_settings_;
   PendingUpdate pending_update_;
   ShellRestarter restarter_;
+  ImportHolders imports_;
+  ShellDesktop desktop_{*this};
   CommandServices services_;
   CommandRouter router_;
   std::once_flag logo_once_;

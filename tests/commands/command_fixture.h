@@ -1,6 +1,7 @@
 #pragma once
 // A fresh store in a temporary folder behind the real command table, with a fixed wall clock in
-// UTC, a counter of sync wake-ups and a tapped-task holder: the page's view of the backend.
+// UTC, a counter of sync wake-ups, a tapped-task holder, the attachments folder, empty import
+// holders and a recording desktop: the page's view of the backend.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 
 #include "commands/app_state.h"
 #include "commands/command_table.h"
+#include "commands/held_lists.h"
+#include "commands/recording_desktop.h"
 #include "core/base/json.h"
 #include "support/fixed_clock.h"
 #include "support/scoped_env.h"
@@ -37,6 +40,9 @@ class CommandFixture : public ::testing::Test {
     state_->set_sync_wake([this] { ++wakes_; });
     services_.app = state_.get();
     services_.tapped = &tapped_;
+    services_.files = &files_;
+    services_.imports = &imports_;
+    services_.desktop = &desktop_;
   }
 
   Store& store() { return state_->store(); }
@@ -86,6 +92,9 @@ class CommandFixture : public ::testing::Test {
   FixedClock wall_;
   std::unique_ptr<AppState> state_;
   TappedTask tapped_;
+  std::filesystem::path files_ = dir_ / "files";  // the attachments folder beside the database
+  ImportHolders imports_;
+  RecordingDesktop desktop_;
   CommandServices services_;
   CommandRouter router_;
   int wakes_ = 0;

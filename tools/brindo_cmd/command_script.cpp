@@ -1,13 +1,19 @@
 #include "brindo_cmd/command_script.h"
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace brindo {
 namespace {
 
 std::string reply_line(const Result<Json>& result) {
   Json out = Json::object();
-  if (result) {
+  if (result && result->is_binary()) {
+    // A raw answer (a file's bytes) as the list of its bytes.
+    const auto& bytes = result->get_binary();
+    out["ok"] = Json::object({{"bytes", Json(std::vector<std::uint8_t>(bytes.begin(), bytes.end()))}});
+  } else if (result) {
     out["ok"] = *result;
   } else {
     out["err"] = result.error().message();

@@ -2,6 +2,7 @@
 // One line of a brindo-cmd script and its reply:
 //   in:  {"cmd": "undo", "args": {...}}     ("args" may be left out: no arguments)
 //   out: {"ok": <result>}  or  {"err": "<text the page would show>"}
+// A raw answer (attachment_data's bytes) is written as {"ok": {"bytes": [<each byte>]}}.
 
 #include <string>
 #include <string_view>

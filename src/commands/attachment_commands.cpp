@@ -1,0 +1,183 @@
+#include "commands/attachment_commands.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <vector>
+
+#include "commands/id_command.h"
+#include "commands/launchable_file.h"
+#include "commands/store_line.h"
+#include "core/attach/attachments.h"
+#include "core/base/uuid.h"
+
+namespace brindo {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+// The components of a Windows-style path, without a drive or server-share prefix.
+std::vector<std::string_view> path_components(std::string_view name) {
+  if (name.size() >= 2 && name[1] == ':' &&
+      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
+    name.remove_prefix(2);
+  }
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= name.size(); ++i) {
+    if (i == name.size() || is_separator(name[i])) {
+      if (i > start) out.push_back(name.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  if (name.size() >= 2 && is_separator(name[0]) && is_separator(name[1])) {
+    out.erase(out.begin(), out.begin() + std::min<std::size_t>(2, out.size()));
+  }
+  return out;
+}
+
+Json id_list(const std::vector<std::string>& ids) { return Json(ids); }
+
+// A new folder that only this user can enter; fails when anything already has its name.
+Result<fs::path> make_scratch_folder() {
+  std::error_code ec;
+  const fs::path temp = fs::temp_directory_path(ec);
+  if (ec) return fail(ec.message());
+  fs::create_directories(temp, ec);
+  if (ec) return fail(ec.message());
+  fs::path folder = temp / ("brindo-" + new_uuid());
+  if (::mkdir(folder.c_str(), 0700) != 0) return fail(std::strerror(errno));
+  return folder;
+}
+
+Status write_file(const fs::path& file, const CommandBytes& bytes) {
+  errno = 0;
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (out) out.write(reinterpret_cast<const char*>(bytes.data()),
+                     static_cast<std::streamsize>(bytes.size()));
+  if (out) out.close();
+  if (!out) return fail(errno != 0 ? std::strerror(errno) : "could not write " + file.string());
+  return {};
+}
+
+Result<std::vector<std::string>> attach_bytes(const CommandContext& ctx, const fs::path& files,
+                                              const std::string& task_id,
+                                              const std::string& name,
+                                              const CommandBytes& bytes) {
+  auto folder = make_scratch_folder();
+  if (!folder) return std::unexpected(std::move(folder).error());
+  Result<std::vector<std::string>> ids = [&]() -> Result<std::vector<std::string>> {
+    const fs::path file = *folder / scratch_file_name(name);
+    BRINDO_TRY(write_file(file, bytes));
+    const std::vector<fs::path> sources{file};
+    return ctx.with_store(
+        [&](Store& store) { return attach_files(store, files, task_id, sources); });
+  }();
+  std::error_code ignored;
+  fs::remove_all(*folder, ignored);
+  return ids;
+}
+
+// The attachment's file, found through its row and kept inside the attachments folder.
+Result<fs::path> attachment_file(const CommandContext& ctx, const fs::path& files,
+                                 const std::string& id) {
+  auto path = ctx.with_store(
+      [&](Store& store) { return attachment_path(store, files, id); });
+  if (!path && path.error().message() == "bad file path") {
+    return fail(std::string(kAttachmentOutsideFolder));
+  }
+  return path;
+}
+
+Result<Json> add_attachments_command(const CommandContext& ctx) {
+  BRINDO_TRY(ctx.app());
+  const fs::path& files = *BRINDO_TRY(ctx.files());
+  const std::string task_id = BRINDO_TRY(ctx.args().text("taskId"));
+  const std::vector<std::string> texts = BRINDO_TRY(ctx.args().texts("paths"));
+  const std::vector<fs::path> paths(texts.begin(), texts.end());
+  return id_list(BRINDO_TRY(
+      ctx.with_store([&](Store& store) { return attach_files(store, files, task_id, paths); })));
+}
+
+Result<Json> add_attachment_bytes_command(const CommandContext& ctx) {
+  BRINDO_TRY(ctx.app());
+  const fs::path& files = *BRINDO_TRY(ctx.files());
+  const std::string task_id = BRINDO_TRY(ctx.args().text("taskId"));
+  const std::string name = BRINDO_TRY(ctx.args().text("name"));
+  const CommandBytes bytes =
+      BRINDO_TRY(ctx.args().byte_list("bytes", kMaxAttachmentBytes, kAttachmentTooLarge));
+  return id_list(BRINDO_TRY(attach_bytes(ctx, files, task_id, name, bytes)));
+}
+
+Result<Json> paste_picture_command(const CommandContext& ctx) {
+  BRINDO_TRY(ctx.app());
+  BRINDO_TRY(ctx.files());
+  BRINDO_TRY(ctx.args().text("taskId"));
+  BRINDO_TRY(ctx.args().text("stem"));
+  return Json(false);
+}
+
+Result<Json> open_attachment_command(const CommandContext& ctx) {
+  BRINDO_TRY(ctx.app());
+  const fs::path& files = *BRINDO_TRY(ctx.files());
+  DesktopActions* desktop = BRINDO_TRY(ctx.desktop());
+  const std::string id = BRINDO_TRY(ctx.args().text("id"));
+  const fs::path file = BRINDO_TRY(attachment_file(ctx, files, id));
+  std::error_code ec;
+  (void)fs::symlink_status(file, ec);
+  if (ec) return fail("The file is missing: " + file.string());
+  // The file's own folder holds only it: showing the folder never runs anything.
+  BRINDO_TRY(desktop->open(may_run_when_opened(file) ? file.parent_path().string()
+                                                     : file.string()));
+  return Json(nullptr);
+}
+
+Result<Json> attachment_data_command(const CommandContext& ctx) {
+  BRINDO_TRY(ctx.app());
+  const fs::path& files = *BRINDO_TRY(ctx.files());
+  const std::string id = BRINDO_TRY(ctx.args().text("id"));
+  const fs::path file = BRINDO_TRY(attachment_file(ctx, files, id));
+  const auto missing = [&file](int error) {
+    return fail("The file is missing: " + file.string() + " (" +
+                (error != 0 ? std::strerror(error) : "cannot be read") + ")");
+  };
+  std::error_code ec;
+  if (fs::is_directory(file, ec)) return missing(EISDIR);
+  errno = 0;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return missing(errno);
+  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                  std::istreambuf_iterator<char>()};
+  if (in.bad()) return missing(errno);
+  return Json::binary(std::move(bytes));
+}
+
+}  // namespace
+
+std::string scratch_file_name(std::string_view name) {
+  std::vector<std::string_view> parts = path_components(name);
+  std::erase(parts, std::string_view("."));
+  if (parts.empty() || parts.back() == "..") return "file";
+  return std::string(parts.back());
+}
+
+void register_attachment_commands(CommandRouter& router) {
+  using enum CommandRun;
+  router.add({"add_attachments", Worker, store_line::kAddAttachments, add_attachments_command});
+  router.add({"add_attachment_bytes", Worker, store_line::kAddAttachmentBytes,
+              add_attachment_bytes_command});
+  router.add({"paste_picture", Worker, store_line::kAddAttachmentBytes, paste_picture_command});
+  router.add({"open_attachment", Worker, store_line::kOpenAttachment, open_attachment_command});
+  router.add({"attachment_data", Worker, store_line::kAttachmentData, attachment_data_command});
+  router.add({"remove_attachment", Worker, store_line::kRemoveAttachment,
+              id_command<delete_attachment>});
+}
+
+}  // namespace brindo

@@ -1,0 +1,41 @@
+#pragma once
+// Files attached to tasks. Each command touches the store in one store step; copying dropped
+// bytes to a scratch file, opening and reading files happen outside the store lock.
+//   add_attachments       taskId, paths (texts)         the new attachment ids, in path order
+//   add_attachment_bytes  taskId, name, bytes (0-255)   [the new id]; at most 64 MiB, else
+//                         kAttachmentTooLarge before the bytes are read; the bytes go to a
+//                         private scratch folder (0700, always new) that is removed afterwards
+//   paste_picture         taskId, stem                  false: no clipboard picture here
+//   open_attachment       id                            null; "The file is missing: <path>";
+//                         a file that could run as a program is shown in its folder instead
+//   attachment_data       id                            the file's bytes (a binary JSON
+//                         value the bridge hands to the page as a byte buffer);
+//                         "The file is missing: <path> (<reason>)"
+//   remove_attachment     id                            null; the file stays on disk
+// An attachment whose stored path would leave the attachments folder is neither opened nor
+// read: kAttachmentOutsideFolder.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "commands/command_router.h"
+
+namespace brindo {
+
+inline constexpr std::size_t kMaxAttachmentBytes = std::size_t{64} << 20;
+inline constexpr std::string_view kAttachmentTooLarge =
+    "This file is larger than 64 MB, too large to drop or paste; choose it in the file dialog "
+    "instead.";
+inline constexpr std::string_view kAttachmentOutsideFolder =
+    "This attachment's file lies outside the attachments folder, so Brindo does not open it.";
+
+// The scratch file's name for the name the page sent: its last component, with "\" and "/"
+// both separating and a drive ("C:") or server share ("\\host\share") prefix not counting;
+// "." components and trailing separators are passed over. No component, or "..", gives
+// "file".
+std::string scratch_file_name(std::string_view name);
+
+void register_attachment_commands(CommandRouter& router);
+
+}  // namespace brindo

@@ -1,0 +1,24 @@
+#pragma once
+// What the commands ask of the desktop: opening a link or a file with the user's default
+// handler, and showing the sample reminder. The shell implements it on its platform;
+// XdgDesktop (xdg_desktop.h) is the plain Linux form for tools and tests. Any thread may call.
+
+#include <string_view>
+
+#include "core/base/error.h"
+
+namespace brindo {
+
+class DesktopActions {
+ public:
+  virtual ~DesktopActions() = default;
+  // Hands `target` (a link or a full file path) to the desktop's opener as one argument, never
+  // through a command interpreter, and returns without waiting for it. Fails with the
+  // system's message when the opener cannot be started (where the desktop can tell).
+  [[nodiscard]] virtual Status open(std::string_view target) = 0;
+  // Shows the sample reminder (no task) in `style`: "stay", "sound" or "silent". A failure is
+  // the desktop's to report; the caller is not told.
+  virtual void show_sample_reminder(std::string_view style) = 0;
+};
+
+}  // namespace brindo

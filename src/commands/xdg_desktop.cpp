@@ -1,0 +1,57 @@
+#include "commands/xdg_desktop.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+
+extern char** environ;
+
+namespace brindo {
+
+struct XdgDesktop::Children {
+  std::mutex lock;
+  std::condition_variable ended;
+  int running = 0;
+};
+
+XdgDesktop::XdgDesktop() : children_(std::make_shared<Children>()) {}
+
+Status XdgDesktop::open(std::string_view target) {
+  // The opener would read such a target as one of its options.
+  if (target.empty() || target.front() == '-') return fail("nothing to open: " + std::string(target));
+  std::string program = "xdg-open";
+  std::string argument(target);
+  char* argv[] = {program.data(), argument.data(), nullptr};
+  pid_t pid = 0;
+  {
+    std::lock_guard hold(children_->lock);
+    const int error = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+    if (error != 0) return fail(std::strerror(error));
+    ++children_->running;
+  }
+  std::thread([children = children_, pid] {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::lock_guard hold(children->lock);
+    --children->running;
+    children->ended.notify_all();
+  }).detach();
+  return {};
+}
+
+void XdgDesktop::show_sample_reminder(std::string_view style) {
+  std::fprintf(stderr, "A sample reminder (%.*s)\n", static_cast<int>(style.size()), style.data());
+}
+
+void XdgDesktop::wait_for_openers() const {
+  std::unique_lock hold(children_->lock);
+  children_->ended.wait(hold, [this] { return children_->running == 0; });
+}
+
+}  // namespace brindo

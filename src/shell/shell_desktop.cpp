@@ -1,0 +1,19 @@
+#include "shell/shell_desktop.h"
+
+#include <string>
+
+#include "shell/reminder_toasts.h"
+#include "shell/shell.h"
+
+namespace brindo {
+
+Status ShellDesktop::open(std::string_view target) {
+  shell_.platform().open_external(target);
+  return {};
+}
+
+void ShellDesktop::show_sample_reminder(std::string_view style) {
+  show_reminder(shell_, "", std::string(kSampleReminderTitle), std::string(style), false);
+}
+
+}  // namespace brindo

@@ -1,0 +1,192 @@
+// The attachment commands through the router: attaching chosen files and handed-over bytes,
+// opening (never running) and reading attached files, removing them.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "commands/attachment_commands.h"
+#include "commands/command_fixture.h"
+#include "commands/file_text.h"
+#include "commands/store_line.h"
+#include "core/model/capture.h"
+
+namespace brindo {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AttachmentCommandsTest : public testing::CommandFixture {
+ protected:
+  AttachmentCommandsTest()
+      : tmp_env_("TMPDIR", (dir_ / "tmp").string()), task_(*capture(store(), "Taxes", {})) {
+    fs::create_directories(dir_ / "tmp");
+  }
+
+  fs::path write_source(const std::string& name, const std::string& content) {
+    fs::create_directories(dir_ / "picked");
+    const fs::path path = dir_ / "picked" / name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+  // Attaches one file with that name and content; gives the new attachment's id.
+  std::string attach(const std::string& name, const std::string& content) {
+    const Json ids = call_json("add_attachments", {{"taskId", task_}, {"paths", {write_source(name, content).string()}}});
+    return ids.at(0).get<std::string>();
+  }
+  fs::path file_of(const std::string& id) {
+    return files_ / *store().conn.query_value<std::string>(
+                        "SELECT path FROM attachments WHERE id = ?1", {id});
+  }
+  Json bytes_args(const std::string& name, const std::string& content) {
+    Json bytes = Json::array();
+    for (unsigned char c : content) bytes.push_back(c);
+    return {{"taskId", task_}, {"name", name}, {"bytes", bytes}};
+  }
+  std::vector<fs::path> scratch_left() {
+    return {fs::directory_iterator(dir_ / "tmp"), fs::directory_iterator()};
+  }
+
+  testing::ScopedEnv tmp_env_;
+  std::string task_;
+};
+
+TEST_F(AttachmentCommandsTest, RunOnWorkersUnderTheirStoreLines) {
+  testing::expect_worker_commands({{"add_attachments", store_line::kAddAttachments},
+                                   {"add_attachment_bytes", store_line::kAddAttachmentBytes},
+                                   {"paste_picture", store_line::kAddAttachmentBytes},
+                                   {"open_attachment", store_line::kOpenAttachment},
+                                   {"attachment_data", store_line::kAttachmentData},
+                                   {"remove_attachment", store_line::kRemoveAttachment}});
+}
+
+TEST_F(AttachmentCommandsTest, ChosenFilesAreCopiedInOneUndoStep) {
+  const auto a = write_source("a.txt", "alpha"), b = write_source("b.txt", "beta");
+  const auto txns = txn_count();
+  const Json ids = call_json("add_attachments", {{"taskId", task_}, {"paths", {a.string(), b.string()}}});
+  ASSERT_EQ(ids.size(), 2u);
+  EXPECT_EQ(txn_count(), txns + 1);
+  EXPECT_EQ(newest_txn_label(), "Attach 2 files to \"Taxes\"");
+  EXPECT_EQ(testing::read_file(file_of(ids[0])), "alpha");
+  EXPECT_EQ(testing::read_file(file_of(ids[1])), "beta");
+
+  const int wakes = wakes_;
+  EXPECT_EQ(call("add_attachments", {{"taskId", task_}, {"paths", Json::array()}}), "[]");
+  EXPECT_EQ(txn_count(), txns + 1);
+  EXPECT_EQ(wakes_, wakes);
+
+  EXPECT_EQ(call("add_attachments", {{"taskId", "nope"}, {"paths", {a.string()}}}),
+            "error: Query returned no rows");
+  const std::string gone = (dir_ / "picked" / "gone.txt").string();
+  EXPECT_EQ(call("add_attachments", {{"taskId", task_}, {"paths", {gone}}}),
+            "error: copying " + gone);
+}
+
+TEST_F(AttachmentCommandsTest, BytesAreAttachedUnderTheLastPartOfTheirName) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"notes.txt", "notes.txt"},
+      {"../../etc/passwd", "passwd"},
+      {"C:\\Users\\me\\Desktop\\plan.md", "plan.md"},
+      {"\\\\server\\share\\deep\\report.pdf", "report.pdf"},
+      {"dir/./", "dir"},
+      {"", "file"},
+      {"..", "file"},
+      {"C:", "file"},
+      {"/", "file"},
+      {"image.png", "Image 2024-03-05 13.27.09.png"},
+  };
+  for (const auto& [name, shown] : cases) {
+    const Json ids = call_json("add_attachment_bytes", bytes_args(name, "hi"));
+    ASSERT_EQ(ids.size(), 1u) << name;
+    const auto row = store().conn.query_value<std::string>(
+        "SELECT name FROM attachments WHERE id = ?1", {ids[0].get<std::string>()});
+    EXPECT_EQ(*row, shown) << name;
+    EXPECT_EQ(testing::read_file(file_of(ids[0])), "hi") << name;
+  }
+  EXPECT_TRUE(scratch_left().empty());
+
+  const Json empty = call_json("add_attachment_bytes", bytes_args("empty.bin", ""));
+  EXPECT_EQ(fs::file_size(file_of(empty[0])), 0u);
+}
+
+TEST_F(AttachmentCommandsTest, FailedBytesLeaveNoScratchFolder) {
+  Json args = bytes_args("a.txt", "x");
+  args["taskId"] = "nope";
+  EXPECT_EQ(call("add_attachment_bytes", args), "error: Query returned no rows");
+  EXPECT_TRUE(scratch_left().empty());
+  EXPECT_FALSE(fs::exists(files_) && !fs::is_empty(files_));
+
+  args = bytes_args("a.txt", "x");
+  args["bytes"][0] = 256;
+  const std::string error = call("add_attachment_bytes", args);
+  EXPECT_EQ(error, "error: invalid args `bytes` for command `add_attachment_bytes`: invalid "
+                   "value: integer `256`, expected u8");
+}
+
+TEST(AttachmentBytesLimit, ALongListIsRefusedBeforeItsBytesAreRead) {
+  const CommandPayload payload(Json{{"bytes", {1, 2, 3, 4}}});
+  const CommandArgs args("add_attachment_bytes", payload);
+  EXPECT_EQ(args.byte_list("bytes", 3, kAttachmentTooLarge).error().message(),
+            kAttachmentTooLarge);
+  EXPECT_EQ(*args.byte_list("bytes", 4, kAttachmentTooLarge), (CommandBytes{1, 2, 3, 4}));
+}
+
+TEST_F(AttachmentCommandsTest, PastePictureFindsNoPictureHere) {
+  EXPECT_EQ(call("paste_picture", {{"taskId", "any"}, {"stem", "picture"}}), "false");
+  EXPECT_EQ(call("paste_picture", {{"taskId", "any"}}),
+            "error: invalid args `stem` for command `paste_picture`: command paste_picture "
+            "missing required key stem");
+}
+
+TEST_F(AttachmentCommandsTest, OpeningShowsARunnableFileInItsFolder) {
+  const std::string doc = attach("letter.pdf", "%PDF-1.4");
+  const std::string script = attach("tidy.txt", "#!/bin/sh\nrm -rf ~\n");
+  const std::string entry = attach("Game.desktop", "[Desktop Entry]\nExec=evil\n");
+  const std::string program = attach("tool", "plain");
+  fs::permissions(file_of(program), fs::perms::owner_exec, fs::perm_options::add);
+
+  for (const auto& id : {doc, script, entry, program}) {
+    EXPECT_EQ(call("open_attachment", {{"id", id}}), "null");
+  }
+  EXPECT_EQ(desktop_.opened(),
+            (std::vector<std::string>{file_of(doc).string(), file_of(script).parent_path().string(),
+                                      file_of(entry).parent_path().string(),
+                                      file_of(program).parent_path().string()}));
+}
+
+TEST_F(AttachmentCommandsTest, OpeningAndReadingGoThroughTheConfinedPath) {
+  const std::string id = attach("a.txt", "alpha");
+  EXPECT_EQ(call("attachment_data", {{"id", id}}), R"({"bytes":[97,108,112,104,97],"subtype":null})");
+
+  // A removed attachment still opens and reads; its file stays.
+  EXPECT_EQ(call("remove_attachment", {{"id", id}}), "null");
+  EXPECT_EQ(newest_txn_label(), "Remove \"a.txt\"");
+  const auto txns = txn_count();
+  EXPECT_EQ(call("remove_attachment", {{"id", id}}), "null");
+  EXPECT_EQ(txn_count(), txns);
+  EXPECT_EQ(call("open_attachment", {{"id", id}}), "null");
+  EXPECT_EQ(call("attachment_data", {{"id", id}}), R"({"bytes":[97,108,112,104,97],"subtype":null})");
+
+  const fs::path file = file_of(id);
+  fs::remove(file);
+  EXPECT_EQ(call("open_attachment", {{"id", id}}), "error: The file is missing: " + file.string());
+  EXPECT_EQ(call("attachment_data", {{"id", id}}),
+            "error: The file is missing: " + file.string() + " (No such file or directory)");
+
+  // A path that arrived from elsewhere and leads out of the folder opens and reads nothing.
+  ASSERT_TRUE(store().conn.execute("UPDATE attachments SET path = '../brindo.db' WHERE id = ?1", {id}));
+  const auto opened = desktop_.opened().size();
+  EXPECT_EQ(call("open_attachment", {{"id", id}}), "error: " + std::string(kAttachmentOutsideFolder));
+  EXPECT_EQ(call("attachment_data", {{"id", id}}), "error: " + std::string(kAttachmentOutsideFolder));
+  EXPECT_EQ(desktop_.opened().size(), opened);
+
+  for (const char* command : {"open_attachment", "attachment_data", "remove_attachment"}) {
+    EXPECT_EQ(call(command, {{"id", "nope"}}), "error: Query returned no rows") << command;
+  }
+}
+
+}  // namespace
+}  // namespace brindo

@@ -1,0 +1,39 @@
+#pragma once
+// A desktop that records what the commands ask of it instead of doing it.
+
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/desktop_actions.h"
+
+namespace brindo::testing {
+
+class RecordingDesktop final : public DesktopActions {
+ public:
+  Status open(std::string_view target) override {
+    std::lock_guard hold(lock_);
+    opened_.emplace_back(target);
+    return {};
+  }
+  void show_sample_reminder(std::string_view style) override {
+    std::lock_guard hold(lock_);
+    samples_.emplace_back(style);
+  }
+  std::vector<std::string> opened() const {
+    std::lock_guard hold(lock_);
+    return opened_;
+  }
+  std::vector<std::string> samples() const {
+    std::lock_guard hold(lock_);
+    return samples_;
+  }
+
+ private:
+  mutable std::mutex lock_;
+  std::vector<std::string> opened_;
+  std::vector<std::string> samples_;
+};
+
+}  // namespace brindo::testing
