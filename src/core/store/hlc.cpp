@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cinttypes>
 #include <cstdio>
-#include <limits>
 
 namespace brindo {
 namespace {
@@ -26,13 +25,19 @@ std::string tick_clock(Hlc& clock, std::int64_t wall_ms, std::string_view device
   if (clock.last_ms < wall_ms) {
     clock.last_ms = wall_ms;
     clock.counter = 0;
-  } else if (clock.counter == std::numeric_limits<std::uint32_t>::max()) {
+  } else if (clock.counter >= kCounterLimit - 1) {
     clock.last_ms += 1;
     clock.counter = 0;
   } else {
     clock.counter += 1;
   }
   return clock_text(clock, device_id);
+}
+
+void merge_clock(Hlc& clock, const Hlc& seen) {
+  if (seen.last_ms > clock.last_ms ||
+      (seen.last_ms == clock.last_ms && seen.counter > clock.counter))
+    clock = seen;
 }
 
 std::string clock_meta_text(const Hlc& clock) {

@@ -19,11 +19,19 @@ struct Hlc {
   friend bool operator==(const Hlc&, const Hlc&) = default;
 };
 
+// Clock texts order as their states only while the counter has five digits.
+inline constexpr std::uint32_t kCounterLimit = 100000;
+
 // One tick at wall time `wall_ms`: a later wall time moves the clock there with counter 0;
-// otherwise the counter grows by one (at its top, 4294967295, the milliseconds move on by one
-// and the counter starts again at 0), so the clock never goes backwards. Gives the clock text
-// of the new state with `device_id`.
+// otherwise the counter grows by one, except that a counter that would reach kCounterLimit
+// moves the milliseconds on by one and starts again at 0. The clock never goes backwards and
+// its texts keep ordering as plain strings. Gives the clock text of the new state with
+// `device_id`.
 std::string tick_clock(Hlc& clock, std::int64_t wall_ms, std::string_view device_id);
+
+// Moves `clock` up to `seen` when `seen` is later (milliseconds first, then the counter); never
+// moves it back. Nothing is added to the counter: the next tick moves past the merged state.
+void merge_clock(Hlc& clock, const Hlc& seen);
 
 // "<13-digit ms>-<5-digit counter>-<device id>" of the state as it is.
 std::string clock_text(const Hlc& clock, std::string_view device_id);

@@ -26,11 +26,38 @@ TEST(HlcTest, TickFollowsWallTimeAndCountsWithinIt) {
   EXPECT_EQ(clock, (Hlc{1001, 1}));
 }
 
-TEST(HlcTest, CounterAtItsTopMovesToTheNextMillisecond) {
-  Hlc clock{1000, 4294967294u};
-  EXPECT_EQ(tick_clock(clock, 1000, "d"), "0000000001000-4294967295-d");
-  EXPECT_EQ(tick_clock(clock, 1000, "d"), "0000000001001-00000-d");
-  EXPECT_EQ(tick_clock(clock, 1000, "d"), "0000000001001-00001-d");
+TEST(HlcTest, CounterStaysFiveDigitsByMovingToTheNextMillisecond) {
+  struct Case {
+    Hlc from;
+    const char* next;
+    const char* after;
+  };
+  // A counter that would reach 100000 moves the milliseconds on instead; so does a counter
+  // already past it (merged from an older peer), and the counter's own top.
+  const Case cases[] = {
+      {{1000, 99998}, "0000000001000-99999-d", "0000000001001-00000-d"},
+      {{1000, 99999}, "0000000001001-00000-d", "0000000001001-00001-d"},
+      {{1000, 100004}, "0000000001001-00000-d", "0000000001001-00001-d"},
+      {{1000, 4294967295u}, "0000000001001-00000-d", "0000000001001-00001-d"},
+  };
+  for (const auto& c : cases) {
+    Hlc clock = c.from;
+    EXPECT_EQ(tick_clock(clock, 1000, "d"), c.next) << c.from.counter;
+    EXPECT_EQ(tick_clock(clock, 1000, "d"), c.after) << c.from.counter;
+  }
+}
+
+TEST(HlcTest, TicksWhileTheWallClockLagsKeepOrderingAsText) {
+  // A peer two hours ahead: every tick until the wall clock catches up only counts.
+  const std::int64_t wall = 1772694489000;
+  Hlc clock{wall + 2 * 3600 * 1000, 0};
+  std::string previous = clock_text(clock, "dev00001");
+  for (int i = 0; i < 250000; ++i) {
+    std::string text = tick_clock(clock, wall, "dev00001");
+    ASSERT_LT(previous, text) << "tick " << i;
+    previous = std::move(text);
+  }
+  EXPECT_EQ(previous.size(), std::string("0000000001000-00000-dev00001").size());
 }
 
 TEST(HlcTest, TextsWidenButNeverShrink) {
