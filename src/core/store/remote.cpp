@@ -40,13 +40,6 @@ Status hold(Store& store, const RemoteChange& record, bool from_space) {
   return {};
 }
 
-void merge_clock(Hlc& clock, std::string_view clock_text) {
-  const Hlc seen = parse_clock(clock_text);
-  if (seen.last_ms > clock.last_ms ||
-      (seen.last_ms == clock.last_ms && seen.counter > clock.counter))
-    clock = seen;
-}
-
 // True when the field already logged a change at or after the record's clock text. Clock
 // texts compare byte by byte as unsigned, which is how std::string and SQLite's MAX order them.
 Result<bool> is_outdated(Store& store, const RemoteChange& record) {
@@ -128,6 +121,7 @@ Result<std::uint64_t> apply_remote_changes(Store& store, std::span<const RemoteC
                                            bool from_space, std::vector<RemoteChange>* refused) {
   BRINDO_TRY(store.conn.execute_batch("BEGIN IMMEDIATE"));
   BatchGuard batch(store.conn);
+  BRINDO_TRY(merge_stored_clock(store));
   const std::string txn_id = new_uuid();
   std::uint64_t applied = 0;
 
@@ -137,7 +131,7 @@ Result<std::uint64_t> apply_remote_changes(Store& store, std::span<const RemoteC
       continue;
     }
     const EntityKind kind = *parse_entity(record.e);
-    merge_clock(store.clock, record.h);
+    merge_clock(store.clock, parse_clock(record.h));
     if (BRINDO_TRY(is_outdated(store, record))) continue;
     if (normal_form(record.v).is_null() && BRINDO_TRY(refuses_null(store, kind, record.f))) {
       if (refused != nullptr) refused->push_back(record);

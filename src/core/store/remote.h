@@ -33,8 +33,9 @@ bool is_known_change(const RemoteChange& change);
 // than or equal to its own; else the row is created when missing (born deleted) and the field
 // takes the value's normal form, logged with the record's clock and device even when the value
 // does not change. When something was applied one `txns` row "Synced <n> changes" (device
-// "remote") carries the clock text of the list's last record. The clock goes to `meta` `hlc`
-// whatever was applied.
+// "remote") carries the clock text of the list's last record. The clock starts from the later
+// of its own state and the one stored in the file, and goes back to `meta` `hlc` whatever was
+// applied.
 //
 // A record carrying null for a field that cannot be null is passed over, not counted, and
 // added to `refused` when given: one such record must not keep the rest of the batch out.

@@ -134,6 +134,12 @@ Status checkpoint_wal(const std::string& path) {
   return {};
 }
 
+Status merge_stored_clock(Store& store) {
+  const auto stored = BRINDO_TRY(read_meta(store.conn, "hlc"));
+  if (stored) merge_clock(store.clock, parse_clock(*stored));
+  return {};
+}
+
 std::string tick_clock_now(Store& store) {
   return tick_clock(store.clock, store.now_ms(), store.device_id);
 }

@@ -73,6 +73,11 @@ struct Store {
 // 2 s), closed before returning.
 [[nodiscard]] Status checkpoint_wal(const std::string& path);
 
+// Moves the store's clock up to the one kept under `meta` `hlc` when that one is later. Every
+// process writing the same file commits its clock there, so a writer that calls this under the
+// write lock ticks after everything already stamped in the file: one file, one clock.
+[[nodiscard]] Status merge_stored_clock(Store& store);
+
 // One clock tick at the store's "now" with its device id; gives the clock text.
 std::string tick_clock_now(Store& store);
 

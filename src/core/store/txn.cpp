@@ -31,7 +31,10 @@ Txn::~Txn() {
 Result<Txn> begin_txn(Store& store, std::string_view label, std::string_view kind,
                       std::optional<std::string> reverts) {
   BRINDO_TRY(store.conn.execute_batch("BEGIN IMMEDIATE"));
-  return Txn(store, new_uuid(), std::string(label), std::string(kind), std::move(reverts));
+  Txn txn(store, new_uuid(), std::string(label), std::string(kind), std::move(reverts));
+  // Another process may have written this file since our last transaction.
+  BRINDO_TRY(merge_stored_clock(store));
+  return txn;
 }
 
 Result<Txn> begin_quiet_txn(Store& store, std::string_view label) {

@@ -58,6 +58,10 @@ class Txn {
   // commit writes the `txns` row.
   void count_change() { ++change_count_; }
 
+  // Name the transaction once reads made under its write lock have decided what it does.
+  void relabel(std::string label) { label_ = std::move(label); }
+  void set_reverts(std::string id) { reverts_ = std::move(id); }
+
  private:
   Txn(Store& store, std::string id, std::string label, std::string kind,
       std::optional<std::string> reverts);
@@ -76,7 +80,8 @@ class Txn {
 };
 
 // Runs "BEGIN IMMEDIATE" (waiting up to the busy timeout for the write lock: "database is
-// locked" after that) and gives the open transaction with a new id. `kind` is one of do,
+// locked" after that), brings the store's clock up to the one stored in the file
+// (merge_stored_clock) and gives the open transaction with a new id. `kind` is one of do,
 // undo, redo, quiet, remote, space.
 [[nodiscard]] Result<Txn> begin_txn(Store& store, std::string_view label, std::string_view kind,
                                     std::optional<std::string> reverts = std::nullopt);

@@ -15,13 +15,14 @@ constexpr std::string_view kNewestUndoable =
     "WHERE device = ?1 AND kind IN ('do','redo') AND undone = 0 "
     "ORDER BY seq DESC LIMIT 1";
 
-// A change is written back unless a remote or space batch changed the same field after it:
-// the other device's value stands.
+// A change is written back unless another device changed the same field after it: a remote
+// or space batch, or another writer on this file (the window and the assistant each write
+// under a device id of their own). The other device's value stands.
 constexpr std::string_view kChangesToRevert =
     "SELECT c.entity, c.entity_id, c.field, c.old FROM changes c WHERE c.txn = ?1 "
     "AND NOT EXISTS (SELECT 1 FROM changes l JOIN txns lt ON lt.id = l.txn "
     "WHERE l.entity = c.entity AND l.entity_id = c.entity_id AND l.field = c.field "
-    "AND l.seq > c.seq AND lt.kind IN ('remote', 'space')) "
+    "AND l.seq > c.seq AND (lt.kind IN ('remote', 'space') OR l.device <> ?2)) "
     "ORDER BY c.seq DESC";
 
 struct OldValue {
@@ -83,18 +84,29 @@ Result<std::optional<std::string>> task_id_written(Store& store, std::string_vie
 
 }  // namespace
 
-Status revert_txn(Store& store, std::string_view id, std::string_view label,
-                  std::string_view kind) {
-  const auto changes =
-      BRINDO_TRY(store.conn.query_rows(kChangesToRevert, {id}, read_old_value));
+namespace {
 
-  auto txn = BRINDO_TRY(begin_txn(store, label, kind, std::string(id)));
+// Inside `txn`: writes back the old values of transaction `id` and marks it undone. The
+// changes are read here, under the write lock, so another process's later edit is seen.
+Status revert_inside(Txn& txn, std::string_view id) {
+  Store& store = txn.store();
+  const auto changes =
+      BRINDO_TRY(store.conn.query_rows(kChangesToRevert, {id, txn.device_id()}, read_old_value));
   for (const auto& change : changes) {
     const EntityKind entity = BRINDO_TRY(parse_entity(change.entity));
     const Json old_value = BRINDO_TRY(parse_json(change.old));
     BRINDO_TRY(set_field(txn, entity, change.entity_id, change.field, old_value));
   }
   BRINDO_TRY(store.conn.execute("UPDATE txns SET undone = 1 WHERE id = ?1", {id}));
+  return {};
+}
+
+}  // namespace
+
+Status revert_txn(Store& store, std::string_view id, std::string_view label,
+                  std::string_view kind) {
+  auto txn = BRINDO_TRY(begin_txn(store, label, kind, std::string(id)));
+  BRINDO_TRY(revert_inside(txn, id));
   BRINDO_TRY(commit_txn(std::move(txn)));
   return {};
 }
@@ -106,15 +118,22 @@ Result<std::optional<UndoTarget>> undo_label(Store& store) {
   });
 }
 
+// The target is chosen under the write lock too: two processes under one device id (two
+// assistant servers) never take back the same action twice. Nothing to undo or redo rolls the
+// empty transaction back.
 Result<std::optional<std::string>> undo_last(Store& store) {
+  auto txn = BRINDO_TRY(begin_txn(store, "", txn_kind::kUndo));
   const auto target = BRINDO_TRY(undo_label(store));
   if (!target) return std::nullopt;
-  BRINDO_TRY(revert_txn(store, target->id, std::string(kUndoPrefix) + target->label,
-                        txn_kind::kUndo));
+  txn.relabel(std::string(kUndoPrefix) + target->label);
+  txn.set_reverts(target->id);
+  BRINDO_TRY(revert_inside(txn, target->id));
+  BRINDO_TRY(commit_txn(std::move(txn)));
   return target->label;
 }
 
 Result<std::optional<std::string>> redo_last(Store& store) {
+  auto txn = BRINDO_TRY(begin_txn(store, "", txn_kind::kRedo));
   const auto history = BRINDO_TRY(store.conn.query_rows(
       "SELECT id, kind, label, undone FROM txns WHERE device = ?1 ORDER BY seq DESC",
       {store.device_id}, read_history_row));
@@ -122,7 +141,10 @@ Result<std::optional<std::string>> redo_last(Store& store) {
     if (row.kind == txn_kind::kDo) return std::nullopt;
     if (row.kind != txn_kind::kUndo || row.undone == 1) continue;
     std::string label = redo_label_of(row.label);
-    BRINDO_TRY(revert_txn(store, row.id, label, txn_kind::kRedo));
+    txn.relabel(label);
+    txn.set_reverts(row.id);
+    BRINDO_TRY(revert_inside(txn, row.id));
+    BRINDO_TRY(commit_txn(std::move(txn)));
     return label;
   }
   return std::nullopt;

@@ -4,7 +4,9 @@
 // An action is taken back by writing the old values of its change rows in a new transaction of
 // kind "undo"; an undo is taken back by a transaction of kind "redo". Only transactions written
 // under the store's own device id take part: remote and space batches are never taken back, and
-// a field that one of them changed after the action keeps their value.
+// a field that another device changed after the action keeps that device's value (a remote or
+// space batch, or another writer on the same file under an id of its own, as the assistant).
+// What to take back is read inside the writing transaction, under the file's write lock.
 //
 // Every function here uses the store alone while it runs (no open Txn on it).
 
@@ -41,7 +43,8 @@ struct TxnTask {
 [[nodiscard]] Result<std::optional<std::string>> redo_last(Store& store);
 
 // Writes back, newest first, the old value of every change of transaction `id` whose field no
-// later remote or space change touched, in one transaction of `kind` ("undo" or "redo")
+// later change of another device touched (remote, space, or another device id), in one
+// transaction of `kind` ("undo" or "redo")
 // labelled `label` with `reverts` = `id`, and marks `id` as undone. The new transaction leaves
 // a `txns` row only when it wrote something; the mark is committed either way. Fails with
 // "unknown entity <name>" for a kind this version lacks, with the JSON reader's message for an

@@ -172,6 +172,48 @@ TEST_P(ProtectedUndoTest, ActionWhollyOverwrittenIsMarkedWithoutAnUndoRow) {
 
 INSTANTIATE_TEST_SUITE_P(RemoteAndSpace, ProtectedUndoTest, ::testing::Bool());
 
+// The window and the assistant are two devices on one file: neither's undo or redo takes
+// away a later edit of the other.
+TEST_F(UndoTest, LaterEditOfTheOtherDeviceOnTheFileKeepsItsValue) {
+  auto opened = open_store(store_.path(), store_.clock());
+  ASSERT_TRUE(opened) << opened.error().full();
+  Store& assistant = *opened;
+  ASSERT_TRUE(meta_init(assistant, "device_id_claude"));
+  const auto rename = [](Store& store, const std::string& id, const char* title) {
+    auto txn = begin_txn(store, "Rename", txn_kind::kDo);
+    ASSERT_TRUE(txn) << txn.error().full();
+    ASSERT_TRUE(set_field(*txn, EntityKind::Task, id, "title", title));
+    ASSERT_TRUE(commit_txn(std::move(*txn)));
+  };
+
+  // The assistant's undo spares the user's later rename.
+  const auto milk = make_task("Buy milk");
+  rename(assistant, milk, "Buy oat milk");
+  rename(db(), milk, "Buy oat milk and bread");
+  EXPECT_EQ(undo_last(assistant).value(), "Rename");
+  EXPECT_EQ(task_field(milk, "title"), "Buy oat milk and bread");
+
+  // The mirror case: the user's undo spares the assistant's later rename.
+  const auto bread = make_task("Bread");
+  rename(db(), bread, "Rye bread");
+  rename(assistant, bread, "Rye bread, sliced");
+  EXPECT_EQ(undo(), "Rename");
+  EXPECT_EQ(task_field(bread, "title"), "Rye bread, sliced");
+
+  // Redo spares it too: the assistant undoes its rename, the user renames, the assistant redoes.
+  const auto eggs = make_task("Eggs");
+  rename(assistant, eggs, "Six eggs");
+  EXPECT_EQ(undo_last(assistant).value(), "Rename");
+  rename(db(), eggs, "Twelve eggs");
+  EXPECT_EQ(redo_last(assistant).value(), "Rename");
+  EXPECT_EQ(task_field(eggs, "title"), "Twelve eggs");
+
+  // The other device's earlier edit is no protection: the field goes back.
+  rename(assistant, eggs, "A dozen eggs");
+  EXPECT_EQ(undo_last(assistant).value(), "Rename");
+  EXPECT_EQ(task_field(eggs, "title"), "Twelve eggs");
+}
+
 TEST_F(UndoTest, LaterLocalChangesDoNotProtect) {
   const auto id = make_task("orig");
   set(id, {{"title", "one"}}, "One");
