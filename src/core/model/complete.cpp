@@ -15,7 +15,7 @@ namespace brindo {
 
 namespace {
 
-// What completing a task reads before its transaction.
+// What completing a task reads inside its transaction.
 struct TaskToComplete {
   std::string title;
   std::string rule;
@@ -71,9 +71,12 @@ Status move_on(Txn& txn, std::string_view task_id, const TaskToComplete& task,
 }  // namespace
 
 Status complete(Store& store, std::string_view task_id) {
+  // The task is read under the write lock: another process completing it or moving its due
+  // date meanwhile is seen, so no completion is lost and the due date never goes back.
+  Txn txn = BRINDO_TRY(begin_txn(store, "", txn_kind::kDo));
   const TaskToComplete task = BRINDO_TRY(read_task_to_complete(store, task_id));
+  txn.relabel(quoted_label("Complete", task.title));
   const std::string now = store.now_rfc3339();
-  Txn txn = BRINDO_TRY(begin_txn(store, quoted_label("Complete", task.title), txn_kind::kDo));
 
   std::optional<Recurrence> rule;
   if (!task.rule.empty()) rule = BRINDO_TRY(parse_recurrence_json(task.rule));
@@ -88,8 +91,9 @@ Status complete(Store& store, std::string_view task_id) {
 }
 
 Status reopen(Store& store, std::string_view task_id) {
-  const std::string title = BRINDO_TRY(read_text_field(store, EntityKind::Task, task_id, "title"));
-  Txn txn = BRINDO_TRY(begin_txn(store, quoted_label("Reopen", title), txn_kind::kDo));
+  Txn txn = BRINDO_TRY(begin_txn(store, "", txn_kind::kDo));
+  txn.relabel(quoted_label(
+      "Reopen", BRINDO_TRY(read_text_field(store, EntityKind::Task, task_id, "title"))));
   BRINDO_TRY(set_field(txn, EntityKind::Task, task_id, "status", "open"));
   BRINDO_TRY(set_field(txn, EntityKind::Task, task_id, "completed_at", nullptr));
   BRINDO_TRY(commit_txn(std::move(txn)));

@@ -4,6 +4,7 @@
 
 #include "core/recur/recurrence.h"
 #include "edit_fixture.h"
+#include "support/write_race.h"
 
 namespace brindo::testing {
 namespace {
@@ -59,6 +60,47 @@ TEST_F(CompleteTest, DailyTaskMovesOnToItsNextDay) {
                   "task my_day \"2024-03-10\" null"}));
   EXPECT_EQ(field(EntityKind::Step, ticked, "done_at"), "2026-03-01T10:00:00Z");
   EXPECT_EQ(field(EntityKind::Step, open_step, "done"), 0);
+}
+
+// Another process (the assistant beside the window) writes the task while this completion
+// waits for the write lock: the completion works from what that process left.
+TEST_F(CompleteTest, CompletionReadsTheTaskUnderTheWriteLock) {
+  struct Case {
+    const char* what;
+    bool other_completes;  // else the other process moves the due date
+    Rows completions;
+    const char* due;
+  };
+  const Case cases[] = {
+      {"both complete", true, {":2024-03-10", ":2024-03-11"}, "2024-03-12"},
+      {"due date moved", false, {":2024-03-20"}, "2024-03-21"},
+  };
+  for (const auto& c : cases) {
+    const std::string id =
+        task({{"title", "Water plants"}, {"recurrence", kDaily}, {"due", "2024-03-10"}});
+    auto other = open_store(store_.path(), store_.clock());
+    ASSERT_TRUE(other) << other.error().full();
+    const auto done = run_while_other_writes(
+        db(), *other, [&](Store& store) { return complete(store, id); },
+        [&](Txn& txn) {
+          if (c.other_completes) {
+            ASSERT_TRUE(insert_row_with_id(txn, EntityKind::Completion, id + ":2024-03-10",
+                                           {{"task_id", id},
+                                            {"completed_at", kNow},
+                                            {"due", "2024-03-10"}}));
+            ASSERT_TRUE(set_field(txn, EntityKind::Task, id, "due", "2024-03-11"));
+          } else {
+            ASSERT_TRUE(set_field(txn, EntityKind::Task, id, "due", "2024-03-20"));
+          }
+        });
+    ASSERT_TRUE(done) << done.error().full();
+
+    Rows expected;
+    for (const char* due : c.completions)
+      expected.push_back(id + due + " " + std::string(due + 1) + " " + kNow);
+    EXPECT_EQ(completions(id), expected) << c.what;
+    EXPECT_EQ(task_field(id, "due"), c.due) << c.what;
+  }
 }
 
 TEST_F(CompleteTest, OccurrenceFollowsTheOldDueDateAndKeepsOddDatesAsTheyAre) {
