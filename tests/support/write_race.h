@@ -5,6 +5,7 @@
 // own transaction sees those writes; one that read before taking the lock does not.
 
 #include <functional>
+#include <string_view>
 
 #include "core/base/error.h"
 #include "core/store/store.h"
@@ -13,10 +14,11 @@
 namespace brindo::testing {
 
 // Runs `operation` on `store` in a thread of its own while `other` holds the write lock; as
-// soon as the operation waits for the lock, `interleave` writes in `other`'s transaction, which
-// commits, and the operation goes on. Gives the operation's result.
+// soon as the operation waits for the lock, `interleave` writes in `other`'s transaction (of
+// `kind`), which commits, and the operation goes on. Gives the operation's result.
 Status run_while_other_writes(Store& store, Store& other,
                               const std::function<Status(Store&)>& operation,
-                              const std::function<void(Txn&)>& interleave);
+                              const std::function<void(Txn&)>& interleave,
+                              std::string_view kind = txn_kind::kDo);
 
 }  // namespace brindo::testing

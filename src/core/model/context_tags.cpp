@@ -34,13 +34,14 @@ std::string task_context_id(std::string_view task_id, std::string_view context_i
 }
 
 Status set_context(Store& store, std::string_view task_id, std::string_view context_id, bool on) {
+  auto txn = BRINDO_TRY(begin_txn(store, "", txn_kind::kDo));
   const std::string name =
       BRINDO_TRY(read_text_field(store, EntityKind::Context, context_id, "name"));
   const std::string title = BRINDO_TRY(read_text_field(store, EntityKind::Task, task_id, "title"));
   const std::string link_id = task_context_id(task_id, context_id);
   const std::string label = quoted_label(on ? "Tag" : "Untag", title) + " " + name;
 
-  auto txn = BRINDO_TRY(begin_txn(store, label, txn_kind::kDo));
+  txn.relabel(label);
   BRINDO_TRY(on ? tag(txn, link_id, task_id, context_id) : untag(txn, link_id));
   BRINDO_TRY(commit_txn(std::move(txn)));
   return {};

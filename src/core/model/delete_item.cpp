@@ -28,14 +28,16 @@ Status set_each(Txn& txn, EntityKind kind, const std::vector<std::string>& ids,
 }  // namespace
 
 Status delete_task(Store& store, std::string_view task_id) {
+  auto txn = BRINDO_TRY(begin_txn(store, "", txn_kind::kDo));
   const std::string title = BRINDO_TRY(read_text_field(store, EntityKind::Task, task_id, "title"));
-  auto txn = BRINDO_TRY(begin_txn(store, quoted_label("Delete", title), txn_kind::kDo));
+  txn.relabel(quoted_label("Delete", title));
   BRINDO_TRY(set_field(txn, EntityKind::Task, task_id, "deleted", 1));
   BRINDO_TRY(commit_txn(std::move(txn)));
   return {};
 }
 
 Status delete_item(Store& store, EntityKind kind, std::string_view id) {
+  auto txn = BRINDO_TRY(begin_txn(store, "", txn_kind::kDo));
   const std::string title = BRINDO_TRY(read_item_name(store, kind, id));
 
   std::vector<std::string> open_tasks;
@@ -50,7 +52,7 @@ Status delete_item(Store& store, EntityKind kind, std::string_view id) {
     label += " and its " + std::to_string(open_tasks.size()) + " tasks";
   }
 
-  auto txn = BRINDO_TRY(begin_txn(store, label, txn_kind::kDo));
+  txn.relabel(label);
   BRINDO_TRY(set_each(txn, EntityKind::Task, open_tasks, "deleted", 1));
   if (kind == EntityKind::Area) {
     const auto tasks = BRINDO_TRY(live_rows_pointing_at(store, "tasks", "area_id", id));

@@ -91,6 +91,7 @@ bool title_gives_step(std::string_view title, std::string_view notes,
 
 Status attach_into(Store& store, std::string_view source_id, std::string_view target_id) {
   if (source_id == target_id) return fail("that is the same task");
+  auto txn = BRINDO_TRY(begin_txn(store, "", txn_kind::kDo));
   const auto source = BRINDO_TRY(read_task(store.conn, source_id));
   const auto target = BRINDO_TRY(read_task(store.conn, target_id));
   const auto attachments = BRINDO_TRY(read_attachments(store.conn, source_id));
@@ -104,7 +105,7 @@ Status attach_into(Store& store, std::string_view source_id, std::string_view ta
 
   const std::string label = quoted_label("Attach", source.title) + " to \"" +
                             shorten_title(target.title) + "\"";
-  auto txn = BRINDO_TRY(begin_txn(store, label, txn_kind::kDo));
+  txn.relabel(label);
   for (const auto& id : attachments.ids)
     BRINDO_TRY(set_field(txn, EntityKind::Attachment, id, "task_id", std::string(target_id)));
   if (step)

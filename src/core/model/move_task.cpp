@@ -11,9 +11,10 @@ namespace brindo {
 
 namespace {
 
-// What every destination knows before its transaction.
+// What every destination knows; read inside the move's transaction.
 struct Moving {
   Store& store;
+  Txn& txn;
   std::string_view id;
   std::string title;  // as stored; labels shorten it
   std::string list;   // the list before the move
@@ -21,13 +22,11 @@ struct Moving {
 
 std::string in_quotes(std::string_view title) { return "\"" + shorten_title(title) + "\""; }
 
-// Begins a do transaction labelled `label`, runs `write` in it and commits.
+// Labels the move's transaction `label` and runs `write` in it.
 template <class F>
-Status in_txn(Store& store, const std::string& label, F&& write) {
-  auto txn = BRINDO_TRY(begin_txn(store, label, txn_kind::kDo));
-  BRINDO_TRY(write(txn));
-  BRINDO_TRY(commit_txn(std::move(txn)));
-  return {};
+Status in_txn(const Moving& m, const std::string& label, F&& write) {
+  m.txn.relabel(label);
+  return write(m.txn);
 }
 
 // An Inbox task that gets a project, an area or a context has been clarified.
@@ -45,7 +44,7 @@ Status move_to_list(const Moving& m, TargetKind kind) {
       quoted_label("Move", m.title) +
       (out_of_project ? std::string(" to Inbox, out of its project")
                       : " to " + std::string(list_display_name(key)));
-  return in_txn(m.store, label, [&](Txn& txn) -> Status {
+  return in_txn(m, label, [&](Txn& txn) -> Status {
     BRINDO_TRY(set_field(txn, EntityKind::Task, m.id, "list", key));
     if (out_of_project) BRINDO_TRY(set_field(txn, EntityKind::Task, m.id, "project_id", nullptr));
     if (kind == TargetKind::Reminders) BRINDO_TRY(task_reminder_and_due(txn, m.id));
@@ -55,7 +54,7 @@ Status move_to_list(const Moving& m, TargetKind kind) {
 
 Status move_to_today(const Moving& m) {
   const std::string today = local_today_text(*m.store.wall_clock);
-  return in_txn(m.store, quoted_label("Add", m.title) + " to Today", [&](Txn& txn) -> Status {
+  return in_txn(m, quoted_label("Add", m.title) + " to Today", [&](Txn& txn) -> Status {
     BRINDO_TRY(set_field(txn, EntityKind::Task, m.id, "my_day", today));
     if (m.list == "someday") BRINDO_TRY(set_field(txn, EntityKind::Task, m.id, "list", "next"));
     return {};
@@ -65,7 +64,7 @@ Status move_to_today(const Moving& m) {
 // Files the task into a project or an area, then settles which of the two it keeps.
 Status file_task(const Moving& m, const std::string& label, bool into_project,
                  std::string_view id) {
-  return in_txn(m.store, label, [&](Txn& txn) -> Status {
+  return in_txn(m, label, [&](Txn& txn) -> Status {
     const auto old_project = BRINDO_TRY(read_task_project(m.store.conn, m.id));
     BRINDO_TRY(set_field(txn, EntityKind::Task, m.id, into_project ? "project_id" : "area_id",
                          std::string(id)));
@@ -91,18 +90,13 @@ Status move_to_context(const Moving& m, std::string_view context_id) {
   const auto name = BRINDO_TRY(read_text_field(m.store, EntityKind::Context, context_id, "name"));
   // A link to a task that does not exist would hang on nothing.
   BRINDO_TRY(m.store.conn.query_value<std::int64_t>("SELECT 1 FROM tasks WHERE id = ?1", {m.id}));
-  return in_txn(m.store, quoted_label("Tag", m.title) + " " + name, [&](Txn& txn) -> Status {
+  return in_txn(m, quoted_label("Tag", m.title) + " " + name, [&](Txn& txn) -> Status {
     BRINDO_TRY(tag_with_contexts(txn, m.id, {std::string(context_id)}));
     return leave_inbox(txn, m);
   });
 }
 
-}  // namespace
-
-Status move_task(Store& store, std::string_view task_id, const Target& target) {
-  Moving m{store, task_id, {}, {}};
-  m.title = BRINDO_TRY(read_text_field(store, EntityKind::Task, task_id, "title"));
-  m.list = BRINDO_TRY(read_text_field(store, EntityKind::Task, task_id, "list"));
+Status move_to(const Moving& m, const Target& target) {
   switch (target.kind) {
     case TargetKind::Today:
       return move_to_today(m);
@@ -115,6 +109,19 @@ Status move_task(Store& store, std::string_view task_id, const Target& target) {
     default:
       return move_to_list(m, target.kind);
   }
+}
+
+}  // namespace
+
+Status move_task(Store& store, std::string_view task_id, const Target& target) {
+  // Everything the move decides on is read under the write lock.
+  auto txn = BRINDO_TRY(begin_txn(store, "", txn_kind::kDo));
+  Moving m{store, txn, task_id, {}, {}};
+  m.title = BRINDO_TRY(read_text_field(store, EntityKind::Task, task_id, "title"));
+  m.list = BRINDO_TRY(read_text_field(store, EntityKind::Task, task_id, "list"));
+  BRINDO_TRY(move_to(m, target));
+  BRINDO_TRY(commit_txn(std::move(txn)));
+  return {};
 }
 
 Result<std::optional<std::string>> read_task_project(Connection& conn, std::string_view task_id) {

@@ -67,6 +67,7 @@ std::optional<std::string> notes_block(const TaskToNest& task) {
 
 Status task_into(Store& store, std::string_view task_id, std::string_view target_id) {
   if (task_id == target_id) return fail("a task can't go inside itself");
+  auto txn = BRINDO_TRY(begin_txn(store, "", txn_kind::kDo));
   const auto task = BRINDO_TRY(read_task(store.conn, task_id));
   if (task.recurrence)
     return fail("\"" + shorten_title(task.title) + "\" repeats, and a step can't repeat");
@@ -86,7 +87,7 @@ Status task_into(Store& store, std::string_view task_id, std::string_view target
 
   const std::string label = quoted_label("Make", task.title) + " a step of \"" +
                             shorten_title(target.title) + "\"";
-  auto txn = BRINDO_TRY(begin_txn(store, label, txn_kind::kDo));
+  txn.relabel(label);
   const bool done = task.status == "done";
   BRINDO_TRY(insert_row(txn, EntityKind::Step,
                         {{"task_id", std::string(target_id)},

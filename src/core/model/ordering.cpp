@@ -58,13 +58,13 @@ Result<std::vector<std::string>> watched_tasks(Store& store, IdList ids) {
   return out;
 }
 
-}  // namespace
-
-Status reorder_tasks(Store& store, IdList ids, std::string_view label) {
+// Inside an open transaction: gives the tasks the slots of their present sort values in the
+// order of `ids`, and takes `later` off a task that stops being its project's next action.
+Status reorder_in(Txn& txn, IdList ids) {
   if (ids.size() < 2) return {};
+  Store& store = txn.store();
   const auto slots = BRINDO_TRY(sort_slots(store, "tasks", ids));
   const auto watched = BRINDO_TRY(watched_tasks(store, ids));
-  auto txn = BRINDO_TRY(begin_txn(store, label, txn_kind::kDo));
   for (std::size_t k = 0; k < ids.size(); ++k)
     BRINDO_TRY(set_field(txn, EntityKind::Task, ids[k], "sort", Json(slots[k])));
   if (!watched.empty()) {
@@ -76,6 +76,16 @@ Status reorder_tasks(Store& store, IdList ids, std::string_view label) {
       if (!up) BRINDO_TRY(set_field(txn, EntityKind::Task, id, "later", Json(0)));
     }
   }
+  return {};
+}
+
+}  // namespace
+
+Status reorder_tasks(Store& store, IdList ids, std::string_view label) {
+  if (ids.size() < 2) return {};
+  // The present order is read under the write lock.
+  auto txn = BRINDO_TRY(begin_txn(store, label, txn_kind::kDo));
+  BRINDO_TRY(reorder_in(txn, ids));
   BRINDO_TRY(commit_txn(std::move(txn)));
   return {};
 }
@@ -83,6 +93,7 @@ Status reorder_tasks(Store& store, IdList ids, std::string_view label) {
 Status reorder(Store& store, IdList ids) { return reorder_tasks(store, ids, "Reorder"); }
 
 Status app_order(Store& store, const View& v, std::string_view day) {
+  auto txn = BRINDO_TRY(begin_txn(store, "Back to app order", txn_kind::kDo));
   auto rows = BRINDO_TRY(view(store, v, day));
   struct Kept {
     const TaskRow* row;
@@ -102,13 +113,15 @@ Status app_order(Store& store, const View& v, std::string_view day) {
   std::vector<std::string> ids;
   ids.reserve(kept.size());
   for (const auto& k : kept) ids.push_back(k.row->id);
-  return reorder_tasks(store, ids, "Back to app order");
+  BRINDO_TRY(reorder_in(txn, ids));
+  BRINDO_TRY(commit_txn(std::move(txn)));
+  return {};
 }
 
 Status reorder_projects(Store& store, IdList ids) {
   if (ids.size() < 2) return {};
-  const auto slots = BRINDO_TRY(sort_slots(store, "projects", ids));
   auto txn = BRINDO_TRY(begin_txn(store, "Reorder projects", txn_kind::kDo));
+  const auto slots = BRINDO_TRY(sort_slots(store, "projects", ids));
   for (std::size_t k = 0; k < ids.size(); ++k)
     BRINDO_TRY(set_field(txn, EntityKind::Project, ids[k], "sort", Json(slots[k])));
   BRINDO_TRY(commit_txn(std::move(txn)));

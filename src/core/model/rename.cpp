@@ -9,8 +9,9 @@
 namespace brindo {
 
 Status rename(Store& store, EntityKind kind, std::string_view id, std::string_view new_name) {
+  auto txn = BRINDO_TRY(begin_txn(store, "", txn_kind::kDo));
   const std::string old_name = BRINDO_TRY(read_item_name(store, kind, id));
-  auto txn = BRINDO_TRY(begin_txn(store, quoted_label("Rename", old_name), txn_kind::kDo));
+  txn.relabel(quoted_label("Rename", old_name));
   BRINDO_TRY(set_field(txn, kind, id, item_name_field(kind),
                        std::string(trim_white_space(new_name))));
   BRINDO_TRY(commit_txn(std::move(txn)));
@@ -19,10 +20,11 @@ Status rename(Store& store, EntityKind kind, std::string_view id, std::string_vi
 
 Status set_icon(Store& store, EntityKind kind, std::string_view id,
                 std::optional<std::string_view> icon) {
+  auto txn = BRINDO_TRY(begin_txn(store, "", txn_kind::kDo));
   const std::string name = BRINDO_TRY(read_item_name(store, kind, id));
   const std::string_view trimmed = icon ? trim_white_space(*icon) : std::string_view();
   const Json value = trimmed.empty() ? Json(nullptr) : Json(std::string(trimmed));
-  auto txn = BRINDO_TRY(begin_txn(store, quoted_label("Icon of", name), txn_kind::kDo));
+  txn.relabel(quoted_label("Icon of", name));
   BRINDO_TRY(set_field(txn, kind, id, "icon", value));
   BRINDO_TRY(commit_txn(std::move(txn)));
   return {};

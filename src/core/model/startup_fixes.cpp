@@ -9,17 +9,18 @@
 namespace brindo {
 
 Result<std::int64_t> move_project_tasks_out_of_inbox(Store& store) {
+  auto txn = BRINDO_TRY(begin_txn(store, kMoveOutOfInboxLabel, txn_kind::kDo));
   const auto ids = BRINDO_TRY(store.conn.query_column<std::string>(
       "SELECT id FROM tasks WHERE deleted = 0 AND list = 'inbox' AND (project_id IS NOT NULL OR "
       "recurrence IS NOT NULL)"));
   if (ids.empty()) return 0;
-  auto txn = BRINDO_TRY(begin_txn(store, kMoveOutOfInboxLabel, txn_kind::kDo));
   for (const auto& id : ids) BRINDO_TRY(set_field(txn, EntityKind::Task, id, "list", "next"));
   BRINDO_TRY(commit_txn(std::move(txn)));
   return static_cast<std::int64_t>(ids.size());
 }
 
 Result<std::int64_t> adopt_manual_order(Store& store) {
+  auto txn = BRINDO_TRY(begin_txn(store, kAdoptManualOrderLabel, txn_kind::kDo));
   if (BRINDO_TRY(meta_get(store, kManualOrderKey)) == "1") return 0;
   struct Row {
     std::string id;
@@ -36,13 +37,11 @@ Result<std::int64_t> adopt_manual_order(Store& store) {
     const auto number = static_cast<std::int64_t>(i + 1);
     if (rows[i].sort != static_cast<double>(number)) kept.emplace_back(&rows[i].id, number);
   }
-  if (!kept.empty()) {
-    auto txn = BRINDO_TRY(begin_txn(store, kAdoptManualOrderLabel, txn_kind::kDo));
-    for (const auto& [id, number] : kept)
-      BRINDO_TRY(set_field(txn, EntityKind::Task, *id, "sort", Json(number)));
-    BRINDO_TRY(commit_txn(std::move(txn)));
-  }
+  for (const auto& [id, number] : kept)
+    BRINDO_TRY(set_field(txn, EntityKind::Task, *id, "sort", Json(number)));
+  // The mark goes in with the new order, so either both stay or neither.
   BRINDO_TRY(meta_set(store, kManualOrderKey, std::string("1")));
+  BRINDO_TRY(commit_txn(std::move(txn)));
   return static_cast<std::int64_t>(kept.size());
 }
 

@@ -51,13 +51,13 @@ Result<ParentRow> read_parent(Connection& conn, std::string_view id) {
 }  // namespace
 
 Result<std::string> step_to_task(Store& store, std::string_view step_id) {
+  auto txn = BRINDO_TRY(begin_txn(store, "", txn_kind::kDo));
   const auto step = BRINDO_TRY(read_step(store.conn, step_id));
   const auto parent = BRINDO_TRY(read_parent(store.conn, step.task_id));
   const auto context_ids = BRINDO_TRY(live_context_ids(store.conn, step.task_id));
   const std::string list = parent.list == "inbox" && parent.project_id ? "next" : parent.list;
 
-  auto txn = BRINDO_TRY(
-      begin_txn(store, quoted_label("Make step", step.title) + " a task", txn_kind::kDo));
+  txn.relabel(quoted_label("Make step", step.title) + " a task");
   FieldValues fields{{"title", step.title}, {"list", list}, {"sort", parent.sort + 0.001}};
   if (parent.project_id) fields.emplace_back("project_id", *parent.project_id);
   if (parent.area_id) fields.emplace_back("area_id", *parent.area_id);

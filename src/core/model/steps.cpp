@@ -24,9 +24,12 @@ Result<std::vector<StepOrder>> live_steps_in_order(Store& store, std::string_vie
   });
 }
 
-Status run_step_txn(Store& store, const std::string& label,
+// One do transaction: begins it, names it with what `read_label` reads under the write lock,
+// runs `write` in it and commits.
+Status run_step_txn(Store& store, const std::function<Result<std::string>()>& read_label,
                     const std::function<Status(Txn&)>& write) {
-  auto txn = BRINDO_TRY(begin_txn(store, label, txn_kind::kDo));
+  auto txn = BRINDO_TRY(begin_txn(store, "", txn_kind::kDo));
+  txn.relabel(BRINDO_TRY(read_label()));
   BRINDO_TRY(write(txn));
   BRINDO_TRY(commit_txn(std::move(txn)));
   return {};
@@ -41,8 +44,9 @@ Result<double> max_step_sort(Connection& conn, std::string_view task_id) {
 }
 
 Result<std::string> add_step(Store& store, std::string_view task_id, std::string_view title) {
+  auto txn = BRINDO_TRY(begin_txn(store, "", txn_kind::kDo));
   const double sort = BRINDO_TRY(max_step_sort(store.conn, task_id)) + 1;
-  auto txn = BRINDO_TRY(begin_txn(store, quoted_label("Add step", title), txn_kind::kDo));
+  txn.relabel(quoted_label("Add step", title));
   std::string id = BRINDO_TRY(insert_row(txn, EntityKind::Step,
                                          {{"task_id", std::string(task_id)},
                                           {"title", std::string(trim_white_space(title))},
@@ -54,10 +58,12 @@ Result<std::string> add_step(Store& store, std::string_view task_id, std::string
 Status update_step(Store& store, std::string_view step_id, std::optional<std::string_view> title,
                    std::optional<bool> done) {
   if (!title && !done) return {};
-  const std::string old_title =
-      BRINDO_TRY(read_text_field(store, EntityKind::Step, step_id, "title"));
   const char* words = title ? "Rename step" : *done ? "Check step" : "Uncheck step";
-  return run_step_txn(store, quoted_label(words, old_title), [&](Txn& txn) -> Status {
+  const auto label = [&]() -> Result<std::string> {
+    return quoted_label(words,
+                        BRINDO_TRY(read_text_field(store, EntityKind::Step, step_id, "title")));
+  };
+  return run_step_txn(store, label, [&](Txn& txn) -> Status {
     if (title) {
       BRINDO_TRY(set_field(txn, EntityKind::Step, step_id, "title",
                            std::string(trim_white_space(*title))));
@@ -72,14 +78,18 @@ Status update_step(Store& store, std::string_view step_id, std::optional<std::st
 }
 
 Status delete_step(Store& store, std::string_view step_id) {
-  const std::string title = BRINDO_TRY(read_text_field(store, EntityKind::Step, step_id, "title"));
-  return run_step_txn(store, quoted_label("Delete step", title), [&](Txn& txn) {
+  const auto label = [&]() -> Result<std::string> {
+    return quoted_label("Delete step",
+                        BRINDO_TRY(read_text_field(store, EntityKind::Step, step_id, "title")));
+  };
+  return run_step_txn(store, label, [&](Txn& txn) {
     return set_field(txn, EntityKind::Step, step_id, "deleted", 1);
   });
 }
 
 Status reorder_steps(Store& store, std::string_view task_id,
                      const std::vector<std::string>& step_ids) {
+  auto txn = BRINDO_TRY(begin_txn(store, "Reorder steps", txn_kind::kDo));
   const auto present = BRINDO_TRY(live_steps_in_order(store, task_id));
   const auto is_present = [&](const std::string& id) {
     return std::ranges::any_of(present, [&](const StepOrder& s) { return s.id == id; });
@@ -88,12 +98,11 @@ Status reorder_steps(Store& store, std::string_view task_id,
     return fail("those are not this task's steps");
   if (std::ranges::equal(step_ids, present, {}, {}, &StepOrder::id)) return {};
 
-  return run_step_txn(store, "Reorder steps", [&](Txn& txn) -> Status {
-    std::int64_t position = 0;
-    for (const auto& id : step_ids)
-      BRINDO_TRY(set_field(txn, EntityKind::Step, id, "sort", ++position));
-    return {};
-  });
+  std::int64_t position = 0;
+  for (const auto& id : step_ids)
+    BRINDO_TRY(set_field(txn, EntityKind::Step, id, "sort", ++position));
+  BRINDO_TRY(commit_txn(std::move(txn)));
+  return {};
 }
 
 }  // namespace brindo

@@ -254,6 +254,7 @@ Status apply_follow_on(Txn& txn, std::string_view task_id, const FieldChanges& c
 
 Status update_task(Store& store, std::string_view task_id, const FieldChanges& changes) {
   BRINDO_TRY(check_changes(changes));
+  auto txn = BRINDO_TRY(begin_txn(store, "", txn_kind::kDo));
   const std::string title = BRINDO_TRY(read_text_field(store, EntityKind::Task, task_id, "title"));
   const std::string label = BRINDO_TRY(edit_label(store, task_id, changes, title));
 
@@ -268,7 +269,7 @@ Status update_task(Store& store, std::string_view task_id, const FieldChanges& c
   if (const Json* later = change_of(changes, "later"); later && json_is_off(*later))
     before.mates = BRINDO_TRY(mates_shown_first(store.conn, task_id));
 
-  Txn txn = BRINDO_TRY(begin_txn(store, label, txn_kind::kDo));
+  txn.relabel(label);
   for (const auto& [key, value] : changes) {
     const bool keeps_empty = key == "title" || key == "notes";
     const Json written = !keeps_empty && is_empty_text(value) ? Json(nullptr) : value;

@@ -41,6 +41,7 @@ Result<std::vector<DueReminder>> due_reminders(Store& store, UtcInstant since, U
 }
 
 Status mark_reminder_seen(Store& store, std::string_view task_id) {
+  auto txn = BRINDO_TRY(begin_quiet_txn(store, "Reminder seen"));
   const auto value = BRINDO_TRY(store.conn.query_optional(
       "SELECT reminder_at FROM tasks WHERE id = ?1", {task_id},
       [](const Statement& s) { return s.column_value(0); }));
@@ -48,7 +49,6 @@ Status mark_reminder_seen(Store& store, std::string_view task_id) {
   const auto text = stored_text(*value);
   if (!text || (is_valid_utf8(*text) && trim_white_space(*text).empty())) return {};
 
-  auto txn = BRINDO_TRY(begin_quiet_txn(store, "Reminder seen"));
   BRINDO_TRY(set_field(txn, EntityKind::Task, task_id, "reminder_seen", *text));
   BRINDO_TRY(commit_txn(std::move(txn)));
   return {};

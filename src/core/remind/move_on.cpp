@@ -87,12 +87,14 @@ std::optional<std::string> shift_date_text(std::string_view text, std::int64_t d
 }
 
 Result<std::size_t> move_reminders_on(Store& store, std::optional<CivilDate> today) {
+  // Read under the write lock: a due date another process moved meanwhile is moved on from
+  // where it stands, never set back.
+  auto txn = BRINDO_TRY(begin_quiet_txn(store, "Move reminders on"));
   const auto rows = BRINDO_TRY(repeating_reminders_before(store, today));
   const CivilDate day = today ? *today : local_today(*store.wall_clock);
   const auto plans = next_reminder_dates(rows, day);
   if (plans.empty()) return 0;
 
-  auto txn = BRINDO_TRY(begin_quiet_txn(store, "Move reminders on"));
   for (const MoveOnPlan& plan : plans) {
     BRINDO_TRY(set_field(txn, EntityKind::Task, plan.id, "due", format_date(plan.new_due)));
     for (const auto& [field, text] : {std::pair{"reminder_at", &plan.reminder_at},

@@ -96,8 +96,8 @@ TEST_F(CompleteTest, CompletionReadsTheTaskUnderTheWriteLock) {
     ASSERT_TRUE(done) << done.error().full();
 
     Rows expected;
-    for (const char* due : c.completions)
-      expected.push_back(id + due + " " + std::string(due + 1) + " " + kNow);
+    for (const std::string& due : c.completions)
+      expected.push_back(id + due + " " + due.substr(1) + " " + kNow);
     EXPECT_EQ(completions(id), expected) << c.what;
     EXPECT_EQ(task_field(id, "due"), c.due) << c.what;
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "model_write_fixture.h"
+#include "support/write_race.h"
 
 namespace brindo {
 namespace {
@@ -10,6 +11,7 @@ namespace {
 using testing::ModelWriteTest;
 using testing::ok;
 using testing::Rows;
+using testing::run_while_other_writes;
 
 class StepsTest : public ModelWriteTest {
  protected:
@@ -95,6 +97,37 @@ TEST_F(StepsTest, ReorderNumbersStepsInTheGivenOrder) {
   const auto mid = last_change();
   ok(reorder_steps(db(), task_, {c, a, d, b}));
   EXPECT_EQ(changes(mid), (Rows{"step sort 10.0 3", "step sort 3.0 4"}));
+}
+
+// Another process adds a step while this one waits for the write lock.
+TEST_F(StepsTest, AddAndReorderSeeAStepAddedMeanwhile) {
+  const auto a = step("a", 1);
+  auto other = open_store(store_.path(), store_.clock());
+  ASSERT_TRUE(other) << other.error().full();
+  std::string added;
+  const auto add_meanwhile = [&](Txn& txn) {
+    auto id = insert_row(txn, EntityKind::Step, {{"task_id", task_}, {"title", "x"}, {"sort", 2}});
+    ASSERT_TRUE(id) << id.error().full();
+    added = *id;
+  };
+
+  std::string mine;
+  ASSERT_TRUE(run_while_other_writes(
+      db(), *other,
+      [&](Store& store) -> Status {
+        mine = BRINDO_TRY(add_step(store, task_, "mine"));
+        return {};
+      },
+      add_meanwhile));
+  EXPECT_EQ(sort_of(mine), 3);
+
+  // A reorder that does not name the new step is refused instead of half applied.
+  const auto refused = run_while_other_writes(
+      db(), *other, [&](Store& store) { return reorder_steps(store, task_, {mine, added, a}); },
+      add_meanwhile);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().full(), "those are not this task's steps");
+  EXPECT_EQ(sort_of(a), 1);
 }
 
 TEST_F(StepsTest, ReorderRefusesOtherLists) {

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "reminder_fixture.h"
+#include "support/write_race.h"
 
 namespace brindo {
 namespace {
+
+using testing::run_while_other_writes;
 
 constexpr const char* kDaily = R"({"kind":"daily","interval":1})";
 const CivilDate kToday{2025, 3, 10};  // a Monday
@@ -42,6 +45,25 @@ TEST_F(MoveOnTest, DailyReminderThreeDaysLate) {
   EXPECT_EQ(text(id, "defer_until"), "2025-03-09");
   EXPECT_EQ(txn_count(), before + 1);
   EXPECT_EQ(last_txn(), "Move reminders on quiet");
+}
+
+// The window completed the reminder (its due date moved past today) while the reminder check
+// waited for the write lock: the check leaves the new date alone.
+TEST_F(MoveOnTest, ADueDateMovedMeanwhileIsNotSetBack) {
+  const auto id = reminder("Water the plants", kDaily, "2025-03-07");
+  auto other = open_store(store_.path(), store_.clock());
+  ASSERT_TRUE(other) << other.error().full();
+  std::size_t moved = 99;
+  const auto ran = run_while_other_writes(
+      db(), *other,
+      [&](Store& store) -> Status {
+        moved = BRINDO_TRY(move_reminders_on(store, kToday));
+        return {};
+      },
+      [&](Txn& txn) { ASSERT_TRUE(set_field(txn, EntityKind::Task, id, "due", "2025-03-12")); });
+  ASSERT_TRUE(ran) << ran.error().full();
+  EXPECT_EQ(moved, 0u);
+  EXPECT_EQ(text(id, "due"), "2025-03-12");
 }
 
 TEST_F(MoveOnTest, NothingToMoveOpensNoTransaction) {

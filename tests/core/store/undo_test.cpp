@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "history_fixture.h"
+#include "support/write_race.h"
 
 namespace brindo {
 namespace {
 
 using Rows = std::vector<std::string>;
 using std::nullopt;
+using testing::run_while_other_writes;
 
 class UndoTest : public testing::HistoryFixture {
  protected:
@@ -212,6 +214,32 @@ TEST_F(UndoTest, LaterEditOfTheOtherDeviceOnTheFileKeepsItsValue) {
   rename(assistant, eggs, "A dozen eggs");
   EXPECT_EQ(undo_last(assistant).value(), "Rename");
   EXPECT_EQ(task_field(eggs, "title"), "Twelve eggs");
+}
+
+// Two assistant servers share one device id: when one undoes while the other's undo waits for
+// the write lock, the waiting one takes back the next action, not the same one again.
+TEST_F(UndoTest, UndoChoosesItsActionUnderTheWriteLock) {
+  const auto id = make_task("T", "Add");
+  const auto rename = set(id, {{"title", "T2"}}, "Rename");
+  auto other = open_store(store_.path(), store_.clock());
+  ASSERT_TRUE(other) << other.error().full();
+
+  std::optional<std::string> label;
+  const auto ran = run_while_other_writes(
+      db(), *other,
+      [&](Store& store) -> Status {
+        label = BRINDO_TRY(undo_last(store));
+        return {};
+      },
+      [&](Txn& txn) {
+        // What the other server's undo of the rename writes.
+        ASSERT_TRUE(set_field(txn, EntityKind::Task, id, "title", "T"));
+        ASSERT_TRUE(txn.store().conn.execute("UPDATE txns SET undone = 1 WHERE id = ?1", {rename}));
+      },
+      txn_kind::kUndo);
+  ASSERT_TRUE(ran) << ran.error().full();
+  EXPECT_EQ(label, "Add");
+  EXPECT_EQ(task_field(id, "deleted"), 1);
 }
 
 TEST_F(UndoTest, LaterLocalChangesDoNotProtect) {
