@@ -32,6 +32,10 @@ class PoisonMutex {
     int exceptions_;
   };
 
+  // The mutex as a plain lock, for holders that report their failures as values and check
+  // poisoned() themselves (the sync library's store guard).
+  std::unique_lock<std::mutex> lock_plain() { return std::unique_lock(mutex_); }
+
   bool poisoned() const { return poisoned_.load(std::memory_order_acquire); }
   // Marks the mutex poisoned for good.
   void poison() { poisoned_.store(true, std::memory_order_release); }
