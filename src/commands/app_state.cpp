@@ -7,7 +7,7 @@
 namespace brindo {
 
 AppState::AppState(Store store, const WallClock& wall, const MonotonicClock& monotonic)
-    : store_(std::move(store)), slow_log_(wall), wall_(&wall), monotonic_(&monotonic) {}
+    : shared_(std::move(store)), slow_log_(wall), wall_(&wall), monotonic_(&monotonic) {}
 
 void AppState::set_sync_wake(std::function<void()> wake) {
   std::lock_guard lock(wake_lock_);

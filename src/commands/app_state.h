@@ -1,14 +1,10 @@
 #pragma once
-// AppState: the one open store of the desktop process behind one mutex (the store lock), with
-// the records every store user shares: who holds the store, the highest transaction sequence
-// number the process has seen, slow.log, and the hook that wakes the sync loop.
+// AppState: the desktop process's shared store (the store behind the store lock, with its holder
+// record; core/store/shared_store.h) and the records every store user shares beside it: the
+// highest transaction sequence number the process has seen, slow.log, the clocks and the hook
+// that wakes the sync loop.
 //
-// Lock order: the store lock before the holder record's lock; the holder record's lock is never
-// held while waiting for the store lock. No thread holds the store lock across network traffic,
-// toasts or sleeps other than the busy retry of with_store.
-//
-// The store lock is poisoned for good when an exception leaves a scope that held it; every
-// later command then fails at once (with_store.h).
+// A poisoned store lock makes every later command fail at once (with_store.h).
 
 #include <atomic>
 #include <cstdint>
@@ -17,12 +13,11 @@
 #include <memory>
 #include <mutex>
 
-#include "commands/monotonic_clock.h"
-#include "commands/poison_mutex.h"
 #include "commands/slow_log.h"
-#include "commands/store_holder.h"
 #include "core/base/error.h"
+#include "core/base/monotonic_clock.h"
 #include "core/base/wall_clock.h"
+#include "core/store/shared_store.h"
 #include "core/store/store.h"
 
 namespace brindo {
@@ -36,12 +31,9 @@ class AppState {
   AppState(const AppState&) = delete;
   AppState& operator=(const AppState&) = delete;
 
-  // The store lock. Take it with PoisonMutex::Guard and check poisoned() before using store().
-  PoisonMutex& store_lock() { return store_lock_; }
-  // The store; only for the holder of the store lock.
-  Store& store() { return store_; }
+  // The store behind the store lock, with its holder record.
+  SharedStore& shared() { return shared_; }
 
-  StoreHolder& holder() { return holder_; }
   SlowLog& slow_log() { return slow_log_; }
   const SlowLog& slow_log() const { return slow_log_; }
 
@@ -59,9 +51,7 @@ class AppState {
   const MonotonicClock& monotonic_clock() const { return *monotonic_; }
 
  private:
-  PoisonMutex store_lock_;
-  Store store_;
-  StoreHolder holder_;
+  SharedStore shared_;
   SlowLog slow_log_;
   std::atomic<std::int64_t> last_txn_seq_{0};
   mutable std::mutex wake_lock_;

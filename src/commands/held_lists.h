@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "commands/poison_mutex.h"
+#include "core/base/poison_mutex.h"
 #include "core/base/error.h"
 #include "imports/source_list.h"
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "commands/poison_mutex.h"
+#include "core/base/poison_mutex.h"
 
 namespace brindo {
 

@@ -16,14 +16,13 @@ std::string command_timing_label(int line) {
 
 Status run_store_step(AppState& state, int line, const std::function<Status(Store&)>& attempt) {
   const MonotonicClock& clock = state.monotonic_clock();
-  const std::string_view holder = state.holder().get();
+  const std::string_view holder = state.shared().holder().get();
   const auto t0 = clock.now();
-  PoisonMutex::Guard guard(state.store_lock());
-  if (state.store_lock().poisoned()) return fail(std::string(kPoisonedStoreMessage));
+  StoreGuard guard = state.shared().lock(holder_label::kCommand);
+  if (guard.poisoned()) return fail(std::string(kPoisonedStoreMessage));
   const auto waited = clock.now() - t0;
-  state.holder().set(holder_label::kCommand);
   const auto t1 = clock.now();
-  Store& store = state.store();
+  Store& store = *guard;
   const std::int64_t seq0 = max_txn_seq(store);
 
   Status outcome;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "commands/slow_log.h"
-#include "commands/store_holder.h"
+#include "core/store/store_holder.h"
 #include "commands/txn_seq.h"
 #include "core/attach/files_mirror.h"
 #include "core/remind/due_reminders.h"

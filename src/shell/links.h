@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "commands/monotonic_clock.h"
+#include "core/base/monotonic_clock.h"
 
 namespace brindo {
 

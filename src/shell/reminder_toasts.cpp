@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "commands/store_holder.h"
+#include "core/store/store_holder.h"
 #include "core/model/complete.h"
 #include "core/remind/due_reminders.h"
 #include "shell/links.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "commands/monotonic_clock.h"
+#include "core/base/monotonic_clock.h"
 #include "core/base/wall_clock.h"
 
 namespace brindo {

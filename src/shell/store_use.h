@@ -15,10 +15,9 @@ namespace brindo {
 template <class F>
 bool use_store(AppState* state, std::string_view label, F&& use) {
   if (state == nullptr) return false;
-  PoisonMutex::Guard guard(state->store_lock());
-  if (state->store_lock().poisoned()) return false;
-  if (!label.empty()) state->holder().set(label);
-  std::forward<F>(use)(state->store());
+  StoreGuard guard = state->shared().lock(label);
+  if (guard.poisoned()) return false;
+  std::forward<F>(use)(*guard);
   return true;
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "commands/slow_log.h"
-#include "commands/store_holder.h"
+#include "core/store/store_holder.h"
 #include "core/time/date_time.h"
 #include "shell/shell.h"
 #include "shell/store_use.h"
@@ -36,7 +36,7 @@ void run_once(Shell& shell) {
   AppState& app = *shell.app();
   sync.set_running();
   std::filesystem::path files = shell.files_dir();
-  app.holder().set(holder_label::kSync);
+  app.shared().holder().set(holder_label::kSync);
   auto t = shell.clock().now();
   Result<SyncReport> report = [&] {
     std::lock_guard run_lock(sync.sync_run_lock());

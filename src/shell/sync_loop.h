@@ -17,7 +17,7 @@
 
 #include <chrono>
 
-#include "commands/monotonic_clock.h"
+#include "core/base/monotonic_clock.h"
 
 namespace brindo {
 

@@ -28,7 +28,7 @@
 namespace brindo {
 
 struct AccountPull {
-  StoreLock& shared;
+  SharedStore& shared;
   SyncClient& client;
   const SyncKey& secret;
   std::string device;   // this device's id

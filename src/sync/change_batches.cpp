@@ -87,7 +87,7 @@ std::string too_large_change_line(Store& store, const RemoteChange& change, std:
          " MiB).";
 }
 
-Result<ChangeBatches> cut_and_report(StoreLock& shared, std::span<const RemoteChange> changes,
+Result<ChangeBatches> cut_and_report(SharedStore& shared, std::span<const RemoteChange> changes,
                                      SyncReport& report) {
   ChangeBatches batches = cut_change_batches(changes);
   if (batches.too_large.empty()) return batches;

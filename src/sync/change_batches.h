@@ -47,7 +47,7 @@ std::string too_large_change_line(Store& store, const RemoteChange& change, std:
 
 // Cuts `changes` and names every change too large for a batch in `report` (see note_skipped),
 // taking the store for the names only when there is one.
-[[nodiscard]] Result<ChangeBatches> cut_and_report(StoreLock& shared,
+[[nodiscard]] Result<ChangeBatches> cut_and_report(SharedStore& shared,
                                                    std::span<const RemoteChange> changes,
                                                    SyncReport& report);
 

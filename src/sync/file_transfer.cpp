@@ -210,7 +210,7 @@ Result<std::optional<fs::path>> upload_path(Store& store, const fs::path& folder
   return fail(std::move(full).error());
 }
 
-Result<bool> send_candidates(StoreLock& shared, std::span<const UploadCandidate> candidates,
+Result<bool> send_candidates(SharedStore& shared, std::span<const UploadCandidate> candidates,
                              const SyncKey& key, const FilePush& push,
                              const std::function<std::string(const std::string&)>& mark_key,
                              std::string_view full_key, SyncReport& report) {
@@ -242,7 +242,7 @@ Result<bool> send_candidates(StoreLock& shared, std::span<const UploadCandidate>
   return true;
 }
 
-Status upload_account_files(StoreLock& shared, SyncClient& client, const SyncKey& secret,
+Status upload_account_files(SharedStore& shared, SyncClient& client, const SyncKey& secret,
                             const fs::path& folder, SyncReport& report) {
   std::vector<UploadCandidate> candidates;
   {

@@ -101,14 +101,14 @@ inline constexpr std::string_view kBadPulledData = "invalid base64 in a file fro
 // The run's account upload step (the caller has checked the pause): gathers the unmarked live
 // attachments in one hold of the store and sends them one by one with the sync secret. A push error carries the context "sending a file"; other errors none.
 // Refused paths go to report.refused_files.
-[[nodiscard]] Status upload_account_files(StoreLock& shared, SyncClient& client,
+[[nodiscard]] Status upload_account_files(SharedStore& shared, SyncClient& client,
                                           const SyncKey& secret,
                                           const std::filesystem::path& folder, SyncReport& report);
 
 // The sending loop shared by the account and the spaces: sends `candidates` in order, marking
 // each one sent or over the limit under `mark_key(id)`; on Full sets `full_key` to now,
 // report.files_full and stops; on Gone stops. Gives whether it ran to the end.
-[[nodiscard]] Result<bool> send_candidates(StoreLock& shared,
+[[nodiscard]] Result<bool> send_candidates(SharedStore& shared,
                                            std::span<const UploadCandidate> candidates,
                                            const SyncKey& key, const FilePush& push,
                                            const std::function<std::string(const std::string&)>& mark_key,

@@ -10,7 +10,7 @@
 
 namespace brindo {
 
-Result<bool> wait_for_remote_changes(StoreLock& shared, std::shared_ptr<HttpTransport> agent) {
+Result<bool> wait_for_remote_changes(SharedStore& shared, std::shared_ptr<HttpTransport> agent) {
   SyncSettings settings;
   std::int64_t after = 0;
   std::string device;

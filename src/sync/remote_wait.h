@@ -16,7 +16,7 @@ namespace brindo {
 // `changed` (false unless it is a boolean). Errors: "database lock poisoned", "Sync is not turned
 // on" (no request made), the store's, and the client's messages ("Cannot reach the sync server
 // (...)", ...). `agent` defaults to libcurl with the 60-second deadline.
-[[nodiscard]] Result<bool> wait_for_remote_changes(StoreLock& shared,
+[[nodiscard]] Result<bool> wait_for_remote_changes(SharedStore& shared,
                                                    std::shared_ptr<HttpTransport> agent = nullptr);
 
 }  // namespace brindo

@@ -17,13 +17,13 @@ struct ShareStart {
   std::string title;
 };
 
-Result<std::string> device_of(StoreLock& shared) {
+Result<std::string> device_of(SharedStore& shared) {
   auto store = BRINDO_TRY(lock_store(shared));
   return store->device_id;
 }
 
 // Writes the share and the sharing user's member row in one quiet transaction.
-Status record_share(StoreLock& shared, std::string_view project_id, const std::string& title,
+Status record_share(SharedStore& shared, std::string_view project_id, const std::string& title,
                     const SyncKey& space_key, const SyncSettings& settings,
                     std::string_view display_name) {
   auto store = BRINDO_TRY(lock_store(shared));
@@ -46,7 +46,7 @@ Status record_share(StoreLock& shared, std::string_view project_id, const std::s
 
 }  // namespace
 
-Result<std::string> create_share(StoreLock& shared, std::string_view project_id,
+Result<std::string> create_share(SharedStore& shared, std::string_view project_id,
                                  std::string_view display_name, const SyncRunOptions& run,
                                  RandomSource& random) {
   std::optional<std::string> existing;
@@ -77,7 +77,7 @@ Result<std::string> create_share(StoreLock& shared, std::string_view project_id,
   return create_invite(shared, space, display_name, run.agent, random);
 }
 
-Result<std::string> create_invite(StoreLock& shared, std::string_view space,
+Result<std::string> create_invite(SharedStore& shared, std::string_view space,
                                   std::string_view display_name,
                                   std::shared_ptr<HttpTransport> agent, RandomSource& random) {
   SyncSettings settings;

@@ -21,7 +21,7 @@ namespace brindo {
 // two sync runs (and its agent to the requests). Errors: "database lock poisoned", the
 // not-turned-on message, "That project is gone", the runs', the server's, "no randomness: ...",
 // the store's, and create_invite's.
-[[nodiscard]] Result<std::string> create_share(StoreLock& shared, std::string_view project_id,
+[[nodiscard]] Result<std::string> create_share(SharedStore& shared, std::string_view project_id,
                                                std::string_view display_name,
                                                const SyncRunOptions& run = {},
                                                RandomSource& random = system_random());
@@ -30,7 +30,7 @@ namespace brindo {
 // server keeps it under a token. Errors: the not-turned-on message, "This project is not shared
 // any more", "That project is gone", "no randomness: ...", sealing's, the server's, and
 // "bad reply from sync server" for a reply without a text token.
-[[nodiscard]] Result<std::string> create_invite(StoreLock& shared, std::string_view space,
+[[nodiscard]] Result<std::string> create_invite(SharedStore& shared, std::string_view space,
                                                 std::string_view display_name,
                                                 std::shared_ptr<HttpTransport> agent = nullptr,
                                                 RandomSource& random = system_random());

@@ -18,7 +18,7 @@ Result<ShareCall> share_call(Store& store) {
   return ShareCall{BRINDO_TRY(share_sync_settings(store)), store.device_id};
 }
 
-Status end_share_locked(StoreLock& shared, std::string_view space, std::string_view reason) {
+Status end_share_locked(SharedStore& shared, std::string_view space, std::string_view reason) {
   auto store = BRINDO_TRY(lock_store(shared));
   return end_share(*store, space, reason);
 }
@@ -32,7 +32,7 @@ Status end_share(Store& store, std::string_view space, std::string_view reason) 
   return {};
 }
 
-Status leave_share(StoreLock& shared, std::string_view space, const SyncRunOptions& run) {
+Status leave_share(SharedStore& shared, std::string_view space, const SyncRunOptions& run) {
   std::string project_id;
   std::int64_t owner = 0;
   ShareCall call;
@@ -62,7 +62,7 @@ Status leave_share(StoreLock& shared, std::string_view space, const SyncRunOptio
   return end_share_locked(shared, space, "left");
 }
 
-Status close_share(StoreLock& shared, std::string_view space, const SyncRunOptions& run) {
+Status close_share(SharedStore& shared, std::string_view space, const SyncRunOptions& run) {
   ShareCall call;
   {
     auto store = BRINDO_TRY(lock_store(shared));

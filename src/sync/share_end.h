@@ -25,13 +25,13 @@ namespace brindo {
 // this user any more). Errors: the not-turned-on message, "You shared this project: stop sharing
 // it instead." for the owner (before anything is written), the store's no-row error for an
 // unknown space, the run's and the server's.
-[[nodiscard]] Status leave_share(StoreLock& shared, std::string_view space,
+[[nodiscard]] Status leave_share(SharedStore& shared, std::string_view space,
                                  const SyncRunOptions& run = {});
 
 // Syncs, asks the server to close the space, and ends the share as "stopped". Whether this
 // user may close it is the server's answer. Errors: the not-turned-on message, the run's and the
 // server's.
-[[nodiscard]] Status close_share(StoreLock& shared, std::string_view space,
+[[nodiscard]] Status close_share(SharedStore& shared, std::string_view space,
                                  const SyncRunOptions& run = {});
 
 }  // namespace brindo

@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* kInviteUsed = "This invite was used already or has expired. Ask for a new one.";
 
-Result<SyncClient> account_client(StoreLock& shared, const SyncSettings& settings,
+Result<SyncClient> account_client(SharedStore& shared, const SyncSettings& settings,
                                   const SyncRunOptions& run) {
   std::string device;
   {
@@ -23,7 +23,7 @@ Result<SyncClient> account_client(StoreLock& shared, const SyncSettings& setting
 }
 
 // The share and member rows, then a clean slate for the space's position and sent rows.
-Status record_join(StoreLock& shared, const InviteInfo& info, const SyncKey& space_key,
+Status record_join(SharedStore& shared, const InviteInfo& info, const SyncKey& space_key,
                    const SyncSettings& settings, std::string_view display_name) {
   auto store = BRINDO_TRY(lock_store(shared));
   const std::string space = space_id(space_key);
@@ -48,7 +48,7 @@ Status record_join(StoreLock& shared, const InviteInfo& info, const SyncKey& spa
 
 }  // namespace
 
-Result<std::string> join_share(StoreLock& shared, std::string_view link,
+Result<std::string> join_share(SharedStore& shared, std::string_view link,
                                std::string_view display_name, const SyncRunOptions& run) {
   SyncSettings settings;
   {

@@ -21,7 +21,7 @@ namespace brindo {
 // server will not let this account into), "That invite is damaged. Ask for a new one.",
 // "That invite does not match its project. Ask for a new one.", the runs', the server's and the
 // store's.
-[[nodiscard]] Result<std::string> join_share(StoreLock& shared, std::string_view link,
+[[nodiscard]] Result<std::string> join_share(SharedStore& shared, std::string_view link,
                                              std::string_view display_name,
                                              const SyncRunOptions& run = {});
 

@@ -24,7 +24,7 @@ std::string file_mark(std::string_view space, std::string_view id) {
   return "file_up:" + std::string(space) + ":" + std::string(id);
 }
 
-Result<SyncKey> key_of(StoreLock& shared, std::string_view space) {
+Result<SyncKey> key_of(SharedStore& shared, std::string_view space) {
   auto store = BRINDO_TRY(lock_store(shared));
   return space_key_of_share(*store, space);
 }

@@ -25,7 +25,7 @@ struct EndedShare {
 
 // What the run hands to its space steps.
 struct SpaceRunContext {
-  StoreLock& shared;
+  SharedStore& shared;
   SyncClient& client;
   std::string person_id;
   std::string device_id;

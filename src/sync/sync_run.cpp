@@ -23,14 +23,14 @@ struct RunStart {
   std::string device_id;
 };
 
-Result<RunStart> read_start(StoreLock& shared) {
+Result<RunStart> read_start(SharedStore& shared) {
   auto store = BRINDO_TRY(lock_store(shared));
   auto settings = BRINDO_TRY(read_sync_settings(*store));
   if (!settings) return fail("Sync is not turned on");
   return RunStart{std::move(*settings), store->device_id};
 }
 
-Status probe_code(StoreLock& shared, SyncClient& client) {
+Status probe_code(SharedStore& shared, SyncClient& client) {
   std::int64_t after = 0;
   {
     auto store = BRINDO_TRY(lock_store(shared));
@@ -44,7 +44,7 @@ Status probe_code(StoreLock& shared, SyncClient& client) {
 
 // Seals every batch first, so that a sealing failure pushes nothing. Changes too large for
 // any batch are named in the report and left out; the rest go.
-Result<std::vector<Bytes>> seal_account_batches(StoreLock& shared, const SyncKey& key,
+Result<std::vector<Bytes>> seal_account_batches(SharedStore& shared, const SyncKey& key,
                                                 std::span<const RemoteChange> changes,
                                                 bool announce, SyncReport& report) {
   const ChangeBatches batches = BRINDO_TRY(cut_and_report(shared, changes, report));
@@ -58,7 +58,7 @@ Result<std::vector<Bytes>> seal_account_batches(StoreLock& shared, const SyncKey
 
 }  // namespace
 
-Result<SyncReport> run_sync(StoreLock& shared, const SyncRunOptions& options) {
+Result<SyncReport> run_sync(SharedStore& shared, const SyncRunOptions& options) {
   SyncReport report;
   const RunStart start = BRINDO_TRY(read_start(shared));
   const SyncKey& secret = start.settings.secret;

@@ -47,6 +47,6 @@ struct SyncRunOptions {
 // when nothing in the log opens under the sync secret, the file system's, and "fetching
 // changes: bad reply from sync server" for a page that does not move past the position asked
 // for.
-[[nodiscard]] Result<SyncReport> run_sync(StoreLock& shared, const SyncRunOptions& options = {});
+[[nodiscard]] Result<SyncReport> run_sync(SharedStore& shared, const SyncRunOptions& options = {});
 
 }  // namespace brindo

@@ -45,7 +45,7 @@ class CommandFixture : public ::testing::Test {
     services_.desktop = &desktop_;
   }
 
-  Store& store() { return state_->store(); }
+  Store& store() { return state_->shared().unguarded(); }
 
   // The reply as the page receives it: compact JSON, or "error: " and the error text.
   std::string call(std::string_view name, const Json& args = Json::object()) {
@@ -76,7 +76,7 @@ class CommandFixture : public ::testing::Test {
       EXPECT_EQ(call_text(c.command, c.args), "error: " + c.error) << c.command << " " << c.args;
     }
     EXPECT_EQ(txn_count(), txns);
-    EXPECT_EQ(state_->holder().get(), "");
+    EXPECT_EQ(state_->shared().holder().get(), "");
   }
 
   std::int64_t txn_count() {

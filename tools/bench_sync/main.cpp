@@ -56,8 +56,8 @@ T check(Result<T> r, const std::string& what) {
   if constexpr (!std::is_void_v<T>) return std::move(*r);
 }
 
-MutexStore open_device(const fs::path& path) {
-  return MutexStore(check(open_store(path.string()), "opening " + path.string()));
+SharedStore open_device(const fs::path& path) {
+  return SharedStore(check(open_store(path.string()), "opening " + path.string()));
 }
 
 }  // namespace
@@ -73,12 +73,12 @@ int main(int argc, char** argv) {
   options.db_path = dir / "server.db";
   auto server = check(sync_server::SyncServer::start(options), "starting the sync server");
 
-  MutexStore a = open_device(dir / "a.db");
-  MutexStore b = open_device(dir / "b.db");
+  SharedStore a = open_device(dir / "a.db");
+  SharedStore b = open_device(dir / "b.db");
 
   auto start = Clock::now();
   {
-    auto store = check(a.lock(), "locking");
+    auto store = check(lock_store(a), "locking");
     auto txn = check(begin_txn(*store, "Bench", "do"), "begin");
     for (long i = 0; i < tasks; ++i)
       check(insert_row(txn, EntityKind::Task,
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
 
   std::string code;
   {
-    auto store = check(a.lock(), "locking");
+    auto store = check(lock_store(a), "locking");
     code = check(enable_sync(*store, server->base_url(), std::nullopt), "enable on A");
   }
   auto up = std::make_shared<CountingTransport>(make_curl_transport());
@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
   const double send_s = seconds_since(start);
 
   {
-    auto store = check(b.lock(), "locking");
+    auto store = check(lock_store(b), "locking");
     check(enable_sync(*store, server->base_url(), code), "enable on B");
   }
   auto down = std::make_shared<CountingTransport>(make_curl_transport());

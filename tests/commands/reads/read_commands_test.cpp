@@ -136,7 +136,7 @@ TEST_F(ReadCommandsTest, ViewArgumentErrorsComeBeforeTheStore) {
   };
   for (const Case& c : cases) EXPECT_EQ(call(c.command, c.args), "error: " + c.error);
   // Rejected before the store step: no holder label was ever written.
-  EXPECT_EQ(state_->holder().get(), "");
+  EXPECT_EQ(state_->shared().holder().get(), "");
 }
 
 TEST_F(ReadCommandsTest, FinishedProjectsNewestFirstThenThoseWithoutATime) {
@@ -206,7 +206,7 @@ TEST_F(ReadCommandsTest, TakeTappedHandsTheIdOverOnce) {
   EXPECT_EQ(call("take_tapped"), "null");
   EXPECT_EQ(call("take_shared"), "null");
   // Neither touches the store.
-  EXPECT_EQ(state_->holder().get(), "");
+  EXPECT_EQ(state_->shared().holder().get(), "");
 
   services_.tapped = nullptr;
   EXPECT_EQ(call("take_tapped"),

@@ -122,7 +122,7 @@ TEST_F(RouterTest, ArgumentErrorsHaveTheirExactTextAndComeBeforeTheStore) {
     EXPECT_EQ(result.error().message(), c.error);
   }
   EXPECT_EQ(store_steps_.load(), 0);
-  EXPECT_EQ(state_->holder().get(), "");
+  EXPECT_EQ(state_->shared().holder().get(), "");
 
   auto ok = run("test_kinds", "{" + full + "}");
   ASSERT_TRUE(ok) << ok.error().message();
@@ -218,7 +218,7 @@ TEST_F(RouterTest, WorkerCommandsOverlapButReachTheStoreOneAtATime) {
   }
   for (auto& answer : answers) EXPECT_TRUE(answer.get_future().get());
   EXPECT_EQ(most.load(), 1);
-  EXPECT_EQ(state_->holder().get(), "a command");
+  EXPECT_EQ(state_->shared().holder().get(), "a command");
 }
 
 TEST_F(RouterTest, AHandlerExceptionAnswersAndPoisonsTheStore) {

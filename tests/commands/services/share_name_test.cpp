@@ -14,7 +14,7 @@ namespace {
 class ShareNameTest : public ::testing::Test {
  protected:
   ShareNameTest() { state_ = std::move(*open_app_state(dir_ / "brindo.db")); }
-  std::optional<std::string> stored() { return *meta_get(state_->store(), kShareNameKey); }
+  std::optional<std::string> stored() { return *meta_get(state_->shared().unguarded(), kShareNameKey); }
 
   testing::TempDir dir_;
   std::unique_ptr<AppState> state_;
@@ -23,14 +23,14 @@ class ShareNameTest : public ::testing::Test {
 TEST_F(ShareNameTest, SavingTrimsAndRefusesBlanks) {
   ASSERT_TRUE(save_share_name(*state_, " \u00A0Mira Lind\t"));
   EXPECT_EQ(stored(), "Mira Lind");
-  EXPECT_EQ(state_->holder().get(), "a command");
+  EXPECT_EQ(state_->shared().holder().get(), "a command");
 
-  state_->holder().set(holder_label::kSync);
+  state_->shared().holder().set(holder_label::kSync);
   auto blank = save_share_name(*state_, " \u2003 ");
   ASSERT_FALSE(blank);
   EXPECT_EQ(blank.error().message(), "Type your name first: the others see it.");
   EXPECT_EQ(stored(), "Mira Lind");
-  EXPECT_EQ(state_->holder().get(), "sync");  // the store was not taken
+  EXPECT_EQ(state_->shared().holder().get(), "sync");  // the store was not taken
   EXPECT_EQ(state_->last_txn_seq().load(), 0);
 }
 
@@ -48,11 +48,11 @@ TEST_F(ShareNameTest, TheDefaultComesFromTheStoreThenTheLoginName) {
   for (const Case& c : cases) {
     testing::ScopedEnv username("USERNAME", c.username);
     testing::ScopedEnv user("USER", c.user);
-    EXPECT_EQ(*default_share_name(state_->store()), c.expected_from_env);
+    EXPECT_EQ(*default_share_name(state_->shared().unguarded()), c.expected_from_env);
   }
-  ASSERT_TRUE(meta_set(state_->store(), kShareNameKey, std::string("lower case")));
+  ASSERT_TRUE(meta_set(state_->shared().unguarded(), kShareNameKey, std::string("lower case")));
   testing::ScopedEnv username("USERNAME", "mira");
-  EXPECT_EQ(*default_share_name(state_->store()), "lower case");
+  EXPECT_EQ(*default_share_name(state_->shared().unguarded()), "lower case");
 }
 
 TEST(TodayText, FollowsTheLocalDateAcrossMidnight) {

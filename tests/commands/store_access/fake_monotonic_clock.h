@@ -5,7 +5,7 @@
 #include <atomic>
 #include <chrono>
 
-#include "commands/monotonic_clock.h"
+#include "core/base/monotonic_clock.h"
 
 namespace brindo::testing {
 

@@ -39,8 +39,8 @@ TEST(LockedDatabase, ACommandSucceedsAfterTheWriteLockGoesAndLogsItsWait) {
   int wakes = 0;
   state->set_sync_wake([&] { ++wakes; });
   // SQLite gives up quickly here, so the command's own retry does the waiting.
-  ASSERT_TRUE(state->store().conn.set_busy_timeout(50));
-  state->holder().set(holder_label::kReminderCheck);
+  ASSERT_TRUE(state->shared().unguarded().conn.set_busy_timeout(50));
+  state->shared().holder().set(holder_label::kReminderCheck);
 
   CommandRouter router;
   router.add({"test_add_area", CommandRun::Worker, store_line::kCreateArea, add_area});

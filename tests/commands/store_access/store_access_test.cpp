@@ -137,29 +137,29 @@ TEST_F(StoreAccessTest, WithoutAnInstalledWakeNothingIsSent) {
 }
 
 TEST_F(StoreAccessTest, TheLineNamesTheHolderReadBeforeWaitingAndLeavesACommandBehind) {
-  state_->holder().set(holder_label::kReminderCheck);
+  state_->shared().holder().set(holder_label::kReminderCheck);
   ASSERT_TRUE(with_store(*state_, 527, [&](Store&) -> Status {
-    EXPECT_EQ(state_->holder().get(), holder_label::kCommand);
+    EXPECT_EQ(state_->shared().holder().get(), holder_label::kCommand);
     mono_.advance(312ms);
     return {};
   }));
-  EXPECT_EQ(state_->holder().get(), "a command");
+  EXPECT_EQ(state_->shared().holder().get(), "a command");
   EXPECT_EQ(slow_log(),
             "2024-03-05 14:07:09 command at line 527: waited 0 ms (held by reminder check), ran "
             "312 ms\n");
 
   // A poisoned holder record reads as the empty text and keeps its label.
-  state_->holder().poison_for_test();
-  EXPECT_EQ(state_->holder().get(), "");
+  state_->shared().holder().poison_for_test();
+  EXPECT_EQ(state_->shared().holder().get(), "");
 }
 
 TEST_F(StoreAccessTest, AnExceptionPoisonsTheStoreForEveryLaterCommand) {
   EXPECT_THROW((void)with_store(*state_, 352,
                                 [](Store&) -> Status { throw std::runtime_error("boom"); }),
                std::runtime_error);
-  EXPECT_TRUE(state_->store_lock().poisoned());
+  EXPECT_TRUE(state_->shared().poisoned());
 
-  state_->holder().set(holder_label::kSync);
+  state_->shared().holder().set(holder_label::kSync);
   state_->last_txn_seq().store(-1);
   mono_.advance(1s);
   int runs = 0;
@@ -170,7 +170,7 @@ TEST_F(StoreAccessTest, AnExceptionPoisonsTheStoreForEveryLaterCommand) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message(), "poisoned lock: another task failed inside");
   EXPECT_EQ(runs, 0);
-  EXPECT_EQ(state_->holder().get(), "sync");
+  EXPECT_EQ(state_->shared().holder().get(), "sync");
   EXPECT_EQ(state_->last_txn_seq().load(), -1);
   EXPECT_EQ(slow_log(), "");
 }

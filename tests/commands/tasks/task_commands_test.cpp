@@ -234,7 +234,7 @@ TEST_F(TaskCommandsTest, BadArgumentsAreRejectedBeforeTheStore) {
             "invalid args `id` for command `complete`: command complete expected a value for key "
             "id but the IPC call used a bytes payload");
 
-  EXPECT_EQ(state_->holder().get(), "");
+  EXPECT_EQ(state_->shared().holder().get(), "");
   EXPECT_EQ(txn_count(), 0);
   EXPECT_EQ(wakes_, 0);
 }

@@ -20,7 +20,7 @@ class UndoCommandsTest : public ::testing::Test {
     services_.app = state_.get();
   }
 
-  Store& store() { return state_->store(); }
+  Store& store() { return state_->shared().unguarded(); }
   // The reply as the page receives it: compact JSON, or the error text.
   std::string call(std::string_view name, Json args = Json::object()) {
     auto r = router_.run(services_, name, CommandPayload(std::move(args)));

@@ -8,8 +8,8 @@
 #include <mutex>
 
 #include "core/model/capture.h"
+#include "core/store/shared_store.h"
 #include "shell/support/shell_fixture.h"
-#include "sync/store_lock.h"
 #include "sync/sync_run.h"
 #include "sync/sync_switch.h"
 #include "sync_server/sync_server.h"
@@ -248,13 +248,9 @@ TEST_F(SyncLoop, AnotherDevicesChangeRunsASyncAtOnce) {
   TempDir laptop_dir;
   auto laptop_store = open_store((laptop_dir.path() / "brindo.db").string(), clock.wall());
   ASSERT_TRUE(laptop_store) << laptop_store.error().full();
-  MutexStore laptop(std::move(*laptop_store));
-  {
-    auto held = laptop.lock();
-    ASSERT_TRUE(held);
-    ASSERT_TRUE(enable_sync(**held, server->base_url(), code));
-    ASSERT_TRUE(capture(**held, "From the laptop", Placement{}));
-  }
+  SharedStore laptop(std::move(*laptop_store));
+  ASSERT_TRUE(enable_sync(laptop.unguarded(), server->base_url(), code));
+  ASSERT_TRUE(capture(laptop.unguarded(), "From the laptop", Placement{}));
   auto pushed = run_sync(laptop);
   ASSERT_TRUE(pushed) << pushed.error().full();
 

@@ -95,8 +95,8 @@ class ShellFixture : public ::testing::Test {
   // The store of the running shell, for a look or a change outside every command.
   template <class F>
   void with_store(F&& use) {
-    PoisonMutex::Guard guard(shell->app()->store_lock());
-    use(shell->app()->store());
+    StoreGuard guard = shell->app()->shared().lock();
+    use(*guard);
   }
 
   TempDir dir;

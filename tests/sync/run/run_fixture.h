@@ -28,10 +28,10 @@ class Device {
   explicit Device(std::int64_t now_ms = kRunNowMs) : clock_(now_ms) {
     auto store = open_store((dir_ / "brindo.db").string(), clock_);
     if (!store) ADD_FAILURE() << store.error().full();
-    shared_ = std::make_unique<MutexStore>(std::move(*store));
+    shared_ = std::make_unique<SharedStore>(std::move(*store));
   }
 
-  MutexStore& shared() { return *shared_; }
+  SharedStore& shared() { return *shared_; }
 
   FixedClock& clock() { return clock_; }
   std::filesystem::path files() const { return dir_ / "files"; }
@@ -40,7 +40,7 @@ class Device {
   // Runs `work` with the store held.
   template <class F>
   auto with(F&& work) {
-    auto guard = shared_->lock();
+    auto guard = lock_store(*shared_);
     EXPECT_TRUE(guard);
     return work(**guard);
   }
@@ -113,13 +113,13 @@ class Device {
     std::filesystem::copy_file(from, db);
     auto store = open_store(db.string(), clock_);
     if (!store) ADD_FAILURE() << store.error().full();
-    shared_ = std::make_unique<MutexStore>(std::move(*store));
+    shared_ = std::make_unique<SharedStore>(std::move(*store));
   }
 
  private:
   TempDir dir_;
   FixedClock clock_;
-  std::unique_ptr<MutexStore> shared_;
+  std::unique_ptr<SharedStore> shared_;
 };
 
 class SyncRunTest : public ::testing::Test {

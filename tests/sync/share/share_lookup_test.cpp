@@ -91,15 +91,15 @@ class InviteTest : public ShareLookupTest {
   void SetUp() override {
     ShareLookupTest::SetUp();
     add_share(space_, key_text_);
-    shared_ = std::make_unique<MutexStore>(std::move(*store_));
+    shared_ = std::make_unique<SharedStore>(std::move(*store_));
   }
-  std::unique_ptr<MutexStore> shared_;
+  std::unique_ptr<SharedStore> shared_;
 };
 
 TEST_F(InviteTest, AnInviteSealsTheShareUnderAFreshKey) {
   // The store moved into shared_; write through it from here on.
   {
-    auto s = shared_->lock().value();
+    auto s = lock_store(*shared_).value();
     ASSERT_TRUE(enable_sync(*s, "http://127.0.0.1:9", format_sync_code(counting_key())));
     auto txn = begin_txn(*s, "x", "do").value();
     ASSERT_TRUE(set_field(txn, EntityKind::Project, "p1", "title", std::string(250, 'g') + "é"));

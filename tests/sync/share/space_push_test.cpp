@@ -16,7 +16,7 @@ class SpacePushTest : public ShareStoreTest {
                                       {"space_key", format_sync_code(counting_key())},
                                       {"owner", 1},
                                       {"state", "on"}});
-    shared_ = std::make_unique<MutexStore>(std::move(*store_));
+    shared_ = std::make_unique<SharedStore>(std::move(*store_));
   }
 
   static ShareBatch batch_of(const std::string& space, std::size_t n) {
@@ -41,7 +41,7 @@ class SpacePushTest : public ShareStoreTest {
 
   const std::string space_ = space_id(counting_key());
   std::shared_ptr<FakeHttpTransport> agent_ = std::make_shared<FakeHttpTransport>();
-  std::unique_ptr<MutexStore> shared_;
+  std::unique_ptr<SharedStore> shared_;
 };
 
 TEST_F(SpacePushTest, ABigBatchGoesInChunksAndAnEmptyOneNotAtAll) {

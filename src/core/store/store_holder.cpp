@@ -1,4 +1,4 @@
-#include "commands/store_holder.h"
+#include "core/store/store_holder.h"
 
 namespace brindo {
 

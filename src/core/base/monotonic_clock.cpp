@@ -1,4 +1,4 @@
-#include "commands/monotonic_clock.h"
+#include "core/base/monotonic_clock.h"
 
 #include <thread>
 

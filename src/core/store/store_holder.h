@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "commands/poison_mutex.h"
+#include "core/base/poison_mutex.h"
 
 namespace brindo {
 

@@ -12,29 +12,26 @@ namespace brindo {
 class PoisonMutex {
  public:
   // Holds the mutex for its scope (waiting as long as it takes); marks it poisoned when the
-  // scope is left by an exception. Neither copied nor moved, so the exception count it notes
-  // belongs to the scope that made it.
+  // scope is left by an exception. It notes the exceptions in flight where it was made, so it
+  // may be moved out of the function that took the lock (a moved-from guard holds nothing),
+  // but never into a scope entered while an exception unwinds.
   class Guard {
    public:
     explicit Guard(PoisonMutex& mutex)
-        : mutex_(mutex), exceptions_(std::uncaught_exceptions()) {
-      mutex_.mutex_.lock();
-    }
-    ~Guard() {
-      if (std::uncaught_exceptions() > exceptions_) mutex_.poison();
-      mutex_.mutex_.unlock();
-    }
+        : mutex_(&mutex), lock_(mutex.mutex_), exceptions_(std::uncaught_exceptions()) {}
+    Guard(Guard&& other) noexcept = default;
+    Guard& operator=(Guard&&) = delete;
     Guard(const Guard&) = delete;
     Guard& operator=(const Guard&) = delete;
+    ~Guard() {
+      if (lock_.owns_lock() && std::uncaught_exceptions() > exceptions_) mutex_->poison();
+    }
 
    private:
-    PoisonMutex& mutex_;
+    PoisonMutex* mutex_;
+    std::unique_lock<std::mutex> lock_;
     int exceptions_;
   };
-
-  // The mutex as a plain lock, for holders that report their failures as values and check
-  // poisoned() themselves (the sync library's store guard).
-  std::unique_lock<std::mutex> lock_plain() { return std::unique_lock(mutex_); }
 
   bool poisoned() const { return poisoned_.load(std::memory_order_acquire); }
   // Marks the mutex poisoned for good.
