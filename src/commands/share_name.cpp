@@ -22,12 +22,14 @@ std::optional<std::string> env_text(const char* name) {
 
 }  // namespace
 
-Status save_share_name(AppState& state, std::string_view name) {
-  const std::string trimmed(trim_white_space(sanitize_utf8(name)));
-  if (trimmed.empty()) return fail(std::string(kEmptyShareNameMessage));
-  return with_store(state, store_line::kSaveShareName, [&trimmed](Store& store) {
-    return meta_set(store, kShareNameKey, trimmed);
-  });
+Result<std::string> save_share_name(AppState& state, std::string_view name) {
+  const std::string clean = sanitize_utf8(name);
+  const std::string saved(take_code_points(trim_white_space(clean), kShareNameMaxChars));
+  if (saved.empty()) return fail(std::string(kEmptyShareNameMessage));
+  BRINDO_TRY(with_store(state, store_line::kSaveShareName, [&saved](Store& store) {
+    return meta_set(store, kShareNameKey, saved);
+  }));
+  return saved;
 }
 
 Result<std::string> default_share_name(Store& store) {

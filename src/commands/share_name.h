@@ -16,11 +16,15 @@ inline constexpr std::string_view kShareNameKey = "share_name";
 inline constexpr std::string_view kEmptyShareNameMessage =
     "Type your name first: the others see it.";
 
-// Stores `name` without Unicode White_Space at its ends under the meta key share_name, as one
-// store step (with_store, label number 1125). A name of blanks only fails with
+// The longest display name kept, in characters.
+inline constexpr std::size_t kShareNameMaxChars = 60;
+
+// Stores `name` without Unicode White_Space at its ends, cut to its first 60 characters (the
+// cut is not trimmed again), under the meta key share_name, as one store step (with_store,
+// label number 1125), and gives the saved text. A name of blanks only fails with
 // kEmptyShareNameMessage at once, without taking the store. No transaction, so no undo entry and
 // no sync wake-up.
-[[nodiscard]] Status save_share_name(AppState& state, std::string_view name);
+[[nodiscard]] Result<std::string> save_share_name(AppState& state, std::string_view name);
 
 // The stored share_name exactly as stored; else the user's login name from USERNAME, or from
 // USER when USERNAME is absent or not valid UTF-8, with its first character upper-cased (full

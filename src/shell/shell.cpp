@@ -8,7 +8,9 @@
 #include "shell/capture.h"
 #include "shell/reminder_logo.h"
 #include "shell/setup.h"
+#include "shell/share_commands.h"
 #include "shell/shell_commands.h"
+#include "shell/sync_commands.h"
 #include "shell/tray.h"
 #include "shell/update_commands.h"
 
@@ -33,6 +35,8 @@ Shell::Shell(ShellParts parts, ShellEnvironment env)
   register_shell_commands(router_, *this);
   register_update_commands(router_, *this);
   services_.desktop = &desktop_;
+  register_sync_commands(router_, *this);
+  register_share_commands(router_, *this);
 }
 
 Shell::~Shell() = default;

@@ -28,4 +28,9 @@ void SyncState::record_failure(std::string error) {
   status_.error = std::move(error);
 }
 
+void SyncState::reset() {
+  std::lock_guard lock(status_lock_);
+  status_ = SyncStatus{};
+}
+
 }  // namespace brindo

@@ -42,6 +42,9 @@ class SyncState {
   void record_success(std::string ended, bool files_full);
   // A failed run: not running, `error` := the full text; `last` and files_full unchanged.
   void record_failure(std::string error);
+  // Sync turned off: no last run, no error, nothing running, files not full. A run already under
+  // way still records its outcome when it ends.
+  void reset();
 
   // Held around each sync run and around the share commands' server operations.
   std::mutex& sync_run_lock() { return sync_run_lock_; }

@@ -11,9 +11,7 @@
 namespace brindo {
 namespace {
 
-constexpr const char* kNoDevice =
-    "No device has turned sync on with this code yet. Check the code, or open Brindo on the "
-    "device that made it and let it sync first.";
+constexpr const char* kNoDevice = kNoDeviceWithCode;
 constexpr const char* kBadReply = "bad reply from sync server";
 
 bool is_success(const HttpResponse& reply) { return reply.status < 400; }

@@ -103,6 +103,11 @@ std::optional<Error> insecure_server_error(std::string_view url);
 [[nodiscard]] Result<bool> wait_for_changes(SyncClient& client, std::int64_t after,
                                             std::span<const SpaceWaitPosition> spaces);
 
+// The server has no account for the code: no device has pushed with it yet.
+inline constexpr const char* kNoDeviceWithCode =
+    "No device has turned sync on with this code yet. Check the code, or open Brindo on the "
+    "device that made it and let it sync first.";
+
 // Probes a code the user typed: true when the server has a log for its account, false on 404.
 // Trailing "/" are removed from `url`. Errors: "That sync code is not valid" and the messages
 // of sync_http_error.

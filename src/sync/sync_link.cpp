@@ -2,9 +2,12 @@
 
 #include <qrcodegen.hpp>
 
+#include <cstdlib>
 #include <optional>
+#include <string>
 
 #include "core/base/text.h"
+#include "sync/sync_client.h"
 
 namespace brindo {
 namespace {
@@ -15,7 +18,16 @@ constexpr int kMinPicture = 220;
 
 }  // namespace
 
-std::string_view default_sync_url() { return BRINDO_DEFAULT_SYNC_URL; }
+std::string_view default_sync_url() {
+  static const std::string url = [] {
+    const char* named = std::getenv("BRINDO_SYNC_URL");
+    if (named == nullptr || *named == '\0' || !is_valid_utf8(named)) {
+      return std::string(BRINDO_DEFAULT_SYNC_URL);
+    }
+    return std::string(trim_trailing_slashes(named));
+  }();
+  return url;
+}
 
 std::string sync_link(std::string_view url, const SyncKey& secret) {
   return std::string(kLinkPrefix) + "url=" + std::string(url) + "&code=" + format_sync_code(secret);

@@ -10,7 +10,9 @@
 
 namespace brindo {
 
-// The sync server used when the user names none (set at build time, no trailing "/").
+// The sync server used when the user names none, no trailing "/": the environment variable
+// BRINDO_SYNC_URL when it is set (a self-hosted server, or a test's), else the one set at build
+// time. Read once per process.
 std::string_view default_sync_url();
 
 // The link text: neither value is escaped.

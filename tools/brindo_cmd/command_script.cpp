@@ -1,7 +1,8 @@
 #include "brindo_cmd/command_script.h"
 
 #include <cstdint>
-#include <optional>
+#include <future>
+#include <memory>
 #include <vector>
 
 namespace brindo {
@@ -23,8 +24,7 @@ std::string reply_line(const Result<Json>& result) {
 
 }  // namespace
 
-std::string run_script_line(const CommandRouter& router, CommandServices& services,
-                            std::string_view line) {
+std::string run_script_line(const CommandBridge& bridge, std::string_view line) {
   auto parsed = parse_json(line);
   if (!parsed) return reply_line(fail("not JSON: " + parsed.error().message()));
   const Json& call = *parsed;
@@ -33,12 +33,10 @@ std::string run_script_line(const CommandRouter& router, CommandServices& servic
   const std::string name = call["cmd"].get<std::string>();
   Json args = call.contains("args") ? call["args"] : Json::object();
 
-  std::optional<Result<Json>> answer;
-  const bool handled = router.invoke(
-      services, {name, std::move(args), [&](Result<Json> r) { answer = std::move(r); }},
-      [](std::function<void()> work) { work(); });
-  if (!handled) return reply_line(fail(command_not_found_text(name)));
-  return reply_line(*answer);
+  auto answer = std::make_shared<std::promise<Result<Json>>>();
+  std::future<Result<Json>> reply = answer->get_future();
+  bridge({name, std::move(args), [answer](Result<Json> r) { answer->set_value(std::move(r)); }});
+  return reply_line(reply.get());
 }
 
 }  // namespace brindo

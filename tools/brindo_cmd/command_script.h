@@ -4,6 +4,7 @@
 //   out: {"ok": <result>}  or  {"err": "<text the page would show>"}
 // A raw answer (attachment_data's bytes) is written as {"ok": {"bytes": [<each byte>]}}.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -11,9 +12,12 @@
 
 namespace brindo {
 
-// Runs one script line through the router's bridge entry (worker commands run on this thread)
-// and gives the reply line without its line feed.
-std::string run_script_line(const CommandRouter& router, CommandServices& services,
-                            std::string_view line);
+// Where a call goes: the shell's bridge entry, which answers through the call's reply, on
+// whatever thread runs the command.
+using CommandBridge = std::function<void(CommandCall)>;
+
+// Hands one script line to `bridge`, waits for its answer and gives the reply line without its
+// line feed.
+std::string run_script_line(const CommandBridge& bridge, std::string_view line);
 
 }  // namespace brindo

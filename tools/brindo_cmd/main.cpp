@@ -3,20 +3,31 @@
 // line on standard output. Blank lines are passed over. Exits 0 at the end of the input, 1 when
 // the database cannot be opened or the arguments are wrong.
 //
-// Links and files open through `xdg-open` on PATH, each reply waiting for the openers its
-// command started; the sample reminder is reported on standard error instead of shown.
+// The commands run in the desktop's shell without a window: the same start-up, router, workers
+// and background threads, among them the sync loop and the change listener, so that sync_soon,
+// turning sync on and joining a shared project sync from a script as they do in the window.
+// The database is a separate instance's (as with BRINDO_DB): no tray, no link scheme; no windows or
+// tray (script_platform.h).
+//
+// Links and files the commands open go through `xdg-open` on PATH, each reply waiting for the
+// openers its command started; the sample reminder is reported on standard error instead of
+// shown.
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "brindo_cmd/command_script.h"
-#include "commands/app_state.h"
-#include "commands/command_table.h"
+#include "brindo_cmd/script_platform.h"
 #include "commands/xdg_desktop.h"
-#include "core/attach/attachments.h"
 #include "core/settings/data_paths.h"
+#include "shell/backups.h"
+#include "shell/shell.h"
+#include "shell/shell_clock.h"
+#include "shell/sync_backend.h"
 
 namespace {
 
@@ -24,6 +35,18 @@ brindo::Result<std::filesystem::path> database_from(const std::vector<std::strin
   if (args.empty()) return BRINDO_TRY(brindo::resolve_data_paths()).db;
   if (args.size() == 2 && args[0] == "--db" && !args[1].empty()) return args[1];
   return brindo::fail("usage: brindo-cmd [--db PATH]");
+}
+
+// Ends the process once no sync run and no store write is under way; the shell's threads are
+// detached and live until the process ends.
+[[noreturn]] void finish(brindo::Shell& shell, int status) {
+  std::cout.flush();
+  std::fflush(stdout);
+  std::optional<std::lock_guard<std::mutex>> run;
+  if (shell.sync() != nullptr) run.emplace(shell.sync()->sync_run_lock());
+  std::optional<brindo::StoreGuard> store;
+  if (shell.app() != nullptr) store.emplace(shell.app()->shared().lock());
+  std::_Exit(status);
 }
 
 }  // namespace
@@ -35,32 +58,33 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "brindo-cmd: %s\n", db.error().full().c_str());
     return 1;
   }
-  auto state = brindo::open_app_state(*db);
-  if (!state) {
-    std::fprintf(stderr, "brindo-cmd: %s\n", state.error().full().c_str());
-    return 1;
-  }
-  const brindo::CommandRouter router = brindo::build_command_router();
-  brindo::TappedTask tapped;  // no link ever fills it here: take_tapped answers null
-  const std::filesystem::path files = brindo::files_dir(*db);
-  brindo::ImportHolders imports;
-  brindo::XdgDesktop desktop;
-  brindo::CommandServices services;
-  services.app = state->get();
-  services.tapped = &tapped;
-  services.files = &files;
-  services.imports = &imports;
-  services.desktop = &desktop;
 
+  brindo::ShellEnvironment env = brindo::ShellEnvironment::from_process(argc, argv);
+  env.args.resize(1);  // the script is the only input: no start link
+  env.db_switch = db->string();
+  env.link_test = false;
+  brindo::ScriptPlatform platform;
+  brindo::SnapshotBackups backups;
+  brindo::ServerSync sync;
+  brindo::Shell shell({platform, brindo::SystemShellClock::instance(), backups, sync},
+                      std::move(env));
+  brindo::XdgDesktop desktop;
+  shell.services().desktop = &desktop;
+  shell.on_ready();
+  if (shell.app() == nullptr) finish(shell, 1);  // setup said why on standard error
+
+  const brindo::CommandBridge bridge = [&shell](brindo::CommandCall call) {
+    shell.on_command(std::move(call));
+  };
   std::string line;
   while (std::getline(std::cin, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.find_first_not_of(" \t") == std::string::npos) continue;
-    const std::string reply = brindo::run_script_line(router, services, line);
+    const std::string reply = brindo::run_script_line(bridge, line);
     // A reply comes once the openers the command started have ended, so a script can look at
     // what they did.
     desktop.wait_for_openers();
     std::cout << reply << '\n' << std::flush;
   }
-  return 0;
+  finish(shell, 0);
 }

@@ -34,6 +34,18 @@ TEST_F(ShareNameTest, SavingTrimsAndRefusesBlanks) {
   EXPECT_EQ(state_->last_txn_seq().load(), 0);
 }
 
+TEST_F(ShareNameTest, ALongNameIsCutToSixtyCharactersAndGivenBack) {
+  std::string name = "  ";
+  for (int i = 0; i < 75; ++i) name += (i == 59 ? " " : "\u00E9");
+  auto saved = save_share_name(*state_, name);
+  ASSERT_TRUE(saved);
+  std::string expected;
+  for (int i = 0; i < 59; ++i) expected += "\u00E9";
+  expected += " ";  // the cut is not trimmed again
+  EXPECT_EQ(*saved, expected);
+  EXPECT_EQ(stored(), expected);
+}
+
 TEST_F(ShareNameTest, TheDefaultComesFromTheStoreThenTheLoginName) {
   struct Case {
     std::optional<std::string> username, user, expected_from_env;

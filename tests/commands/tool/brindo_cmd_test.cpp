@@ -9,6 +9,7 @@
 
 #include "core/base/json.h"
 #include "core/model/capture.h"
+#include "core/model/startup_fixes.h"
 #include "core/store/store.h"
 #include "commands/file_text.h"
 #include "support/temp_dir.h"
@@ -47,6 +48,9 @@ TEST(BrindoCmd, RunsAScriptThroughTheRouter) {
     auto store = open_store(db.string());
     ASSERT_TRUE(store);
     ASSERT_TRUE(capture(*store, "Buy milk", Placement{}));
+    // brindo-cmd starts as the desktop does, start-up fixes included; a database the desktop
+    // has opened before has had its one-time fix already.
+    ASSERT_TRUE(meta_set(*store, kManualOrderKey, "1"));
   }
   const ToolRun run = run_tool(dir, "--db '" + db.string() + "'",
                            "{\"cmd\":\"undo\"}\n"

@@ -1,0 +1,200 @@
+#include "shell/share_commands.h"
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "commands/share_name.h"
+#include "commands/store_line.h"
+#include "core/model/new_sort.h"
+#include "core/store/txn.h"
+#include "shell/shell.h"
+#include "shell/shell_commands.h"
+#include "sync/invite_link.h"
+#include "sync/share_create.h"
+#include "sync/share_end.h"
+#include "sync/share_join.h"
+#include "sync/share_lookup.h"
+#include "sync/shared_spaces.h"
+#include "sync/store_lock.h"
+#include "sync/sync_link.h"
+
+namespace brindo {
+namespace {
+
+// What the share operations need of the shell: the store, the sync-run lock and the options of
+// their sync runs (the attachments folder and the shared projects' steps).
+struct ShareServices {
+  AppState* app;
+  SyncState* sync;
+  SyncRunOptions run;
+};
+
+Result<ShareServices> share_services(Shell& shell, const CommandContext& ctx) {
+  AppState* app = BRINDO_TRY(ctx.app());
+  SyncState* sync = BRINDO_TRY(sync_state_for(shell, ctx));
+  SyncRunOptions run;
+  run.files_folder = shell.files_dir();
+  return ShareServices{app, sync, with_space_steps(std::move(run))};
+}
+
+// ---- share_info, shared_projects -------------------------------------------------------------
+
+Result<Json> members_of(Store& store, std::string_view project_id, std::string_view me) {
+  auto stmt = BRINDO_TRY(store.conn.prepare_cached(
+      "SELECT person, name FROM members WHERE project_id = ?1 AND deleted = 0 ORDER BY created_at"));
+  Json members = Json::array();
+  BRINDO_TRY(query_each(*stmt, {project_id}, [&](const Statement& s) -> Status {
+    Json member = Json::object();
+    const std::string person = BRINDO_TRY(s.get<std::optional<std::string>>(0)).value_or("");
+    member["person"] = person;
+    member["name"] = BRINDO_TRY(s.get<std::optional<std::string>>(1)).value_or("");
+    member["me"] = person == me;
+    members.push_back(std::move(member));
+    return {};
+  }));
+  return members;
+}
+
+Result<Json> read_share_info(Store& store, const std::string& project_id) {
+  const bool sync_on = BRINDO_TRY(meta_get(store, "sync_code")).has_value();
+  const std::string me = BRINDO_TRY(meta_get(store, "person")).value_or("");
+  const auto space = BRINDO_TRY(active_share_of_project(store, project_id));
+  bool owner = false;
+  Json members = Json::array();
+  if (space) {
+    owner = BRINDO_TRY(store.conn.query_value<std::int64_t>("SELECT owner FROM shares WHERE id = ?1",
+                                                            {*space})) == 1;
+    members = BRINDO_TRY(members_of(store, project_id, me));
+  }
+  Json out = Json::object();
+  out["sync_on"] = sync_on;
+  out["space"] = optional_json(space);
+  out["owner"] = owner;
+  out["members"] = std::move(members);
+  out["my_name"] = BRINDO_TRY(default_share_name(store));
+  return out;
+}
+
+Result<Json> share_info(const CommandContext& ctx) {
+  const std::string project_id = BRINDO_TRY(ctx.args().text("projectId"));
+  return ctx.with_store([&](Store& store) { return read_share_info(store, project_id); });
+}
+
+Result<Json> shared_projects(const CommandContext& ctx) {
+  return ctx.with_store([](Store& store) -> Result<Json> {
+    auto ids = BRINDO_TRY(store.conn.query_column<std::string>(
+        "SELECT project_id FROM shares WHERE deleted = 0 AND state = 'on'"));
+    return Json(ids);
+  });
+}
+
+// ---- share_project, share_leave, share_stop --------------------------------------------------
+
+Result<Json> share_project(Shell& shell, const CommandContext& ctx) {
+  ShareServices s = BRINDO_TRY(share_services(shell, ctx));
+  const std::string project_id = BRINDO_TRY(ctx.args().text("projectId"));
+  const std::string typed = BRINDO_TRY(ctx.args().text("name"));
+  const std::string name = BRINDO_TRY(save_share_name(*s.app, typed));
+  std::lock_guard run_lock(s.sync->sync_run_lock());
+  return Json(BRINDO_TRY(create_share(s.app->shared(), project_id, name, s.run)));
+}
+
+// Whether this device holds the share, and for stopping, whether this user made it. Leaving
+// and stopping are refused here in a sentence, before anything is written or sent: a share that
+// is not on this device, and a share someone else made (that user's to stop; the others leave).
+Status check_share_here(SharedStore& shared, std::string_view space, bool stopping) {
+  StoreGuard store = BRINDO_TRY(lock_store(shared));
+  auto owner = BRINDO_TRY(store->conn.query_optional_value<std::optional<std::int64_t>>(
+      "SELECT owner FROM shares WHERE id = ?1", {space}));
+  if (!owner) return fail(kShareNotHere);
+  if (!stopping) return {};
+  BRINDO_TRY(share_sync_settings(*store));
+  if (owner->value_or(0) != 1) return fail(kShareStopNotOwner);
+  return {};
+}
+
+Result<Json> end_share_command(Shell& shell, const CommandContext& ctx, bool stopping) {
+  ShareServices s = BRINDO_TRY(share_services(shell, ctx));
+  const std::string space = BRINDO_TRY(ctx.args().text("space"));
+  std::lock_guard run_lock(s.sync->sync_run_lock());
+  BRINDO_TRY(check_share_here(s.app->shared(), space, stopping));
+  if (stopping) {
+    BRINDO_TRY(close_share(s.app->shared(), space, s.run));
+  } else {
+    BRINDO_TRY(leave_share(s.app->shared(), space, s.run));
+  }
+  s.app->wake_sync();
+  return Json(nullptr);
+}
+
+Result<Json> share_leave(Shell& shell, const CommandContext& ctx) {
+  return end_share_command(shell, ctx, false);
+}
+
+Result<Json> share_stop(Shell& shell, const CommandContext& ctx) {
+  return end_share_command(shell, ctx, true);
+}
+
+// ---- share_peek, share_join ------------------------------------------------------------------
+
+Result<Json> share_peek(const CommandContext& ctx) {
+  const std::string link = BRINDO_TRY(ctx.args().text("link"));
+  // Always this account's own server (the default one while sync is off), never the invite's.
+  const std::string url = BRINDO_TRY(ctx.with_store_at(
+      store_line::kSharePeek, [](Store& store) -> Result<std::string> {
+        auto stored = BRINDO_TRY(meta_get(store, "sync_url"));
+        return stored ? *stored : std::string(default_sync_url());
+      }));
+  const PeekedInvite peeked = BRINDO_TRY(peek_invite(url, link));
+  Json out = Json::object();
+  out["title"] = peeked.info.title;
+  out["from"] = peeked.info.from;
+  out["gone"] = peeked.used || peeked.expired;
+  return out;
+}
+
+// A joined project goes last in the user's own order (its sort is private to the account and
+// never comes from the space). Nothing to do when the join brought no project row yet.
+Status place_joined_project(Store& store, const std::string& project_id) {
+  auto stmt = BRINDO_TRY(store.conn.prepare_cached("SELECT count(*) FROM projects WHERE id = ?1"));
+  const auto count = BRINDO_TRY(
+      query_row(*stmt, {project_id}, [](const Statement& s) { return s.get<std::int64_t>(0); }));
+  if (count == 0) return {};
+  Txn txn = BRINDO_TRY(begin_quiet_txn(store, "Place a joined project"));
+  BRINDO_TRY(set_field(txn, EntityKind::Project, project_id, "sort", Json(new_item_sort(store))));
+  BRINDO_TRY(commit_txn(std::move(txn)));
+  return {};
+}
+
+Result<Json> share_join(Shell& shell, const CommandContext& ctx) {
+  ShareServices s = BRINDO_TRY(share_services(shell, ctx));
+  const std::string link = BRINDO_TRY(ctx.args().text("link"));
+  const std::string typed = BRINDO_TRY(ctx.args().text("name"));
+  const std::string name = BRINDO_TRY(save_share_name(*s.app, typed));
+  std::lock_guard run_lock(s.sync->sync_run_lock());
+  std::string project_id = BRINDO_TRY(join_share(s.app->shared(), link, name, s.run));
+  BRINDO_TRY(ctx.with_store_at(store_line::kShareJoin, [&project_id](Store& store) {
+    return place_joined_project(store, project_id);
+  }));
+  s.app->wake_sync();
+  return Json(std::move(project_id));
+}
+
+CommandDescriptor worker(std::string_view name, int line, CommandHandler handler) {
+  return {name, CommandRun::Worker, line, std::move(handler)};
+}
+
+}  // namespace
+
+void register_share_commands(CommandRouter& router, Shell& shell) {
+  router.add(worker("share_info", store_line::kShareInfo, share_info));
+  router.add(worker("shared_projects", store_line::kSharedProjects, shared_projects));
+  router.add(shell_worker("share_project", store_line::kSaveShareName, shell, share_project));
+  router.add(shell_worker("share_leave", 0, shell, share_leave));
+  router.add(shell_worker("share_stop", 0, shell, share_stop));
+  router.add(worker("share_peek", store_line::kSharePeek, share_peek));
+  router.add(shell_worker("share_join", store_line::kShareJoin, shell, share_join));
+}
+
+}  // namespace brindo

@@ -1,0 +1,113 @@
+#include "shell/sync_commands.h"
+
+#include <optional>
+#include <string>
+
+#include "commands/store_line.h"
+#include "core/base/text.h"
+#include "shell/shell.h"
+#include "shell/shell_commands.h"
+#include "sync/sync_client.h"
+#include "sync/sync_link.h"
+#include "sync/sync_switch.h"
+
+namespace brindo {
+namespace {
+
+// What sync_info reads under the store lock.
+struct StoredSync {
+  std::optional<std::string> code;
+  std::optional<std::string> url;
+  std::optional<std::string> last;
+  std::optional<std::string> qr;
+  bool back_on = false;
+};
+
+Result<StoredSync> read_stored_sync(Store& store) {
+  StoredSync out;
+  auto settings = BRINDO_TRY(read_sync_settings(store));
+  if (settings) out.qr = BRINDO_TRY(sync_qr_svg(*settings));
+  out.code = BRINDO_TRY(meta_get(store, "sync_code"));
+  out.url = BRINDO_TRY(meta_get(store, "sync_url"));
+  out.last = BRINDO_TRY(meta_get(store, "sync_last"));
+  out.back_on = BRINDO_TRY(read_sync_code_texts(store));
+  return out;
+}
+
+Result<Json> sync_info(Shell& shell, const CommandContext& ctx) {
+  SyncState* sync = BRINDO_TRY(sync_state_for(shell, ctx));
+  StoredSync stored = BRINDO_TRY(ctx.with_store(read_stored_sync));
+  // The status lock only after the store lock is released: the two are never held together.
+  const SyncStatus status = sync->status();
+  Json out = Json::object();
+  out["enabled"] = stored.code.has_value();
+  out["running"] = status.running;
+  out["last"] = optional_json(status.last ? status.last : stored.last);
+  out["error"] = optional_json(status.error);
+  out["files_full"] = status.files_full;
+  out["code"] = optional_json(stored.code);
+  out["url"] = optional_json(stored.url);
+  out["qr"] = optional_json(stored.qr);
+  out["back_on"] = stored.back_on;
+  return out;
+}
+
+// The code the page typed, trimmed; none when it is absent or blank (a new code is made).
+std::optional<std::string> typed_code(const std::optional<std::string>& code) {
+  if (!code) return std::nullopt;
+  std::string trimmed(trim_white_space(*code));
+  if (trimmed.empty()) return std::nullopt;
+  return trimmed;
+}
+
+// Asks the server whether any device syncs with the typed code. Only "no such account" stops
+// the command; a server that cannot be asked leaves the check to the next sync run.
+Status probe_typed_code(const CommandContext& ctx, const SyncSettings& link) {
+  const std::string device = BRINDO_TRY(ctx.with_store_at(
+      store_line::kSyncEnableCheck, [](Store& store) -> Result<std::string> { return store.device_id; }));
+  auto known = check_sync_code(link.url, format_sync_code(link.secret), device);
+  if (known && !*known) return fail(kNoDeviceWithCode);
+  return {};
+}
+
+Result<Json> sync_enable(Shell& shell, const CommandContext& ctx) {
+  SyncState* sync = BRINDO_TRY(sync_state_for(shell, ctx));
+  const std::optional<std::string> code = typed_code(BRINDO_TRY(ctx.args().optional_text("code")));
+  if (code) {
+    const SyncSettings link = BRINDO_TRY(parse_sync_link(*code));
+    BRINDO_TRY(probe_typed_code(ctx, link));
+  }
+  std::string in_use = BRINDO_TRY(ctx.with_store_at(
+      store_line::kSyncEnableStore, [&code](Store& store) -> Result<std::string> {
+        if (!code) return enable_sync(store, default_sync_url(), std::nullopt);
+        const SyncSettings link = BRINDO_TRY(parse_sync_link(*code));
+        return enable_sync(store, link.url, format_sync_code(link.secret));
+      }));
+  sync->wake();
+  return Json(std::move(in_use));
+}
+
+Result<Json> sync_disable(Shell& shell, const CommandContext& ctx) {
+  SyncState* sync = BRINDO_TRY(sync_state_for(shell, ctx));
+  BRINDO_TRY(ctx.with_store(disable_sync));
+  sync->reset();
+  return Json(nullptr);
+}
+
+Result<Json> sync_turn_back_on(Shell& shell, const CommandContext& ctx) {
+  SyncState* sync = BRINDO_TRY(sync_state_for(shell, ctx));
+  BRINDO_TRY(ctx.with_store(turn_sync_back_on));
+  sync->wake();
+  return Json(nullptr);
+}
+
+}  // namespace
+
+void register_sync_commands(CommandRouter& router, Shell& shell) {
+  router.add(shell_worker("sync_info", store_line::kSyncInfo, shell, sync_info));
+  router.add(shell_worker("sync_enable", store_line::kSyncEnableStore, shell, sync_enable));
+  router.add(shell_worker("sync_disable", store_line::kSyncDisable, shell, sync_disable));
+  router.add(shell_worker("sync_turn_back_on", store_line::kSyncTurnBackOn, shell, sync_turn_back_on));
+}
+
+}  // namespace brindo
