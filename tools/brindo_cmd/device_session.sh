@@ -123,6 +123,24 @@ send_until() {
   return 1
 }
 
+# Waits, printing nothing, until the device's sync loop is idle: no run going and none ending
+# within the next second (longer than the loop holds a wake before it runs).
+settle() {
+  local i before
+  for ((i = 0; i < 60; i++)); do
+    ask "$1" '{"cmd":"sync_info"}'
+    before=$reply
+    if [[ $(jq -r '.ok.running' <<<"$reply") == false ]]; then
+      sleep 1
+      ask "$1" '{"cmd":"sync_info"}'
+      [[ $reply == "$before" ]] && return 0
+    fi
+    sleep 0.2
+  done
+  echo "$1: the sync loop did not settle" >&2
+  return 1
+}
+
 stop_all() {
   local name
   for name in "${!DEVICE_IN[@]}"; do

@@ -35,6 +35,7 @@ show laptop "$request"
 send laptop '{"cmd":"sync_soon"}'
 send_until desk '{"cmd":"view","args":{"view":{"kind":"inbox"}}}' '.ok | length == 1'
 
+settle laptop
 send laptop '{"cmd":"sync_disable"}'
 send laptop '{"cmd":"sync_info"}'
 send laptop '{"cmd":"sync_disable"}'
