@@ -15,6 +15,8 @@ packages=(
   chromium
   # Emoji in the page (list, project and context icons) and in its screenshots
   fonts-noto-color-emoji
+  # The brindo-cmd scenario scripts read replies with jq
+  jq
 )
 # The page is built with Node and npm; a machine that has them from elsewhere keeps its own.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
