@@ -16,9 +16,10 @@ drawn_screenshot() {
   done
   echo "$1 stayed blank"; return 1
 }
-# The id of the first mapped window with this exact title, waiting up to 90 s; "" when none.
+# The id of the first mapped window with this exact title, waiting up to $2 tenths of a second
+# in steps of 0.2 s (default 90 s); "" when none.
 mapped_window() {
-  for _ in $(seq 450); do
+  for _ in $(seq $(( ${2:-900} / 2 ))); do
     xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 && return
     sleep 0.2
   done
@@ -34,8 +35,13 @@ geometry="$(xdotool getwindowgeometry "$window" | grep Geometry)"
 timeout 90 "$brindo" "brindo://task/abc" || { echo "second start failed"; exit 1; }
 kill -0 $pid || { echo "the first instance ended"; exit 1; }
 drawn_screenshot "$shots/app-main.png"
-xdotool key ctrl+alt+space
-capture="$(mapped_window Capture)"
+# The shortcut is bound a moment after the window shows: press it again while nothing maps.
+capture=""
+for _ in 1 2 3 4 5 6; do
+  xdotool key ctrl+alt+space
+  capture="$(mapped_window Capture 150)"
+  [ -n "$capture" ] && break
+done
 [ -n "$capture" ] || { echo "the shortcut showed no capture window"; cat "$XDG_RUNTIME_DIR/brindo.log"; exit 1; }
 drawn_screenshot "$shots/app-capture.png" "$capture"
 echo "app smoke: 1 passed, 0 failed"
