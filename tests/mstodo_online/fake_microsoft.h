@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -75,6 +76,8 @@ class FakeMicrosoft {
     // Bound and listening before the thread starts: early connections wait in the queue.
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // stop() does nothing to a listener that has not started yet, so wait for it to start.
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~FakeMicrosoft() {
     server_.stop();
