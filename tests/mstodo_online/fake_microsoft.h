@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <chrono>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -22,6 +21,7 @@
 
 #include "mstodo_online/mstodo_endpoints.h"
 #include "mstodo_online/url_text.h"
+#include "support/background_listener.h"
 #include "support/loopback_client.h"
 #include "sync/sha256.h"
 
@@ -75,9 +75,7 @@ class FakeMicrosoft {
     });
     // Bound and listening before the thread starts: early connections wait in the queue.
     port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    // stop() does nothing to a listener that has not started yet, so wait for it to start.
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    thread_ = listen_in_background(server_);
   }
   ~FakeMicrosoft() {
     server_.stop();

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "support/background_listener.h"
 #include "support/sync_test_keys.h"
 #include "sync/share_requests.h"
 #include "sync/sync_client.h"
@@ -45,8 +46,7 @@ class LoopbackServer : public ::testing::Test {
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port_, 0);
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    thread_ = testing::listen_in_background(server_);
   }
   void TearDown() override {
     server_.stop();

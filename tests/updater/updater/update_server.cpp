@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "support/background_listener.h"
+
 namespace brindo::testing {
 
 UpdateServer::UpdateServer(const TestTls& tls) : server_(tls.server_cert(), tls.server_key()) {
@@ -15,8 +17,7 @@ UpdateServer::UpdateServer(const TestTls& tls) : server_(tls.server_cert(), tls.
   });
   port_ = server_.bind_to_any_port("127.0.0.1");
   if (port_ <= 0) std::abort();
-  thread_ = std::thread([this] { server_.listen_after_bind(); });
-  while (!server_.is_running()) std::this_thread::yield();
+  thread_ = listen_in_background(server_);
 }
 
 UpdateServer::~UpdateServer() {
