@@ -1,7 +1,7 @@
 #include "desktop/page_view.h"
 
-
 #include "desktop/page_scheme.h"
+#include "sync/base64.h"
 
 namespace brindo {
 namespace {
@@ -30,7 +30,7 @@ void answer(const PendingReply& pending, const Result<Json>& result) {
                                                      result.error().message().c_str());
     return;
   }
-  JSCValue* value = jsc_value_new_from_json(pending.context, json_compact(*result).c_str());
+  JSCValue* value = page_answer_value(pending.context, *result);
   webkit_script_message_reply_return_value(pending.reply, value);
   g_object_unref(value);
 }
@@ -82,7 +82,36 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
+// Runs in the page before its own scripts: a call whose answer is a raw answer
+// ({"$brindoBytes": Base64}) resolves to an ArrayBuffer of those bytes; every other answer
+// passes unchanged.
+constexpr const char* kRawAnswerScript = R"js((() => {
+  const ipc = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.ipc;
+  if (!ipc) return;
+  const post = ipc.postMessage.bind(ipc);
+  const raw = (answer) => answer !== null && typeof answer === 'object' && !Array.isArray(answer) &&
+    Object.keys(answer).length === 1 && typeof answer.$brindoBytes === 'string';
+  const buffer = (text) => {
+    const chars = atob(text);
+    const bytes = new Uint8Array(chars.length);
+    for (let i = 0; i < chars.length; i++) bytes[i] = chars.charCodeAt(i);
+    return bytes.buffer;
+  };
+  Object.defineProperty(ipc, 'postMessage', {
+    value: (message) => post(message).then((answer) => (raw(answer) ? buffer(answer.$brindoBytes) : answer)),
+  });
+})();)js";
+
 }  // namespace
+
+JSCValue* page_answer_value(JSCContext* context, const Json& result) {
+  if (!result.is_binary()) return jsc_value_new_from_json(context, json_compact(result).c_str());
+  // The reply crosses to the page's process as plain data, which keeps no ArrayBuffer: the
+  // bytes travel as Base64 under the one key the page's side turns back into a buffer.
+  Json wrapped = Json::object();
+  wrapped[std::string(kRawAnswerKey)] = base64_encode(result.get_binary());
+  return jsc_value_new_from_json(context, json_compact(wrapped).c_str());
+}
 
 bool navigation_allowed(WebKitPolicyDecisionType type, std::string_view uri) {
   return type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_app_page_uri(uri);
@@ -104,6 +133,11 @@ WebKitWebView* make_page_view(WebKitWebContext* context, const PageViewOptions& 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "ipc",
                                                                           nullptr);
+  WebKitUserScript* raw_answers = webkit_user_script_new(
+      kRawAnswerScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, raw_answers);
+  webkit_user_script_unref(raw_answers);
   auto* view_data = new ViewData{options, on_call, main};
   g_signal_connect_data(content, "script-message-with-reply-received::ipc",
                         G_CALLBACK(on_message), view_data,

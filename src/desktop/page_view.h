@@ -2,7 +2,8 @@
 // A web view that shows the app's page and talks to the shell. Page calls arrive through the
 // script message handler "ipc" with a reply (window.webkit.messageHandlers.ipc.postMessage(
 // {cmd, args}) answers a promise); each goes to `on_call` with the calling window's label, and
-// its answer is handed back to the page on the main thread, whichever thread gave it.
+// its answer is handed back to the page on the main thread, whichever thread gave it. A raw
+// answer (attachment_data's bytes) resolves to an ArrayBuffer.
 // Navigation is locked to the app's page origin, new windows are refused, and the developer
 // tools exist only when asked for.
 
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "core/base/json.h"
 #include "desktop/main_thread.h"
@@ -41,6 +43,15 @@ void load_app_page(WebKitWebView* view, const std::string& page);
 // Calls window.__brindoEvent(name, payload) in the view's page; main thread only. A page that
 // has not loaded yet or has no such function drops the event.
 void send_page_event(WebKitWebView* view, const std::string& name, const Json& payload);
+
+// The key under which a raw answer (a file's bytes, a binary JSON value) crosses to the page
+// as Base64; a script the view runs before the page's own turns {"$brindoBytes": text} back
+// into an ArrayBuffer of exactly those bytes, so the page's call resolves to the buffer.
+inline constexpr std::string_view kRawAnswerKey = "$brindoBytes";
+
+// The value handed back for a page call's result (a new reference): the JSON result as a
+// JavaScript value; a raw answer as {"$brindoBytes": Base64 of its bytes}.
+JSCValue* page_answer_value(JSCContext* context, const Json& result);
 
 // The policy decision behind the lock: a navigation action to the app's page origin is used,
 // every other navigation and every new-window request is refused. Exposed for tests.

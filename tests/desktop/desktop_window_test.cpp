@@ -1,5 +1,6 @@
 // The real desktop backend on a virtual display (run through run_under_xvfb.sh): the page in
-// the main window answers calls and receives events, refused calls and navigation away from
+// the main window answers calls and receives events, an attachment's bytes reach it as an
+// ArrayBuffer, refused calls and navigation away from
 // the app's page are stopped, the global shortcut shows the capture window, whose page
 // captures a task, a notification's Done button completes it, a second start hands its link to
 // the first, and the XDG desktop entries land where XDG says. A screenshot of the window goes
@@ -92,6 +93,10 @@ bool looks_drawn(const std::filesystem::path& png) {
   return colours.size() > 16;
 }
 
+// A file's bytes as the page must get them: every value a byte can hold at either end.
+constexpr unsigned char kAttachedBytes[] = {0, 1, 127, 128, 200, 254, 255, '{'};
+constexpr const char* kAttachedBytesJson = "[0,1,127,128,200,254,255,123]";
+
 bool has_event(const Json& report, const std::string& name) {
   for (const Json& event : report["events"]) {
     if (event["name"] == name) return true;
@@ -108,6 +113,7 @@ class DesktopScenario : public PlatformHooks {
     state_ = std::move(open_app_state(dir_ / "brindo.db").value());
     services_.app = state_.get();
     services_.tapped = &tapped_;
+    services_.files = &files_;
     sink_ = router_sink(router_, services_, [this](std::function<void()> work) {
       pool_.spawn(std::move(work));
     });
@@ -183,6 +189,11 @@ class DesktopScenario : public PlatformHooks {
     } else if (step_ == "refused" && main && report["calls"].contains("unknown")) {
       EXPECT_EQ(report["calls"]["refused"]["err"], "Command plugin:window|show not allowed by ACL");
       EXPECT_EQ(report["calls"]["unknown"]["err"], "Command no_such_command not found");
+      step_ = "bytes";
+      EXPECT_TRUE(platform_.emit("test-bytes", Json(attach_bytes())));
+    } else if (step_ == "bytes" && main && report["calls"].contains("bytes")) {
+      EXPECT_EQ(report["calls"]["bytes"]["ok"]["kind"], "[object ArrayBuffer]") << report.dump();
+      EXPECT_EQ(report["calls"]["bytes"]["ok"]["bytes"], Json::parse(kAttachedBytesJson));
       step_ = "synced";
       EXPECT_TRUE(platform_.emit("synced", Json(3)));
     } else if (step_ == "synced" && main && has_event(report, "synced")) {
@@ -208,6 +219,20 @@ class DesktopScenario : public PlatformHooks {
       step_ = "notification";
       show_done_notification();
     }
+  }
+
+  // Attaches a file of kAttachedBytes to a task that leaves the inbox again; gives the
+  // attachment's id.
+  std::string attach_bytes() {
+    const auto file = dir_.path() / "bytes.bin";
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(kAttachedBytes), sizeof kAttachedBytes);
+    auto task = run("capture", Json{{"title", "Holds a file"}});
+    EXPECT_TRUE(task) << task.error().message();
+    auto ids = run("add_attachments", Json{{"taskId", *task}, {"paths", Json::array({file.string()})}});
+    EXPECT_TRUE(ids) << ids.error().message();
+    EXPECT_TRUE(run("delete_task", Json{{"id", *task}}));
+    return ids && ids->size() == 1 ? (*ids)[0].get<std::string>() : "";
   }
 
   void fire_portal_shortcut() {
@@ -313,6 +338,7 @@ class DesktopScenario : public PlatformHooks {
   Platform& platform_;
   bool expect_portal_;
   TempDir dir_;
+  std::filesystem::path files_ = dir_.path() / "files";
   std::unique_ptr<AppState> state_;
   TappedTask tapped_;
   CommandServices services_;

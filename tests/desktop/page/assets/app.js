@@ -48,6 +48,15 @@ const steps = {
     await record.call('unknown', 'no_such_command');
     report();
   },
+  'test-bytes': async (id) => {
+    await record.call('bytes', 'attachment_data', { id });
+    const got = record.calls.bytes.ok;
+    if (got !== undefined) {
+      record.calls.bytes.ok = { kind: Object.prototype.toString.call(got),
+        bytes: got instanceof ArrayBuffer ? Array.from(new Uint8Array(got)) : got };
+    }
+    report();
+  },
   'test-capture': async (title) => {
     if (label !== 'capture') return;
     await record.call('capture', 'capture', { title });
