@@ -7,6 +7,7 @@
 //   const page = await openPage(browser, host.url);        // waits for the shim
 //   await invoke(page, 'capture', { title: 'x' });          // through the page's own API
 //   await emitEvent(host, 'synced', 3);                     // a backend event to every page
+//   await openedLinks(host);                                // what open_link was given
 //
 // The host executable comes from BRINDO_PAGE_HOST (ctest sets it) or the test build's path.
 
@@ -106,4 +107,10 @@ export async function emitEvent(host, event, payload) {
     body: JSON.stringify({ event, payload }),
   });
   if (!response.ok) throw new Error(`emit failed: ${response.status}`);
+}
+
+// The links and files the page asked the desktop to open, in order (the host only records them).
+export async function openedLinks(host) {
+  const response = await fetch(new URL('__host/opened', host.url));
+  return response.json();
 }

@@ -6,7 +6,8 @@
 // Routes: every path serves the page by the asset fallback rules (the HTML document gets the
 // shim's script tag); POST /__host/invoke {cmd, args, label} answers {"ok": result} or
 // {"err": text}; GET /__host/events?after=N long-polls the events after number N; POST
-// /__host/emit {event, payload} sends a backend event to every page (for tests).
+// /__host/emit {event, payload} sends a backend event to every page (for tests); GET
+// /__host/opened lists the links and files the page had opened (recorded, never opened).
 // Prints "page host: http://127.0.0.1:PORT/" on standard output once it listens.
 
 #include <httplib.h>
@@ -20,11 +21,13 @@
 #include "commands/app_state.h"
 #include "commands/command_table.h"
 #include "commands/worker_pool.h"
+#include "core/attach/attachments.h"
 #include "core/settings/data_paths.h"
 #include "page/asset_server.h"
 #include "page/page_calls.h"
 #include "page/web_assets.h"
 #include "page_host/event_queue.h"
+#include "commands/recording_desktop.h"  // from tests/: the page host is a test tool
 
 namespace brindo {
 AssetSet page_host_files();  // shim.js, embedded by the build
@@ -108,6 +111,10 @@ int main(int argc, char** argv) {
   CommandServices services;
   services.app = state->get();
   services.tapped = &tapped;
+  const std::filesystem::path files = files_dir(*db);
+  services.files = &files;
+  testing::RecordingDesktop desktop;
+  services.desktop = &desktop;
   WorkerPool pool(2);
   EventQueue events;
   HostShell shell(events);
@@ -154,6 +161,9 @@ int main(int argc, char** argv) {
     long long after = -1;
     if (req.has_param("after")) after = std::atoll(req.get_param_value("after").c_str());
     res.set_content(json_compact(events.after(after, std::chrono::seconds(20))), "application/json");
+  });
+  server.Get("/__host/opened", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(json_compact(Json(desktop.opened())), "application/json");
   });
   server.Get("/__host/shim.js", [&](const httplib::Request&, httplib::Response& res) {
     send_asset(res, serve_asset(page_host_files(), "/shim.js"));

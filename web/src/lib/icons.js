@@ -144,3 +144,7 @@ export function badge_font_px(text, radius) {
 }
 
 export const badge_size = (ratio) => Math.max(16, Math.round(16 * (ratio || 1)));
+
+// The list choices of the task editor: emoji and short name per list.
+export const list_emoji = { inbox: '📥', next: '➡️', waiting: '⏳', someday: '💭', reminders: '🔔' };
+export const list_short_names = { inbox: 'Inbox', next: 'Next', waiting: 'Waiting', someday: 'Someday', reminders: 'Reminders' };

@@ -23,6 +23,7 @@ import { draw_today_badge } from '../../bridge/badge.js';
 import { set_icon_map } from '../../lib/icons.js';
 import { RowMenu } from '../list/RowMenu.jsx';
 import { TaskList } from '../list/TaskList.jsx';
+import { TaskEditor } from '../editor/TaskEditor.jsx';
 import { SortControl, change_sort, on_sort_changed, use_sort } from '../SortControl.jsx';
 import { ErrorLine, ToastBox, toast_duration } from '../Toasts.jsx';
 import { CaptureBox, RemindersShowBar } from './CaptureBox.jsx';
@@ -41,7 +42,7 @@ export function MainWindow() {
   const [project, set_project] = useState(null);
   const [selected, set_selected] = useState(null);
   const [reveal, set_reveal] = useState(null);
-  const [, set_refreshes] = useState(0);
+  const [refreshes, set_refreshes] = useState(0);
   const [show_completed, set_show_completed] = useState(() => read_pref('brindo.showCompleted') === '1');
   const [help, set_help] = useState(false);
   const [how, set_how] = useState(false);
@@ -374,6 +375,23 @@ export function MainWindow() {
   const { options, fixed } = sort_options(kind);
   const title = view_title(nav, side, project);
 
+  const task_editor = (id) => (
+    <TaskEditor
+      key={id}
+      inline
+      id={id}
+      refreshKey={refreshes}
+      side={side}
+      act={run_change}
+      makeProject={make_project}
+      close={() => {
+        close_editor();
+        reveal_task(id, false);
+      }}
+      onDeleted={close_editor}
+    />
+  );
+
   const list_callbacks = {
     onSelect: (id) => (w.selected === id ? close_editor() : select(id)),
     onComplete: (id) => run_change(() => api.complete(id), { task: id }),
@@ -461,6 +479,7 @@ export function MainWindow() {
             showCompleted={show_completed}
             hide={hide}
             empty={card && !help ? <HelpCard kind={kind} onHowBrindo={() => set_how(true)} /> : 'Nothing here.'}
+            editor={side ? task_editor : undefined}
             {...list_callbacks}
           />
         )}

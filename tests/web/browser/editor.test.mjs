@@ -1,0 +1,183 @@
+// The task editor in headless Chromium against the page host and a real database: renaming,
+// the due date, a weekly rule, steps, a link in the notes and a dropped file. One browser for
+// all scenarios; each scenario gets a fresh page host.
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { invoke, launchChromium, openedLinks, openPage, startPageHost } from '../../../tools/page_host/harness.mjs';
+
+let browser;
+const hosts = [];
+const shots = process.env.BRINDO_SCREENSHOT_DIR;
+
+before(async () => {
+  browser = await launchChromium();
+});
+
+after(async () => {
+  await browser?.close();
+  for (const host of hosts) await host.stop();
+});
+
+async function screenshot(page, name) {
+  if (!shots) return;
+  mkdirSync(shots, { recursive: true });
+  await page.screenshot({ path: join(shots, name) });
+}
+
+// A fresh host holding one Inbox task, its editor open; the page records every command sent.
+async function editor_on(title, setup = async () => {}) {
+  const host = await startPageHost();
+  hosts.push(host);
+  const page = await openPage(browser, host.url);
+  const id = await invoke(page, 'capture', { title });
+  await setup(page, id);
+  await page.reload();
+  await page.evaluate(() => {
+    window.__sent = [];
+    const ipc = window.webkit.messageHandlers.ipc;
+    const post = ipc.postMessage;
+    ipc.postMessage = (message) => {
+      window.__sent.push(JSON.parse(JSON.stringify(message)));
+      return post(message);
+    };
+  });
+  await page.click(`.task:has(.title-ink:text-is("${title}"))`);
+  await page.waitForSelector('.detail .detail-title');
+  return { host, page, id };
+}
+
+const sent = (page, cmd) => page.evaluate((c) => window.__sent.filter((m) => m.cmd === c).map((m) => m.args), cmd);
+const detail = (page, id) => invoke(page, 'task', { id });
+
+test('the title renames with Enter; Escape and blanks send nothing', async () => {
+  const { page, id } = await editor_on('Buy milk');
+  await page.fill('.detail-title', 'Buy oat milk');
+  await page.press('.detail-title', 'Enter');
+  await page.waitForSelector('.task-list .detail-title:not(:focus)');
+  await page.waitForFunction(() => document.querySelector('.toast'));
+  assert.deepEqual(await sent(page, 'update_task'), [{ id, changes: { title: 'Buy oat milk' } }]);
+  assert.equal((await detail(page, id)).row.title, 'Buy oat milk');
+
+  await page.fill('.detail-title', 'Something else');
+  await page.press('.detail-title', 'Escape');
+  await page.waitForFunction(() => document.activeElement?.className !== 'detail-title');
+  assert.equal(await page.inputValue('.detail-title'), 'Buy oat milk');
+  assert.ok(await page.$('.detail'), 'Escape in the title keeps the editor open');
+  await page.fill('.detail-title', '   ');
+  await page.click('.notes-inline');
+  await page.waitForTimeout(150);
+  assert.equal((await sent(page, 'update_task')).length, 1);
+  await page.close();
+});
+
+test('a due date from the menu and cleared with its ×', async () => {
+  const { page, id } = await editor_on('Pay rent');
+  await page.click('.datebtn:has-text("Add due date")');
+  await page.click('.popover button:has-text("Tomorrow")');
+  await page.waitForSelector('.datebtn.set:has-text("Due Tomorrow")');
+  await screenshot(page, 'editor-due.png');
+  const tomorrow = await page.evaluate(() => {
+    const d = new Date();
+    d.setDate(d.getDate() + 1);
+    return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
+  });
+  assert.equal((await detail(page, id)).row.due, tomorrow);
+  await page.click('.datemenu:has(.datebtn.set) .x.small');
+  await page.waitForSelector('.datebtn:has-text("Add due date")');
+  assert.deepEqual(await sent(page, 'update_task'), [
+    { id, changes: { due: tomorrow } },
+    { id, changes: { due: '' } },
+  ]);
+  assert.equal((await detail(page, id)).row.due, null);
+  await page.close();
+});
+
+test('a weekly rule chosen without a due date repeats on the weekday of today', async () => {
+  const { page, id } = await editor_on('Water the plants');
+  await page.click('.more-arrow');
+  await page.click('.datebtn[title="Repeat"]');
+  await page.selectOption('.repeat-pop select', 'weekly');
+  await page.waitForSelector('.repeat-pop .days button.on');
+  await screenshot(page, 'editor-repeat.png');
+  const weekday = await page.evaluate(
+    () => ['sunday', 'monday', 'tuesday', 'wednesday', 'thursday', 'friday', 'saturday'][new Date().getDay()],
+  );
+  assert.deepEqual(await sent(page, 'update_task'), [
+    { id, changes: { recurrence: `{"kind":"weekly","interval":1,"daysOfWeek":["${weekday}"]}` } },
+  ]);
+  assert.deepEqual((await detail(page, id)).recurrence.daysOfWeek, [weekday]);
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('.repeat-pop', { state: 'detached' });
+  assert.ok(await page.$('.detail'), 'Escape closes the pop-over, not the editor');
+  await page.close();
+});
+
+test('a step added with a bold label and moved up with Alt+Up', async () => {
+  const { page, id } = await editor_on('Plan the trip');
+  await page.fill('.step.add textarea', 'Book the hotel');
+  await page.press('.step.add textarea', 'Enter');
+  await page.waitForSelector('.step[data-step] .step-text:text-is("Book the hotel")');
+  await page.fill('.step.add textarea', 'Call: the airline');
+  await page.press('.step.add textarea', 'Enter');
+  await page.waitForSelector('.step-text b:text-is("Call:")');
+  assert.equal(await page.inputValue('.step.add textarea'), '');
+  const stepTexts = () => page.$$eval('.step[data-step] .step-text', (n) => n.map((e) => e.textContent));
+  assert.deepEqual(await stepTexts(), ['Book the hotel', 'Call: the airline']);
+
+  await page.click('.step-text:has(b)');
+  await page.waitForSelector('.step[data-step] textarea:focus');
+  await page.keyboard.press('Alt+ArrowUp');
+  await page.waitForFunction(() => document.querySelector('.step[data-step] textarea:focus')?.value === 'Call: the airline' &&
+    document.querySelectorAll('.step[data-step]')[1].textContent.includes('Book the hotel'));
+  assert.equal((await sent(page, 'reorder_steps')).length, 1);
+  const steps = (await detail(page, id)).steps.map((s) => s.title);
+  assert.deepEqual(steps, ['Call: the airline', 'Book the hotel']);
+  await page.keyboard.press('Alt+ArrowUp');
+  await page.press('.step[data-step] textarea', 'Enter');
+  await page.waitForSelector('.step[data-step] textarea', { state: 'detached' });
+  assert.equal((await sent(page, 'reorder_steps')).length, 1, 'Alt+Up on the first step sends nothing');
+  await screenshot(page, 'editor-steps.png');
+  await page.close();
+});
+
+test('a link in the notes opens through the opener; a phone number offers the call menu', async () => {
+  const { host, page } = await editor_on('Renew passport');
+  await page.fill('.notes-inline', 'Form at https://www.example.org/passport). Call +44 20 7946 0958.');
+  await page.click('.detail-title');
+  await page.waitForSelector('.note-links button[title="https://www.example.org/passport"]');
+  assert.equal(await page.textContent('.note-links button[title="https://www.example.org/passport"]'), '↗ example.org/passport');
+  await page.click('.note-links button[title="https://www.example.org/passport"]');
+  for (let i = 0; i < 50 && (await openedLinks(host)).length === 0; i += 1) await page.waitForTimeout(50);
+  assert.deepEqual(await openedLinks(host), ['https://www.example.org/passport']);
+
+  await page.click('.note-links button[title="Call +44 20 7946 0958"]');
+  await page.waitForSelector('.call-menu .menu-title:text-is("+44 20 7946 0958")');
+  await screenshot(page, 'editor-call-menu.png');
+  await page.click('.call-menu button:text-is("Call (phone app)")');
+  await page.waitForSelector('.call-menu', { state: 'detached' });
+  for (let i = 0; i < 50 && (await openedLinks(host)).length < 2; i += 1) await page.waitForTimeout(50);
+  assert.deepEqual((await openedLinks(host))[1], 'tel:+442079460958');
+  await page.close();
+});
+
+test('a file dropped on the editor becomes an attachment chip', async () => {
+  const { page, id } = await editor_on('Scan the receipts');
+  const drop = await page.evaluateHandle(() => {
+    const data = new DataTransfer();
+    data.items.add(new File([new Uint8Array([1, 2, 3, 4])], 'image.png', { type: 'image/png' }));
+    return data;
+  });
+  await page.dispatchEvent('.detail', 'dragover', { dataTransfer: drop });
+  await page.waitForSelector('.detail.dropping');
+  await page.dispatchEvent('.detail', 'drop', { dataTransfer: drop });
+  await page.waitForSelector('.files-inline .file-chip');
+  assert.ok(!(await page.$('.detail.dropping')));
+  const [args] = await sent(page, 'add_attachment_bytes');
+  assert.deepEqual(args, { taskId: id, name: 'picture.png', bytes: [1, 2, 3, 4] });
+  const chip = await page.textContent('.file-chip .chip');
+  assert.match(chip, /^🖼️ Picture .+\.png 1 KB$/);
+  await screenshot(page, 'editor-attachment.png');
+  await page.close();
+});

@@ -1,0 +1,42 @@
+// What the task editor shows: sizes, the Today button, the history and file names.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { area_choice, done_times_text, history_lines, send_name, size_text, today_button_shown } from '../../../web/src/lib/editor.js';
+
+test('attachment sizes in KB up to 1 MB, then in MB', () => {
+  for (const [bytes, want] of [[0, '1 KB'], [1048576, '1024 KB'], [1048577, '1.0 MB'], [5000, '5 KB'], [3 * 1048576, '3.0 MB']]) {
+    assert.equal(size_text(bytes), want, String(bytes));
+  }
+});
+
+test('the Today button hides for a task on Today by its dates alone', () => {
+  const today = '2026-12-14';
+  for (const [row, shown] of [
+    [{ due: today }, false],
+    [{ due: today, my_day: today }, true],
+    [{ defer_until: '2026-12-01' }, false],
+    [{ due: '2026-12-15' }, true],
+    [{}, true],
+  ]) {
+    assert.equal(today_button_shown(row, today), shown, JSON.stringify(row));
+  }
+});
+
+test('history, count and file names', () => {
+  assert.equal(done_times_text(1, false), 'Done 1 time ▾');
+  assert.equal(done_times_text(2, true), 'Done 2 times ▴');
+  const history = Array.from({ length: 30 }, () => ({ completed_at: null, due: null }));
+  assert.equal(history_lines(history, '2026-12-14').length, 8);
+  assert.equal(history_lines([{ completed_at: null }], '2026-12-14')[0], '?');
+  assert.equal(history_lines([{ completed_at: null, due: '2026-12-13' }], '2026-12-14')[0], '? (was due Yesterday)');
+  assert.equal(send_name('image.png'), 'picture.png');
+  assert.equal(send_name(''), 'picture.png');
+  assert.equal(send_name('scan.pdf'), 'scan.pdf');
+});
+
+test('the area choice of a task in a listed project is the project\'s area', () => {
+  const side = { projects: [{ id: 'p', name: 'House', area_id: 'a1' }] };
+  assert.deepEqual(area_choice({ project_id: 'p', area_id: 'a2' }, side).value, 'a1');
+  assert.deepEqual(area_choice({ project_id: 'gone', area_id: 'a2' }, side), { value: 'a2', project: null, disabled: true });
+  assert.deepEqual(area_choice({ area_id: null }, side), { value: '', project: null, disabled: false });
+});

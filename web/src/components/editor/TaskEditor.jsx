@@ -1,0 +1,306 @@
+// One task edited in full, under its row: header, quick bar, where it is filed, steps, notes
+// with their links, attachments, history and footer. It reads the task with `task` after
+// every refresh and changes it only through `act`; what is being typed survives a refresh.
+import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
+import { api } from '../../bridge/api.js';
+import { open_files } from '../../bridge/shell.js';
+import { candidate_parents, send_name } from '../../lib/editor.js';
+import { take_focus_title } from '../../lib/focus_title.js';
+import { SortControl, use_sort } from '../SortControl.jsx';
+import { Files, Footer, History, NoteLinks } from './EditorParts.jsx';
+import { FileItInMenu } from './FileItInMenu.jsx';
+import { QuickBar } from './QuickBar.jsx';
+import { Steps } from './Steps.jsx';
+import { WhereRow } from './WhereRow.jsx';
+import { fit_height, grow } from './popover.js';
+
+const focused_has = (cls) => !!document.activeElement?.classList?.contains(cls);
+
+// The files a drop or paste carries: its files, else its items of kind "file".
+function carried_files(data) {
+  if (!data) return [];
+  if (data.files && data.files.length > 0) return [...data.files];
+  return [...(data.items || [])].filter((i) => i.kind === 'file').map((i) => i.getAsFile()).filter(Boolean);
+}
+
+export function TaskEditor({ id, refreshKey, side, act, makeProject, close, onDeleted, sheet = false, givenTo }) {
+  const [detail, set_detail] = useState(null);
+  const [title, set_title] = useState('');
+  const [notes, set_notes] = useState('');
+  const [waiting, set_waiting] = useState('');
+  const [history_open, set_history_open] = useState(false);
+  const [dropping, set_dropping] = useState(false);
+  const [file_menu, set_file_menu] = useState(null);
+  const [parents, set_parents] = useState(() => new Map());
+  const [steps_sort, set_steps_sort] = use_sort('steps');
+  const box = useRef(null);
+  const title_ref = useRef(null);
+  const notes_ref = useRef(null);
+  const wanted = useRef('');
+
+  // Reads the task; typed fields keep their text while they have the focus.
+  useEffect(() => {
+    let live = true;
+    api.task(id).then(
+      (d) => {
+        if (!live) return;
+        set_detail(d);
+        if (!focused_has('detail-title')) set_title(d.row.title);
+        if (document.activeElement !== notes_ref.current) set_notes(d.notes || '');
+        if (!focused_has('waiting-on')) set_waiting(d.row.waiting_for || '');
+      },
+      () => live && close(),
+    );
+    return () => {
+      live = false;
+    };
+  }, [id, refreshKey]);
+
+  // The candidate parents of an open task that does not repeat, read once per task.
+  const eligible = !!detail && detail.row.status === 'open' && !detail.row.repeats;
+  useEffect(() => {
+    set_parents(new Map());
+    if (!eligible) return;
+    const ask = `${id}:${Date.now()}`;
+    wanted.current = ask;
+    candidate_parents((view) => api.view(view), side, id).then(
+      (map) => wanted.current === ask && set_parents(map),
+      () => {},
+    );
+    return () => {
+      wanted.current = '';
+    };
+  }, [id, eligible]);
+
+  // The first drawing scrolls the editor into view, once.
+  useLayoutEffect(() => {
+    const el = box.current;
+    if (!el || sheet || el.dataset.shown === '1') return;
+    el.dataset.shown = '1';
+    el.scrollIntoView?.({ block: 'nearest', behavior: 'smooth' });
+  });
+  useLayoutEffect(() => {
+    fit_height(title_ref.current);
+    fit_height(notes_ref.current);
+  });
+  // A click on the row's title asked for the title field.
+  useLayoutEffect(() => {
+    const el = title_ref.current;
+    if (el && take_focus_title()) {
+      el.focus();
+      el.setSelectionRange(el.value.length, el.value.length);
+    }
+  }, [!!detail]);
+
+  const classes = sheet ? 'detail sheet' : `detail inline compact${dropping ? ' dropping' : ''}`;
+
+  async function attach_files(files) {
+    if (files.length === 0) return;
+    await act(async () => {
+      for (const file of files) {
+        const bytes = Array.from(new Uint8Array(await file.arrayBuffer()));
+        await api.addAttachmentBytes(id, send_name(file.name), bytes);
+      }
+    }, { task: id });
+  }
+  const drops = sheet
+    ? {}
+    : {
+        onDragOver: (event) => {
+          if (!event.dataTransfer?.types?.includes('Files')) return;
+          event.preventDefault();
+          if (!dropping) set_dropping(true);
+        },
+        onDragLeave: (event) => {
+          if (!box.current?.contains(event.relatedTarget)) set_dropping(false);
+        },
+        onDrop: (event) => {
+          set_dropping(false);
+          const files = carried_files(event.dataTransfer);
+          if (files.length === 0) return;
+          event.preventDefault();
+          event.stopPropagation();
+          attach_files(files);
+        },
+      };
+  const on_paste = (event) => {
+    const files = carried_files(event.clipboardData);
+    if (files.length === 0) return;
+    event.preventDefault();
+    attach_files(files);
+  };
+
+  if (!detail) return <div class={classes} ref={box} />;
+
+  const row = detail.row;
+  const today = side?.today;
+  const change = (changes) => act(() => api.updateTask(id, changes), { task: id });
+  const into = async (target) => {
+    await act(() => api.taskInto(id, target), { task: id });
+    close();
+  };
+  const open_count = (detail.steps || []).filter((s) => !s.done).length;
+
+  const add_file = async () => {
+    try {
+      const chosen = await open_files({ multiple: true, title: 'Attach files or pictures' });
+      if (!chosen) return;
+      const paths = Array.isArray(chosen) ? chosen : [chosen];
+      if (paths.length > 0) act(() => api.addAttachments(id, paths), { task: id });
+    } catch {
+      // the dialog could not open: nothing chosen
+    }
+  };
+  const files_button = (
+    <button
+      type="button"
+      class="datebtn"
+      title={sheet ? 'Add a file or picture' : 'Add a file or picture (or paste it, or drop it on this item)'}
+      onClick={add_file}
+    >
+      <span class="ico">📎</span>Add file
+    </button>
+  );
+
+  return (
+    <div class={classes} ref={box} onPaste={on_paste} {...drops}>
+      <div class="detail-head">
+        <button
+          type="button"
+          class={`check big${row.status !== 'open' ? ' on' : ''}`}
+          onClick={() => act(() => (row.status === 'open' ? api.complete(id) : api.reopen(id)), { task: id })}
+        >
+          {row.status !== 'open' ? '✓' : ''}
+        </button>
+        <textarea
+          ref={title_ref}
+          rows={1}
+          class="detail-title"
+          title="Type to rename. Enter saves, Esc cancels."
+          value={title}
+          onInput={grow(set_title)}
+          onKeyDown={(event) => {
+            const el = event.currentTarget;
+            if (event.key === 'Enter') {
+              event.preventDefault();
+              el.blur();
+            } else if (event.key === 'Escape') {
+              event.stopPropagation();
+              event.stopImmediatePropagation?.();
+              el.value = row.title;
+              set_title(row.title);
+              setTimeout(() => el.blur(), 0);
+            }
+          }}
+          onBlur={(event) => {
+            const text = event.currentTarget.value.trim();
+            if (text && text !== row.title) change({ title: text });
+          }}
+        />
+        <button
+          type="button"
+          class={`star${row.important ? ' on' : ''}`}
+          title="Important"
+          onClick={() => change({ important: !row.important })}
+        >
+          {row.important ? '★' : '☆'}
+        </button>
+        <button type="button" class="x" title="Close (Esc)" onClick={close}>
+          ×
+        </button>
+      </div>
+      <QuickBar
+        detail={detail}
+        side={side}
+        today={today}
+        sheet={sheet}
+        change={change}
+        toggle_context={(context, on) => act(() => api.setContext(id, context, on), { task: id })}
+        add_context={(name) =>
+          act(async () => {
+            const context = await api.createContext(name);
+            await api.setContext(id, context, true);
+          }, { task: id })
+        }
+        files={files_button}
+      />
+      <div class="card steps-card">
+        <div class="steps-head">
+          <WhereRow
+            row={row}
+            side={side}
+            parents={parents}
+            change={change}
+            into={into}
+            moveArea={(project, area) => act(() => api.updateProject(project, { area_id: area }), { task: id })}
+            openFileMenu={(x, y) => set_file_menu({ x, y })}
+          />
+          {open_count > 1 && (
+            <SortControl small sort={steps_sort} onChange={set_steps_sort} options={['mine', 'created', 'title']} fixed="My order (drag)" />
+          )}
+        </div>
+        {row.list === 'waiting' && !row.assignee && (
+          <input
+            class="waiting-on"
+            placeholder="⏳ Waiting on who or what?"
+            value={waiting}
+            onInput={(event) => set_waiting(event.currentTarget.value)}
+            onKeyDown={(event) => event.key === 'Enter' && event.currentTarget.blur()}
+            onBlur={(event) => {
+              const text = event.currentTarget.value;
+              if (text !== (row.waiting_for || '')) change({ waiting_for: text });
+            }}
+          />
+        )}
+        {givenTo?.({ projectId: row.project_id || null, assignee: row.assignee || null, set: (person) => change({ assignee: person }) })}
+        {sheet && row.project_id && (side?.projects || []).some((p) => p.id === row.project_id) && (
+          <div class="muted small area-note">Area of the project: changing it moves the whole project.</div>
+        )}
+        <Steps key={id} detail={detail} sort={steps_sort} act={(f, o) => act(f, { task: id, ...o })} phone={sheet} />
+      </div>
+      <textarea
+        ref={notes_ref}
+        rows={1}
+        class="notes notes-inline"
+        placeholder="Notes"
+        value={notes}
+        onInput={grow(set_notes)}
+        onBlur={(event) => {
+          const text = event.currentTarget.value;
+          if (text !== (detail.notes || '')) change({ notes: text });
+        }}
+      />
+      <NoteLinks title={row.title} notes={notes} steps={detail.steps} />
+      <Files
+        attachments={detail.attachments}
+        open={(file) => api.openAttachment(file.id).catch(() => {})}
+        remove={(attachment) => act(() => api.removeAttachment(attachment), { task: id })}
+      />
+      {history_open && detail.history_total > 0 && <History detail={detail} today={today} />}
+      <Footer
+        detail={detail}
+        history_open={history_open}
+        toggle_history={() => set_history_open(!history_open)}
+        make_project={() => makeProject(id)}
+        remove={async () => {
+          await act(() => api.deleteTask(id), { task: id });
+          onDeleted();
+        }}
+      />
+      {file_menu && (
+        <FileItInMenu
+          x={file_menu.x}
+          y={file_menu.y}
+          side={side}
+          projectId={row.project_id || null}
+          areaId={row.area_id || null}
+          tasks={parents}
+          close={() => set_file_menu(null)}
+          toProject={(project) => change({ project_id: project })}
+          toArea={(area) => change({ area_id: area })}
+          into={into}
+        />
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,74 @@
+// A time of day: typed in the box (read as soon as it makes sense) or chosen from the list,
+// every 30 minutes (every 15 in the phone layout).
+import { useLayoutEffect, useRef, useState } from 'preact/hooks';
+import { time_label } from '../../lib/dates.js';
+import { near_choice, parse_time, time_choices } from '../../lib/pickers.js';
+
+export function TimePicker({ value, onChange, phone = false }) {
+  const step = phone ? 15 : 30;
+  const [typed, set_typed] = useState(null);
+  const [open, set_open] = useState(false);
+  const list = useRef(null);
+
+  useLayoutEffect(() => {
+    if (!open || !list.current) return;
+    const mark = list.current.querySelector('.on, .near');
+    if (mark) list.current.scrollTop = mark.offsetTop - list.current.offsetTop - 40;
+  }, [open]);
+
+  const choices = time_choices(step);
+  const near = choices.includes(value) ? null : near_choice(value, step);
+  const pick = (choice) => {
+    set_typed(null);
+    onChange(choice);
+    set_open(false);
+  };
+  return (
+    <div class="time-pick">
+      {phone ? (
+        <button type="button" class="time-box" aria-label="Time" onClick={() => set_open(!open)}>
+          {time_label(value)}
+        </button>
+      ) : (
+        <input
+          class="time-box"
+          aria-label="Time"
+          value={typed ?? time_label(value)}
+          onFocus={(event) => {
+            set_open(true);
+            event.currentTarget.select();
+          }}
+          onInput={(event) => {
+            const text = event.currentTarget.value;
+            set_typed(text);
+            const time = parse_time(text);
+            if (time) onChange(time);
+          }}
+          onBlur={() => set_typed(null)}
+          onKeyDown={(event) => {
+            if (event.key !== 'Enter') return;
+            event.preventDefault();
+            set_typed(null);
+            set_open(false);
+            event.currentTarget.blur();
+          }}
+        />
+      )}
+      {open && (
+        <div class="time-list" ref={list}>
+          {choices.map((choice) => (
+            <button
+              type="button"
+              key={choice}
+              class={choice === value ? 'on' : choice === near ? 'near' : ''}
+              onMouseDown={(event) => event.preventDefault()}
+              onClick={() => pick(choice)}
+            >
+              {time_label(choice)}
+            </button>
+          ))}
+        </div>
+      )}
+    </div>
+  );
+}
