@@ -13,7 +13,7 @@
 #include "core/attach/attachments.h"
 #include "core/base/text.h"
 #include "mcp/tool_args.h"
-#include "sync/base64.h"
+#include "core/base/base64.h"
 
 namespace brindo {
 namespace {

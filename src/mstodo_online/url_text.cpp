@@ -1,7 +1,7 @@
 #include "mstodo_online/url_text.h"
 
 #include "core/base/text.h"
-#include "sync/base64.h"
+#include "core/base/base64.h"
 
 namespace brindo {
 namespace {

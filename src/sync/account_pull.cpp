@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/base64.h"
 #include "core/store/remote.h"
-#include "sync/base64.h"
 #include "sync/envelope.h"
 #include "sync/file_transfer.h"
 #include "sync/log_position.h"

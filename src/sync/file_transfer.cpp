@@ -15,7 +15,7 @@
 #include "core/attach/durable_file.h"
 #include "core/attach/file_copy.h"
 #include "core/time/date_time.h"
-#include "sync/base64.h"
+#include "core/base/base64.h"
 #include "sync/envelope.h"
 
 namespace brindo {

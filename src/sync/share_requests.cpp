@@ -1,6 +1,6 @@
 #include "sync/share_requests.h"
 
-#include "sync/base64.h"
+#include "core/base/base64.h"
 
 namespace brindo {
 namespace {

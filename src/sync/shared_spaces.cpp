@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "sync/base64.h"
+#include "core/base/base64.h"
 #include "sync/change_batches.h"
 #include "sync/envelope.h"
 #include "sync/file_transfer.h"

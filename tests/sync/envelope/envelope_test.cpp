@@ -4,7 +4,6 @@
 
 #include "support/fixed_random.h"
 #include "support/sync_test_keys.h"
-#include "sync/base64.h"
 #include "sync/deflate.h"
 
 namespace brindo {
@@ -172,17 +171,6 @@ TEST(Envelope, PlaintextThatIsNotDeflateStopsAtTheDecompressor) {
       from_hex("404142434445464748494a4b4c4d4e4f5051525354555657ae5001d4b9178f1b6a67d20ec89db5452c35"));
   ASSERT_FALSE(cut);
   EXPECT_EQ(cut.error().full(), "incomplete deflate stream");
-}
-
-TEST(Base64, StrictDecoding) {
-  EXPECT_EQ(base64_encode(to_bytes("hi")), "aGk=");
-  EXPECT_EQ(base64_encode(to_bytes("")), "");
-  EXPECT_EQ(base64_encode(Bytes{0xfb, 0xff}), "+/8=");
-  EXPECT_EQ(as_text(*base64_decode("aGk=")), "hi");
-  EXPECT_EQ(*base64_decode("+/8="), (Bytes{0xfb, 0xff}));
-  EXPECT_TRUE(base64_decode("")->empty());
-  for (const char* bad : {"aGk", "aGl=", "aG k=", "aGk=\n", "-_8=", "aGk==", "a===", "aGk=aGk="})
-    EXPECT_FALSE(base64_decode(bad)) << bad;
 }
 
 }  // namespace

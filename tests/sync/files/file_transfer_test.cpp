@@ -8,7 +8,7 @@
 #include "core/store/txn.h"
 #include "support/temp_dir.h"
 #include "support/temp_store.h"
-#include "sync/base64.h"
+#include "core/base/base64.h"
 
 namespace brindo {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "support/fsync_probe.h"
 #include "support/temp_dir.h"
-#include "sync/base64.h"
+#include "core/base/base64.h"
 #include "sync/file_transfer.h"
 
 namespace brindo {

@@ -4,7 +4,7 @@
 
 #include "support/fake_http_transport.h"
 #include "support/sync_test_keys.h"
-#include "sync/base64.h"
+#include "core/base/base64.h"
 #include "sync/envelope.h"
 
 namespace brindo {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "run_fixture.h"
-#include "sync/base64.h"
+#include "core/base/base64.h"
 #include "sync/envelope.h"
 #include "sync/sync_client.h"
 #include "sync/sync_key.h"

@@ -7,7 +7,7 @@
 #include "support/fake_http_transport.h"
 #include "support/fixed_random.h"
 #include "support/sync_test_keys.h"
-#include "sync/base64.h"
+#include "core/base/base64.h"
 #include "sync/envelope.h"
 #include "sync/invite_link.h"
 #include "sync/share_create.h"
