@@ -19,6 +19,12 @@ const ToolEntry* ToolRegistry::find(std::string_view name) const {
   return nullptr;
 }
 
+std::vector<std::string> ToolRegistry::names() const {
+  std::vector<std::string> out;
+  for (const ToolEntry& entry : entries_) out.push_back(entry.name);
+  return out;
+}
+
 void ToolRegistry::put(ToolEntry entry) {
   for (ToolEntry& existing : entries_) {
     if (existing.name == entry.name) {

@@ -58,6 +58,8 @@ class ToolRegistry {
 
   // The tool of exactly that name (byte for byte), or null.
   const ToolEntry* find(std::string_view name) const;
+  // The registered names, in the order they were first registered.
+  std::vector<std::string> names() const;
 
  private:
   void put(ToolEntry entry);

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "mcp/sorted_json.h"
+#include "mcp/tool_registry.h"
+#include "mcp/tools.h"
 
 namespace brindo {
 namespace {
@@ -42,6 +44,18 @@ TEST(ToolCatalogueTest, ListsTheToolsInOrderWithExactlyThreeMembers) {
                        "complete_step", "update_step", "move_step", "list_projects", "list_areas",
                        "list_contexts", "create_project", "update_project", "create_context",
                        "create_area", "undo"}));
+}
+
+// What tools/list offers is exactly what tools/call can run, neither more nor less.
+TEST(ToolCatalogueTest, ListsExactlyTheRegisteredTools) {
+  ToolRegistry registry;
+  register_tools(registry);
+  std::vector<std::string> registered = registry.names();
+  std::vector<std::string> listed;
+  for (const Json& tool : tool_list()) listed.push_back(tool["name"]);
+  std::sort(registered.begin(), registered.end());
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, registered);
 }
 
 TEST(ToolCatalogueTest, CarriesTheExactTexts) {
