@@ -4,18 +4,10 @@
 
 #include "core/base/json.h"
 #include "core/store/remote.h"
+#include "core/store/unsynced.h"
 
 namespace brindo {
 namespace {
-
-constexpr std::string_view kUnsyncedMax = "SELECT MAX(seq) FROM changes WHERE synced = 0";
-
-constexpr std::string_view kNewestUnsynced =
-    "SELECT c.hlc, c.device, c.entity, c.entity_id, c.field, c.new, COALESCE(t.kind, '') FROM changes c\n"
-    "  JOIN (SELECT entity, entity_id, field, MAX(seq) AS seq FROM changes\n"
-    "  WHERE synced = 0 AND seq <= ?1 GROUP BY entity, entity_id, field) last ON last.seq = c.seq\n"
-    "  LEFT JOIN txns t ON t.id = c.txn\n"
-    "  ORDER BY c.seq";
 
 constexpr std::string_view kNewestOfRow =
     "SELECT c.hlc, c.device, c.field, c.new FROM changes c\n"
@@ -28,23 +20,11 @@ Json value_of(const std::string& text) {
   return parsed ? std::move(*parsed) : Json();
 }
 
-struct Candidate {
-  RemoteChange change;
-  bool from_space = false;
-};
-
 std::string row_hash_key(std::string_view entity, std::string_view id) {
   std::string key(entity);
   key += '\0';
   key += id;
   return key;
-}
-
-Result<std::vector<Candidate>> newest_unsynced(Store& store, std::int64_t max_seq) {
-  auto stmt = BRINDO_TRY(store.conn.prepare_cached(kNewestUnsynced));
-  return query_rows(*stmt, {max_seq}, [](const Statement& s) -> Result<Candidate> {
-    return Candidate{BRINDO_TRY(read_change_row(s)), BRINDO_TRY(s.get<std::string>(6)) == "space"};
-  });
 }
 
 // The newest stored change of every non-private field of a row entering a space.
@@ -69,7 +49,7 @@ Status append_whole_row(Store& store, const RowKey& row, std::vector<RemoteChang
 }
 
 Result<std::optional<ShareBatch>> share_batch(Store& store, const ActiveShare& share,
-                                              const std::vector<Candidate>& candidates,
+                                              const std::vector<UnsyncedChange>& candidates,
                                               std::string_view person_id) {
   const RowSet rows = BRINDO_TRY(shared_project_rows(store, share.project_id));
   auto stmt = BRINDO_TRY(
@@ -91,7 +71,7 @@ Result<std::optional<ShareBatch>> share_batch(Store& store, const ActiveShare& s
 
   std::unordered_set<std::string> entering;
   for (const RowKey& row : batch.entering) entering.insert(row_hash_key(row.entity, row.entity_id));
-  for (const Candidate& c : candidates) {
+  for (const UnsyncedChange& c : candidates) {
     if (c.from_space) continue;
     auto kind = parse_entity(c.change.e);
     if (!kind) continue;
@@ -113,17 +93,12 @@ Result<std::optional<ShareBatch>> share_batch(Store& store, const ActiveShare& s
 
 Result<OutgoingChanges> collect_outgoing_changes(Store& store, std::string_view person_id) {
   OutgoingChanges out;
-  std::vector<Candidate> candidates;
-  {
-    auto stmt = BRINDO_TRY(store.conn.prepare_cached(kUnsyncedMax));
-    const auto max = BRINDO_TRY(query_row(
-        *stmt, {}, [](const Statement& s) { return s.get<std::optional<std::int64_t>>(0); }));
-    if (max) {
-      candidates = BRINDO_TRY(newest_unsynced(store, *max));
-      out.max_seq = *max;
-      out.account.reserve(candidates.size());
-      for (const Candidate& c : candidates) out.account.push_back(c.change);
-    }
+  std::vector<UnsyncedChange> candidates;
+  if (const auto max = BRINDO_TRY(max_unsynced_seq(store))) {
+    candidates = BRINDO_TRY(newest_unsynced(store, *max));
+    out.max_seq = *max;
+    out.account.reserve(candidates.size());
+    for (const UnsyncedChange& c : candidates) out.account.push_back(c.change);
   }
   for (const ActiveShare& share : BRINDO_TRY(active_shares(store))) {
     auto batch = BRINDO_TRY(share_batch(store, share, candidates, person_id));

@@ -1,7 +1,9 @@
 #pragma once
 // The sending side of sync: what this store's log holds that the sync server does not have yet.
+// The one home of the statements that find unsent changes (`synced` = 0).
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/base/error.h"
@@ -9,6 +11,13 @@
 #include "core/store/store.h"
 
 namespace brindo {
+
+// One unsent change, as the newest of its field.
+struct UnsyncedChange {
+  RemoteChange change;
+  // True when a transaction of kind "space" wrote it (a change that came from a shared space).
+  bool from_space = false;
+};
 
 struct UnsyncedChanges {
   // The newest unsent change of every field with unsent changes, in change-number order, with
@@ -20,8 +29,19 @@ struct UnsyncedChanges {
   std::int64_t max_seq = 0;
 };
 
-// Reads the unsent changes (`synced` = 0). A logged value that is not JSON travels as null.
-// Writes nothing; a query error is returned unchanged.
+// The largest change number among the unsent changes; nullopt when none is unsent.
+[[nodiscard]] Result<std::optional<std::int64_t>> max_unsynced_seq(Store& store);
+
+// Whether any change is unsent.
+[[nodiscard]] Result<bool> any_unsynced(Store& store);
+
+// The newest unsent change of every field among the changes numbered up to `max_seq`, in
+// change-number order. A logged value that is not JSON travels as null.
+[[nodiscard]] Result<std::vector<UnsyncedChange>> newest_unsynced(Store& store,
+                                                                  std::int64_t max_seq);
+
+// Reads the unsent changes: max_unsynced_seq, then newest_unsynced up to it. Writes nothing; a
+// query error is returned unchanged.
 [[nodiscard]] Result<UnsyncedChanges> unsynced_changes(Store& store);
 
 }  // namespace brindo

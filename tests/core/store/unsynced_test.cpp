@@ -64,11 +64,24 @@ TEST_F(UnsyncedTest, MarkingUpToTheHighestNumberLeavesOnlyLaterChanges) {
   EXPECT_EQ(out.max_seq, last_seq());
 }
 
+TEST_F(UnsyncedTest, AnyUnsentAgreesWithTheNewestChanges) {
+  synced_task();
+  EXPECT_FALSE(any_unsynced(db()).value());
+  EXPECT_EQ(max_unsynced_seq(db()).value(), std::nullopt);
+  set("t1", {{"title", "b"}});
+  EXPECT_TRUE(any_unsynced(db()).value());
+  EXPECT_EQ(max_unsynced_seq(db()).value(), last_seq());
+}
+
 TEST_F(UnsyncedTest, SpaceChangesTravelOnWithTheirOwnClockAndDevice) {
   const auto record = from_other("t9", "title", "Shared", 1000);
   apply({record}, true);
   const auto out = unsynced();
   EXPECT_EQ(out.changes, std::vector<RemoteChange>{record});
+  const auto newest = newest_unsynced(db(), out.max_seq);
+  ASSERT_TRUE(newest) << newest.error().full();
+  ASSERT_EQ(newest->size(), 1u);
+  EXPECT_TRUE(newest->front().from_space);
 }
 
 TEST_F(UnsyncedTest, UnreadableValueTravelsAsNull) {
