@@ -11,6 +11,7 @@
 #include "core/model/counts.h"
 #include "core/model/delete_item.h"
 #include "core/model/task_detail.h"
+#include "core/model/task_list.h"
 #include "core/model/update_task.h"
 #include "core/model/views.h"
 #include "core/store/entity.h"
@@ -115,11 +116,8 @@ Result<Json> add_task_tool(const Json& arguments, ToolContext& context) {
   Placement placement;
   placement.list = optional_str_arg(arguments, "list");
   if (placement.list) {
-    const std::string& list = *placement.list;
-    if (list != "inbox" && list != "next" && list != "waiting" && list != "someday" &&
-        list != "reminders") {
+    if (!parse_task_list(*placement.list))
       return fail("list must be inbox, next, waiting, someday or reminders");
-    }
   }
   if (auto project = optional_str_arg(arguments, "project")) {
     placement.project_id =

@@ -7,6 +7,7 @@
 #include "core/model/context_tags.h"
 #include "core/model/field_changes.h"
 #include "core/model/new_sort.h"
+#include "core/model/task_list.h"
 #include "core/model/undo_label.h"
 #include "core/recur/recurrence.h"
 #include "core/store/txn.h"
@@ -32,9 +33,6 @@ constexpr std::array<ExtraField, 10> kExtraFields = {{
     {"urgent", FieldValueType::Flag},
     {"waiting_for", FieldValueType::Text},
 }};
-
-constexpr std::array<std::string_view, 5> kLists = {"next", "inbox", "waiting", "someday",
-                                                    "reminders"};
 
 const ExtraField* find_extra_field(std::string_view name) {
   for (const auto& f : kExtraFields)
@@ -103,7 +101,7 @@ Result<std::string> create_task(Store& store, const Placement& placement, std::s
   }
 
   const std::string list = choose_list(placement, repeats);
-  if (std::ranges::find(kLists, list) == kLists.end()) return fail("unknown list " + list);
+  if (!parse_task_list(list)) return fail("unknown list " + list);
 
   FieldValues row = {{"title", trimmed}, {"list", list}, {"sort", new_item_sort(store)}};
   if (placement.project_id) row.emplace_back("project_id", *placement.project_id);

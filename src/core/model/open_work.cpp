@@ -1,5 +1,6 @@
 #include "core/model/open_work.h"
 
+#include "core/model/task_list.h"
 #include "core/model/task_row.h"
 #include "core/model/view_sql.h"
 #include "core/store/sql_compare.h"
@@ -88,18 +89,22 @@ void count_if(Tri condition, std::int64_t& n) {
   if (condition == Tri::True) ++n;
 }
 
-// A list column as the conditions test it: NULL, one of the lists they name, or another value
-// (a blob never equals a text).
+// A list column as the conditions test it: NULL, one of the lists, or another value (a blob
+// never equals a text).
 enum class ListName { Null, Inbox, Next, Waiting, Someday, Reminders, Other };
 
 ListName list_name(const SqlCell& c) {
   if (c.null()) return ListName::Null;
   if (c.type != SqlType::Text) return ListName::Other;
-  if (c.bytes == "inbox") return ListName::Inbox;
-  if (c.bytes == "next") return ListName::Next;
-  if (c.bytes == "waiting") return ListName::Waiting;
-  if (c.bytes == "someday") return ListName::Someday;
-  if (c.bytes == "reminders") return ListName::Reminders;
+  const auto list = parse_task_list(c.bytes);
+  if (!list) return ListName::Other;
+  switch (*list) {
+    case TaskList::Inbox: return ListName::Inbox;
+    case TaskList::Next: return ListName::Next;
+    case TaskList::Waiting: return ListName::Waiting;
+    case TaskList::Someday: return ListName::Someday;
+    case TaskList::Reminders: return ListName::Reminders;
+  }
   return ListName::Other;
 }
 

@@ -1,3 +1,4 @@
+#include "core/model/task_list.h"
 #include "core/model/undo_label.h"
 
 #include "core/base/text.h"
@@ -29,12 +30,8 @@ std::string quoted_label(std::string_view words, std::string_view title) {
 }
 
 std::string_view list_display_name(std::string_view list) {
-  if (list == "inbox") return "Inbox";
-  if (list == "next") return "Next Actions";
-  if (list == "waiting") return "Waiting For";
-  if (list == "someday") return "Someday/Maybe";
-  if (list == "reminders") return "Reminders";
-  return "list";
+  const auto known = parse_task_list(list);
+  return known ? task_list_title(*known) : "list";
 }
 
 std::string_view item_name_field(EntityKind kind) {

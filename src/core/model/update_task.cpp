@@ -1,3 +1,4 @@
+#include "core/model/task_list.h"
 #include "core/model/update_task.h"
 
 #include <array>
@@ -50,10 +51,7 @@ const EditableField* editable_field(std::string_view key) {
   return nullptr;
 }
 
-bool is_list_key(std::string_view list) {
-  return list == "next" || list == "inbox" || list == "waiting" || list == "someday" ||
-         list == "reminders";
-}
+bool is_list_key(std::string_view list) { return parse_task_list(list).has_value(); }
 
 bool is_hex_digit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
