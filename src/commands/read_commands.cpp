@@ -10,6 +10,7 @@
 #include "commands/store_line.h"
 #include "commands/tagged_args.h"
 #include "core/base/text.h"
+#include "core/model/project_reads.h"
 #include "core/model/sidebar.h"
 #include "core/model/task_detail.h"
 #include "core/model/task_row.h"
@@ -18,36 +19,16 @@
 namespace brindo {
 namespace {
 
-// The projects of the finished list: done and dropped ones, the most recently finished first
-// (completed_at compares as text, which orders RFC 3339 UTC times), those without a
-// completed_at last; equal keys keep the order project_rows gave.
-Result<std::vector<ProjectRow>> finished_projects(Store& store) {
-  std::vector<ProjectRow> rows = BRINDO_TRY(project_rows(store, /*include_done=*/true));
-  std::erase_if(rows, [](const ProjectRow& row) {
-    return row.status != "done" && row.status != "dropped";
-  });
-  std::stable_sort(rows.begin(), rows.end(), [](const ProjectRow& a, const ProjectRow& b) {
-    if (!a.completed_at || !b.completed_at) return a.completed_at && !b.completed_at;
-    return *a.completed_at > *b.completed_at;
-  });
-  return rows;
-}
-
-// One project's own fields, whether or not it is deleted; an unknown id fails with
-// "Query returned no rows".
-Result<Json> project_record(Store& store, const std::string& id) {
-  return store.conn.query_row(
-      "SELECT id, title, notes, status, area_id, due FROM projects WHERE id = ?1", {id},
-      [](const Statement& s) -> Result<Json> {
-        Json out = Json::object();
-        out["id"] = BRINDO_TRY(s.get<std::string>(0));
-        out["title"] = BRINDO_TRY(s.get<std::string>(1));
-        out["notes"] = BRINDO_TRY(s.get<std::string>(2));
-        out["status"] = BRINDO_TRY(s.get<std::string>(3));
-        out["area_id"] = optional_json(BRINDO_TRY(s.get<std::optional<std::string>>(4)));
-        out["due"] = optional_json(BRINDO_TRY(s.get<std::optional<std::string>>(5)));
-        return out;
-      });
+// A project's record as the page reads it, keys in this order.
+Json project_json(const ProjectRecord& record) {
+  Json out = Json::object();
+  out["id"] = record.id;
+  out["title"] = record.title;
+  out["notes"] = record.notes;
+  out["status"] = record.status;
+  out["area_id"] = optional_json(record.area_id);
+  out["due"] = optional_json(record.due);
+  return out;
 }
 
 // The file SQLite reports for the main database; the empty text when it reports none (a
@@ -90,7 +71,8 @@ Result<Json> finished_projects_command(const CommandContext& ctx) {
 
 Result<Json> project_command(const CommandContext& ctx) {
   const std::string id = BRINDO_TRY(ctx.args().text("id"));
-  return ctx.with_store([&id](Store& store) { return project_record(store, id); });
+  return project_json(
+      BRINDO_TRY(ctx.with_store([&id](Store& store) { return read_project_record(store, id); })));
 }
 
 Result<Json> task_command(const CommandContext& ctx) {
