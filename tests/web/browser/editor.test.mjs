@@ -181,3 +181,28 @@ test('a file dropped on the editor becomes an attachment chip', async () => {
   await screenshot(page, 'editor-attachment.png');
   await page.close();
 });
+
+test('File it in: a project\'s tasks drill down, and choosing one makes the task its step', async () => {
+  const { page, id } = await editor_on('Pack sunscreen', async (p) => {
+    const trip = await invoke(p, 'create_project', { title: 'Summer trip' });
+    await invoke(p, 'create_project', { title: 'Garden' });
+    await invoke(p, 'capture', { title: 'Pack the bags', placement: { project_id: trip } });
+    await invoke(p, 'create_area', { title: 'Home' });
+  });
+  await page.waitForSelector('.file-pick:text-is("No project")');
+  await page.click('.file-pick');
+  await page.waitForSelector('.file-menu .menu-title:text-is("File it in")');
+  assert.equal(await page.$('.file-menu button:text-is("No project")'), null);
+  assert.equal(await page.$('.file-menu .menu-proj:has-text("Garden") .drill'), null, 'no open tasks, no drill button');
+  await page.click('.file-menu .drill[aria-label="Tasks in Summer trip"]');
+  await page.waitForSelector('.file-menu .drill[aria-expanded="true"]');
+  assert.equal(await page.textContent('.file-menu .drill[aria-expanded="true"]'), '▾ 1');
+  await screenshot(page, 'editor-file-it-in.png');
+  await page.click('.file-menu .into-task:text-is("↳ Pack the bags")');
+  await page.waitForSelector('.file-menu', { state: 'detached' });
+  await page.waitForSelector('.detail', { state: 'detached' });
+  const [args] = await sent(page, 'task_into');
+  assert.equal(args.id, id);
+  assert.equal((await detail(page, args.target)).steps[0].title, 'Pack sunscreen');
+  await page.close();
+});

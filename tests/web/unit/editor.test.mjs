@@ -1,7 +1,9 @@
 // What the task editor shows: sizes, the Today button, the history and file names.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { area_choice, done_times_text, history_lines, send_name, size_text, today_button_shown } from '../../../web/src/lib/editor.js';
+import {
+  area_choice, attachment_type, done_times_text, history_lines, paste_failed_text, send_name, size_text, today_button_shown,
+} from '../../../web/src/lib/editor.js';
 
 test('attachment sizes in KB up to 1 MB, then in MB', () => {
   for (const [bytes, want] of [[0, '1 KB'], [1048576, '1024 KB'], [1048577, '1.0 MB'], [5000, '5 KB'], [3 * 1048576, '3.0 MB']]) {
@@ -39,4 +41,12 @@ test('the area choice of a task in a listed project is the project\'s area', () 
   assert.deepEqual(area_choice({ project_id: 'p', area_id: 'a2' }, side).value, 'a1');
   assert.deepEqual(area_choice({ project_id: 'gone', area_id: 'a2' }, side), { value: 'a2', project: null, disabled: true });
   assert.deepEqual(area_choice({ area_id: null }, side), { value: '', project: null, disabled: false });
+});
+
+test('the phone viewer types files by extension; a failed paste names what it carried', () => {
+  for (const [name, type] of [['a.PNG', 'image/png'], ['b.jpeg', 'image/jpeg'], ['c.md', 'text/plain'], ['d', 'application/octet-stream'], ['e.zip', 'application/octet-stream']]) {
+    assert.equal(attachment_type(name), type, name);
+  }
+  assert.equal(paste_failed_text([]), 'Nothing to paste reached Brindo (the paste carried: nothing).');
+  assert.equal(paste_failed_text(['image/heic', 'public.data']), 'Nothing to paste reached Brindo (the paste carried: image/heic, public.data).');
 });

@@ -57,3 +57,29 @@ export async function candidate_parents(view, side, task_id) {
   }
   return map;
 }
+
+const ATTACHMENT_TYPES = {
+  png: 'image/png',
+  jpg: 'image/jpeg',
+  jpeg: 'image/jpeg',
+  gif: 'image/gif',
+  webp: 'image/webp',
+  heic: 'image/heic',
+  pdf: 'application/pdf',
+  txt: 'text/plain',
+  csv: 'text/plain',
+  md: 'text/plain',
+  html: 'text/html',
+  htm: 'text/html',
+};
+
+// The media type the phone viewer shows a file as, by its extension.
+export function attachment_type(name) {
+  const dot = String(name).lastIndexOf('.');
+  const ext = dot < 0 ? '' : String(name).slice(dot + 1).toLowerCase();
+  return ATTACHMENT_TYPES[ext] || 'application/octet-stream';
+}
+
+// The message of a failed phone paste, naming what the paste carried.
+export const paste_failed_text = (types) =>
+  `Nothing to paste reached Brindo (the paste carried: ${types.length > 0 ? types.join(', ') : 'nothing'}).`;

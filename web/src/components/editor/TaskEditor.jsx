@@ -4,12 +4,13 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { api } from '../../bridge/api.js';
 import { open_files } from '../../bridge/shell.js';
-import { candidate_parents, send_name } from '../../lib/editor.js';
+import { candidate_parents, paste_failed_text, send_name } from '../../lib/editor.js';
 import { take_focus_title } from '../../lib/focus_title.js';
 import { SortControl, use_sort } from '../SortControl.jsx';
 import { Files, Footer, History, NoteLinks } from './EditorParts.jsx';
 import { FileItInMenu } from './FileItInMenu.jsx';
 import { QuickBar } from './QuickBar.jsx';
+import { SharedBar, SheetBar, Viewer } from './SheetParts.jsx';
 import { Steps } from './Steps.jsx';
 import { WhereRow } from './WhereRow.jsx';
 import { fit_height, grow } from './popover.js';
@@ -23,7 +24,8 @@ function carried_files(data) {
   return [...(data.items || [])].filter((i) => i.kind === 'file').map((i) => i.getAsFile()).filter(Boolean);
 }
 
-export function TaskEditor({ id, refreshKey, side, act, makeProject, close, onDeleted, sheet = false, givenTo }) {
+export function TaskEditor(props) {
+  const { id, refreshKey, side, act, makeProject, close, onDeleted, sheet = false, givenTo, shared, onAttached } = props;
   const [detail, set_detail] = useState(null);
   const [title, set_title] = useState('');
   const [notes, set_notes] = useState('');
@@ -32,10 +34,12 @@ export function TaskEditor({ id, refreshKey, side, act, makeProject, close, onDe
   const [dropping, set_dropping] = useState(false);
   const [file_menu, set_file_menu] = useState(null);
   const [parents, set_parents] = useState(() => new Map());
+  const [viewing, set_viewing] = useState(null);
   const [steps_sort, set_steps_sort] = use_sort('steps');
   const box = useRef(null);
   const title_ref = useRef(null);
   const notes_ref = useRef(null);
+  const file_input = useRef(null);
   const wanted = useRef('');
 
   // Reads the task; typed fields keep their text while they have the focus.
@@ -123,11 +127,22 @@ export function TaskEditor({ id, refreshKey, side, act, makeProject, close, onDe
           attach_files(files);
         },
       };
+  const paste_picture = (failure) =>
+    act(async () => {
+      if (!(await api.pastePicture(id, 'picture'))) throw failure;
+    }, { task: id });
   const on_paste = (event) => {
-    const files = carried_files(event.clipboardData);
-    if (files.length === 0) return;
+    const data = event.clipboardData;
+    const files = carried_files(data);
+    if (files.length > 0) {
+      event.preventDefault();
+      attach_files(files);
+      return;
+    }
+    const types = [...(data?.types || [])];
+    if (!sheet || types.includes('text/plain') || types.includes('text/uri-list')) return;
     event.preventDefault();
-    attach_files(files);
+    paste_picture(paste_failed_text(types));
   };
 
   if (!detail) return <div class={classes} ref={box} />;
@@ -142,6 +157,7 @@ export function TaskEditor({ id, refreshKey, side, act, makeProject, close, onDe
   const open_count = (detail.steps || []).filter((s) => !s.done).length;
 
   const add_file = async () => {
+    if (sheet) return file_input.current?.click();
     try {
       const chosen = await open_files({ multiple: true, title: 'Attach files or pictures' });
       if (!chosen) return;
@@ -152,18 +168,44 @@ export function TaskEditor({ id, refreshKey, side, act, makeProject, close, onDe
     }
   };
   const files_button = (
-    <button
-      type="button"
-      class="datebtn"
-      title={sheet ? 'Add a file or picture' : 'Add a file or picture (or paste it, or drop it on this item)'}
-      onClick={add_file}
-    >
-      <span class="ico">📎</span>Add file
-    </button>
+    <>
+      <button
+        type="button"
+        class="datebtn"
+        title={sheet ? 'Add a file or picture' : 'Add a file or picture (or paste it, or drop it on this item)'}
+        onClick={add_file}
+      >
+        <span class="ico">📎</span>Add file
+      </button>
+      {sheet && (
+        <button
+          type="button"
+          class="datebtn"
+          title="Add the picture you copied"
+          onClick={() => paste_picture('No picture to paste. Copy one first (in Photos: Share, then Copy Photo).')}
+        >
+          <span class="ico">📋</span>Paste picture
+        </button>
+      )}
+      {sheet && (
+        <input
+          type="file"
+          multiple
+          hidden
+          ref={file_input}
+          onChange={(event) => {
+            const input = event.currentTarget;
+            const chosen = [...(input.files || [])];
+            input.value = '';
+            attach_files(chosen);
+          }}
+        />
+      )}
+    </>
   );
 
-  return (
-    <div class={classes} ref={box} onPaste={on_paste} {...drops}>
+  const regions = (
+    <>
       <div class="detail-head">
         <button
           type="button"
@@ -273,7 +315,7 @@ export function TaskEditor({ id, refreshKey, side, act, makeProject, close, onDe
       <NoteLinks title={row.title} notes={notes} steps={detail.steps} />
       <Files
         attachments={detail.attachments}
-        open={(file) => api.openAttachment(file.id).catch(() => {})}
+        open={(file) => (sheet ? set_viewing(file) : api.openAttachment(file.id).catch(() => {}))}
         remove={(attachment) => act(() => api.removeAttachment(attachment), { task: id })}
       />
       {history_open && detail.history_total > 0 && <History detail={detail} today={today} />}
@@ -301,6 +343,28 @@ export function TaskEditor({ id, refreshKey, side, act, makeProject, close, onDe
           into={into}
         />
       )}
+    </>
+  );
+
+  if (!sheet) {
+    return (
+      <div class={classes} ref={box} onPaste={on_paste} {...drops}>
+        {regions}
+      </div>
+    );
+  }
+  const attach = (target) =>
+    act(() => api.attachInto(id, target.id), { task: id, say: `Attached to "${target.title}"` }).then(
+      (stored) => stored && onAttached?.(target.id),
+    );
+  return (
+    <div class={classes} ref={box}>
+      <SheetBar close={close} />
+      {shared && <SharedBar task_id={id} attach={attach} />}
+      <div class="sheet-body" onPaste={on_paste}>
+        {regions}
+      </div>
+      {viewing && <Viewer file={viewing} close={() => set_viewing(null)} />}
     </div>
   );
 }

@@ -3,6 +3,7 @@ import { memo } from 'preact/compat';
 import { row_chips, row_state } from '../../lib/rows.js';
 import { raise_focus_title } from '../../lib/focus_title.js';
 import { ItemIcon } from '../icons.jsx';
+import { PhoneText } from '../links/Phone.jsx';
 
 function Chip({ chip, onLater }) {
   if (chip.button) {
@@ -58,7 +59,9 @@ function TaskItemView({ row, hide, today, selected, ticking, onSelect, onTick, o
             !
           </span>
         )}
-        <span class="title-ink">{row.title}</span>
+        <span class="title-ink">
+          <PhoneText text={row.title} />
+        </span>
       </div>
       {state.sun && (
         <button
