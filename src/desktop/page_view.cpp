@@ -1,7 +1,7 @@
 #include "desktop/page_view.h"
 
 #include "desktop/page_scheme.h"
-#include "sync/base64.h"
+#include "core/base/base64.h"
 
 namespace brindo {
 namespace {
