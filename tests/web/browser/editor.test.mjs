@@ -206,3 +206,30 @@ test('File it in: a project\'s tasks drill down, and choosing one makes the task
   assert.equal((await detail(page, args.target)).steps[0].title, 'Pack sunscreen');
   await page.close();
 });
+
+test('a reminder day picked in the grid is saved by a click outside; Escape saves nothing', async () => {
+  const { page, id } = await editor_on('Call the plumber');
+  await page.click('.more-arrow');
+  const pick_next_month_15th = async () => {
+    await page.click('.datebtn:has-text("Remind me")');
+    await page.click('.popover button:has-text("Pick a date and time...")');
+    await page.click('.cal-head button[title="Next month"]');
+    await page.click('.cal-day:text-is("15")');
+    return page.getAttribute('.cal-day.sel', 'data-day');
+  };
+  await pick_next_month_15th();
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('.popover', { state: 'detached' });
+  assert.ok(await page.$('.detail'));
+  assert.deepEqual(await sent(page, 'update_task'), []);
+
+  const day = await pick_next_month_15th();
+  await screenshot(page, 'editor-reminder.png');
+  await page.click('.notes-inline');
+  await page.waitForSelector('.datebtn.set:has-text("Remind")');
+  const [args] = await sent(page, 'update_task');
+  assert.equal(args.id, id);
+  assert.match(args.changes.reminder_at, new RegExp(`^${day}T\\d\\d:00$`));
+  assert.equal((await detail(page, id)).reminder_at, args.changes.reminder_at);
+  await page.close();
+});
