@@ -233,3 +233,29 @@ test('a reminder day picked in the grid is saved by a click outside; Escape save
   assert.equal((await detail(page, id)).reminder_at, args.changes.reminder_at);
   await page.close();
 });
+
+test('a step dragged with the mouse above the first one is stored there, and the drag does not start editing', async () => {
+  const { page, id } = await editor_on('Paint the fence', async (p, task) => {
+    for (const title of ['Buy paint', 'Sand the boards', 'Paint']) await invoke(p, 'add_step', { taskId: task, title });
+  });
+  await page.waitForSelector('.step-text:text-is("Paint")');
+  const from = await page.$eval('.step-text:text-is("Paint")', (e) => {
+    const b = e.getBoundingClientRect();
+    return { x: b.left + 20, y: b.top + b.height / 2 };
+  });
+  const to = await page.$eval('.step-text:text-is("Buy paint")', (e) => e.getBoundingClientRect().top + 2);
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await page.mouse.move(from.x, from.y - 12, { steps: 3 });
+  await page.waitForSelector('body.dragging-step .step.dragging');
+  await page.mouse.move(from.x, to, { steps: 5 });
+  await page.mouse.up();
+  await page.waitForFunction(() => !document.body.classList.contains('dragging-step'));
+  await page.waitForFunction(() => document.querySelector('.step[data-step] .step-text')?.textContent === 'Paint');
+  assert.equal(await page.$('.step[data-step] textarea'), null);
+  const [args] = await sent(page, 'reorder_steps');
+  const steps = (await detail(page, id)).steps;
+  assert.deepEqual(args, { taskId: id, ids: steps.map((s) => s.id) });
+  assert.deepEqual(steps.map((s) => s.title), ['Paint', 'Buy paint', 'Sand the boards']);
+  await page.close();
+});
