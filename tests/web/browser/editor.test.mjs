@@ -143,7 +143,7 @@ test('a step added with a bold label and moved up with Alt+Up', async () => {
 });
 
 test('a link in the notes opens through the opener; a phone number offers the call menu', async () => {
-  const { host, page } = await editor_on('Renew passport');
+  const { host, page } = await editor_on('Renew passport', (p) => invoke(p, 'capture', { title: 'Ring (202) 555-0143 today' }));
   await page.fill('.notes-inline', 'Form at https://www.example.org/passport). Call +44 20 7946 0958.');
   await page.click('.detail-title');
   await page.waitForSelector('.note-links button[title="https://www.example.org/passport"]');
@@ -159,6 +159,15 @@ test('a link in the notes opens through the opener; a phone number offers the ca
   await page.waitForSelector('.call-menu', { state: 'detached' });
   for (let i = 0; i < 50 && (await openedLinks(host)).length < 2; i += 1) await page.waitForTimeout(50);
   assert.deepEqual((await openedLinks(host))[1], 'tel:+442079460958');
+
+  assert.equal(await page.textContent('.task .title-ink'), 'Ring (202) 555-0143 today');
+  await page.click('.task .phone-link[title="Call (202) 555-0143"]');
+  await page.waitForSelector('.call-menu .menu-title:text-is("(202) 555-0143")');
+  await page.waitForTimeout(200);
+  assert.equal(await page.$('.task.selected, .detail'), null, 'the call link does not select its row');
+  await page.click('.call-menu button:text-is("Call with Google Voice")');
+  for (let i = 0; i < 50 && (await openedLinks(host)).length < 3; i += 1) await page.waitForTimeout(50);
+  assert.equal((await openedLinks(host))[2], 'https://voice.google.com/u/0/calls?a=nc,%2B12025550143');
   await page.close();
 });
 
