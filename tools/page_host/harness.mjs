@@ -79,8 +79,14 @@ export async function launchChromium() {
 }
 
 // Opens `path` of the host ("index.html", "index.html#capture") once the shim is in place.
-export async function openPage(browser, url, path = 'index.html') {
+// The main window opens on its last view (the Inbox at first), not on Home, unless `home`.
+export async function openPage(browser, url, path = 'index.html', { home = false } = {}) {
   const page = await browser.newPage({ viewport: { width: 1200, height: 800 } });
+  if (!home) {
+    await page.addInitScript(() => {
+      if (localStorage.getItem('brindo.openAt') === null) localStorage.setItem('brindo.openAt', 'last');
+    });
+  }
   await page.goto(new URL(path, url).href);
   await page.waitForFunction(() => window.webkit && window.webkit.messageHandlers.ipc);
   return page;

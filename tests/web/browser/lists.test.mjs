@@ -93,7 +93,7 @@ test('an icon is chosen for a project and set back to automatic', async () => {
   const id = await invoke(page, 'create_project', { title: 'Garden beds' });
   await page.reload();
   await page.click(side('Garden beds'));
-  await page.waitForSelector('.main-head h1:text-is("Garden beds")');
+  await page.waitForSelector('.main-head .title-edit[data-v="Garden beds"]');
   assert.equal(await page.textContent('.title-icon .item-icon'), '🌱');
   await page.click('.icon-btn');
   await page.click('.icon-grid button:text-is("🌸")');

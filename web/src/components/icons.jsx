@@ -105,6 +105,16 @@ export function GearIcon() {
   );
 }
 
+// A pencil, for the button that arranges Home.
+export function PencilIcon() {
+  return (
+    <svg class="pencil-icon" viewBox="0 0 16 16" fill="none" stroke="currentColor" stroke-width="1.4" aria-hidden="true">
+      <path d="M10.8 2.2a1.5 1.5 0 0 1 2.1 0l.9.9a1.5 1.5 0 0 1 0 2.1l-8 8-3.3.8.8-3.3z" />
+      <path d="m9.7 3.3 3 3" />
+    </svg>
+  );
+}
+
 // The icon of a project, area or context: chosen, else automatic, else the folder.
 export function ItemIcon({ kind, name, id }) {
   const icon = item_icon(kind, name, id);

@@ -5,7 +5,6 @@ import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { api } from '../../bridge/api.js';
 import { app_version, error_text, listen } from '../../bridge/shell.js';
 import { local_today } from '../../lib/dates.js';
-import { reordered } from '../../lib/drag_state.js';
 import {
   can_reorder, capture_placement, has_capture_box, is_list_kind, list_key, nav_equal, read_nav, sort_list_key,
 } from '../../lib/nav.js';
@@ -16,6 +15,15 @@ import {
   after_redo, after_undo, make_history, pop_redo_place, record_change, record_sort, redo_sort, top, undo_sort,
 } from '../../lib/undo_history.js';
 import { find_item, view_title, VIEW_HINTS } from '../../lib/view_texts.js';
+import { date_key, day_heading, read_sched_calendar, write_sched_view } from '../../lib/calendar.js';
+import { HomePage } from '../home/HomePage.jsx';
+import { MonthCalendar } from '../home/MonthCalendar.jsx';
+import { PinHome } from '../home/PinHome.jsx';
+import { ItemHeader, ProjectHeader } from '../projects/ProjectHeader.jsx';
+import { ProjectsView } from '../projects/ProjectsView.jsx';
+import { SideGroups } from '../projects/SideGroups.jsx';
+import { TitleEdit } from '../projects/TitleEdit.jsx';
+import { WeeklyReview } from '../review/WeeklyReview.jsx';
 import { HelpCard, has_help_card } from '../HelpCard.jsx';
 import { HowBrindoDialog } from '../HowBrindoDialog.jsx';
 import { IconPicker } from '../IconPicker.jsx';
@@ -27,14 +35,28 @@ import { TaskEditor } from '../editor/TaskEditor.jsx';
 import { SortControl, change_sort, on_sort_changed, use_sort } from '../SortControl.jsx';
 import { ErrorLine, ToastBox, toast_duration } from '../Toasts.jsx';
 import { CaptureBox, RemindersShowBar } from './CaptureBox.jsx';
-import { Header } from './Header.jsx';
+import { Header, UndoRedoButtons } from './Header.jsx';
+import { ScheduledSwitch } from './ScheduledSwitch.jsx';
 import { Sidebar } from './Sidebar.jsx';
 import { use_keyboard, use_click_away } from './window_input.js';
 
 const ITEM_KINDS = ['project', 'area', 'context'];
 
+// Home shows at start unless "Open the app at" is the last view and Home was not showing.
+function read_home_flag() {
+  try {
+    const open_at = globalThis.localStorage.getItem('brindo.openAt');
+    return open_at !== 'last' || globalThis.localStorage.getItem('brindo.home') === '1';
+  } catch {
+    return true;
+  }
+}
+
 export function MainWindow() {
   const [nav, set_nav_state] = useState(() => read_nav(read_pref('brindo.nav')));
+  const [home, set_home_state] = useState(read_home_flag);
+  const [sched_calendar, set_sched_calendar] = useState(read_sched_calendar);
+  const [cal_day, set_cal_day] = useState(null);
   const [side, set_side] = useState(null);
   const [rows, set_rows] = useState([]);
   const [rows_key, set_rows_key] = useState('');
@@ -56,7 +78,7 @@ export function MainWindow() {
   // The latest state for the asynchronous steps, which outlive the render that started them.
   const cur = useRef(null);
   if (!cur.current) {
-    cur.current = { nav, selected: null, rows: [], history: make_history(), reveals: 0, toast_timer: 0 };
+    cur.current = { nav, home, selected: null, rows: [], history: make_history(), reveals: 0, toast_timer: 0 };
   }
   const w = cur.current;
   const history_changed = () => set_history_changes((n) => n + 1);
@@ -136,21 +158,29 @@ export function MainWindow() {
     return refresh_view();
   }
 
+  function set_home(next) {
+    if (w.home !== next && main_ref.current) main_ref.current.scrollTop = 0;
+    w.home = next;
+    set_home_state(next);
+    write_pref('brindo.home', next ? '1' : '0');
+  }
+
   function go_to(next) {
     select(null);
+    set_home(false);
     return set_nav(next);
   }
 
-  // Home is not a view of its own yet: it leads back to the list last shown.
   function go_home() {
     document.activeElement?.blur?.();
     select(null);
+    set_home(true);
     return refresh_view();
   }
 
   async function run_change(change, options = {}) {
     // Where the change is made, taken before the user can move on while it runs.
-    const place = { nav: w.nav, item: w.selected, task: options.task ?? w.selected ?? null, home: false };
+    const place = { nav: w.nav, item: w.selected, task: options.task ?? w.selected ?? null, home: w.home };
     try {
       const before = (await api.sidebar()).last_seq;
       await change();
@@ -168,15 +198,20 @@ export function MainWindow() {
     }
   }
 
-  const here = () => ({ nav: w.nav, home: false });
+  const here = () => ({ nav: w.nav, home: w.home });
 
   async function go_to_place(place) {
-    if (place && !nav_equal(place.nav, w.nav)) {
+    if (place?.home) {
+      if (w.home) await refresh_view();
+      else go_home();
+    } else if (place && !nav_equal(place.nav, w.nav)) {
+      set_home(false);
       set_nav(place.nav);
     } else {
+      if (place) set_home(false);
       await refresh_view();
     }
-    if (place) {
+    if (place && !place.home) {
       select(place.item);
       if (place.task) reveal_task(place.task, true);
     }
@@ -277,6 +312,14 @@ export function MainWindow() {
     if (w.nav.kind === 'project' && w.nav.id === project) go_to({ kind: 'project', id: target });
   }
 
+  async function delete_project(id) {
+    await run_change(() => api.deleteItem('project', id));
+    if (w.nav.kind === 'project' && w.nav.id === id) go_to({ kind: 'projects' });
+  }
+
+  const projects_mine = () => change_sort('projects', { by: 'mine', rev: false });
+  const arrange_home = (cards, label) => run_change(() => api.setHome(cards, label));
+
   // What the sidebar does with dropped tasks and projects.
   const drops = {
     task: (id, target) => {
@@ -284,15 +327,15 @@ export function MainWindow() {
       return move_to(id, target.id ? { kind: target.kind, id: target.id } : { kind: target.kind });
     },
     project_into: drop_project_into,
-    reorder_projects: (project, target, after) => {
-      const ids = (w.side?.projects || []).filter((p) => p.status === 'active').map((p) => p.id);
-      change_sort('projects', { by: 'mine', rev: false });
-      return run_change(() => api.reorderProjects(reordered(ids, project, target, after)));
+    reorder_projects: (ids) => {
+      projects_mine();
+      return run_change(() => api.reorderProjects(ids));
     },
   };
 
   // The list's sort, its changes recorded for undo.
   const [sort, set_sort] = use_sort(sort_list_key(nav));
+  const [projects_sort, set_projects_sort] = use_sort('projects');
   useEffect(
     () =>
       on_sort_changed((change) => {
@@ -373,7 +416,23 @@ export function MainWindow() {
   const undo_label = side?.undo ?? null;
   const can_undo = !!undo_label || top(w.history.undo)?.kind === 'sort';
   const { options, fixed } = sort_options(kind);
-  const title = view_title(nav, side, project);
+  const plain_title = view_title(nav, side, project);
+  const title = item ? <TitleEdit value={item.name} onSave={(name) => rename_item(kind, item.id, name)} /> : plain_title;
+  const in_calendar = kind === 'scheduled' && sched_calendar;
+  const shown_day = cal_day ?? today;
+  const on_day = (rows_of_view) => (in_calendar ? rows_of_view.filter((row) => date_key(row) === shown_day) : rows_of_view);
+  const sorted_projects = useMemo(() => sort_rows(side?.projects || [], projects_sort), [side, projects_sort]);
+  const undo_buttons = { undoLabel: undo_label, canUndo: can_undo, onUndo: undo_change, onRedo: redo_change };
+  const pin = (key, name) => <PinHome cardKey={key} name={name} side={side} onArrange={arrange_home} />;
+
+  function rename_item(item_kind, id, name) {
+    return run_change(() => (item_kind === 'project' ? api.updateProject(id, { title: name }) : api.rename(item_kind, id, name)));
+  }
+
+  async function delete_item(item_kind, id) {
+    await run_change(() => api.deleteItem(item_kind, id));
+    go_to({ kind: 'next' });
+  }
 
   const task_editor = (id) => (
     <TaskEditor
@@ -418,7 +477,7 @@ export function MainWindow() {
       <Sidebar
         side={side}
         nav={nav}
-        home={false}
+        home={home}
         go={go_to}
         goHome={go_home}
         search={search}
@@ -426,62 +485,152 @@ export function MainWindow() {
         searchRef={search_ref}
         onSettings={() => {}}
         drops={drops}
+        groups={
+          side && (
+            <SideGroups
+              side={side}
+              nav={home ? { kind: 'home' } : nav}
+              go={go_to}
+              projects={sorted_projects}
+              projectsShown={!home && kind === 'projects'}
+              act={run_change}
+              drops={drops}
+            />
+          )
+        }
       />
-      <main class="main" ref={main_ref}>
-        <Header
-          kind={kind}
-          title={title}
-          icon={
-            item ? (
-              <IconPicker
-                kind={kind}
-                id={item.id}
-                name={item.name}
-                icon={item.icon}
-                onPick={(icon) => run_change(() => api.setIcon(kind, item.id, icon))}
+      <main class={`main${home ? ' main-home' : ''}`} ref={main_ref}>
+        {home && side && (
+          <HomePage
+            side={side}
+            onArrange={arrange_home}
+            toolbar={<UndoRedoButtons {...undo_buttons} />}
+            go={go_to}
+            onAdd={(text) => run_change(() => api.capture(text, {}), { say: `Added to the Inbox: ${text}` })}
+            captureRef={capture_ref}
+          />
+        )}
+        {!home && (
+          <>
+            <Header
+              kind={kind}
+              title={title}
+              icon={
+                item ? (
+                  <IconPicker
+                    kind={kind}
+                    id={item.id}
+                    name={item.name}
+                    icon={item.icon}
+                    onPick={(icon) => run_change(() => api.setIcon(kind, item.id, icon))}
+                  />
+                ) : null
+              }
+              hint={side ? VIEW_HINTS[kind] : null}
+              hasHelp={card}
+              helpOpen={help}
+              onHelp={() => set_help(!help)}
+              sortControl={
+                <>
+                  {kind === 'scheduled' && (
+                    <ScheduledSwitch
+                      calendar={sched_calendar}
+                      onChange={(calendar) => {
+                        write_sched_view(calendar);
+                        set_sched_calendar(calendar);
+                      }}
+                    />
+                  )}
+                  {kind !== 'review' && !in_calendar && (
+                    <SortControl sort={sort} onChange={set_sort} options={options} fixed={fixed} />
+                  )}
+                </>
+              }
+              undo={undo_buttons}
+              onHome={go_home}
+            />
+            {side && item && kind !== 'project' && (
+              <ItemHeader kind={kind} pin={pin(`${kind}:${item.id}`, item.name)} onDelete={() => delete_item(kind, item.id)} />
+            )}
+            {side && kind === 'project' && project?.id === nav.id && (
+              <ProjectHeader
+                project={project}
+                pin={pin(`project:${project.id}`, project.title)}
+                areas={side.areas || []}
+                act={run_change}
+                goProjects={() => go_to({ kind: 'projects' })}
               />
-            ) : null
-          }
-          hint={side ? VIEW_HINTS[kind] : null}
-          hasHelp={card}
-          helpOpen={help}
-          onHelp={() => set_help(!help)}
-          sortControl={
-            kind !== 'projects' && kind !== 'review' ? (
-              <SortControl sort={sort} onChange={set_sort} options={options} fixed={fixed} />
-            ) : null
-          }
-          undo={{ undoLabel: undo_label, canUndo: can_undo, onUndo: undo_change, onRedo: redo_change }}
-          onHome={go_home}
-        />
-        {help && card && <HelpCard kind={kind} onClose={() => set_help(false)} onHowBrindo={() => set_how(true)} />}
-        {side && kind === 'reminders' && (
-          <RemindersShowBar show={side.reminders_show} onChange={(show) => run_change(() => api.setRemindersShow(show))} />
-        )}
-        {has_capture_box(kind) && (
-          <CaptureBox
-            inbox={kind === 'inbox'}
-            inputRef={capture_ref}
-            onCapture={(text) => run_change(() => api.capture(text, capture_placement(w.nav, today)))}
-          />
-        )}
-        {is_list_kind(kind) && (
-          <TaskList
-            listKey={list_key(nav)}
-            shownKey={rows_key}
-            rows={sorted_rows}
-            completed={sorted_completed}
-            today={today}
-            selected={selected}
-            reveal={reveal}
-            groupBy={kind === 'next' ? 'area' : kind === 'area' ? 'list' : undefined}
-            doneMode={kind === 'logbook' ? 'always' : 'toggle'}
-            showCompleted={show_completed}
-            hide={hide}
-            empty={card && !help ? <HelpCard kind={kind} onHowBrindo={() => set_how(true)} /> : 'Nothing here.'}
-            editor={side ? task_editor : undefined}
-            {...list_callbacks}
-          />
+            )}
+            {help && card && <HelpCard kind={kind} onClose={() => set_help(false)} onHowBrindo={() => set_how(true)} />}
+            {side && kind === 'reminders' && (
+              <RemindersShowBar show={side.reminders_show} onChange={(show) => run_change(() => api.setRemindersShow(show))} />
+            )}
+            {has_capture_box(kind) && (
+              <CaptureBox
+                inbox={kind === 'inbox'}
+                inputRef={capture_ref}
+                onCapture={(text) => run_change(() => api.capture(text, capture_placement(w.nav, today)))}
+              />
+            )}
+            {side && kind === 'projects' && (
+              <ProjectsView
+                side={side}
+                projects={sorted_projects}
+                onDragged={projects_mine}
+                go={go_to}
+                act={run_change}
+                onDelete={delete_project}
+                helpShown={help}
+                onHowBrindo={() => set_how(true)}
+              />
+            )}
+            {side && kind === 'review' && <WeeklyReview side={side} go={go_to} />}
+            {in_calendar && (
+              <>
+                <MonthCalendar
+                  rows={sorted_rows}
+                  today={today}
+                  day={shown_day}
+                  onDay={(day) => {
+                    set_cal_day(day);
+                    close_editor();
+                  }}
+                  onOpen={(id, day) => {
+                    set_cal_day(day);
+                    select(id);
+                  }}
+                />
+                <h2 class="sched-day-head">
+                  {day_heading(shown_day)}
+                  {shown_day === today && <span class="muted"> (today)</span>}
+                </h2>
+              </>
+            )}
+            {is_list_kind(kind) && (
+              <TaskList
+                listKey={list_key(nav)}
+                shownKey={rows_key}
+                rows={on_day(sorted_rows)}
+                completed={on_day(sorted_completed)}
+                today={today}
+                selected={selected}
+                reveal={reveal}
+                groupBy={kind === 'next' ? 'area' : kind === 'area' ? 'list' : undefined}
+                doneMode={kind === 'logbook' ? 'always' : 'toggle'}
+                showCompleted={show_completed}
+                hide={hide}
+                empty={
+                  in_calendar
+                    ? 'Nothing on this day.'
+                    : card && !help
+                      ? <HelpCard kind={kind} onHowBrindo={() => set_how(true)} />
+                      : 'Nothing here.'
+                }
+                editor={side ? task_editor : undefined}
+                {...list_callbacks}
+              />
+            )}
+          </>
         )}
       </main>
       <ToastBox toast={toast} onUndo={undo_change} onRedo={redo_change} onClose={() => set_toast(null)} />

@@ -1,0 +1,162 @@
+// Home and the Scheduled calendar in Chromium against the page host: the cards edited,
+// undone and dragged; a month with a busy day.
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { invoke, launchChromium, openPage, startPageHost } from '../../../tools/page_host/harness.mjs';
+
+let browser;
+const hosts = [];
+const shots = process.env.BRINDO_SCREENSHOT_DIR;
+
+before(async () => {
+  browser = await launchChromium();
+});
+
+after(async () => {
+  await browser?.close();
+  for (const host of hosts) await host.stop();
+});
+
+async function screenshot(page, name) {
+  if (!shots) return;
+  mkdirSync(shots, { recursive: true });
+  await page.screenshot({ path: join(shots, name), fullPage: true });
+}
+
+// A fresh database; `home` opens the page as a user would, on Home.
+async function fresh_page(home) {
+  const host = await startPageHost();
+  hosts.push(host);
+  return openPage(browser, host.url, 'index.html', { home });
+}
+
+const card_keys = (page) => page.$$eval('.home-grid .home-card', (cards) => cards.map((c) => c.dataset.key));
+const stored_cards = async (page) => JSON.parse((await invoke(page, 'sidebar')).home ?? 'null');
+const pad2 = (n) => String(n).padStart(2, '0');
+const day_text = (d) => `${d.getFullYear()}-${pad2(d.getMonth() + 1)}-${pad2(d.getDate())}`;
+
+test('Home shows the standard cards; edited, a removal and an addition are undone', async () => {
+  const page = await fresh_page(true);
+  const garden = await invoke(page, 'create_project', { title: 'Garden' });
+  await invoke(page, 'capture', { title: 'Buy seeds' });
+  await invoke(page, 'capture', { title: 'Rake leaves', placement: { project_id: garden } });
+  await page.reload();
+  await page.waitForSelector('.home-card[data-key="inbox"] .home-count:text-is("1")');
+  assert.deepEqual(await card_keys(page), [
+    'inbox', 'today', 'starred', 'next', 'waiting', 'scheduled', 'someday', 'logbook', 'review',
+  ]);
+  assert.equal(await page.$('.side-item.active'), null);
+  assert.ok(await page.$('.brand-home.on'));
+  await screenshot(page, 'page-home.png');
+
+  await page.click('.home-edit[aria-label="Edit Home"]');
+  assert.equal(await page.$('.home-more-head .link'), null, 'no "Standard cards" while the cards are standard');
+  await page.click('.home-card[data-key="inbox"] .home-x');
+  await page.waitForFunction(() => !document.querySelector('.home-card[data-key="inbox"]'));
+  assert.equal((await stored_cards(page))[0], 'today');
+  assert.equal(await page.getAttribute('.home-top-right button:has-text("Undo")', 'title'), 'Undo: Remove "Inbox" from Home  (Ctrl+Z)');
+
+  await page.click('.home-more-list .chip:has-text("Garden")');
+  await page.waitForSelector(`.home-card[data-key="project:${garden}"] .home-count:text-is("1")`);
+  assert.equal((await stored_cards(page)).at(-1), `project:${garden}`);
+  await page.waitForSelector('.home-more-head .link:text-is("Standard cards")');
+  await screenshot(page, 'page-home-editing.png');
+
+  await page.click('.home-top-right button:has-text("Undo")');
+  await page.waitForFunction((key) => !document.querySelector(`.home-card[data-key="${key}"]`), `project:${garden}`);
+  await page.click('.home-top-right button:has-text("Undo")');
+  await page.waitForSelector('.home-card[data-key="inbox"]');
+  assert.equal((await card_keys(page))[0], 'inbox');
+  assert.ok(await page.$('.home.editing'), 'undo keeps Home and its edit mode');
+
+  await page.click('.home-edit[aria-label="Done"]');
+  await page.click('.home-card[data-key="inbox"]');
+  await page.waitForSelector('.task-list[data-list="inbox"]');
+  assert.equal(await page.textContent('.main-head h1'), 'Inbox');
+  await page.close();
+});
+
+test('a card dragged onto another takes its place; a short press moves nothing', async () => {
+  const page = await fresh_page(true);
+  await page.waitForSelector('.home-card[data-key="inbox"]');
+  await page.click('.home-edit');
+  const centre = async (key) => {
+    const box = await page.locator(`.home-card[data-key="${key}"]`).boundingBox();
+    return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  };
+  const before_seq = (await invoke(page, 'sidebar')).last_seq;
+  let from = await centre('inbox');
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await page.mouse.move(from.x + 5, from.y + 5);
+  await page.mouse.up();
+  await page.waitForTimeout(300);
+  assert.equal((await invoke(page, 'sidebar')).last_seq, before_seq);
+
+  from = await centre('inbox');
+  const to = await centre('starred');
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await page.mouse.move(to.x, to.y, { steps: 12 });
+  assert.ok(await page.$('.home-card.dragging[data-key="inbox"]'));
+  await page.mouse.up();
+  await page.waitForFunction(() => document.querySelector('.home-card:nth-child(3)')?.dataset.key === 'inbox');
+  assert.deepEqual((await stored_cards(page)).slice(0, 4), ['today', 'starred', 'inbox', 'next']);
+  assert.equal((await invoke(page, 'sidebar')).undo, 'Arrange Home');
+  assert.equal(await page.$('.home-card.dragging'), null);
+  await page.close();
+});
+
+test('the Scheduled calendar shows a busy day, a late day, and the chosen day\'s list', async () => {
+  const page = await fresh_page(false);
+  const now = new Date();
+  const today = day_text(now);
+  const yesterday = day_text(new Date(now.getFullYear(), now.getMonth(), now.getDate() - 1));
+  for (const title of ['Pay rent', 'Call Ann', 'Buy stamps', 'Water plants', 'Book dentist']) {
+    const id = await invoke(page, 'capture', { title, placement: { list: 'next' } });
+    await invoke(page, 'update_task', { id, changes: { due: today, important: title === 'Call Ann' } });
+  }
+  const late = await invoke(page, 'capture', { title: 'Send the form', placement: { list: 'next' } });
+  await invoke(page, 'update_task', { id: late, changes: { due: yesterday } });
+
+  await page.reload();
+  await page.click('.side-item:has(.label:text-is("Scheduled"))');
+  await page.waitForSelector('.task-list[data-list="scheduled"] .task');
+  await page.click('.view-toggle button:has-text("Calendar")');
+  await page.waitForSelector('.sched-cal');
+  assert.equal(await page.evaluate(() => localStorage.getItem('brindo.schedView')), 'calendar');
+  assert.equal(await page.$('.sort-ctl'), null);
+
+  const cell = `.sched-cal-cell[data-day="${today}"]`;
+  assert.equal(await page.getAttribute(cell, 'class'), 'sched-cal-cell today sel');
+  assert.equal(await page.locator(`${cell} .sched-cal-task`).count(), 3);
+  assert.equal(await page.textContent(`${cell} .sched-cal-more`), '+2 more');
+  assert.ok((await page.$$eval(`${cell} .sched-cal-task`, (b) => b.map((x) => x.textContent))).includes('★ Call Ann'));
+  assert.equal(await page.locator('.task-list .task').count(), 5);
+  assert.match(await page.textContent('.sched-day-head'), /\(today\)$/);
+  await screenshot(page, 'page-calendar.png');
+
+  if (yesterday.slice(0, 7) !== today.slice(0, 7)) await page.click('.sched-cal-head button[aria-label="Previous month"]');
+  const late_cell = `.sched-cal-cell[data-day="${yesterday}"]`;
+  assert.match(await page.getAttribute(late_cell, 'class'), /\blate\b/);
+  await page.click(late_cell);
+  await page.waitForFunction(() => document.querySelectorAll('.task-list .task').length === 1);
+  assert.equal(await page.textContent('.task-list .title-ink'), 'Send the form');
+  assert.doesNotMatch(await page.textContent('.sched-day-head'), /today/);
+
+  await page.click('.sched-cal-head button[aria-label="Next month"]');
+  await page.click('.sched-cal-head button[aria-label="Next month"]');
+  assert.equal(await page.$(cell), null);
+  await page.click('.sched-cal-today');
+  await page.waitForSelector(`${cell}.sel`);
+  await page.waitForFunction(() => document.querySelectorAll('.task-list .task').length === 5);
+
+  await page.reload();
+  await page.waitForSelector('.sched-cal');
+  await page.click('.view-toggle button:has-text("List")');
+  await page.waitForFunction(() => document.querySelectorAll('.task-list .task').length === 6);
+  assert.equal(await page.$('.sched-cal'), null);
+  await page.close();
+});

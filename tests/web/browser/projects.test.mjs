@@ -1,0 +1,190 @@
+// The Projects view, the sidebar's groups, the item headers and the Weekly Review in Chromium
+// against the page host.
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { invoke, launchChromium, openPage, startPageHost } from '../../../tools/page_host/harness.mjs';
+
+let browser;
+const hosts = [];
+const shots = process.env.BRINDO_SCREENSHOT_DIR;
+
+before(async () => {
+  browser = await launchChromium();
+});
+
+after(async () => {
+  await browser?.close();
+  for (const host of hosts) await host.stop();
+});
+
+async function screenshot(page, name) {
+  if (!shots) return;
+  mkdirSync(shots, { recursive: true });
+  await page.screenshot({ path: join(shots, name), fullPage: true });
+}
+
+async function fresh_page() {
+  const host = await startPageHost();
+  hosts.push(host);
+  const page = await openPage(browser, host.url);
+  await page.waitForSelector('.task-list[data-list="inbox"]');
+  return page;
+}
+
+const group = (kind) => `.side-group[data-kind="${kind}"]`;
+const row = (name) => `.project-row:has(.title:text-is("${name}"))`;
+
+test('a project made in the Projects view opens, shows as stalled, and is reordered by drag', async () => {
+  const page = await fresh_page();
+  await page.click(`${group('project')} .group-open`);
+  await page.waitForSelector('.projects-view .help-card');
+  assert.equal(await page.$('.show-completed'), null);
+
+  await page.fill('.projects-view .capture input', 'Car replaced');
+  await page.press('.projects-view .capture input', 'Enter');
+  await page.waitForSelector('.main-head .title-edit[data-v="Car replaced"]');
+  await page.waitForSelector('.project-head select[aria-label="Status"]');
+
+  await page.click(`${group('project')} .group-open`);
+  await page.waitForSelector(row('Car replaced'));
+  assert.equal(await page.textContent(`${row('Car replaced')} .chip.warn`), 'no next action');
+  assert.equal(await page.textContent(`${row('Car replaced')} .count`), '0 open');
+  assert.equal(await page.textContent(`${group('project')} .badge.alert`), '1');
+  assert.equal(await page.$('.projects-view .help-card'), null);
+
+  // A next action in the project takes the stall away.
+  const car = (await invoke(page, 'sidebar')).projects[0].id;
+  await invoke(page, 'capture', { title: 'Ask the garage', placement: { project_id: car } });
+  await invoke(page, 'create_project', { title: 'Tax return' });
+  await invoke(page, 'create_project', { title: 'Guitar' });
+  await page.reload();
+  await page.waitForSelector(row('Guitar'));
+  assert.equal(await page.$(`${row('Car replaced')} .chip.warn`), null);
+  assert.equal(await page.$eval(`${group('project')} .group-open`, (b) => b.textContent), 'Projects32');
+
+  const names = () => page.$$eval('.projects-view .project-row .title', (t) => t.map((n) => n.textContent));
+  const first = (await names())[0];
+  const last = (await names())[2];
+  const box = await page.locator(row(first)).boundingBox();
+  await page.dragAndDrop(row(last), row(first), { targetPosition: { x: box.width / 2, y: 2 } });
+  await page.waitForFunction((name) => document.querySelector('.projects-view .project-row .title')?.textContent === name, last);
+  assert.deepEqual(
+    await page.$$eval(`${group('project')} .side-item .label`, (l) => l.map((n) => n.textContent)),
+    await names(),
+  );
+  await screenshot(page, 'page-projects.png');
+
+  // Finished projects on request.
+  await invoke(page, 'update_project', { id: car, changes: { status: 'done' } });
+  await page.reload();
+  await page.click('.show-completed:text-is("Show completed and dropped (1)")');
+  await page.waitForSelector('.project-row.finished:has-text("Car replaced")');
+  assert.equal(await page.textContent('.show-completed'), 'Hide completed and dropped');
+  await page.close();
+});
+
+test('a folded group stays folded across a reload; "+" unfolds it and adds', async () => {
+  const page = await fresh_page();
+  await page.click(`${group('context')} .link`);
+  await page.fill('.side-add', 'calls');
+  await page.press('.side-add', 'Enter');
+  await page.waitForSelector(`${group('context')} .side-item .label:text-is("@calls")`);
+
+  // Escape and blanks add nothing.
+  await page.click(`${group('area')} .link`);
+  await page.fill('.side-add', 'Health');
+  await page.press('.side-add', 'Escape');
+  await page.click(`${group('area')} .link`);
+  await page.fill('.side-add', '   ');
+  await page.press('.side-add', 'Enter');
+  assert.equal((await invoke(page, 'sidebar')).areas.length, 0);
+
+  await page.click(`${group('context')} .fold`);
+  assert.equal(await page.getAttribute(`${group('context')} .fold`, 'title'), 'Show contexts');
+  await page.click(`${group('project')} .chev-only`);
+  await page.reload();
+  await page.waitForSelector(`${group('context')}.folded`);
+  assert.equal(await page.textContent(`${group('context')} .fold-count`), '1');
+  assert.equal(await page.$(`${group('context')} .side-item`), null);
+  assert.equal(await page.getAttribute(`${group('context')} .fold`, 'aria-expanded'), 'false');
+  assert.ok(await page.$(`${group('project')}.folded .group-open`));
+  assert.equal(await page.evaluate(() => localStorage.getItem('brindo.fold.context')), '1');
+
+  await page.click(`${group('context')} .link`);
+  await page.waitForSelector(`${group('context')}:not(.folded) .side-add:focus`);
+  assert.equal(await page.evaluate(() => localStorage.getItem('brindo.fold.context')), '0');
+  await page.close();
+});
+
+test('renaming, pinning to Home and deleting a context from its header; undo brings it back', async () => {
+  const page = await fresh_page();
+  const ctx = await invoke(page, 'create_context', { name: 'errands' });
+  const name = (await invoke(page, 'sidebar')).contexts[0].name;
+  await page.reload();
+  await page.click(`${group('context')} .side-item:has-text("errands")`);
+  const field = '.main-head .title-edit textarea';
+  await page.waitForSelector(field);
+
+  const before_seq = (await invoke(page, 'sidebar')).last_seq;
+  await page.fill(field, '   ');
+  await page.press(field, 'Enter');
+  await page.fill(field, name);
+  await page.press(field, 'Enter');
+  assert.equal((await invoke(page, 'sidebar')).last_seq, before_seq);
+  await page.fill(field, 'town');
+  await page.press(field, 'Enter');
+  await page.waitForSelector(`${group('context')} .side-item .label:text-is("town")`);
+
+  await page.click('.pin-home:text-is("📌 Add to Home")');
+  await page.waitForSelector('.pin-home.on:text-is("📌 On Home")');
+  assert.equal(JSON.parse((await invoke(page, 'sidebar')).home).at(-1), `context:${ctx}`);
+
+  await page.click('.project-head .link.danger:text-is("Delete context")');
+  await page.waitForSelector('.main-head h1:text-is("Next Actions")');
+  await page.keyboard.press('Control+z');
+  await page.waitForSelector(`${group('context')} .side-item .label:text-is("town")`);
+  await page.close();
+});
+
+test('a weekly review worked through and finished, its progress kept on this device', async () => {
+  const page = await fresh_page();
+  await invoke(page, 'create_project', { title: 'Stalled one' });
+  await page.reload();
+  await page.click('.side-item:has(.label:text-is("Weekly Review"))');
+  await page.waitForSelector('.review');
+  const intro = () => page.textContent('.review > p');
+  assert.equal(await intro(), 'No review finished yet. Work down the list; tick each step when done.');
+  const steps = '.review-step';
+  assert.equal(await page.locator(steps).count(), 9);
+  const badges = await page.$$eval(steps, (s) => s.map((x) => x.querySelector('.badge')?.textContent ?? null));
+  assert.deepEqual(badges, [null, '0', '0', '0', '1', '0', '0', '0', null]);
+  const finish = '.review button:text-is("Finish review")';
+  assert.ok(await page.isDisabled(finish));
+
+  await page.click(`${steps}:nth-of-type(1) .check`);
+  await page.click(`${steps}:nth-of-type(3) .check`);
+  assert.equal(await page.evaluate(() => localStorage.getItem('brindo.review')), '{"done":[0,2]}');
+  await page.reload();
+  await page.waitForSelector('.review-step.done');
+  for (const n of [2, 4, 5, 6, 7, 8]) await page.click(`${steps}:nth-of-type(${n}) .check`);
+  assert.ok(await page.isDisabled(finish));
+  await page.click(`${steps}:nth-of-type(9) .check`);
+  await page.click(`${steps}:nth-of-type(9) .check`);
+  assert.ok(await page.isDisabled(finish), 'a ticked step clicked again is unticked');
+  await page.click(`${steps}:nth-of-type(9) .check`);
+  assert.ok(await page.isEnabled(finish));
+  await screenshot(page, 'page-review.png');
+
+  await page.click(finish);
+  await page.waitForFunction(() => !document.querySelector('.review-step.done'));
+  assert.match(await intro(), /^Last review finished .+\. Work down the list; tick each step when done\.$/);
+  const stored = JSON.parse(await page.evaluate(() => localStorage.getItem('brindo.review')));
+  assert.deepEqual(stored.done, []);
+  assert.ok(Date.now() - Date.parse(stored.last) < 60000);
+
+  await page.click(`${steps}:nth-of-type(5) button:text-is("Open")`);
+  await page.waitForSelector('.projects-view');
+  await page.close();
+});

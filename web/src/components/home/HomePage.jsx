@@ -1,0 +1,164 @@
+// Home: a capture box for the Inbox and a grid of cards, one per list, project, area or
+// context put there; an edit mode adds, removes and drags cards, each arrangement one undoable
+// change of the synced card list.
+import { useRef, useState } from 'preact/hooks';
+import {
+  add_label, arrange_label, card_candidates, item_card_colors, make_home_card, parse_home_cards, remove_label,
+  same_cards, standard_home_cards, standard_label, with_card, without_card,
+} from '../../lib/home_cards.js';
+import { ItemIcon, ListGlyph, PencilIcon } from '../icons.jsx';
+import { use_card_drag } from './card_drag.js';
+
+function CardIcon({ card }) {
+  if (card.glyph) {
+    return (
+      <span class="home-ico">
+        <ListGlyph kind={card.kind} colored={false} />
+      </span>
+    );
+  }
+  return (
+    <span class={`home-ico${card.own ? ' own' : ''}`}>
+      <ItemIcon kind={card.kind} name={card.label} id={card.id} />
+    </span>
+  );
+}
+
+function HomeCard({ card, color, editing, dragging, go, onRemove, onPress }) {
+  const open = () => {
+    if (!editing) go(card.dest);
+  };
+  const classes = ['home-card'];
+  if (card.key === 'today') classes.push('hero');
+  if (dragging) classes.push('dragging');
+  return (
+    <div
+      class={classes.join(' ')}
+      role="button"
+      tabindex={0}
+      data-key={card.key}
+      style={{ '--c': color }}
+      title={editing ? 'Drag to move' : undefined}
+      onClick={open}
+      onKeyDown={(event) => {
+        if (event.key === 'Enter') open();
+      }}
+      onPointerDown={(event) => onPress(event, card.key)}
+    >
+      <CardIcon card={card} />
+      {card.count !== undefined && <span class={`home-count${card.alert ? ' alert' : ''}`}>{card.count}</span>}
+      <span class="home-label">
+        {card.label}
+        {card.sub && (
+          <>
+            {' · '}
+            <span class="home-sub">{card.sub}</span>
+          </>
+        )}
+      </span>
+      {editing && (
+        <button
+          class="home-x"
+          title="Remove from Home"
+          aria-label={`Remove ${card.label} from Home`}
+          onClick={(event) => {
+            event.stopPropagation();
+            onRemove(card);
+          }}
+        >
+          ×
+        </button>
+      )}
+    </div>
+  );
+}
+
+function AddPanel({ stored, side, onArrange }) {
+  const candidates = card_candidates(stored, side).map((key) => make_home_card(key, side));
+  return (
+    <div class="home-more">
+      <div class="home-more-head">
+        <span>Add to Home</span>
+        {!same_cards(stored, standard_home_cards) && (
+          <button class="link" onClick={() => onArrange([...standard_home_cards], standard_label)}>
+            Standard cards
+          </button>
+        )}
+      </div>
+      {candidates.length === 0 ? (
+        <p class="muted">Everything is on Home.</p>
+      ) : (
+        <div class="home-more-list">
+          {candidates.map((card) => (
+            <button key={card.key} class="chip" onClick={() => onArrange(with_card(stored, card.key), add_label(card.label))}>
+              {card.glyph ? <ListGlyph kind={card.kind} /> : <ItemIcon kind={card.kind} name={card.label} id={card.id} />}{' '}
+              {card.label}
+            </button>
+          ))}
+        </div>
+      )}
+    </div>
+  );
+}
+
+function HomeCapture({ onAdd, inputRef }) {
+  const submit = (event) => {
+    event.preventDefault();
+    const text = inputRef.current.value.trim();
+    if (!text) return;
+    inputRef.current.value = '';
+    onAdd(text);
+  };
+  return (
+    <form class="capture" onSubmit={submit}>
+      <span class="plus">+</span>
+      <input ref={inputRef} type="text" aria-label="Capture" placeholder="Capture anything... (it goes to the Inbox)" />
+    </form>
+  );
+}
+
+export function HomePage({ side, onArrange, toolbar, go, onAdd, captureRef }) {
+  const [editing, set_editing] = useState(false);
+  const grid = useRef(null);
+  const own_capture = useRef(null);
+  const stored = parse_home_cards(side);
+  const drag = use_card_drag({ grid, stored, editing, onArrange });
+  const shown = drag.preview || stored;
+  const colors = item_card_colors(stored);
+  const cards = shown.map((key) => make_home_card(key, side)).filter(Boolean);
+
+  return (
+    <div class={`home desk${editing ? ' editing' : ''}`}>
+      <div class="home-top">
+        <h1>Home</h1>
+        <div class="home-top-right">
+          <button
+            class={`home-edit${editing ? ' on' : ' icon'}`}
+            title={editing ? 'Done arranging' : 'Edit Home: add, remove or move the cards'}
+            aria-label={editing ? 'Done' : 'Edit Home'}
+            onClick={() => set_editing(!editing)}
+          >
+            {editing ? 'Done' : <PencilIcon />}
+          </button>
+          {toolbar}
+        </div>
+      </div>
+      <HomeCapture onAdd={onAdd} inputRef={captureRef || own_capture} />
+      <div class="home-grid" ref={grid}>
+        {cards.map((card) => (
+          <HomeCard
+            key={card.key}
+            card={card}
+            color={card.glyph ? card.color : colors.get(card.key)}
+            editing={editing}
+            dragging={drag.dragged === card.key}
+            go={go}
+            onPress={drag.press}
+            onRemove={(c) => onArrange(without_card(stored, c.key), remove_label(c.label))}
+          />
+        ))}
+      </div>
+      {editing && <AddPanel stored={stored} side={side} onArrange={onArrange} />}
+    </div>
+  );
+}

@@ -1,0 +1,146 @@
+// The folding groups at the foot of the sidebar (Projects, Contexts, Areas): a head that folds
+// the group, opens the Projects view and adds an item, then one entry per item.
+import { useEffect, useRef, useState } from 'preact/hooks';
+import { drag_state, reordered } from '../../lib/drag_state.js';
+import { nav_equal } from '../../lib/nav.js';
+import { read_pref, write_pref } from '../../lib/prefs.js';
+import { position_class, use_drop_target } from '../main/drop_target.js';
+import { ItemIcon } from '../icons.jsx';
+
+export const fold_key = (kind) => `brindo.fold.${kind}`;
+
+// One project, context or area: opens its view, takes dropped tasks, and (projects) is dragged
+// onto other projects and takes dropped projects.
+export function SideGroupItem({ kind, item, nav, go, drops }) {
+  const { handlers, position } = use_drop_target(drops);
+  const target = { kind, id: item.id };
+  const drag =
+    kind === 'project'
+      ? {
+          draggable: true,
+          title: 'Drag onto another project to make it a task there',
+          onDragStart: (event) => {
+            drag_state.projectId = item.id;
+            drag_state.taskId = null;
+            drag_state.group = null;
+            event.dataTransfer.setData('text/plain', item.name);
+            event.dataTransfer.effectAllowed = 'move';
+          },
+          onDragEnd: () => {
+            drag_state.projectId = null;
+          },
+        }
+      : {};
+  const active = nav_equal(nav, target) ? ' active' : '';
+  return (
+    <button class={`side-item sub${active}${position_class(position)}`} onClick={() => go(target)} {...handlers} {...drag}>
+      <span class="sub-ico">
+        <ItemIcon kind={kind} name={item.name} id={item.id} />
+      </span>
+      <span class="label">{item.name}</span>
+      {!!item.open && <span class="badge">{item.open}</span>}
+    </button>
+  );
+}
+
+function AddField({ label, onAdd, onClose }) {
+  const field = useRef(null);
+  useEffect(() => field.current?.focus(), []);
+  return (
+    <input
+      ref={field}
+      class="side-add"
+      type="text"
+      enterkeyhint="done"
+      placeholder={`New ${label}`}
+      onKeyDown={(event) => {
+        if (event.key === 'Enter') {
+          event.preventDefault();
+          event.currentTarget.blur();
+        } else if (event.key === 'Escape') {
+          event.currentTarget.value = '';
+          event.currentTarget.blur();
+        }
+      }}
+      onBlur={(event) => {
+        const text = event.currentTarget.value.trim();
+        onClose();
+        if (text) onAdd(text);
+      }}
+    />
+  );
+}
+
+export function SideGroup(props) {
+  const { title, kind, items, addLabel, onAdd, onDropTask, open, openActive, count, alert, alertTitle } = props;
+  const { onDropProject, onReorderItems, nav, go } = props;
+  const [folded, set_folded] = useState(() => read_pref(fold_key(kind)) === '1');
+  const [adding, set_adding] = useState(false);
+  const lower = title.toLowerCase();
+
+  const set_fold = (next) => {
+    write_pref(fold_key(kind), next ? '1' : '0');
+    set_folded(next);
+  };
+  const fold_props = {
+    title: `${folded ? 'Show' : 'Fold'} ${lower}`,
+    'aria-expanded': folded ? 'false' : 'true',
+    onClick: () => set_fold(!folded),
+  };
+  const chev = <span class="chev">{folded ? '▸' : '▾'}</span>;
+
+  const drops_of = (item) => {
+    const drops = { on_drop_task: (id) => onDropTask(id, item) };
+    if (!onDropProject) return drops;
+    return {
+      ...drops,
+      item_id: item.id,
+      on_drop_project: (project) => onDropProject(project, item),
+      on_reorder: onReorderItems
+        ? (project, after) => onReorderItems(reordered(items.map((i) => i.id), project, item.id, after))
+        : undefined,
+    };
+  };
+
+  return (
+    <div class={`side-group${folded ? ' folded' : ''}`} data-kind={kind}>
+      <div class="side-group-head">
+        {open ? (
+          <span class="fold-wrap">
+            <button class="fold chev-only" {...fold_props}>
+              {chev}
+            </button>
+            <button class={`fold group-open${openActive ? ' active' : ''}`} title={`All ${lower}`} onClick={open}>
+              {title}
+              {!!count && <span class="fold-count">{count}</span>}
+              {!!alert && (
+                <span class="badge alert" title={alertTitle}>
+                  {alert}
+                </span>
+              )}
+            </button>
+          </span>
+        ) : (
+          <button class="fold" {...fold_props}>
+            {chev}
+            {title}
+            {folded && items.length > 0 && <span class="fold-count">{items.length}</span>}
+          </button>
+        )}
+        <button
+          class="link small"
+          title={`New ${addLabel}`}
+          onClick={() => {
+            if (folded) set_fold(false);
+            set_adding(true);
+          }}
+        >
+          +
+        </button>
+      </div>
+      {adding && <AddField label={addLabel} onAdd={onAdd} onClose={() => set_adding(false)} />}
+      {!folded &&
+        items.map((item) => <SideGroupItem key={item.id} kind={kind} item={item} nav={nav} go={go} drops={drops_of(item)} />)}
+    </div>
+  );
+}

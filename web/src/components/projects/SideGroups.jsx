@@ -1,0 +1,53 @@
+// The sidebar's three groups as the main window fills them: the active projects in the order
+// of the projects sort, the contexts and the areas.
+import { api } from '../../bridge/api.js';
+import { SideGroup } from './SideGroup.jsx';
+
+// `drops`: task(task id, target nav), project_into(project id, target id),
+// reorder_projects(ids).
+export function SideGroups({ side, nav, go, projects, projectsShown, act, drops }) {
+  const active = projects.filter((p) => p.status === 'active');
+  const stalled = active.filter((p) => p.stalled).length;
+  const task_drop = (kind) => (id, item) => drops.task(id, { kind, id: item.id });
+  return (
+    <>
+      <SideGroup
+        title="Projects"
+        kind="project"
+        items={active}
+        addLabel="project"
+        onAdd={(name) => act(() => api.createProject(name))}
+        onDropTask={task_drop('project')}
+        open={() => go({ kind: 'projects' })}
+        openActive={projectsShown}
+        count={active.length}
+        alert={stalled}
+        alertTitle="Projects with no next action"
+        onDropProject={(project, item) => drops.project_into(project, item.id)}
+        onReorderItems={drops.reorder_projects}
+        nav={nav}
+        go={go}
+      />
+      <SideGroup
+        title="Contexts"
+        kind="context"
+        items={side.contexts || []}
+        addLabel="@context"
+        onAdd={(name) => act(() => api.createContext(name))}
+        onDropTask={task_drop('context')}
+        nav={nav}
+        go={go}
+      />
+      <SideGroup
+        title="Areas"
+        kind="area"
+        items={side.areas || []}
+        addLabel="area"
+        onAdd={(name) => act(() => api.createArea(name))}
+        onDropTask={task_drop('area')}
+        nav={nav}
+        go={go}
+      />
+    </>
+  );
+}
