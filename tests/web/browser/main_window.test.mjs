@@ -105,9 +105,9 @@ test('undo and redo from the keys and the toasts land where the change happened'
 
   await page.keyboard.press('Control+z');
   await shows(page, 'Inbox');
-  await page.waitForSelector('.task .star:not(.on)');
+  // The flash lasts 1.7 s: looked for as soon as the row is back, so a busy machine still sees it.
+  await page.waitForSelector('.drop-wrap.flash .task .star:not(.on)');
   await page.waitForSelector('.toast-text:text-is("Undid: Star \\"Water the plants\\"")');
-  assert.match(await page.getAttribute('.drop-wrap', 'class'), /flash/);
 
   await go(page, 'Logbook');
   await page.keyboard.press('Control+y');
