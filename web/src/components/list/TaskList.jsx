@@ -30,7 +30,8 @@ function use_reveal(reveal) {
       attempts += 1;
       const element = document.querySelector(`[data-task="${CSS.escape(reveal.id)}"]`);
       if (!element) {
-        if (attempts < 10) timer = setTimeout(attempt, 100);
+        // The row comes with the next read of the view, which a busy machine can take seconds for.
+        if (attempts < 40) timer = setTimeout(attempt, 100);
         return;
       }
       element.scrollIntoView({ block: 'nearest' });
