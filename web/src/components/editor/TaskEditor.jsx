@@ -3,12 +3,12 @@
 // every refresh and changes it only through `act`; what is being typed survives a refresh.
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { api } from '../../bridge/api.js';
-import { open_files } from '../../bridge/shell.js';
-import { candidate_parents, paste_failed_text, send_name } from '../../lib/editor.js';
+import { candidate_parents } from '../../lib/editor.js';
 import { take_focus_title } from '../../lib/focus_title.js';
 import { SortControl, use_sort } from '../SortControl.jsx';
 import { Files, Footer, History, NoteLinks } from './EditorParts.jsx';
 import { FileItInMenu } from './FileItInMenu.jsx';
+import { use_file_adding } from './file_adding.jsx';
 import { QuickBar } from './QuickBar.jsx';
 import { SharedBar, SheetBar, Viewer } from './SheetParts.jsx';
 import { Steps } from './Steps.jsx';
@@ -17,13 +17,6 @@ import { fit_height, grow } from './popover.js';
 
 const focused_has = (cls) => !!document.activeElement?.classList?.contains(cls);
 
-// The files a drop or paste carries: its files, else its items of kind "file".
-function carried_files(data) {
-  if (!data) return [];
-  if (data.files && data.files.length > 0) return [...data.files];
-  return [...(data.items || [])].filter((i) => i.kind === 'file').map((i) => i.getAsFile()).filter(Boolean);
-}
-
 export function TaskEditor(props) {
   const { id, refreshKey, side, act, makeProject, close, onDeleted, sheet = false, givenTo, shared, onAttached } = props;
   const [detail, set_detail] = useState(null);
@@ -31,7 +24,6 @@ export function TaskEditor(props) {
   const [notes, set_notes] = useState('');
   const [waiting, set_waiting] = useState('');
   const [history_open, set_history_open] = useState(false);
-  const [dropping, set_dropping] = useState(false);
   const [file_menu, set_file_menu] = useState(null);
   const [parents, set_parents] = useState(() => new Map());
   const [viewing, set_viewing] = useState(null);
@@ -39,7 +31,6 @@ export function TaskEditor(props) {
   const box = useRef(null);
   const title_ref = useRef(null);
   const notes_ref = useRef(null);
-  const file_input = useRef(null);
   const wanted = useRef('');
 
   // Reads the task; typed fields keep their text while they have the focus.
@@ -96,54 +87,8 @@ export function TaskEditor(props) {
     }
   }, [!!detail]);
 
+  const { dropping, drops, on_paste, files_button } = use_file_adding({ id, act, sheet, box });
   const classes = sheet ? 'detail sheet' : `detail inline compact${dropping ? ' dropping' : ''}`;
-
-  async function attach_files(files) {
-    if (files.length === 0) return;
-    await act(async () => {
-      for (const file of files) {
-        const bytes = Array.from(new Uint8Array(await file.arrayBuffer()));
-        await api.addAttachmentBytes(id, send_name(file.name), bytes);
-      }
-    }, { task: id });
-  }
-  const drops = sheet
-    ? {}
-    : {
-        onDragOver: (event) => {
-          if (!event.dataTransfer?.types?.includes('Files')) return;
-          event.preventDefault();
-          if (!dropping) set_dropping(true);
-        },
-        onDragLeave: (event) => {
-          if (!box.current?.contains(event.relatedTarget)) set_dropping(false);
-        },
-        onDrop: (event) => {
-          set_dropping(false);
-          const files = carried_files(event.dataTransfer);
-          if (files.length === 0) return;
-          event.preventDefault();
-          event.stopPropagation();
-          attach_files(files);
-        },
-      };
-  const paste_picture = (failure) =>
-    act(async () => {
-      if (!(await api.pastePicture(id, 'picture'))) throw failure;
-    }, { task: id });
-  const on_paste = (event) => {
-    const data = event.clipboardData;
-    const files = carried_files(data);
-    if (files.length > 0) {
-      event.preventDefault();
-      attach_files(files);
-      return;
-    }
-    const types = [...(data?.types || [])];
-    if (!sheet || types.includes('text/plain') || types.includes('text/uri-list')) return;
-    event.preventDefault();
-    paste_picture(paste_failed_text(types));
-  };
 
   if (!detail) return <div class={classes} ref={box} />;
 
@@ -155,54 +100,6 @@ export function TaskEditor(props) {
     close();
   };
   const open_count = (detail.steps || []).filter((s) => !s.done).length;
-
-  const add_file = async () => {
-    if (sheet) return file_input.current?.click();
-    try {
-      const chosen = await open_files({ multiple: true, title: 'Attach files or pictures' });
-      if (!chosen) return;
-      const paths = Array.isArray(chosen) ? chosen : [chosen];
-      if (paths.length > 0) act(() => api.addAttachments(id, paths), { task: id });
-    } catch {
-      // the dialog could not open: nothing chosen
-    }
-  };
-  const files_button = (
-    <>
-      <button
-        type="button"
-        class="datebtn"
-        title={sheet ? 'Add a file or picture' : 'Add a file or picture (or paste it, or drop it on this item)'}
-        onClick={add_file}
-      >
-        <span class="ico">📎</span>Add file
-      </button>
-      {sheet && (
-        <button
-          type="button"
-          class="datebtn"
-          title="Add the picture you copied"
-          onClick={() => paste_picture('No picture to paste. Copy one first (in Photos: Share, then Copy Photo).')}
-        >
-          <span class="ico">📋</span>Paste picture
-        </button>
-      )}
-      {sheet && (
-        <input
-          type="file"
-          multiple
-          hidden
-          ref={file_input}
-          onChange={(event) => {
-            const input = event.currentTarget;
-            const chosen = [...(input.files || [])];
-            input.value = '';
-            attach_files(chosen);
-          }}
-        />
-      )}
-    </>
-  );
 
   const regions = (
     <>
