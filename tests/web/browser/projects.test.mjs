@@ -46,6 +46,10 @@ test('a project made in the Projects view opens, shows as stalled, and is reorde
   await page.press('.projects-view .capture input', 'Enter');
   await page.waitForSelector('.main-head .title-edit[data-v="Car replaced"]');
   await page.waitForSelector('.project-head select[aria-label="Status"]');
+  await page.fill('.project-head .notes', 'A reliable car before winter');
+  await page.click('.main-head');
+  await page.waitForFunction(() => document.querySelector('.toast'));
+  await screenshot(page, 'page-project.png');
 
   await page.click(`${group('project')} .group-open`);
   await page.waitForSelector(row('Car replaced'));
@@ -76,11 +80,18 @@ test('a project made in the Projects view opens, shows as stalled, and is reorde
   );
   await screenshot(page, 'page-projects.png');
 
+  // A row dropped on the middle of another project's sidebar entry becomes a task there.
+  const entry = `${group('project')} .side-item:has(.label:text-is("${last}"))`;
+  await page.dragAndDrop(row(first), entry);
+  await page.waitForFunction(() => document.querySelectorAll('.projects-view .project-row').length === 2);
+  assert.equal(await page.textContent(`${entry} .badge`), '1');
+
   // Finished projects on request.
-  await invoke(page, 'update_project', { id: car, changes: { status: 'done' } });
+  const other = (await invoke(page, 'sidebar')).projects.find((p) => p.name !== last);
+  await invoke(page, 'update_project', { id: other.id, changes: { status: 'done' } });
   await page.reload();
   await page.click('.show-completed:text-is("Show completed and dropped (1)")');
-  await page.waitForSelector('.project-row.finished:has-text("Car replaced")');
+  await page.waitForSelector(`.project-row.finished:has-text("${other.name}")`);
   assert.equal(await page.textContent('.show-completed'), 'Hide completed and dropped');
   await page.close();
 });
