@@ -243,7 +243,7 @@ test('a reminder day picked in the grid is saved by a click outside; Escape save
   await page.close();
 });
 
-test('a step dragged with the mouse above the first one is stored there, and the drag does not start editing', async () => {
+test('steps dragged with the mouse and by a held finger are stored in their new place; the drop starts no editing', async () => {
   const { page, id } = await editor_on('Paint the fence', async (p, task) => {
     for (const title of ['Buy paint', 'Sand the boards', 'Paint']) await invoke(p, 'add_step', { taskId: task, title });
   });
@@ -266,5 +266,22 @@ test('a step dragged with the mouse above the first one is stored there, and the
   const steps = (await detail(page, id)).steps;
   assert.deepEqual(args, { taskId: id, ids: steps.map((s) => s.id) });
   assert.deepEqual(steps.map((s) => s.title), ['Paint', 'Buy paint', 'Sand the boards']);
+
+  // A finger held on a step for 350 ms drags it; the click that follows does not start editing.
+  await page.evaluate(async () => {
+    const row = [...document.querySelectorAll('.step[data-step]')].find((r) => r.textContent.includes('Sand'));
+    const first = document.querySelector('.step[data-step]').getBoundingClientRect();
+    const box = row.getBoundingClientRect();
+    const at = (y) => ({ bubbles: true, pointerType: 'touch', pointerId: 7, clientX: box.left + 30, clientY: y });
+    row.querySelector('.step-text').dispatchEvent(new PointerEvent('pointerdown', at(box.top + 5)));
+    await new Promise((resolve) => setTimeout(resolve, 450));
+    if (!document.body.classList.contains('dragging-step')) throw new Error('no drag after the hold');
+    window.dispatchEvent(new PointerEvent('pointermove', at(first.top + 2)));
+    window.dispatchEvent(new PointerEvent('pointerup', at(first.top + 2)));
+    row.querySelector('.step-text').click();
+  });
+  await page.waitForFunction(() => document.querySelector('.step[data-step] .step-text')?.textContent === 'Sand the boards');
+  assert.equal(await page.$('.step[data-step] textarea'), null);
+  assert.deepEqual((await detail(page, id)).steps.map((s) => s.title), ['Sand the boards', 'Paint', 'Buy paint']);
   await page.close();
 });
