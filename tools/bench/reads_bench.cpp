@@ -1,16 +1,16 @@
 // Times the read side of the task model on a synthetic database of 100,000 tasks: the sidebar
 // refresh (read_sidebar: the counts and the three row lists), each of those four read alone (as
-// the assistant's tools read them), every list view, a search without hits and one task detail,
-// after a yardstick of the machine's speed at the time. Each figure is the median of several
+// the assistant's tools read them), every list view, a search without hits, one task detail and
+// the start-up fixes with nothing to fix, after a yardstick of the machine's speed at the time. Each figure is the median of several
 // runs, next to the same read done by running the statements exactly as built (ReadPath::Plain)
 // and the ratio of the two.
 //
 // Usage: brindo_bench_reads [database path [--build-only] [--analyze] [--cache-mb N]
-//                            [--mmap-mb N]]
+//                            [--mmap-mb N] [--without INDEX]...]
 // Default: a fresh file in the temporary folder, removed afterwards; a given path is rebuilt
 // and kept. --analyze runs ANALYZE after building; --cache-mb sets the page cache of the
 // benchmark's connection (SQLite's default is 2 MB); --mmap-mb lets SQLite map that much of
-// the file instead of reading it.
+// the file instead of reading it; --without drops a read index, to see what it speeds up.
 
 #include <algorithm>
 #include <chrono>
@@ -22,31 +22,19 @@
 
 #include "core/model/counts.h"
 #include "core/model/sidebar.h"
+#include "core/model/startup_fixes.h"
 #include "core/model/task_detail.h"
+#include "core/model/task_row.h"
 #include "core/model/views.h"
 #include "core/store/store.h"
+#include "must.h"
 #include "synthetic_tasks.h"
 
 namespace {
 
 using namespace brindo;
+using bench::must;
 using Clock = std::chrono::steady_clock;
-
-template <class T>
-T must(Result<T> r, const char* what) {
-  if (!r) {
-    std::fprintf(stderr, "%s: %s\n", what, r.error().full().c_str());
-    std::exit(1);
-  }
-  return std::move(*r);
-}
-
-void must(Status r, const char* what) {
-  if (!r) {
-    std::fprintf(stderr, "%s: %s\n", what, r.error().full().c_str());
-    std::exit(1);
-  }
-}
 
 // Median milliseconds of `runs` calls after one warm-up call.
 double time_ms(const std::function<void()>& f, int runs) {
@@ -95,6 +83,9 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--build-only") return 0;
     if (arg == "--analyze") must(store.conn.execute_batch("ANALYZE"), "analyze");
+    if (arg == "--without" && i + 1 < argc)
+      must(store.conn.execute_batch("DROP INDEX \"" + std::string(argv[++i]) + "\""),
+           "dropping an index");
     if (arg == "--mmap-mb" && i + 1 < argc)
       must(store.conn.execute_batch("PRAGMA mmap_size = " +
                                     std::to_string(std::stoll(argv[++i]) * 1024 * 1024)),
@@ -107,14 +98,9 @@ int main(int argc, char** argv) {
   const std::string day = shape.day;
   const int runs = 5;
 
-  // A yardstick for the machine's speed at the time of the run, whose figures swing between
-  // runs on a shared machine: the open tasks counted per list, straight from SQLite.
   const double yardstick = time_ms(
       [&] {
-        must(store.conn.query_rows(
-                 "SELECT list, count(*) FROM tasks WHERE deleted = 0 AND status = 'open' GROUP BY "
-                 "list",
-                 {}, [](const Statement&) { return 0; }),
+        must(store.conn.query_rows(bench::kYardstickSql, {}, [](const Statement&) { return 0; }),
              "yardstick");
       },
       runs);
@@ -154,6 +140,32 @@ int main(int argc, char** argv) {
     row("view " + name + " (" + std::to_string(rows) + ")", fast, plain,
         v.kind == ViewKind::Search ? 300 : 50);
   }
+  // The Next list as the `view` command answers it: the rows and the JSON text made of them.
+  // The fastest of many runs, as the writing of the text is small beside a loaded machine's
+  // swings.
+  const auto fastest_ms = [](const std::function<void()>& f) {
+    double best = 1e300;
+    for (int i = 0; i < 15; ++i) {
+      const auto start = Clock::now();
+      f();
+      best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    return best;
+  };
+  const auto next_rows = must(view(store, View::of(ViewKind::Next), day), "view");
+  std::size_t reply_bytes = 0;
+  const double next_read =
+      fastest_ms([&] { must(view(store, View::of(ViewKind::Next), day), "view"); });
+  const double next_text = fastest_ms([&] {
+    Json rows = Json::array();
+    for (const TaskRow& r : next_rows) rows.push_back(to_json(r));
+    reply_bytes = json_compact(rows).size();
+  });
+  const double command_ratio = (next_read + next_text) / next_read;
+  std::printf("%-24s %10.2f %12.2f %8.3f %8.1f  %s (the read, then %.2f ms for %zu bytes of "
+              "text)\n",
+              "view next as JSON text", next_read + next_text, next_read, command_ratio, 1.3,
+              command_ratio <= 1.3 ? "ok" : "OVER", next_text, reply_bytes);
   auto no_hits = [&](ReadPath path) {
     return [&, path] { must(view(store, View::search("qqzzqq"), day, path), "search"); };
   };
@@ -161,6 +173,17 @@ int main(int argc, char** argv) {
       time_ms(no_hits(ReadPath::Plain), 1), 300);
   const double detail = time_ms([&] { must(task_detail(store, ids.task), "detail"); }, runs);
   row("task detail", detail, detail, 50);
+
+  // The start-up fixes when there is nothing to fix, as at almost every start: the device's
+  // order is already adopted, and the warm-up call moves what the synthetic Inbox holds.
+  must(meta_set(store, kManualOrderKey, std::string("1")), "manual order mark");
+  const double fixes = time_ms(
+      [&] {
+        must(move_project_tasks_out_of_inbox(store), "start-up fix");
+        must(adopt_manual_order(store), "start-up fix");
+      },
+      runs);
+  row("start-up fixes", fixes, fixes, 10);
 
   store = Store{};
   if (temporary)

@@ -181,8 +181,9 @@ CREATE TABLE IF NOT EXISTS import_map (
 }
 
 const std::string& read_index_batch() {
-  // Covering and partial indexes for the task lists, the sidebar counts and the search; they
-  // name columns that migrations add, so they come after the migrations.
+  // Covering and partial indexes for the task lists, the sidebar counts and the search, and one
+  // on exactly the start-up fix's condition, which holds no row once the fix has run; they name
+  // columns that migrations add, so they come after the migrations.
   static const std::string batch = R"(
 CREATE INDEX IF NOT EXISTS tasks_assignee ON tasks(assignee) WHERE deleted = 0 AND assignee <> '';
 CREATE INDEX IF NOT EXISTS task_contexts_context ON task_contexts(context_id);
@@ -195,6 +196,7 @@ CREATE INDEX IF NOT EXISTS tasks_due ON tasks(status, due, list, project_id) WHE
 CREATE INDEX IF NOT EXISTS tasks_open_rows ON tasks(list, project_id, due, defer_until, my_day, important, later, sort, created_at, id, assignee, recurrence, status, deleted, area_id) WHERE deleted = 0 AND status = 'open';
 CREATE INDEX IF NOT EXISTS projects_status ON projects(id, deleted, status, area_id);
 CREATE INDEX IF NOT EXISTS tasks_next_first ON tasks(project_id, sort, created_at, id, later, list, defer_until, assignee, status, due, deleted) WHERE deleted = 0 AND status = 'open' AND due IS NULL;
+CREATE INDEX IF NOT EXISTS tasks_inbox_misfiled ON tasks(id) WHERE deleted = 0 AND list = 'inbox' AND (project_id IS NOT NULL OR recurrence IS NOT NULL);
 )";
   return batch;
 }

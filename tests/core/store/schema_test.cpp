@@ -166,6 +166,9 @@ const std::map<std::string, std::string> kExpectedIndexes = {
      "CREATE INDEX tasks_next_first ON tasks(project_id, sort, created_at, id, later, list, "
      "defer_until, assignee, status, due, deleted) WHERE deleted = 0 AND status = 'open' AND due "
      "IS NULL"},
+    {"tasks_inbox_misfiled",
+     "CREATE INDEX tasks_inbox_misfiled ON tasks(id) WHERE deleted = 0 AND list = 'inbox' AND "
+     "(project_id IS NOT NULL OR recurrence IS NOT NULL)"},
 };
 
 Connection open_raw(const std::string& path) {
@@ -178,7 +181,7 @@ TEST(SchemaTest, NewDatabaseHasTheWholeLayout) {
   ASSERT_TRUE(store) << store.error().full();
   const Layout layout = read_layout(store->conn);
   EXPECT_EQ(layout.tables.size(), 17u);
-  EXPECT_EQ(layout.indexes.size(), 21u);
+  EXPECT_EQ(layout.indexes.size(), 22u);
   for (const auto& [table, columns] : kExpectedTables) {
     ASSERT_TRUE(layout.tables.contains(table)) << table;
     EXPECT_EQ(layout.tables.at(table), columns) << table;
@@ -197,7 +200,7 @@ TEST(SchemaTest, NewDatabaseHasTheWholeLayout) {
                 "import_map", "tasks_assignee", "task_contexts_context", "task_contexts_task_live",
                 "steps_task_done", "tasks_done", "tasks_project_candidates",
                 "tasks_open_home", "tasks_due", "tasks_open_rows", "projects_status",
-                "tasks_next_first"}));
+                "tasks_next_first", "tasks_inbox_misfiled"}));
 }
 
 TEST(SchemaTest, CreationBatchOnlyCreatesWhatIsMissing) {
