@@ -10,34 +10,57 @@ bool read_flag(const Statement& s, int col) {
   return s.column_type(col) == SqlType::Integer && sqlite3_column_int64(s.handle(), col) != 0;
 }
 
+namespace {
+
+// Builds a JSON object key by key without the ordered map's search for an earlier equal key,
+// which would cost a compare per key already added: the caller adds each key once. A list of a
+// few thousand rows spends most of its time here otherwise.
+class ObjectWriter {
+ public:
+  explicit ObjectWriter(std::size_t keys) : out_(Json::object()) {
+    fields().reserve(keys);
+  }
+  template <class T>
+  void add(const char* key, T&& value) {
+    fields().emplace_back(key, Json(std::forward<T>(value)));
+  }
+  Json take() { return std::move(out_); }
+
+ private:
+  Json::object_t::Container& fields() { return out_.get_ref<Json::object_t&>(); }
+  Json out_;
+};
+
+}  // namespace
+
 Json to_json(const TaskRow& row) {
-  Json j = Json::object();
-  j["id"] = row.id;
-  j["title"] = row.title;
-  j["list"] = row.list;
-  j["status"] = row.status;
-  j["area_id"] = optional_json(row.area_id);
-  j["area"] = optional_json(row.area);
-  j["project_id"] = optional_json(row.project_id);
-  j["project"] = optional_json(row.project);
-  j["due"] = optional_json(row.due);
-  j["defer_until"] = optional_json(row.defer_until);
-  j["my_day"] = optional_json(row.my_day);
-  j["waiting_for"] = optional_json(row.waiting_for);
-  j["important"] = row.important;
-  j["repeats"] = optional_json(row.repeats);
-  j["contexts"] = row.contexts;
-  j["has_notes"] = row.has_notes;
-  j["steps_total"] = row.steps_total;
-  j["steps_done"] = row.steps_done;
-  j["completed_at"] = optional_json(row.completed_at);
-  j["created_at"] = row.created_at;
-  j["reminder_at"] = optional_json(row.reminder_at);
-  j["later"] = row.later;
-  j["up"] = row.up;
-  j["urgent"] = row.urgent;
-  j["assignee"] = optional_json(row.assignee);
-  return j;
+  ObjectWriter j(25);
+  j.add("id", row.id);
+  j.add("title", row.title);
+  j.add("list", row.list);
+  j.add("status", row.status);
+  j.add("area_id", optional_json(row.area_id));
+  j.add("area", optional_json(row.area));
+  j.add("project_id", optional_json(row.project_id));
+  j.add("project", optional_json(row.project));
+  j.add("due", optional_json(row.due));
+  j.add("defer_until", optional_json(row.defer_until));
+  j.add("my_day", optional_json(row.my_day));
+  j.add("waiting_for", optional_json(row.waiting_for));
+  j.add("important", row.important);
+  j.add("repeats", optional_json(row.repeats));
+  j.add("contexts", row.contexts);
+  j.add("has_notes", row.has_notes);
+  j.add("steps_total", row.steps_total);
+  j.add("steps_done", row.steps_done);
+  j.add("completed_at", optional_json(row.completed_at));
+  j.add("created_at", row.created_at);
+  j.add("reminder_at", optional_json(row.reminder_at));
+  j.add("later", row.later);
+  j.add("up", row.up);
+  j.add("urgent", row.urgent);
+  j.add("assignee", optional_json(row.assignee));
+  return j.take();
 }
 
 namespace {
