@@ -1,6 +1,6 @@
 // The header above a list: the title with its icon, the help button, the sort control and the
 // hint line; then the Undo, Redo and Home buttons.
-import { HomeIcon, ListGlyph } from '../icons.jsx';
+import { FolderIcon, HomeIcon, ListGlyph } from '../icons.jsx';
 
 export function UndoRedoButtons({ undoLabel, canUndo, onUndo, onRedo }) {
   return (
@@ -26,7 +26,7 @@ export function Header({ kind, title, icon, hint, hasHelp, helpOpen, onHelp, sor
         <span class="title-icon">{icon}</span>
       ) : (
         <span class="title-icon" aria-hidden="true">
-          <ListGlyph kind={kind === 'projects' ? undefined : kind} />
+          {kind === 'projects' ? <FolderIcon /> : <ListGlyph kind={kind} />}
         </span>
       )}
       <div class="head-title">
