@@ -160,21 +160,34 @@ int main(int argc, char** argv) {
                              : "a passive one every second on a thread of its own",
               without.size());
 
+  // Pages written to the log: a measure of what the indexes cost that no load changes.
+  const auto pages_written = [&] {
+    int now = 0, high = 0;
+    sqlite3_db_status(store.conn.handle(), SQLITE_DBSTATUS_CACHE_WRITE, &now, &high, 0);
+    return now;
+  };
   OptimalCapture optimal(store);
   std::vector<double> optimal_us, capture_us;
+  long optimal_pages = 0, capture_pages = 0;
   for (int i = 0; i < runs; ++i) {
+    int pages = pages_written();
     auto start = Clock::now();
     optimal.run(i);
     optimal_us.push_back(elapsed_us(start));
+    optimal_pages += pages_written() - pages;
+    pages = pages_written();
     start = Clock::now();
     must(capture(store, "Captured " + std::to_string(i), Placement{}), "capture");
     capture_us.push_back(elapsed_us(start));
+    capture_pages += pages_written() - pages;
   }
   const Summary best = summarise(optimal_us);
   const Summary ours = summarise(capture_us);
   std::printf("%-34s %9s %9s %9s %9s\n", "us", "mean", "p50", "p99", "max");
   print("optimal transaction", best);
   print("capture", ours);
+  std::printf("pages written per transaction: optimal %.2f, capture %.2f\n",
+              double(optimal_pages) / runs, double(capture_pages) / runs);
   std::printf("capture / optimal: mean %.2f (target 1.2), p99 %.2f; capture p99 %.2f ms "
               "(target 2)\n",
               ours.mean / best.mean, ours.p99 / best.p99, ours.p99 / 1000);
