@@ -53,6 +53,12 @@ const detail = (page, id) => invoke(page, 'task', { id });
 
 test('the title renames with Enter; Escape and blanks send nothing', async () => {
   const { page, id } = await editor_on('Buy milk');
+  await page.fill('.detail-title', 'Something else');
+  await page.press('.detail-title', 'Escape');
+  await page.waitForFunction(() => document.activeElement?.className !== 'detail-title');
+  assert.equal(await page.inputValue('.detail-title'), 'Buy milk');
+  assert.ok(await page.$('.detail'), 'Escape in the title keeps the editor open');
+
   await page.fill('.detail-title', 'Buy oat milk');
   await page.press('.detail-title', 'Enter');
   await page.waitForSelector('.task-list .detail-title:not(:focus)');
@@ -60,11 +66,6 @@ test('the title renames with Enter; Escape and blanks send nothing', async () =>
   assert.deepEqual(await sent(page, 'update_task'), [{ id, changes: { title: 'Buy oat milk' } }]);
   assert.equal((await detail(page, id)).row.title, 'Buy oat milk');
 
-  await page.fill('.detail-title', 'Something else');
-  await page.press('.detail-title', 'Escape');
-  await page.waitForFunction(() => document.activeElement?.className !== 'detail-title');
-  assert.equal(await page.inputValue('.detail-title'), 'Buy oat milk');
-  assert.ok(await page.$('.detail'), 'Escape in the title keeps the editor open');
   await page.fill('.detail-title', '   ');
   await page.click('.notes-inline');
   await page.waitForTimeout(150);
