@@ -8,6 +8,7 @@ import {
 } from '../../lib/home_cards.js';
 import { ItemIcon, ListGlyph, PencilIcon } from '../icons.jsx';
 import { use_card_drag } from './card_drag.js';
+import { add_on_submit, PhoneHome } from './PhoneHome.jsx';
 
 function CardIcon({ card }) {
   if (card.glyph) {
@@ -102,22 +103,31 @@ function AddPanel({ stored, side, onArrange }) {
 }
 
 function HomeCapture({ onAdd, inputRef }) {
-  const submit = (event) => {
-    event.preventDefault();
-    const text = inputRef.current.value.trim();
-    if (!text) return;
-    inputRef.current.value = '';
-    onAdd(text);
-  };
   return (
-    <form class="capture" onSubmit={submit}>
+    <form class="capture" onSubmit={add_on_submit(inputRef, onAdd)}>
       <span class="plus">+</span>
       <input ref={inputRef} type="text" aria-label="Capture" placeholder="Capture anything... (it goes to the Inbox)" />
     </form>
   );
 }
 
-export function HomePage({ side, onArrange, toolbar, go, onAdd, captureRef }) {
+function EditButton({ editing, onToggle }) {
+  return (
+    <button
+      class={`home-edit${editing ? ' on' : ' icon'}`}
+      title={editing ? 'Done arranging' : 'Edit Home: add, remove or move the cards'}
+      aria-label={editing ? 'Done' : 'Edit Home'}
+      onClick={onToggle}
+    >
+      {editing ? 'Done' : <PencilIcon />}
+    </button>
+  );
+}
+
+// `phone` switches to the phone's Home (brand bar, search, the sidebar's `groups`, an add
+// button); the desktop shows its title with the `toolbar` and a capture box.
+export function HomePage(props) {
+  const { side, onArrange, toolbar, go, onAdd, captureRef, phone } = props;
   const [editing, set_editing] = useState(false);
   const grid = useRef(null);
   const own_capture = useRef(null);
@@ -126,24 +136,10 @@ export function HomePage({ side, onArrange, toolbar, go, onAdd, captureRef }) {
   const shown = drag.preview || stored;
   const colors = item_card_colors(stored);
   const cards = shown.map((key) => make_home_card(key, side)).filter(Boolean);
+  const edit = <EditButton editing={editing} onToggle={() => set_editing(!editing)} />;
 
-  return (
-    <div class={`home desk${editing ? ' editing' : ''}`}>
-      <div class="home-top">
-        <h1>Home</h1>
-        <div class="home-top-right">
-          <button
-            class={`home-edit${editing ? ' on' : ' icon'}`}
-            title={editing ? 'Done arranging' : 'Edit Home: add, remove or move the cards'}
-            aria-label={editing ? 'Done' : 'Edit Home'}
-            onClick={() => set_editing(!editing)}
-          >
-            {editing ? 'Done' : <PencilIcon />}
-          </button>
-          {toolbar}
-        </div>
-      </div>
-      <HomeCapture onAdd={onAdd} inputRef={captureRef || own_capture} />
+  const body = (
+    <>
       <div class="home-grid" ref={grid}>
         {cards.map((card) => (
           <HomeCard
@@ -159,6 +155,21 @@ export function HomePage({ side, onArrange, toolbar, go, onAdd, captureRef }) {
         ))}
       </div>
       {editing && <AddPanel stored={stored} side={side} onArrange={onArrange} />}
+    </>
+  );
+
+  if (phone) return <PhoneHome {...props} editing={editing} edit={edit} body={body} />;
+  return (
+    <div class={`home desk${editing ? ' editing' : ''}`}>
+      <div class="home-top">
+        <h1>Home</h1>
+        <div class="home-top-right">
+          {edit}
+          {toolbar}
+        </div>
+      </div>
+      <HomeCapture onAdd={onAdd} inputRef={captureRef || own_capture} />
+      {body}
     </div>
   );
 }
