@@ -86,8 +86,22 @@ test('a project made in the Projects view opens, shows as stalled, and is reorde
   await page.waitForFunction(() => document.querySelectorAll('.projects-view .project-row').length === 2);
   assert.equal(await page.textContent(`${entry} .badge`), '1');
 
-  // Finished projects on request.
+  // A Someday project takes no drop from the Active group; a deleted area's chip goes.
   const other = (await invoke(page, 'sidebar')).projects.find((p) => p.name !== last);
+  const area = await invoke(page, 'create_area', { title: 'Music' });
+  await invoke(page, 'update_project', { id: other.id, changes: { status: 'someday', area_id: area } });
+  await page.reload();
+  await page.waitForSelector(`${row(other.name)} .chip:text-is("Music")`);
+  const seq = (await invoke(page, 'sidebar')).last_seq;
+  await page.dragAndDrop(row(last), row(other.name));
+  await page.waitForTimeout(500);
+  assert.equal((await invoke(page, 'sidebar')).last_seq, seq);
+  await invoke(page, 'delete_item', { kind: 'area', id: area });
+  await page.reload();
+  await page.waitForSelector(row(other.name));
+  assert.equal(await page.$(`${row(other.name)} .chip`), null);
+
+  // Finished projects on request.
   await invoke(page, 'update_project', { id: other.id, changes: { status: 'done' } });
   await page.reload();
   await page.click('.show-completed:text-is("Show completed and dropped (1)")');
