@@ -7,7 +7,7 @@ import { attachment_icon } from '../../lib/icons.js';
 import { find_links, find_phone_numbers, is_tel_link, link_label, phone_source } from '../../lib/links.js';
 import { PhoneButton } from '../links/Phone.jsx';
 
-export function NoteLinks({ title, notes, steps }) {
+export function NoteLinks({ title, notes, steps, phone }) {
   const all = find_links(notes);
   const links = all.filter((l) => !is_tel_link(l));
   const phones = find_phone_numbers(phone_source(title, notes, (steps || []).map((s) => s.title), all.filter(is_tel_link)));
@@ -15,7 +15,7 @@ export function NoteLinks({ title, notes, steps }) {
   return (
     <div class="note-links">
       {phones.map((no) => (
-        <PhoneButton key={no.e164} no={no} />
+        <PhoneButton key={no.e164} no={no} phone={phone} />
       ))}
       {links.map((link) => (
         <button type="button" key={link} title={link} onClick={() => api.openLink(link).catch(() => {})}>

@@ -209,7 +209,7 @@ export function TaskEditor(props) {
           if (text !== (detail.notes || '')) change({ notes: text });
         }}
       />
-      <NoteLinks title={row.title} notes={notes} steps={detail.steps} />
+      <NoteLinks title={row.title} notes={notes} steps={detail.steps} phone={sheet} />
       <Files
         attachments={detail.attachments}
         open={(file) => (sheet ? set_viewing(file) : api.openAttachment(file.id).catch(() => {}))}

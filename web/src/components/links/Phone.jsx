@@ -49,9 +49,9 @@ export function CallMenu({ no, x, y, close, phone = false }) {
 }
 
 // The call menu at the pointer of the click that opened it.
-function use_call_menu(no) {
+function use_call_menu(no, phone) {
   const [at, set_at] = useState(null);
-  const menu = at && <CallMenu no={no} x={at.x} y={at.y} close={() => set_at(null)} />;
+  const menu = at && <CallMenu no={no} x={at.x} y={at.y} phone={phone} close={() => set_at(null)} />;
   return [menu, (event) => set_at({ x: event.clientX, y: event.clientY })];
 }
 
@@ -75,8 +75,8 @@ export function PhoneLink({ no }) {
   );
 }
 
-export function PhoneButton({ no }) {
-  const [menu, show] = use_call_menu(no);
+export function PhoneButton({ no, phone = false }) {
+  const [menu, show] = use_call_menu(no, phone);
   return (
     <>
       <button type="button" title={`Call ${no.text}`} onClick={show}>
