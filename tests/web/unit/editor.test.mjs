@@ -2,7 +2,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
-  area_choice, attachment_type, done_times_text, history_lines, paste_failed_text, send_name, size_text, today_button_shown,
+  area_choice, attachment_type, candidate_parents, done_times_text, history_lines, paste_failed_text, send_name, size_text, today_button_shown,
 } from '../../../web/src/lib/editor.js';
 
 test('attachment sizes in KB up to 1 MB, then in MB', () => {
@@ -49,4 +49,27 @@ test('the phone viewer types files by extension; a failed paste names what it ca
   }
   assert.equal(paste_failed_text([]), 'Nothing to paste reached Brindo (the paste carried: nothing).');
   assert.equal(paste_failed_text(['image/heic', 'public.data']), 'Nothing to paste reached Brindo (the paste carried: image/heic, public.data).');
+});
+
+test('candidate parents: the open tasks of active projects, in sidebar order, without the task itself', async () => {
+  const side = {
+    projects: [
+      { id: 'p1', status: 'active' },
+      { id: 'p2', status: 'someday' },
+      { id: 'p3', status: 'active' },
+    ],
+  };
+  const rows = {
+    p1: [{ id: 't1', status: 'open' }, { id: 'me', status: 'open' }, { id: 't2', status: 'done' }],
+    p3: [{ id: 'me', status: 'open' }],
+  };
+  const asked = [];
+  const view = async (v) => {
+    asked.push(v.id);
+    return rows[v.id] || [];
+  };
+  const map = await candidate_parents(view, side, 'me');
+  assert.deepEqual(asked, ['p1', 'p3']);
+  assert.deepEqual([...map.keys()], ['p1']);
+  assert.deepEqual(map.get('p1').map((r) => r.id), ['t1']);
 });
