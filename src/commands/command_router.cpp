@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <thread>
 
 namespace brindo {
 namespace {
@@ -81,9 +82,14 @@ bool CommandRouter::invoke(CommandServices& services, CommandCall call,
     return true;
   }
   auto shared = std::make_shared<CommandCall>(std::move(call));
-  spawn([this, &services, shared] {
+  auto work = [this, &services, shared] {
     shared->reply(run(services, shared->name, shared->payload));
-  });
+  };
+  if (descriptor->run == CommandRun::Blocking) {
+    std::thread(std::move(work)).detach();
+  } else {
+    spawn(std::move(work));
+  }
   return true;
 }
 

@@ -34,8 +34,10 @@
 namespace brindo {
 
 // Inline commands run on the thread that delivers the call and never take the store lock;
-// worker commands run as tasks on worker threads.
-enum class CommandRun { Inline, Worker };
+// worker commands run as tasks on worker threads. Blocking commands, which may wait minutes
+// for something outside the program (a sign-in in the browser), run on a thread of their own
+// beside the workers, so that waiting leaves every worker free.
+enum class CommandRun { Inline, Worker, Blocking };
 
 // The shell's managed state a command may ask for. Absent state makes the asking command fail
 // with the "state not managed" text; setup registers everything before the first call.
@@ -128,9 +130,9 @@ class CommandRouter {
                                  const CommandPayload& payload) const;
 
   // The bridge's entry: answers false for an unknown name (the call is left to the bridge).
-  // Otherwise runs an inline command now, replying before it returns, or hands a worker
-  // command to `spawn`, which replies later; and answers true. The router and `services`
-  // must outlive every spawned task.
+  // Otherwise runs an inline command now, replying before it returns, hands a worker command
+  // to `spawn`, or starts a blocking one on a new thread, both replying later; and answers
+  // true. The router and `services` must outlive every spawned task and blocking thread.
   bool invoke(CommandServices& services, CommandCall call, const CommandSpawner& spawn) const;
 
  private:

@@ -1,11 +1,13 @@
 #pragma once
 // What the commands ask of the desktop: opening a link or a file with the user's default
-// handler, and showing the sample reminder. The shell implements it on its platform;
+// handler, showing the sample reminder, and sending events to the page (a command's progress).
+// The shell implements it on its platform;
 // XdgDesktop (xdg_desktop.h) is the plain Linux form for tools and tests. Any thread may call.
 
 #include <string_view>
 
 #include "core/base/error.h"
+#include "core/base/json.h"
 
 namespace brindo {
 
@@ -19,6 +21,9 @@ class DesktopActions {
   // Shows the sample reminder (no task) in `style`: "stay", "sound" or "silent". A failure is
   // the desktop's to report; the caller is not told.
   virtual void show_sample_reminder(std::string_view style) = 0;
+  // Sends the event `name` with its payload to the page of every window. An event that cannot
+  // be delivered is dropped; the caller is not told.
+  virtual void emit(std::string_view name, const Json& payload) = 0;
 };
 
 }  // namespace brindo

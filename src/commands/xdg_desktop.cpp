@@ -49,6 +49,16 @@ void XdgDesktop::show_sample_reminder(std::string_view style) {
   std::fprintf(stderr, "A sample reminder (%.*s)\n", static_cast<int>(style.size()), style.data());
 }
 
+void XdgDesktop::emit(std::string_view name, const Json& payload) {
+  std::lock_guard hold(events_lock_);
+  events_.emplace_back(std::string(name), payload);
+}
+
+std::vector<std::pair<std::string, Json>> XdgDesktop::take_events() {
+  std::lock_guard hold(events_lock_);
+  return std::exchange(events_, {});
+}
+
 void XdgDesktop::wait_for_openers() const {
   std::unique_lock hold(children_->lock);
   children_->ended.wait(hold, [this] { return children_->running == 0; });

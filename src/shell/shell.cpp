@@ -6,6 +6,7 @@
 #include "commands/command_table.h"
 #include "shell/app_config.h"
 #include "shell/capture.h"
+#include "shell/mstodo_commands.h"
 #include "shell/reminder_logo.h"
 #include "shell/setup.h"
 #include "shell/share_commands.h"
@@ -30,6 +31,7 @@ Shell::Shell(ShellParts parts, ShellEnvironment env)
       env_(std::move(env)),
       updater_settings_(default_updater_settings()),
       restarter_(parts.platform, env_.args),
+      mstodo_addresses_(mstodo_endpoints()),
       router_(build_command_router()),
       workers_(std::make_unique<WorkerPool>(kCommandWorkers)) {
   register_shell_commands(router_, *this);
@@ -37,6 +39,7 @@ Shell::Shell(ShellParts parts, ShellEnvironment env)
   services_.desktop = &desktop_;
   register_sync_commands(router_, *this);
   register_share_commands(router_, *this);
+  register_mstodo_commands(router_, *this);
 }
 
 Shell::~Shell() = default;

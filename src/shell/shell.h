@@ -21,6 +21,7 @@
 #include "commands/tapped_task.h"
 #include "commands/worker_pool.h"
 #include "core/settings/data_paths.h"
+#include "mstodo_online/mstodo_endpoints.h"
 #include "shell/backups.h"
 #include "shell/links.h"
 #include "shell/platform.h"
@@ -79,6 +80,9 @@ class Shell final : public PlatformHooks {
   UpdaterSettings& updater_settings() { return updater_settings_; }
   PendingUpdate& pending_update() { return pending_update_; }
   ShellRestarter& restarter() { return restarter_; }
+  // Where the online To Do import signs in and reads: the build's addresses, or a test
+  // instance's (mstodo_endpoints.h), read when the shell is made.
+  MsTodoEndpoints& mstodo_addresses() { return mstodo_addresses_; }
 
   CommandRouter& router() { return router_; }
   CommandServices& services() { return services_; }
@@ -114,6 +118,7 @@ class Shell final : public PlatformHooks {
   UpdaterSettings updater_settings_;
   PendingUpdate pending_update_;
   ShellRestarter restarter_;
+  MsTodoEndpoints mstodo_addresses_;
   ImportHolders imports_;
   ShellDesktop desktop_{*this};
   CommandServices services_;

@@ -16,4 +16,8 @@ void ShellDesktop::show_sample_reminder(std::string_view style) {
   show_reminder(shell_, "", std::string(kSampleReminderTitle), std::string(style), false);
 }
 
+void ShellDesktop::emit(std::string_view name, const Json& payload) {
+  (void)shell_.platform().emit(name, payload);
+}
+
 }  // namespace brindo

@@ -21,9 +21,18 @@ class RecordingDesktop final : public DesktopActions {
     std::lock_guard hold(lock_);
     samples_.emplace_back(style);
   }
+  void emit(std::string_view name, const Json& payload) override {
+    std::lock_guard hold(lock_);
+    events_.emplace_back(std::string(name) + " " + json_compact(payload));
+  }
   std::vector<std::string> opened() const {
     std::lock_guard hold(lock_);
     return opened_;
+  }
+  // "<name> <payload as compact JSON>", in the order sent.
+  std::vector<std::string> events() const {
+    std::lock_guard hold(lock_);
+    return events_;
   }
   std::vector<std::string> samples() const {
     std::lock_guard hold(lock_);
@@ -34,6 +43,7 @@ class RecordingDesktop final : public DesktopActions {
   mutable std::mutex lock_;
   std::vector<std::string> opened_;
   std::vector<std::string> samples_;
+  std::vector<std::string> events_;
 };
 
 }  // namespace brindo::testing

@@ -130,6 +130,19 @@ class FakeMicrosoft {
   std::vector<std::string> authorizations_;
 };
 
+// Two lists to read, with their tasks expanded: "Groceries" (Milk open, Eggs completed) and
+// "Waiting for" (Parcel, without a status).
+inline void script_two_lists(FakeMicrosoft& microsoft) {
+  microsoft.script("/me/todo/lists",
+                   {{200, R"({"value":[{"id":"L1","displayName":"Groceries"},)"
+                          R"({"id":"L2","displayName":"Waiting for"}]})"}});
+  microsoft.script("/me/todo/lists/L1/tasks?$expand=checklistItems",
+                   {{200, R"({"value":[{"id":"T1","title":"Milk","status":"notStarted"},)"
+                          R"({"id":"T2","title":"Eggs","status":"completed"}]})"}});
+  microsoft.script("/me/todo/lists/L2/tasks?$expand=checklistItems",
+                   {{200, R"({"value":[{"id":"T3","title":"Parcel"}]})"}});
+}
+
 // The browser of a test: opens the sign-in page (on its own thread, as a real browser runs
 // beside the program), first sends the listener the raw requests in `before`, then follows
 // the page's redirect to the listener. Keeps every answer the listener gave, in order.

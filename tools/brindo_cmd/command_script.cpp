@@ -8,7 +8,7 @@
 namespace brindo {
 namespace {
 
-std::string reply_line(const Result<Json>& result) {
+Json reply_object(const Result<Json>& result) {
   Json out = Json::object();
   if (result && result->is_binary()) {
     // A raw answer (a file's bytes) as the list of its bytes.
@@ -19,24 +19,31 @@ std::string reply_line(const Result<Json>& result) {
   } else {
     out["err"] = result.error().message();
   }
-  return json_compact(out);
+  return out;
 }
 
 }  // namespace
 
-std::string run_script_line(const CommandBridge& bridge, std::string_view line) {
+Json run_script_line(const CommandBridge& bridge, std::string_view line) {
   auto parsed = parse_json(line);
-  if (!parsed) return reply_line(fail("not JSON: " + parsed.error().message()));
+  if (!parsed) return reply_object(fail("not JSON: " + parsed.error().message()));
   const Json& call = *parsed;
   if (!call.is_object() || !call.contains("cmd") || !call["cmd"].is_string())
-    return reply_line(fail("a line is an object with the command name under \"cmd\""));
+    return reply_object(fail("a line is an object with the command name under \"cmd\""));
   const std::string name = call["cmd"].get<std::string>();
   Json args = call.contains("args") ? call["args"] : Json::object();
 
   auto answer = std::make_shared<std::promise<Result<Json>>>();
   std::future<Result<Json>> reply = answer->get_future();
   bridge({name, std::move(args), [answer](Result<Json> r) { answer->set_value(std::move(r)); }});
-  return reply_line(reply.get());
+  return reply_object(reply.get());
+}
+
+void add_page_events(Json& reply, const std::vector<std::pair<std::string, Json>>& events) {
+  if (events.empty()) return;
+  Json list = Json::array();
+  for (const auto& [name, payload] : events) list.push_back(Json::array({name, payload}));
+  reply["events"] = std::move(list);
 }
 
 }  // namespace brindo

@@ -11,7 +11,7 @@
 //
 // Links and files the commands open go through `xdg-open` on PATH, each reply waiting for the
 // openers its command started; the sample reminder is reported on standard error instead of
-// shown.
+// shown; the events a command sends to the page are listed in its reply (command_script.h).
 
 #include <cstdio>
 #include <cstdlib>
@@ -80,11 +80,12 @@ int main(int argc, char** argv) {
   while (std::getline(std::cin, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.find_first_not_of(" \t") == std::string::npos) continue;
-    const std::string reply = brindo::run_script_line(bridge, line);
+    brindo::Json reply = brindo::run_script_line(bridge, line);
     // A reply comes once the openers the command started have ended, so a script can look at
     // what they did.
     desktop.wait_for_openers();
-    std::cout << reply << '\n' << std::flush;
+    brindo::add_page_events(reply, desktop.take_events());
+    std::cout << brindo::json_compact(reply) << '\n' << std::flush;
   }
   finish(shell, 0);
 }

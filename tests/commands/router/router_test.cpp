@@ -196,6 +196,32 @@ TEST_F(RouterTest, InlineCommandsReplyAtOnceWorkerCommandsThroughTheSpawner) {
             "key ids");
 }
 
+TEST_F(RouterTest, ABlockingCommandWaitsOnAThreadOfItsOwnLeavingTheWorkersFree) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  router_.add({"test_wait", CommandRun::Blocking, 0, [released](const CommandContext&) -> Result<Json> {
+                 released.wait();
+                 return Json("done");
+               }});
+  WorkerPool pool(1);
+  const CommandSpawner spawn = [&](std::function<void()> work) { pool.spawn(std::move(work)); };
+  std::promise<Result<Json>> waited, quick;
+  ASSERT_TRUE(router_.invoke(services_,
+                             {"test_wait", Json::object(),
+                              [&](Result<Json> r) { waited.set_value(std::move(r)); }},
+                             spawn));
+  // The one worker still serves while the blocking command waits.
+  ASSERT_TRUE(router_.invoke(services_,
+                             {"test_none", Json::object(),
+                              [&](Result<Json> r) { quick.set_value(std::move(r)); }},
+                             spawn));
+  EXPECT_TRUE(quick.get_future().get());
+  release.set_value();
+  auto reply = waited.get_future().get();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(*reply, "done");
+}
+
 TEST_F(RouterTest, WorkerCommandsOverlapButReachTheStoreOneAtATime) {
   std::atomic<int> inside{0}, most{0};
   router_.add({"test_hold", CommandRun::Worker, 2, [&](const CommandContext& ctx) -> Result<Json> {

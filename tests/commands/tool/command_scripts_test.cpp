@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/tool/script_session.h"
+#include "mstodo_online/fake_microsoft.h"
 #include "support/temp_dir.h"
 
 namespace brindo {
@@ -30,6 +31,25 @@ INSTANTIATE_TEST_SUITE_P(Families, CommandScriptTest,
                          ::testing::Values("imports.cmds", "attachments.cmds", "links.cmds",
                                            "reminders.cmds"),
                          [](const auto& info) { return fs::path(info.param).stem().string(); });
+
+// The online To Do import against the scripted Microsoft services: the tool signs in at their
+// addresses (a test instance may point it there) and the recording opener plays the browser.
+TEST(OnlineToDoScript, RepliesAsWritten) {
+  testing::FakeMicrosoft microsoft;
+  testing::script_two_lists(microsoft);
+  testing::TempDir dir;
+  const MsTodoEndpoints at = microsoft.endpoints();
+  const testing::ScriptExtras extras{
+      .env = {"BRINDO_DB=" + (dir.path() / "brindo.db").string(),
+              "BRINDO_MSTODO_LOGIN_URL=" + at.authority, "BRINDO_MSTODO_GRAPH_URL=" + at.graph_base},
+      .vars = {{"login", at.authority}},
+      .browse = at.authority + "/authorize?",
+  };
+  const auto problems = testing::run_command_script(
+      BRINDO_CMD_EXE, kScripts / "mstodo_online.cmds", fs::path(BRINDO_CMD_SCRIPTS) / "fixtures",
+      dir.path(), extras);
+  for (const auto& problem : problems) ADD_FAILURE() << problem;
+}
 
 TEST(ScriptLines, NamesAreLearnedThenHeld) {
   std::map<std::string, std::string> vars{{"dir", "/d"}};

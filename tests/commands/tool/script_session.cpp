@@ -83,11 +83,16 @@ std::string base64(const std::string& bytes) {
   return out;
 }
 
-// The recording opener: appends its arguments, joined by " ", and a line feed to $dir/opened.
-void write_opener(const fs::path& bin, const fs::path& record) {
+// The recording opener: appends its arguments, joined by " ", and a line feed to $dir/opened;
+// a target that begins with `browse` is then fetched as a browser would, following redirects.
+void write_opener(const fs::path& bin, const fs::path& record, const std::string& browse) {
   fs::create_directories(bin);
-  std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" << record.string()
-                                  << "'\n";
+  std::ofstream opener(bin / "xdg-open");
+  opener << "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" << record.string() << "'\n";
+  if (!browse.empty()) {
+    opener << "case \"$1\" in '" << browse << "'*) exec curl -s -o /dev/null -L \"$1\";; esac\n";
+  }
+  opener.close();
   ::chmod((bin / "xdg-open").c_str(), 0755);
 }
 
@@ -182,13 +187,15 @@ std::string substitute(const std::string& text, const std::map<std::string, std:
 }
 
 std::vector<std::string> run_command_script(const fs::path& tool, const fs::path& script,
-                                            const fs::path& fixtures, const fs::path& dir) {
+                                            const fs::path& fixtures, const fs::path& dir,
+                                            const ScriptExtras& extras) {
   for (const char* sub : {"tmp", "home", "config"}) fs::create_directories(dir / sub);
   const fs::path record = dir / "opened";
-  write_opener(dir / "bin", record);
+  write_opener(dir / "bin", record, extras.browse);
 
   std::map<std::string, std::string> vars = {
       {"dir", dir.string()}, {"files", (dir / "files").string()}, {"fixtures", fixtures.string()}};
+  vars.insert(extras.vars.begin(), extras.vars.end());
   for (const auto& entry : fs::directory_iterator(fixtures)) {
     if (entry.path().extension() == ".zip") {
       vars[entry.path().stem().string() + "_zip"] = base64(read_file(entry.path()));
@@ -196,7 +203,9 @@ std::vector<std::string> run_command_script(const fs::path& tool, const fs::path
   }
 
   std::vector<std::string> problems;
-  Tool session(tool, dir / "brindo.db", session_env(dir, dir / "bin"));
+  std::vector<std::string> env = session_env(dir, dir / "bin");
+  env.insert(env.end(), extras.env.begin(), extras.env.end());
+  Tool session(tool, dir / "brindo.db", env);
   if (!session.running()) return {"brindo-cmd did not start"};
   std::ifstream lines(script);
   std::string line, reply;

@@ -14,7 +14,8 @@
 // folder) and, for every fixture file NAME.zip, $NAME_zip holding its Base64 text.
 //
 // The tool runs with TZ=UTC, TMPDIR, HOME and XDG_CONFIG_HOME inside the session's folder, and
-// a recording xdg-open first on PATH.
+// a recording xdg-open first on PATH. The recording opener also plays the browser for a
+// target that begins with the session's `browse` prefix: it fetches it, following redirects.
 
 #include <filesystem>
 #include <map>
@@ -23,12 +24,20 @@
 
 namespace brindo::testing {
 
+// What a session adds to the above.
+struct ScriptExtras {
+  std::vector<std::string> env;               // "NAME=value" entries for the tool
+  std::map<std::string, std::string> vars;    // more $names known from the start
+  std::string browse;                         // empty: the opener only records
+};
+
 // The differences found, one sentence each (the line number and what differed); empty when
 // every reply and opener start matched.
 std::vector<std::string> run_command_script(const std::filesystem::path& tool,
                                             const std::filesystem::path& script,
                                             const std::filesystem::path& fixtures,
-                                            const std::filesystem::path& session_dir);
+                                            const std::filesystem::path& session_dir,
+                                            const ScriptExtras& extras = {});
 
 // Matches `actual` against `pattern` as a reply line is matched; learns the new $names.
 bool match_line(const std::string& pattern, const std::string& actual,

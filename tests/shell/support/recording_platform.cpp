@@ -186,9 +186,19 @@ Status RecordingPlatform::register_url_scheme(std::string_view scheme) {
 }
 
 void RecordingPlatform::open_external(std::string_view target) {
+  std::function<void(const std::string&)> opener;
+  {
+    std::lock_guard lock(mutex_);
+    calls_.push_back("open_external " + std::string(target));
+    opened_.emplace_back(target);
+    opener = opener_;
+  }
+  if (opener) opener(std::string(target));
+}
+
+void RecordingPlatform::set_opener(std::function<void(const std::string&)> opener) {
   std::lock_guard lock(mutex_);
-  calls_.push_back("open_external " + std::string(target));
-  opened_.emplace_back(target);
+  opener_ = std::move(opener);
 }
 
 void RecordingPlatform::set_default_icon(std::optional<Image> icon) {

@@ -73,6 +73,9 @@ class RecordingPlatform final : public Platform {
   // --- Set-up of the simulated desktop ---
   void set_default_icon(std::optional<Image> icon);
   void set_another_instance_running(bool running);
+  // What the desktop's opener then does with each target it is handed (a test's browser); it
+  // runs on the caller's thread, after the target is recorded and outside the record's lock.
+  void set_opener(std::function<void(const std::string&)> opener);
   // The named operation ("register_shortcut", "show_notification", "enable_start_at_login",
   // "register_url_scheme", "create_tray", "create_window", "set_badge", "set_tray_icon") fails
   // with "<operation> failed" from now on.
@@ -134,6 +137,7 @@ class RecordingPlatform final : public Platform {
   std::optional<std::vector<std::string>> start_at_login_;
   std::vector<std::string> schemes_;
   std::vector<std::string> opened_;
+  std::function<void(const std::string&)> opener_;
   std::optional<int> quit_status_;
   bool another_instance_ = false;
 };

@@ -1,0 +1,38 @@
+#include "shell/mstodo_commands.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "commands/import_commands.h"
+#include "mstodo_online/graph_reader.h"
+#include "shell/shell.h"
+
+namespace brindo {
+namespace {
+
+Result<Json> mstodo_connect(Shell& shell, const CommandContext& ctx) {
+  ImportHolders* imports = BRINDO_TRY(ctx.imports());
+  DesktopActions* desktop = BRINDO_TRY(ctx.desktop());
+  const MsTodoEndpoints endpoints = shell.mstodo_addresses();
+  SignInSetup sign_in{.endpoints = endpoints};
+  // Whether a browser opened is not looked at: without one the sign-in times out.
+  sign_in.open_browser = [desktop](const std::string& url) { (void)desktop->open(url); };
+  GraphSetup graph{.base = endpoints.graph_base};
+  graph.progress = [desktop](const std::string& text) {
+    desktop->emit("mstodo-progress", Json(text));
+  };
+  std::vector<SourceList> lists = BRINDO_TRY(fetch_mstodo_lists(sign_in, graph));
+  Json answer = summarize_lists(lists);
+  BRINDO_TRY(imports->ms_todo.replace(std::move(lists)));
+  return answer;
+}
+
+}  // namespace
+
+void register_mstodo_commands(CommandRouter& router, Shell& shell) {
+  router.add({"mstodo_connect", CommandRun::Blocking, 0,
+              [&shell](const CommandContext& ctx) { return mstodo_connect(shell, ctx); }});
+}
+
+}  // namespace brindo

@@ -1,0 +1,21 @@
+#pragma once
+// The online Microsoft To Do import's read command.
+//   mstodo_connect   no arguments   [ImportList]; the lists read replace those held for
+//                                   mstodo_import
+// It signs in through the browser (the sign-in page goes to the desktop's opener as one
+// argument; the browser comes back to a listener on 127.0.0.1), tells the page how far it got
+// with "mstodo-progress" events (a text each) and reads every list from Microsoft Graph. A
+// blocking command: it may wait minutes for the browser on a thread of its own. It takes no
+// store lock at all and the holder's lock only to replace the lists; a failure leaves what was
+// held before.
+
+#include "commands/command_router.h"
+
+namespace brindo {
+
+class Shell;
+
+// Adds mstodo_connect to `router`; `shell` must outlive it.
+void register_mstodo_commands(CommandRouter& router, Shell& shell);
+
+}  // namespace brindo

@@ -1,0 +1,92 @@
+// The online To Do import through the shell's bridge: mstodo_connect signs in through the
+// desktop's opener against the scripted Microsoft services, tells the page how far it got and
+// holds the lists for mstodo_import; a failed sign-in keeps what was held.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "mstodo_online/fake_microsoft.h"
+#include "shell/support/shell_fixture.h"
+
+namespace brindo::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::StartsWith;
+
+class MsTodoConnect : public ShellFixture {
+ protected:
+  MsTodoConnect() { script_two_lists(microsoft); }
+
+  void start_signed_in() {
+    start();
+    shell->mstodo_addresses() = microsoft.endpoints();
+    platform.set_opener(browser.opener());
+  }
+
+  FakeMicrosoft microsoft;
+  TestBrowser browser;
+};
+
+TEST_F(MsTodoConnect, SignsInThroughTheOpenerTellsThePageAndHoldsTheListsForTheImport) {
+  start_signed_in();
+  // The browser comes back only once the test lets it: meanwhile the commands still answer.
+  std::promise<void> go;
+  std::shared_future<void> may_go = go.get_future().share();
+  std::thread gate;
+  platform.set_opener([&, may_go](const std::string& url) {
+    gate = std::thread([&, may_go, url] {
+      may_go.wait();
+      browser.opener()(url);
+    });
+  });
+  auto connect = std::async(std::launch::async, [this] { return call("mstodo_connect"); });
+  EXPECT_TRUE(call("sidebar"));
+  go.set_value();
+  auto lists = connect.get();
+  gate.join();
+  browser.finish();
+  ASSERT_TRUE(lists) << lists.error().message();
+
+  EXPECT_EQ(json_compact(*lists),
+            R"([{"name":"Groceries","open":1,"done":1,"rule":{"as":"context","name":"@shopping"}},)"
+            R"({"name":"Waiting for","open":1,"done":0,"rule":{"as":"waiting"}}])");
+  ASSERT_EQ(platform.opened().size(), 1u);
+  EXPECT_THAT(platform.opened()[0],
+              StartsWith(microsoft.endpoints().authority + "/authorize?client_id=" +
+                         microsoft.endpoints().client_id + "&response_type=code"));
+  EXPECT_THAT(platform.emitted("mstodo-progress"),
+              ElementsAre(Json("Signed in. Reading your lists..."),
+                          Json("Reading list 1 of 2: Groceries"),
+                          Json("Reading list 2 of 2: Waiting for")));
+
+  auto report = call("mstodo_import", Json{{"rules", Json::object()}});
+  ASSERT_TRUE(report) << report.error().message();
+  EXPECT_EQ((*report)["lists"], 2);
+  EXPECT_EQ((*report)["tasks_open"], 2);
+  EXPECT_EQ(call("undo").value(), "Import from Microsoft To Do");
+}
+
+TEST_F(MsTodoConnect, AFailedSignInAnswersItsMessageAndKeepsTheListsReadBefore) {
+  start_signed_in();
+  ASSERT_TRUE(call("mstodo_connect"));
+  browser.finish();
+
+  TestBrowser second;
+  platform.set_opener(second.opener());
+  microsoft.script_token({400, R"({"error_description":"The code has expired."})"});
+  auto refused = call("mstodo_connect");
+  second.finish();
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(), "Microsoft refused the sign-in: The code has expired.");
+
+  auto report = call("mstodo_import", Json{{"rules", Json::object()}});
+  ASSERT_TRUE(report) << report.error().message();
+  EXPECT_EQ((*report)["lists"], 2);
+}
+
+}  // namespace
+}  // namespace brindo::testing
