@@ -9,6 +9,7 @@
 #include <cstring>
 #include <httplib.h>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,20 +17,22 @@
 
 #include "mcp/listen_address.h"
 #include "mcp/sorted_json.h"
+#include "net/deadline_server.h"
 
 namespace brindo {
 namespace {
 
 constexpr std::uint64_t kMaxBody = 1'000'000;
 constexpr time_t kTimeoutSeconds = 5;
+// Each request must arrive whole within this time of its connection being taken up, so a
+// client that trickles bytes holds its serving thread no longer than that.
+constexpr std::chrono::seconds kRequestBudget{kTimeoutSeconds};
+// Connections read and answered at once; the router still runs one message at a time.
+constexpr std::size_t kConnectionsAtOnce = 32;
 
-// Runs each accepted connection to its end on the accepting thread, so that messages reach the
-// router one at a time, in the order their connections arrived.
-class InlineTaskQueue final : public httplib::TaskQueue {
- public:
-  void enqueue(std::function<void()> fn) override { fn(); }
-  void shutdown() override {}
-};
+// Set when this code answered the request the calling thread serves; httplib answers the rest
+// itself (a request it could not read), and those are reported as failed.
+thread_local bool t_answered = false;
 
 // Equal texts, compared without stopping at the first difference: the path carries the token.
 bool same_secret(std::string_view a, std::string_view b) {
@@ -85,19 +88,18 @@ BodyCheck check_body(const httplib::Request& req) {
 
 struct McpHttpServer::Impl {
   RpcRouter& router;
+  // The router and its tools run one message at a time, whichever connection brought it.
+  std::mutex router_mutex;
   std::string expected_path;
-  httplib::Server server;
+  net::DeadlineServer server{net::RequestBudget{kRequestBudget, kRequestBudget}};
   int port = 0;
   std::atomic<bool> stopped = false;
   std::atomic<bool> serving = false;
-  // Set when this code answered the current request; httplib answers the rest itself (a request
-  // it could not read), and those are reported as failed.
-  bool answered = false;
 
   Impl(RpcRouter& r, std::string path) : router(r), expected_path(std::move(path)) {}
 
   void respond(httplib::Response& res, int status, const std::string& body) {
-    answered = true;
+    t_answered = true;
     res.status = status;
     if (body.empty()) return;
     // A sized content provider keeps httplib from compressing the body for clients that accept
@@ -115,7 +117,7 @@ struct McpHttpServer::Impl {
   }
 
   httplib::Server::HandlerResponse check(const httplib::Request& req, httplib::Response& res) {
-    answered = false;
+    t_answered = false;
     std::string_view target = req.target;
     std::string_view path = target.substr(0, target.find('?'));
     if (!same_secret(path, expected_path)) {
@@ -142,6 +144,7 @@ struct McpHttpServer::Impl {
     if (!message) return respond_unreadable(res, message.error());
 
     std::optional<Json> reply;
+    std::lock_guard lock(router_mutex);
     if (message->is_array()) {
       Json replies = Json::array();
       for (const Json& element : *message) {
@@ -159,10 +162,10 @@ struct McpHttpServer::Impl {
   }
 
   void log(const httplib::Request&, const httplib::Response& res) {
-    if (!answered) {
+    if (!t_answered) {
       std::fprintf(stderr, "request failed: the request could not be read (answered %d)\n", res.status);
     }
-    answered = false;
+    t_answered = false;
   }
 };
 
@@ -176,7 +179,7 @@ Result<std::unique_ptr<McpHttpServer>> McpHttpServer::listen(RpcRouter& router,
 
   auto impl = std::make_unique<Impl>(router, "/" + options.token + "/mcp");
   httplib::Server& server = impl->server;
-  server.new_task_queue = [] { return new InlineTaskQueue; };
+  server.new_task_queue = [] { return new httplib::ThreadPool(kConnectionsAtOnce); };
   // SO_REUSEADDR alone: a port another server listens on must fail to bind.
   server.set_socket_options([](socket_t sock) {
     int yes = 1;

@@ -4,8 +4,10 @@
 // replies), "202 Accepted" when nothing is answered, "400 Bad Request" with the -32700 object
 // when the body is not one JSON value, "404 Not Found" for any other path, "405 Method Not
 // Allowed" for any other method, "413 Payload Too Large" for a body over 1,000,000 bytes. Every
-// answer closes its connection. Connections are served one at a time on the calling thread;
-// a connection that stays silent for a few seconds is dropped.
+// answer closes its connection. Up to 32 connections are read and answered at once on threads
+// of the server's own, while the router takes their messages one at a time; a request that has
+// not arrived whole within 5 seconds of its connection being taken up is dropped, so a client
+// that trickles bytes or stays silent never holds the others up for long.
 
 #include <memory>
 

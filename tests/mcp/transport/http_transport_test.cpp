@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <memory>
+#include <vector>
 
 #include "fake_tools.h"
 #include "support/fixed_clock.h"
 #include "support/loopback_client.h"
+#include "support/trickling_client.h"
 
 namespace brindo {
 namespace {
@@ -105,6 +108,21 @@ TEST_F(HttpTransportTest, AnswersEachRequestAsTheEndpointPromises) {
       {"two requests on one connection", post(kPath, kPing) + post(kPath, kPing), ok(kPong)},
   };
   for (const Case& c : cases) EXPECT_EQ(exchange(c.request), c.answer) << c.what;
+}
+
+TEST_F(HttpTransportTest, ClientsThatTrickleTheirRequestsHoldUpNoOther) {
+  // Thirty clients each send the start of a request and then a byte every half second; none of
+  // them would ever run into a time-out on a single read.
+  std::vector<std::unique_ptr<testing::TricklingClient>> slow;
+  for (int i = 0; i < 30; ++i) {
+    slow.push_back(std::make_unique<testing::TricklingClient>(server_->port(), "POST /" + kToken,
+                                                              std::chrono::milliseconds(500)));
+  }
+  EXPECT_EQ(exchange(post(kPath, kPing)), ok(kPong)) << "answered while the slow clients send";
+  // Each slow client is cut off once its request has taken longer than a request may.
+  EXPECT_TRUE(slow.front()->wait_until_cut(std::chrono::seconds(30)));
+  EXPECT_TRUE(slow.back()->wait_until_cut(std::chrono::seconds(30)));
+  EXPECT_EQ(exchange(post(kPath, kPing)), ok(kPong));
 }
 
 TEST_F(HttpTransportTest, AnAddressInUseFailsAtStart) {
