@@ -25,7 +25,9 @@ class DeadlineServer : public httplib::Server {
   explicit DeadlineServer(RequestBudget budget) : budget_(budget) {}
 
   // Makes the connection that the calling thread is answering close after this answer, as
-  // when a handler refused a body without reading all of it. Call from a handler.
+  // when a handler refused a body without reading all of it; what the client still sends is
+  // read and dropped for up to 2 s (at most 1 MiB) first, so that the answer reaches it.
+  // Call from a handler.
   static void close_after_answer();
 
  private:

@@ -2,10 +2,14 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <thread>
+
+#include "net/deadline_server.h"
 
 namespace brindo::sync_server {
 namespace {
@@ -14,7 +18,9 @@ constexpr std::size_t kMaxWaitSpaces = 1000;
 // Share bodies are small: the largest is an invite, whose sealed part is at most 64 KiB.
 constexpr std::size_t kMaxJsonBody = 256 * 1024;
 
-using Call = std::function<Checked<Json>(const httplib::Request&, PageFaults)>;
+// One endpoint: the request, the faults it plays and its body (empty for a GET).
+using Call =
+    std::function<Checked<Json>(const httplib::Request&, PageFaults, const std::string& body)>;
 
 void answer(httplib::Response& res, int status, const Json& body) {
   res.status = status;
@@ -79,61 +85,114 @@ Checked<std::vector<SpacePosition>> wait_spaces(const httplib::Request& req) {
   return out;
 }
 
-Checked<Json> json_body(const httplib::Request& req) {
-  if (req.body.size() > kMaxJsonBody)
-    return std::unexpected(error_reply(413, "request body too large"));
-  auto body = parse_json(req.body);
+Checked<Json> json_body(const std::string& text) {
+  auto body = parse_json(text);
   if (!body)
     return std::unexpected(error_reply(400, "the body is not JSON: " + body.error().message()));
   return *body;
 }
 
-// Wraps one endpoint: plays the faults queued for `path`, then the call itself.
-httplib::Server::Handler with_faults(FaultPlan& faults, std::string path, Call call) {
+// Reads a request body of at most `limit` bytes. The bytes are counted as they arrive, however
+// they are sent (a chunked body has no length up front), and reading stops at the first byte
+// past the limit; a declared length past it is refused before anything is read.
+Checked<std::string> read_body(const httplib::Request& req, const httplib::ContentReader& reader,
+                               std::size_t limit) {
+  const auto too_large = [] { return std::unexpected(error_reply(413, "request body too large")); };
+  if (!req.has_header("Transfer-Encoding") && req.has_header("Content-Length") &&
+      std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10) > limit)
+    return too_large();
+  std::string body;
+  bool over = false;
+  const bool read = reader([&](const char* data, std::size_t size) {
+    over = size > limit - body.size();
+    if (!over) body.append(data, size);
+    return !over;
+  });
+  if (over) return too_large();
+  if (!read) return std::unexpected(error_reply(400, "the request body could not be read"));
+  return body;
+}
+
+// Plays the faults queued for `path`, then the call itself, and writes the answer.
+void serve(FaultPlan& faults, const std::string& path, const Call& call,
+           const httplib::Request& req, httplib::Response& res, const std::string& body) {
+  PageFaults page;
+  std::optional<Fault> status;
+  for (const Fault& f : faults.take(path, req.has_param("space"))) {
+    switch (f.kind) {
+      case FaultKind::Delay:
+        std::this_thread::sleep_for(std::chrono::milliseconds(f.delay_ms));
+        break;
+      case FaultKind::Corrupt:
+        page.corrupt = true;
+        break;
+      case FaultKind::Replay:
+        page.replay = true;
+        break;
+      case FaultKind::Stuck:
+        page.stuck = true;
+        break;
+      case FaultKind::Status:
+        status = f;
+        break;
+    }
+  }
+  if (status && !status->after_handler) return answer_fault(res, *status);
+  answer(res, call(req, page, body));
+  if (status) answer_fault(res, *status);
+}
+
+httplib::Server::Handler get_route(FaultPlan& faults, std::string path, Call call) {
   return [&faults, path = std::move(path), call = std::move(call)](const httplib::Request& req,
                                                                    httplib::Response& res) {
-    PageFaults page;
-    std::optional<Fault> status;
-    for (const Fault& f : faults.take(path, req.has_param("space"))) {
-      switch (f.kind) {
-        case FaultKind::Delay:
-          std::this_thread::sleep_for(std::chrono::milliseconds(f.delay_ms));
-          break;
-        case FaultKind::Corrupt:
-          page.corrupt = true;
-          break;
-        case FaultKind::Replay:
-          page.replay = true;
-          break;
-        case FaultKind::Stuck:
-          page.stuck = true;
-          break;
-        case FaultKind::Status:
-          status = f;
-          break;
-      }
-    }
-    if (status && !status->after_handler) return answer_fault(res, *status);
-    answer(res, call(req, page));
-    if (status) answer_fault(res, *status);
+    serve(faults, path, call, req, res, std::string());
   };
+}
+
+using BodyHandler =
+    std::function<void(const httplib::Request&, httplib::Response&, const std::string& body)>;
+
+// A POST handler that reads the body whole first, up to `limit` bytes. A refused body is left
+// unread, so its connection closes after the answer.
+httplib::Server::HandlerWithContentReader with_body(std::size_t limit, BodyHandler handle) {
+  return [limit, handle = std::move(handle)](const httplib::Request& req, httplib::Response& res,
+                                             const httplib::ContentReader& reader) {
+    const auto body = read_body(req, reader, limit);
+    if (!body) {
+      net::DeadlineServer::close_after_answer();
+      return answer(res, body.error().status, body.error().body);
+    }
+    handle(req, res, *body);
+  };
+}
+
+httplib::Server::HandlerWithContentReader post_route(FaultPlan& faults, std::string path,
+                                                     std::size_t limit, Call call) {
+  return with_body(limit, [&faults, path = std::move(path), call = std::move(call)](
+                              const httplib::Request& req, httplib::Response& res,
+                              const std::string& body) {
+    serve(faults, path, call, req, res, body);
+  });
 }
 
 using ShareCall = Checked<Json> (SyncService::*)(const Credentials&, const Json&);
 
 void install_share_route(httplib::Server& http, SyncService& service, FaultPlan& faults,
-                         const std::string& path, ShareCall share) {
-  http.Post(path,
-            with_faults(faults, path, [&service, share](const httplib::Request& req, PageFaults) {
-              const auto body = json_body(req);
-              if (!body) return Checked<Json>(std::unexpected(body.error()));
-              return (service.*share)(credentials_of(req), *body);
-            }));
+                         const std::string& path, ShareCall share, std::size_t limit) {
+  http.Post(path, post_route(faults, path, limit,
+                             [&service, share](const httplib::Request& req, PageFaults,
+                                               const std::string& text) {
+                               const auto body = json_body(text);
+                               if (!body) return Checked<Json>(std::unexpected(body.error()));
+                               return (service.*share)(credentials_of(req), *body);
+                             }));
 }
 
 void install_admin_routes(httplib::Server& http, FaultPlan& faults) {
-  http.Post("/admin/faults", [&faults](const httplib::Request& req, httplib::Response& res) {
-    const auto body = parse_json(req.body);
+  http.Post("/admin/faults", with_body(kMaxJsonBody, [&faults](const httplib::Request&,
+                                                               httplib::Response& res,
+                                                               const std::string& text) {
+    const auto body = parse_json(text);
     if (!body) return refuse(res, 400, body.error().message());
     const Json list = body->is_array() ? *body : Json::array({*body});
     std::vector<Fault> parsed;
@@ -144,10 +203,30 @@ void install_admin_routes(httplib::Server& http, FaultPlan& faults) {
     }
     for (auto& f : parsed) faults.add(std::move(f));
     answer(res, 200, Json{{"queued", parsed.size()}});
-  });
-  http.Post("/admin/faults/clear", [&faults](const httplib::Request&, httplib::Response& res) {
+  }));
+  http.Post("/admin/faults/clear", with_body(kMaxJsonBody, [&faults](const httplib::Request&,
+                                                                     httplib::Response& res,
+                                                                     const std::string&) {
     faults.clear();
     answer(res, 200, Json{{"cleared", true}});
+  }));
+}
+
+// Bodies are read only by the POST endpoints above, each up to its own limit: a POST anywhere
+// else, and every method that may carry a body but that no endpoint takes, is refused before
+// any of its body is read.
+void refuse_other_bodies(httplib::Server& http) {
+  http.Post(R"([\s\S]*)", [](const httplib::Request&, httplib::Response& res,
+                            const httplib::ContentReader&) {
+    net::DeadlineServer::close_after_answer();
+    refuse(res, 404, "no such endpoint");
+  });
+  http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    if (req.method == "GET" || req.method == "HEAD" || req.method == "POST")
+      return httplib::Server::HandlerResponse::Unhandled;
+    net::DeadlineServer::close_after_answer();
+    refuse(res, 405, "method not allowed");
+    return httplib::Server::HandlerResponse::Handled;
   });
 }
 
@@ -170,41 +249,53 @@ std::string_view status_text(int status) {
 
 void install_routes(httplib::Server& http, SyncService& service, FaultPlan& faults,
                     const ServerOptions& options) {
-  http.Get(
-      "/v1/pull",
-      with_faults(faults, "/v1/pull", [&service](const httplib::Request& req, PageFaults page) {
-        const auto after = after_param(req);
-        if (!after) return Checked<Json>(std::unexpected(after.error()));
-        return service.pull(credentials_of(req), space_param(req), *after, page);
-      }));
-  http.Post("/v1/push",
-            with_faults(faults, "/v1/push", [&service](const httplib::Request& req, PageFaults) {
-              const bool is_file = req.get_header_value("X-Kind") == "file";
-              return service.push(credentials_of(req), space_param(req), is_file, req.body);
-            }));
-  http.Get("/v1/wait",
-           with_faults(faults, "/v1/wait", [&service](const httplib::Request& req, PageFaults) {
-             const auto after = after_param(req);
-             if (!after) return Checked<Json>(std::unexpected(after.error()));
-             const auto spaces = wait_spaces(req);
-             if (!spaces) return Checked<Json>(std::unexpected(spaces.error()));
-             return service.wait(credentials_of(req), *after, *spaces);
-           }));
-  http.Post("/v1/share/peek", with_faults(faults, "/v1/share/peek",
-                                          [&service](const httplib::Request& req, PageFaults) {
-                                            const auto body = json_body(req);
-                                            if (!body)
-                                              return Checked<Json>(std::unexpected(body.error()));
-                                            return service.share_peek(*body);
-                                          }));
-  install_share_route(http, service, faults, "/v1/share/create", &SyncService::share_create);
-  install_share_route(http, service, faults, "/v1/share/invite", &SyncService::share_invite);
-  install_share_route(http, service, faults, "/v1/share/join", &SyncService::share_join);
-  install_share_route(http, service, faults, "/v1/share/leave", &SyncService::share_leave);
-  install_share_route(http, service, faults, "/v1/share/close", &SyncService::share_close);
-  install_share_route(http, service, faults, "/v1/share/members", &SyncService::share_members);
-  install_share_route(http, service, faults, "/v1/share/remove", &SyncService::share_remove);
+  const std::size_t json_limit = std::min(kMaxJsonBody, options.max_body_bytes);
+  http.Get("/v1/pull", get_route(faults, "/v1/pull",
+                                 [&service](const httplib::Request& req, PageFaults page,
+                                            const std::string&) {
+                                   const auto after = after_param(req);
+                                   if (!after) return Checked<Json>(std::unexpected(after.error()));
+                                   return service.pull(credentials_of(req), space_param(req),
+                                                       *after, page);
+                                 }));
+  http.Post("/v1/push", post_route(faults, "/v1/push", options.max_body_bytes,
+                                   [&service](const httplib::Request& req, PageFaults,
+                                              const std::string& body) {
+                                     const bool is_file = req.get_header_value("X-Kind") == "file";
+                                     return service.push(credentials_of(req), space_param(req),
+                                                         is_file, body);
+                                   }));
+  http.Get("/v1/wait", get_route(faults, "/v1/wait",
+                                 [&service](const httplib::Request& req, PageFaults,
+                                            const std::string&) {
+                                   const auto after = after_param(req);
+                                   if (!after) return Checked<Json>(std::unexpected(after.error()));
+                                   const auto spaces = wait_spaces(req);
+                                   if (!spaces)
+                                     return Checked<Json>(std::unexpected(spaces.error()));
+                                   return service.wait(credentials_of(req), *after, *spaces);
+                                 }));
+  http.Post("/v1/share/peek", post_route(faults, "/v1/share/peek", json_limit,
+                                         [&service](const httplib::Request&, PageFaults,
+                                                    const std::string& text) {
+                                           const auto body = json_body(text);
+                                           if (!body)
+                                             return Checked<Json>(std::unexpected(body.error()));
+                                           return service.share_peek(*body);
+                                         }));
+  const std::pair<const char*, ShareCall> shares[] = {
+      {"/v1/share/create", &SyncService::share_create},
+      {"/v1/share/invite", &SyncService::share_invite},
+      {"/v1/share/join", &SyncService::share_join},
+      {"/v1/share/leave", &SyncService::share_leave},
+      {"/v1/share/close", &SyncService::share_close},
+      {"/v1/share/members", &SyncService::share_members},
+      {"/v1/share/remove", &SyncService::share_remove},
+  };
+  for (const auto& [path, call] : shares)
+    install_share_route(http, service, faults, path, call, json_limit);
   if (options.test_faults) install_admin_routes(http, faults);
+  refuse_other_bodies(http);
 
   // Refusals made by the HTTP layer itself (unknown path, body too large) get a JSON body too.
   http.set_error_handler(httplib::Server::HandlerWithResponse(

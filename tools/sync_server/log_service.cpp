@@ -56,11 +56,11 @@ Checked<Json> SyncService::push(const Credentials& who, const std::optional<std:
       return std::unexpected(error_reply(410, "the owner stopped sharing this project"));
     log = space_log(*space);
   }
-  if (is_file) {
-    const std::int64_t used = STORE_TRY(db_->file_bytes(log));
-    if (used + static_cast<std::int64_t>(body.size()) > options_.file_quota_bytes)
-      return std::unexpected(error_reply(507, "attachment space full"));
-  }
+  const std::int64_t used = STORE_TRY(db_->stored_bytes(log, is_file));
+  const std::int64_t quota = is_file ? options_.file_quota_bytes : options_.change_quota_bytes;
+  if (used + static_cast<std::int64_t>(body.size()) > quota)
+    return std::unexpected(
+        error_reply(507, is_file ? "attachment space full" : "change space full"));
   const std::int64_t seq = STORE_TRY(db_->append_blob(log, who.device, is_file, body));
   STORE_TRY(txn.commit());
   wake_waiters();
@@ -81,17 +81,42 @@ Result<bool> SyncService::changed_since(const Credentials& who, std::int64_t aft
   return false;
 }
 
+bool SyncService::take_poll(const std::string& account) {
+  std::size_t& mine = waiting_polls_[account];
+  if (mine >= options_.polls_per_account || all_waiting_polls_ >= max_waiting_polls(options_)) {
+    if (mine == 0) waiting_polls_.erase(account);
+    return false;
+  }
+  ++mine;
+  ++all_waiting_polls_;
+  return true;
+}
+
+void SyncService::give_back_poll(const std::string& account) {
+  --all_waiting_polls_;
+  if (const auto it = waiting_polls_.find(account); --it->second == 0) waiting_polls_.erase(it);
+}
+
 Checked<Json> SyncService::wait(const Credentials& who, std::int64_t after,
                                 const std::vector<SpacePosition>& spaces) {
   const auto deadline = std::chrono::steady_clock::now() + options_.hold;
   Lock lock(mutex_);
   CHECK_TRY(authenticate(who, false));
+  if (STORE_TRY(changed_since(who, after, spaces))) return Json{{"changed", true}};
+  // A poll beyond its account's share, or beyond the server's, answers at once instead of
+  // waiting, so that long polls never take the threads every other call needs.
+  if (!take_poll(who.account)) return Json{{"changed", false}};
+  struct GiveBack {
+    SyncService& service;
+    const std::string& account;
+    ~GiveBack() { service.give_back_poll(account); }  // runs with the mutex held
+  } give_back{*this, who.account};
   for (;;) {
     const std::uint64_t seen = generation_;
-    if (STORE_TRY(changed_since(who, after, spaces))) return Json{{"changed", true}};
     const bool woken =
         changed_.wait_until(lock, deadline, [&] { return generation_ != seen || stopping_; });
     if (!woken || stopping_) return Json{{"changed", false}};
+    if (STORE_TRY(changed_since(who, after, spaces))) return Json{{"changed", true}};
   }
 }
 

@@ -14,7 +14,8 @@ CREATE TABLE IF NOT EXISTS accounts (
 CREATE TABLE IF NOT EXISTS logs (
   log TEXT PRIMARY KEY,
   last_seq INTEGER NOT NULL,
-  file_bytes INTEGER NOT NULL
+  file_bytes INTEGER NOT NULL,
+  batch_bytes INTEGER NOT NULL DEFAULT 0
 );
 CREATE TABLE IF NOT EXISTS blobs (
   log TEXT NOT NULL,
@@ -46,6 +47,15 @@ CREATE TABLE IF NOT EXISTS invites (
   used_by TEXT,
   used_ms INTEGER
 );
+)sql";
+
+// Databases made before change batches were counted get the column, filled from their blobs.
+constexpr std::string_view kCountBatches = R"sql(
+BEGIN IMMEDIATE;
+ALTER TABLE logs ADD COLUMN batch_bytes INTEGER NOT NULL DEFAULT 0;
+UPDATE logs SET batch_bytes =
+  (SELECT coalesce(sum(size), 0) FROM blobs WHERE blobs.log = logs.log AND is_file = 0);
+COMMIT;
 )sql";
 
 // One prepared statement, finalised when it goes away. Text and blob arguments are bound as
@@ -125,6 +135,12 @@ Result<std::unique_ptr<ServerDb>> ServerDb::open(const std::filesystem::path& pa
   // device was given, and then relies on, is never lost or handed out again by a power cut.
   BRINDO_TRY(db->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"));
   BRINDO_TRY(db->exec(kSchema));
+  bool counted = false;
+  {
+    Stmt column(raw, "SELECT 1 FROM pragma_table_info('logs') WHERE name = 'batch_bytes'");
+    counted = BRINDO_TRY(column.step());
+  }
+  if (!counted) BRINDO_TRY(db->exec(kCountBatches));
   return db;
 }
 
@@ -166,8 +182,9 @@ Result<std::int64_t> ServerDb::last_seq(std::string_view log) {
   return BRINDO_TRY(s.step()) ? s.int64(0) : 0;
 }
 
-Result<std::int64_t> ServerDb::file_bytes(std::string_view log) {
-  Stmt s(db_, "SELECT file_bytes FROM logs WHERE log = ?1");
+Result<std::int64_t> ServerDb::stored_bytes(std::string_view log, bool files) {
+  Stmt s(db_, files ? "SELECT file_bytes FROM logs WHERE log = ?1"
+                    : "SELECT batch_bytes FROM logs WHERE log = ?1");
   s.text(1, log);
   return BRINDO_TRY(s.step()) ? s.int64(0) : 0;
 }
@@ -176,10 +193,10 @@ Result<std::int64_t> ServerDb::append_blob(std::string_view log, std::string_vie
                                            bool is_file, std::string_view data) {
   const auto size = static_cast<std::int64_t>(data.size());
   Stmt head(db_,
-            "INSERT INTO logs (log, last_seq, file_bytes) VALUES (?1, 1, ?2) "
+            "INSERT INTO logs (log, last_seq, file_bytes, batch_bytes) VALUES (?1, 1, ?2, ?3) "
             "ON CONFLICT (log) DO UPDATE SET last_seq = last_seq + 1, "
-            "file_bytes = file_bytes + ?2 RETURNING last_seq");
-  head.text(1, log).integer(2, is_file ? size : 0);
+            "file_bytes = file_bytes + ?2, batch_bytes = batch_bytes + ?3 RETURNING last_seq");
+  head.text(1, log).integer(2, is_file ? size : 0).integer(3, is_file ? 0 : size);
   if (!BRINDO_TRY(head.step())) return fail("sync server database: no sequence number");
   const std::int64_t seq = head.int64(0);
   BRINDO_TRY(head.step());

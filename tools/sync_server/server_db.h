@@ -66,7 +66,8 @@ class ServerDb {
 
   // Logs. Sequence numbers start at 1 and grow by one per blob in each log.
   Result<std::int64_t> last_seq(std::string_view log);
-  Result<std::int64_t> file_bytes(std::string_view log);
+  // The bytes stored in the log as attachment files (`files`) or as change batches.
+  Result<std::int64_t> stored_bytes(std::string_view log, bool files);
   Result<std::int64_t> append_blob(std::string_view log, std::string_view device, bool is_file,
                                    std::string_view data);
   // At most `max_items` blobs with seq > after, in increasing seq. The page stops before the

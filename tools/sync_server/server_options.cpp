@@ -44,8 +44,12 @@ Status validate_options(const ServerOptions& o) {
     return fail("the hold must be from 0 to " + std::to_string(kMaxHold.count()) + " ms");
   if (o.page_bytes < 1 || o.page_items < 1) return fail("a pull page must allow some bytes");
   if (o.max_body_bytes < 1) return fail("the request body limit must be positive");
-  if (o.file_quota_bytes < 0 || o.invite_ttl_ms < 1) return fail("limits must be positive");
+  if (o.file_quota_bytes < 0 || o.change_quota_bytes < 0 || o.invite_ttl_ms < 1)
+    return fail("limits must be positive");
   if (o.threads < 2) return fail("the server needs at least 2 threads");
+  if (o.polls_per_account < 1) return fail("each account needs at least one long poll");
+  if (o.head_deadline.count() < 1 || o.request_deadline < o.head_deadline)
+    return fail("a request needs time for its headers, and its body no less");
   if (o.clock == nullptr) return fail("the server needs a clock");
   return {};
 }
@@ -69,7 +73,14 @@ Result<ServerOptions> parse_command_line(std::span<const std::string_view> args)
       {"--file-quota-bytes", {0, INT64_MAX, [&](std::int64_t v) { o.file_quota_bytes = v; }}},
       {"--invite-ttl-s",
        {1, 10LL * 365 * 86400, [&](std::int64_t v) { o.invite_ttl_ms = v * 1000; }}},
+      {"--change-quota-bytes", {0, INT64_MAX, [&](std::int64_t v) { o.change_quota_bytes = v; }}},
       {"--threads", {2, 4096, [&](std::int64_t v) { o.threads = static_cast<std::size_t>(v); }}},
+      {"--polls-per-account",
+       {1, 4096, [&](std::int64_t v) { o.polls_per_account = static_cast<std::size_t>(v); }}},
+      {"--head-deadline-ms",
+       {1, 3'600'000, [&](std::int64_t v) { o.head_deadline = std::chrono::milliseconds(v); }}},
+      {"--request-deadline-ms",
+       {1, 3'600'000, [&](std::int64_t v) { o.request_deadline = std::chrono::milliseconds(v); }}},
   };
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
@@ -99,7 +110,9 @@ Result<ServerOptions> parse_command_line(std::span<const std::string_view> args)
 std::string_view usage_text() {
   return "usage: brindo-sync-server --db PATH [--listen [HOST:]PORT] [--hold-ms N]\n"
          "                          [--page-bytes N] [--page-items N] [--max-body-bytes N]\n"
-         "                          [--file-quota-bytes N] [--invite-ttl-s N] [--threads N]\n"
+         "                          [--file-quota-bytes N] [--change-quota-bytes N]\n"
+         "                          [--invite-ttl-s N] [--threads N] [--polls-per-account N]\n"
+         "                          [--head-deadline-ms N] [--request-deadline-ms N]\n"
          "                          [--test-faults] [--log]\n"
          "Listens on 127.0.0.1:8787 unless --listen says otherwise; port 0 picks a free port.\n"
          "The bound port is printed on standard output as the first line.\n";

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include "net/deadline_server.h"
 #include "sync_server/credentials.h"
 #include "sync_server/http_routes.h"
 #include "sync_server/sync_service.h"
@@ -16,7 +17,10 @@ Result<std::unique_ptr<SyncServer>> SyncServer::start(const ServerOptions& optio
   std::unique_ptr<SyncServer> server(new SyncServer());
   server->options_ = options;
   server->service_ = std::make_unique<SyncService>(std::move(db), options);
-  server->http_ = std::make_unique<httplib::Server>();
+  // Every request must arrive whole in time, so slow or silent clients cannot keep the serving
+  // threads from everyone else for long.
+  server->http_ = std::make_unique<net::DeadlineServer>(
+      net::RequestBudget{options.head_deadline, options.request_deadline});
   httplib::Server& http = *server->http_;
   const std::size_t threads = options.threads;
   http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };

@@ -5,11 +5,14 @@
 //
 // One mutex guards the database; every call holds it for its whole database work, so each call
 // is atomic. A long poll releases the mutex while it waits, and is woken by every push and every
-// change of membership or state of a space. Thread-safe.
+// change of membership or state of a space. Each account may have options.polls_per_account
+// polls waiting, the server max_waiting_polls(); a poll past either bound answers at once.
+// Thread-safe.
 
 #include <condition_variable>
 #include <cstdint>
 #include <expected>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -94,6 +97,10 @@ class SyncService {
   Result<Json> page_items(const std::string& log, std::int64_t after, PageFaults faults);
   // Wakes every long poll; call with the mutex held after a change that may answer one.
   void wake_waiters();
+  // Counts one more waiting long poll of `account`; false, counting nothing, when the account
+  // or the server already has as many as allowed. Both with the mutex held.
+  bool take_poll(const std::string& account);
+  void give_back_poll(const std::string& account);
 
   std::unique_ptr<ServerDb> db_;
   ServerOptions options_;
@@ -101,6 +108,8 @@ class SyncService {
   std::condition_variable changed_;
   std::uint64_t generation_ = 0;
   bool stopping_ = false;
+  std::map<std::string, std::size_t> waiting_polls_;  // per account; absent when none
+  std::size_t all_waiting_polls_ = 0;
 };
 
 }  // namespace brindo::sync_server

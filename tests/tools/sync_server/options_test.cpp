@@ -47,7 +47,9 @@ TEST(ServerOptionsTest, ListensOnLoopbackUnlessToldOtherwise) {
 TEST(ServerOptionsTest, ReadsEveryFlag) {
   const auto o = parse({"--db", "s.db", "--hold-ms", "1000", "--page-bytes", "4096", "--page-items",
                         "10", "--max-body-bytes", "2048", "--file-quota-bytes", "0",
-                        "--invite-ttl-s", "60", "--threads", "4", "--test-faults", "--log"});
+                        "--invite-ttl-s", "60", "--threads", "4", "--test-faults", "--log",
+                        "--change-quota-bytes", "7", "--polls-per-account", "3",
+                        "--head-deadline-ms", "1500", "--request-deadline-ms", "9000"});
   ASSERT_TRUE(o) << o.error().full();
   EXPECT_EQ(o->db_path, "s.db");
   EXPECT_EQ(o->hold, std::chrono::milliseconds(1000));
@@ -57,6 +59,10 @@ TEST(ServerOptionsTest, ReadsEveryFlag) {
   EXPECT_EQ(o->file_quota_bytes, 0);
   EXPECT_EQ(o->invite_ttl_ms, 60'000);
   EXPECT_EQ(o->threads, 4u);
+  EXPECT_EQ(o->change_quota_bytes, 7);
+  EXPECT_EQ(o->polls_per_account, 3u);
+  EXPECT_EQ(o->head_deadline, std::chrono::milliseconds(1500));
+  EXPECT_EQ(o->request_deadline, std::chrono::milliseconds(9000));
   EXPECT_TRUE(o->test_faults);
   EXPECT_TRUE(o->log_requests);
 }
@@ -72,6 +78,8 @@ TEST(ServerOptionsTest, RefusesWhatCannotWork) {
       {"--db", "s.db", "--listen", ":80"},
       {"--db", "s.db", "--listen", "[::1]9000"},
       {"--db", "s.db", "--threads", "1"},
+      {"--db", "s.db", "--polls-per-account", "0"},
+      {"--db", "s.db", "--head-deadline-ms", "5000", "--request-deadline-ms", "4000"},
       {"--db", "s.db", "--port", "80"},
   };
   for (const auto& args : bad) {

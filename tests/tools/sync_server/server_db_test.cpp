@@ -18,5 +18,23 @@ TEST(ServerDbTest, CommitsReachTheDiskBeforeAPushIsAnswered) {
   EXPECT_EQ((*db)->pragma_text("synchronous"), "2");
 }
 
+TEST(ServerDbTest, ADatabaseFromBeforeChangeSpaceCountsItsChangeBatchesOnOpening) {
+  brindo::testing::TempDir dir;
+  {
+    auto db = ServerDb::open(dir / "sync.db");
+    ASSERT_TRUE(db) << db.error().full();
+    for (auto [is_file, data] : {std::pair{false, "abc"}, {true, "file"}, {false, "de"}})
+      ASSERT_TRUE((*db)->append_blob("a:1", "dev", is_file, data));
+    ASSERT_TRUE((*db)->append_blob("a:2", "dev", false, "xyz"));
+    ASSERT_TRUE((*db)->exec("ALTER TABLE logs DROP COLUMN batch_bytes"));
+  }
+  auto db = ServerDb::open(dir / "sync.db");
+  ASSERT_TRUE(db) << db.error().full();
+  EXPECT_EQ((*db)->stored_bytes("a:1", false), 5);
+  EXPECT_EQ((*db)->stored_bytes("a:1", true), 4);
+  EXPECT_EQ((*db)->stored_bytes("a:2", false), 3);
+  EXPECT_EQ((*db)->stored_bytes("a:3", false), 0);
+}
+
 }  // namespace
 }  // namespace brindo::sync_server::testing
