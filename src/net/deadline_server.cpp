@@ -48,7 +48,9 @@ bool DeadlineServer::process_and_close_socket(socket_t sock) {
                         millis(write_timeout_sec_, write_timeout_usec_));
   const auto idle = std::chrono::seconds(keep_alive_timeout_sec_);
   bool ok = false;
-  for (std::size_t left = keep_alive_max_count_; left > 0 && is_running(); --left) {
+  // A stopped server has given up its listening socket: no further request is taken then.
+  for (std::size_t left = keep_alive_max_count_; left > 0; --left) {
+    if (svr_sock_ == INVALID_SOCKET) break;
     const auto start = DeadlineStream::Clock::now();
     stream.start_request(start + budget_.head, start + budget_.request);
     if (!stream.wait_for_request(std::min<std::chrono::milliseconds>(idle, budget_.head))) break;
