@@ -14,4 +14,13 @@ Json json_rows(const std::vector<Row>& rows) {
   return out;
 }
 
+// The same, moving each row into its JSON where the row type allows it.
+template <class Row>
+Json json_rows(std::vector<Row>&& rows) {
+  Json out = Json::array();
+  out.get_ref<Json::array_t&>().reserve(rows.size());
+  for (Row& row : rows) out.push_back(to_json(std::move(row)));
+  return out;
+}
+
 }  // namespace brindo

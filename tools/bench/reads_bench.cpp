@@ -152,15 +152,19 @@ int main(int argc, char** argv) {
     }
     return best;
   };
-  const auto next_rows = must(view(store, View::of(ViewKind::Next), day), "view");
   std::size_t reply_bytes = 0;
   const double next_read =
       fastest_ms([&] { must(view(store, View::of(ViewKind::Next), day), "view"); });
-  const double next_text = fastest_ms([&] {
-    Json rows = Json::array();
-    for (const TaskRow& r : next_rows) rows.push_back(to_json(r));
-    reply_bytes = json_compact(rows).size();
-  });
+  double next_text = 1e300;
+  for (int i = 0; i < 15; ++i) {
+    auto rows = must(view(store, View::of(ViewKind::Next), day), "view");
+    const auto start = Clock::now();
+    Json out = Json::array();
+    for (TaskRow& r : rows) out.push_back(to_json(std::move(r)));
+    reply_bytes = json_compact(out).size();
+    next_text =
+        std::min(next_text, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
   const double command_ratio = (next_read + next_text) / next_read;
   std::printf("%-24s %10.2f %12.2f %8.3f %8.1f  %s (the read, then %.2f ms for %zu bytes of "
               "text)\n",

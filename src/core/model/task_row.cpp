@@ -31,37 +31,49 @@ class ObjectWriter {
   Json out_;
 };
 
-}  // namespace
+// The text as a JSON string, moved out of a row that is given up; null when absent.
+template <class Text>
+Json text_or_null(Text&& text) {
+  return text ? Json(*std::forward<Text>(text)) : Json(nullptr);
+}
 
-Json to_json(const TaskRow& row) {
+// One row's object; a row given up (an rvalue) has its texts moved rather than copied.
+template <class Row>
+Json write_task_row(Row&& row) {
   ObjectWriter j(25);
-  j.add("id", row.id);
-  j.add("title", row.title);
-  j.add("list", row.list);
-  j.add("status", row.status);
-  j.add("area_id", optional_json(row.area_id));
-  j.add("area", optional_json(row.area));
-  j.add("project_id", optional_json(row.project_id));
-  j.add("project", optional_json(row.project));
-  j.add("due", optional_json(row.due));
-  j.add("defer_until", optional_json(row.defer_until));
-  j.add("my_day", optional_json(row.my_day));
-  j.add("waiting_for", optional_json(row.waiting_for));
-  j.add("important", row.important);
-  j.add("repeats", optional_json(row.repeats));
-  j.add("contexts", row.contexts);
-  j.add("has_notes", row.has_notes);
-  j.add("steps_total", row.steps_total);
-  j.add("steps_done", row.steps_done);
-  j.add("completed_at", optional_json(row.completed_at));
-  j.add("created_at", row.created_at);
-  j.add("reminder_at", optional_json(row.reminder_at));
-  j.add("later", row.later);
-  j.add("up", row.up);
-  j.add("urgent", row.urgent);
-  j.add("assignee", optional_json(row.assignee));
+  j.add("id", std::forward<Row>(row).id);
+  j.add("title", std::forward<Row>(row).title);
+  j.add("list", std::forward<Row>(row).list);
+  j.add("status", std::forward<Row>(row).status);
+  j.add("area_id", text_or_null(std::forward<Row>(row).area_id));
+  j.add("area", text_or_null(std::forward<Row>(row).area));
+  j.add("project_id", text_or_null(std::forward<Row>(row).project_id));
+  j.add("project", text_or_null(std::forward<Row>(row).project));
+  j.add("due", text_or_null(std::forward<Row>(row).due));
+  j.add("defer_until", text_or_null(std::forward<Row>(row).defer_until));
+  j.add("my_day", text_or_null(std::forward<Row>(row).my_day));
+  j.add("waiting_for", text_or_null(std::forward<Row>(row).waiting_for));
+  j.add("important", std::forward<Row>(row).important);
+  j.add("repeats", text_or_null(std::forward<Row>(row).repeats));
+  j.add("contexts", std::forward<Row>(row).contexts);
+  j.add("has_notes", std::forward<Row>(row).has_notes);
+  j.add("steps_total", std::forward<Row>(row).steps_total);
+  j.add("steps_done", std::forward<Row>(row).steps_done);
+  j.add("completed_at", text_or_null(std::forward<Row>(row).completed_at));
+  j.add("created_at", std::forward<Row>(row).created_at);
+  j.add("reminder_at", text_or_null(std::forward<Row>(row).reminder_at));
+  j.add("later", std::forward<Row>(row).later);
+  j.add("up", std::forward<Row>(row).up);
+  j.add("urgent", std::forward<Row>(row).urgent);
+  j.add("assignee", text_or_null(std::forward<Row>(row).assignee));
   return j.take();
 }
+
+}  // namespace
+
+Json to_json(const TaskRow& row) { return write_task_row(row); }
+
+Json to_json(TaskRow&& row) { return write_task_row(std::move(row)); }
 
 namespace {
 

@@ -51,8 +51,9 @@ struct TaskRow {
   friend bool operator==(const TaskRow&, const TaskRow&) = default;
 };
 
-// The 25 keys in field order; texts that are absent are null.
+// The 25 keys in field order; texts that are absent are null. The second moves the texts.
 Json to_json(const TaskRow& row);
+Json to_json(TaskRow&& row);
 
 // The area of a task: its live project's area when it is in one, else its own.
 inline constexpr std::string_view kTaskArea =
