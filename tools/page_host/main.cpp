@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,7 +28,6 @@
 #include "page/page_calls.h"
 #include "page/web_assets.h"
 #include "page_host/event_queue.h"
-#include "commands/recording_desktop.h"  // from tests/: the page host is a test tool
 
 namespace brindo {
 AssetSet page_host_files();  // shim.js, embedded by the build
@@ -55,6 +55,29 @@ class HostShell final : public PageShell {
 
  private:
   EventQueue& events_;
+};
+
+// The commands' desktop in the page host: what they ask to open is recorded, never opened
+// (GET /__host/opened), and their page events go to every page.
+class HostDesktop final : public DesktopActions {
+ public:
+  explicit HostDesktop(EventQueue& events) : events_(events) {}
+  Status open(std::string_view target) override {
+    std::lock_guard hold(lock_);
+    opened_.emplace_back(target);
+    return {};
+  }
+  void show_sample_reminder(std::string_view) override {}
+  void emit(std::string_view name, const Json& payload) override { events_.push(std::string(name), payload); }
+  std::vector<std::string> opened() const {
+    std::lock_guard hold(lock_);
+    return opened_;
+  }
+
+ private:
+  EventQueue& events_;
+  mutable std::mutex lock_;
+  std::vector<std::string> opened_;
 };
 
 std::string with_shim(std::string html) {
@@ -113,10 +136,10 @@ int main(int argc, char** argv) {
   services.tapped = &tapped;
   const std::filesystem::path files = files_dir(*db);
   services.files = &files;
-  testing::RecordingDesktop desktop;
+  EventQueue events;
+  HostDesktop desktop(events);
   services.desktop = &desktop;
   WorkerPool pool(2);
-  EventQueue events;
   HostShell shell(events);
   const PageCallDispatcher dispatcher(
       shell, router_sink(router, services, [&pool](std::function<void()> w) { pool.spawn(std::move(w)); }));
