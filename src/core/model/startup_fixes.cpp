@@ -10,9 +10,7 @@ namespace brindo {
 
 Result<std::int64_t> move_project_tasks_out_of_inbox(Store& store) {
   auto txn = BRINDO_TRY(begin_txn(store, kMoveOutOfInboxLabel, txn_kind::kDo));
-  const auto ids = BRINDO_TRY(store.conn.query_column<std::string>(
-      "SELECT id FROM tasks WHERE deleted = 0 AND list = 'inbox' AND (project_id IS NOT NULL OR "
-      "recurrence IS NOT NULL)"));
+  const auto ids = BRINDO_TRY(store.conn.query_column<std::string>(kMisfiledInboxTasksSql));
   if (ids.empty()) return 0;
   for (const auto& id : ids) BRINDO_TRY(set_field(txn, EntityKind::Task, id, "list", "next"));
   BRINDO_TRY(commit_txn(std::move(txn)));

@@ -17,6 +17,12 @@ inline constexpr std::string_view kAdoptManualOrderLabel = "Keep the list order 
 // The device-local meta key marking that adopt_manual_order has run ("1").
 inline constexpr std::string_view kManualOrderKey = "manual_order";
 
+// The live Inbox tasks that have a project or a repeat rule; the read index
+// tasks_inbox_misfiled holds exactly these rows, so a start with nothing to move reads nothing.
+inline constexpr const char* kMisfiledInboxTasksSql =
+    "SELECT id FROM tasks WHERE deleted = 0 AND list = 'inbox' AND (project_id IS NOT NULL OR "
+    "recurrence IS NOT NULL)";
+
 // Moves every live Inbox task that has a project or a repeat rule (any status; an empty rule
 // text counts) to Next Actions, in one transaction. Runs at every start; gives the number of
 // tasks moved. Nothing to move opens no transaction.

@@ -53,6 +53,16 @@ TEST_F(StartupFixesTest, InboxTasksWithAProjectOrARuleMoveToNext) {
   EXPECT_EQ(txns().size(), 1u);
 }
 
+TEST_F(StartupFixesTest, InboxFixReadsOnlyTheIndexOfItsOwnCondition) {
+  // A scan of every task here made each start wait a third of a second on a large database.
+  const auto plan = db().conn.query_rows(
+      std::string("EXPLAIN QUERY PLAN ") + kMisfiledInboxTasksSql, {},
+      [](const Statement& row) { return row.get<std::string>(3); });
+  ASSERT_TRUE(plan) << plan.error().full();
+  ASSERT_EQ(plan->size(), 1u);
+  EXPECT_EQ(plan->front(), "SCAN tasks USING INDEX tasks_inbox_misfiled");
+}
+
 TEST_F(StartupFixesTest, AdoptsTheAutomaticOrderOnce) {
   task("A", {{"important", n(1)}, {"sort", n(9)}});
   task("B", {{"due", s("2024-05-02")}, {"sort", n(1)}});
