@@ -171,7 +171,10 @@ TEST_F(ShareTest, TheOwnerListsAndRemovesMembers) {
 }
 
 TEST_F(ShareTest, LongPollsWatchTheSpacesTheyName) {
-  options().hold = std::chrono::milliseconds(500);
+  // Long enough that a poll woken by the push is told apart from one that ran out, even on a
+  // loaded machine.
+  const auto hold = std::chrono::milliseconds(3000);
+  options().hold = hold;
   restart();
   const std::string space = create_space(owner, 1);
   ASSERT_EQ(status(join(guest, invite(owner, space))), 200);
@@ -188,7 +191,7 @@ TEST_F(ShareTest, LongPollsWatchTheSpacesTheyName) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_EQ(status(push(owner, "two", space)), 200);
   EXPECT_EQ(waiting.get(), (Json{{"changed", true}}));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(450));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, hold - std::chrono::milliseconds(200));
 
   // Closing the space answers its members' polls too.
   auto closing = std::async(std::launch::async, [&] { return body(get(guest, own + "2")); });
