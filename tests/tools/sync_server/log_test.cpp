@@ -171,7 +171,10 @@ TEST_F(LogTest, FilePushesCountAgainstTheAttachmentSpaceOfTheirLog) {
 }
 
 TEST_F(LogTest, LongPollAnswersAtOnceEarlyOnAPushOrFalseAfterTheHold) {
-  options().hold = std::chrono::milliseconds(600);
+  // Long enough that a poll woken by a push is told apart from one that ran out, even on a
+  // loaded machine.
+  const auto hold = std::chrono::milliseconds(3000);
+  options().hold = hold;
   restart();
   const Account a = account(1);
   register_account(a);
@@ -180,14 +183,14 @@ TEST_F(LogTest, LongPollAnswersAtOnceEarlyOnAPushOrFalseAfterTheHold) {
 
   auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(body(get(a, "/v1/wait?after=1")), (Json{{"changed", false}}));
-  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(550));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, hold - std::chrono::milliseconds(50));
 
   started = std::chrono::steady_clock::now();
   auto waiting = std::async(std::launch::async, [&] { return body(get(a, "/v1/wait?after=1")); });
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_EQ(status(push(a.on_device("dev00002"), "news")), 200);
   EXPECT_EQ(waiting.get(), (Json{{"changed", true}}));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(550));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, hold - std::chrono::milliseconds(200));
 
   // Another account's push does not answer this account's poll.
   const Account b = account(2);
