@@ -262,10 +262,14 @@ class DesktopScenario : public PlatformHooks {
     EXPECT_EQ((*inbox)[0]["title"], "Buy milk");
     task_id_ = (*inbox)[0]["id"].get<std::string>();
 
-    Notification note{.tag = task_id_, .group = "remind", .title = "Buy milk",
-                      .body = "Task due", .sound = NotificationSound::Reminder,
-                      .persistent = true,
-                      .actions = {{"snooze", "Snooze 10 min"}, {"done", "Done"}}};
+    Notification note;
+    note.tag = task_id_;
+    note.group = "remind";
+    note.title = "Buy milk";
+    note.body = "Task due";
+    note.sound = NotificationSound::Reminder;
+    note.persistent = true;
+    note.actions = {{"snooze", "Snooze 10 min"}, {"done", "Done"}};
     note.on_action = [this](std::string_view action) {
       EXPECT_EQ(action, "done");
       EXPECT_TRUE(run("complete", Json{{"id", task_id_}}));
