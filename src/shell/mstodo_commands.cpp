@@ -15,7 +15,8 @@ Result<Json> mstodo_connect(Shell& shell, const CommandContext& ctx) {
   ImportHolders* imports = BRINDO_TRY(ctx.imports());
   DesktopActions* desktop = BRINDO_TRY(ctx.desktop());
   const MsTodoEndpoints endpoints = shell.mstodo_addresses();
-  SignInSetup sign_in{.endpoints = endpoints};
+  SignInSetup sign_in;
+  sign_in.endpoints = endpoints;
   // Whether a browser opened is not looked at: without one the sign-in times out.
   sign_in.open_browser = [desktop](const std::string& url) { (void)desktop->open(url); };
   GraphSetup graph{.base = endpoints.graph_base};
