@@ -1,11 +1,28 @@
 #!/usr/bin/env bash
 # Sets up, builds (with AddressSanitizer and UndefinedBehaviorSanitizer, warnings as errors) and
-# runs every test.
+# runs every test; then builds the threaded tests alone under ThreadSanitizer and runs them.
+# Arguments go to the first ctest run; with arguments given, the ThreadSanitizer stage is left
+# out (BRINDO_TSAN_ONLY=1 runs that stage alone).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup-debian.sh
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRINDO_SANITIZE=ON -DBRINDO_WERROR=ON
-cmake --build build/test
-cd build/test
-ctest --output-on-failure -j "$(nproc)" "$@"
+
+if [ "${BRINDO_TSAN_ONLY:-0}" != 1 ]; then
+  cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRINDO_SANITIZE=ON -DBRINDO_WERROR=ON
+  cmake --build build/test
+  (cd build/test && ctest --output-on-failure -j "$(nproc)" "$@")
+  (($# == 0)) || exit 0
+fi
+
+# The binaries whose tests run the command layer's worker threads and store lock.
+tsan_targets=(test_commands_router test_commands_store_access)
+tsan_labels=$(IFS='|'; echo "^(${tsan_targets[*]})\$")
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRINDO_TSAN=ON -DBRINDO_WERROR=ON
+cmake --build build/tsan --target "${tsan_targets[@]}"
+cd build/tsan
+# The locked-database test times a 2 s wait against the command's retry; slowed down by the
+# sanitizer on a loaded machine it once failed its timing, so it runs in the build above only.
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  ctest --output-on-failure -j "$(nproc)" -L "$tsan_labels" \
+  -E '^LockedDatabase\.ACommandSucceedsAfterTheWriteLockGoesAndLogsItsWait$'
