@@ -68,7 +68,9 @@ class HostDesktop final : public DesktopActions {
     return {};
   }
   void show_sample_reminder(std::string_view) override {}
-  void emit(std::string_view name, const Json& payload) override { events_.push(std::string(name), payload); }
+  void emit(std::string_view name, const Json& payload) override {
+    events_.push(std::string(name), payload);
+  }
   std::vector<std::string> opened() const {
     std::lock_guard hold(lock_);
     return opened_;
