@@ -1,13 +1,11 @@
 #include "app/desktop_run.h"
 
-#include <glib.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
-#include "core/settings/data_folder.h"
-#include "desktop/gtk_platform.h"
+#include "app/desktop_module_loader.h"
 #include "page/web_assets.h"
 #include "shell/backups.h"
 #include "shell/shell.h"
@@ -41,15 +39,21 @@ void run_desktop(int argc, char** argv) {
                stderr);
     end_process(1);
   }
+  const auto module = load_desktop_module();
+  if (!module) {
+    std::fprintf(stderr, "brindo: %s\n", module.error().full().c_str());
+    end_process(1);
+  }
   ShellEnvironment env = ShellEnvironment::from_process(argc, argv);
   // The web view keeps the page's own storage in the data folder; when that cannot be found,
   // setup stops the program with the reason before any page is shown.
   const auto data = env.data_folder();
-  const std::filesystem::path cache = std::filesystem::path(g_get_user_cache_dir()) / kAppIdentifier;
-  auto platform = make_gtk_platform({.assets = web_page_assets(),
-                                     .web_data = data ? *data / "webview" : cache / "webview-data",
-                                     .web_cache = cache / "webview",
-                                     .runtime_folder = cache / "runtime"});
+  std::unique_ptr<Platform> platform((*module)(
+      {.assets = web_page_assets(), .data_folder = data ? std::optional(*data) : std::nullopt}));
+  if (!platform) {
+    std::fputs("brindo: the desktop module belongs to another build of the program\n", stderr);
+    end_process(1);
+  }
   // These live until the process ends: end_process runs no destructor.
   SnapshotBackups backups;
   ServerSync sync;
