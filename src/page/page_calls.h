@@ -14,13 +14,11 @@
 #include <string_view>
 
 #include "commands/command_router.h"
+#include "core/base/app_version.h"
 #include "core/base/error.h"
 #include "core/base/json.h"
 
 namespace brindo {
-
-// The version the page shows ("plugin:app|version").
-inline constexpr std::string_view kAppVersion = "0.2.112";
 
 struct PageCall {
   std::string name;

@@ -9,10 +9,9 @@
 #include <string>
 #include <string_view>
 
-namespace brindo {
+#include "core/base/app_version.h"
 
-// The version of this program; an update is offered only when it is newer.
-inline constexpr std::string_view kAppVersion = "0.2.112";
+namespace brindo {
 
 struct UpdaterSettings {
   std::string running_version{kAppVersion};

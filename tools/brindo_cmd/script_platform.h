@@ -1,8 +1,12 @@
 #pragma once
 // The desktop as brindo-cmd gives it to the shell: there is none. No windows, tray or
 // notifications; the capture shortcut and reminder notifications are taken and dropped without
-// a word, so that standard error shows only what goes wrong; events for the page go nowhere.
-// Links and files still open with the user's default handler (xdg-open, one argument).
+// a word, so that standard error shows only what goes wrong; events for the page go to the
+// given listener, or nowhere. Links and files still open with the user's default handler
+// (xdg-open, one argument).
+
+#include <functional>
+#include <string>
 
 #include "shell/platform.h"
 
@@ -10,6 +14,11 @@ namespace brindo {
 
 class ScriptPlatform final : public Platform {
  public:
+  using EventListener = std::function<void(const std::string& event, const Json& payload)>;
+
+  ScriptPlatform() = default;
+  explicit ScriptPlatform(EventListener events) : events_(std::move(events)) {}
+
   // The shell is started by brindo-cmd itself (Shell::on_ready), never through run().
   int run(const LaunchOptions&, PlatformHooks&) override { return 1; }
   void quit(int) override {}
@@ -25,7 +34,10 @@ class ScriptPlatform final : public Platform {
   Status set_window_title(std::string_view label, std::string_view) override {
     return no_window(label);
   }
-  Status emit(std::string_view, const Json&) override { return {}; }
+  Status emit(std::string_view event, const Json& payload) override {
+    if (events_) events_(std::string(event), payload);
+    return {};
+  }
   Status create_tray(const TraySpec&) override { return {}; }
   bool has_tray(std::string_view) override { return false; }
   Status set_tray_icon(std::string_view, const Image&) override { return {}; }
@@ -45,6 +57,8 @@ class ScriptPlatform final : public Platform {
 
  private:
   static Status no_window(std::string_view label);
+
+  EventListener events_;
 };
 
 }  // namespace brindo

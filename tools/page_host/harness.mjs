@@ -2,7 +2,9 @@
 // Chromium (headless, through playwright-core; no browser is ever downloaded), with HOME in a
 // scratch folder. Shared by the page host's own test and the page's browser tests.
 //
-//   const host = await startPageHost();          // { url, db, stop() }
+//   const host = await startPageHost();          // { url, db, folder, stop() }
+//   startPageHost({ shell: true, env })           // the desktop's shell behind the page: sync,
+//                                                 // updates, Claude; `env` adds variables
 //   const browser = await launchChromium();      // a playwright Browser
 //   const page = await openPage(browser, host.url);        // waits for the shim
 //   await invoke(page, 'capture', { title: 'x' });          // through the page's own API
@@ -41,12 +43,12 @@ function scratch(prefix) {
   return dir;
 }
 
-export async function startPageHost({ db } = {}) {
+export async function startPageHost({ db, shell = false, env = {}, args = [] } = {}) {
   const folder = scratch('brindo-page-host-');
   const database = db || join(folder, 'brindo.db');
-  const child = spawn(hostExecutable(), ['--db', database], {
+  const child = spawn(hostExecutable(), ['--db', database, ...(shell ? ['--shell', ...args] : args)], {
     stdio: ['ignore', 'pipe', 'inherit'],
-    env: { ...process.env, HOME: folder },
+    env: { ...process.env, HOME: folder, XDG_CONFIG_HOME: join(folder, '.config'), ...env },
   });
   const lines = createInterface({ input: child.stdout });
   const url = await new Promise((resolve, reject) => {
@@ -59,6 +61,7 @@ export async function startPageHost({ db } = {}) {
   return {
     url,
     db: database,
+    folder,
     stop: () =>
       new Promise((resolve) => {
         if (child.exitCode !== null) return resolve();
@@ -79,9 +82,10 @@ export async function launchChromium() {
 }
 
 // Opens `path` of the host ("index.html", "index.html#capture") once the shim is in place.
-// The main window opens on its last view (the Inbox at first), not on Home, unless `home`.
-export async function openPage(browser, url, path = 'index.html', { home = false } = {}) {
-  const page = await browser.newPage({ viewport: { width: 1200, height: 800 } });
+// The main window opens on its last view (the Inbox at first), not on Home, unless `home`;
+// the rest of `context` may name another viewport, a user agent or clipboard permissions.
+export async function openPage(browser, url, path = 'index.html', { home = false, ...context } = {}) {
+  const page = await browser.newPage({ viewport: { width: 1200, height: 800 }, ...context });
   if (!home) {
     await page.addInitScript(() => {
       if (localStorage.getItem('brindo.openAt') === null) localStorage.setItem('brindo.openAt', 'last');

@@ -1,7 +1,11 @@
-// brindo-page-host [--db PATH] [--port N]: serves the embedded page on 127.0.0.1 for page tests
-// and page development, with a shim of the desktop shell's page-side API. The page's calls go
-// through the real command router over the database (PATH, else the one the desktop opens);
-// shell calls are checked against the same grant as in the desktop. Not part of the product.
+// brindo-page-host [--db PATH] [--port N] [--shell [--update-ca FILE]]: serves the embedded page
+// on 127.0.0.1 for page tests and page development, with a shim of the desktop shell's page-side
+// API. The page's calls go through the real command router over the database (PATH, else the one
+// the desktop opens); shell calls are checked against the same grant as in the desktop. With
+// --shell the commands run in the desktop's shell without a window, as brindo-cmd runs them:
+// the sync loop and change listener, the updater (trusting only FILE's certificates when given)
+// and the Claude connection are there too, and the shell's events reach the pages. Not part of
+// the product.
 //
 // Routes: every path serves the page by the asset fallback rules (the HTML document gets the
 // shim's script tag); POST /__host/invoke {cmd, args, label} answers {"ok": result} or
@@ -14,6 +18,7 @@
 
 #include <cstdio>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -28,6 +33,11 @@
 #include "page/page_calls.h"
 #include "page/web_assets.h"
 #include "page_host/event_queue.h"
+#include "brindo_cmd/script_platform.h"
+#include "shell/backups.h"
+#include "shell/shell.h"
+#include "shell/shell_clock.h"
+#include "shell/sync_backend.h"
 
 namespace brindo {
 AssetSet page_host_files();  // shim.js, embedded by the build
@@ -101,50 +111,96 @@ void send_asset(httplib::Response& res, const Result<AssetResponse>& asset) {
                   asset->content_type);
 }
 
-Result<std::filesystem::path> database_from(const std::vector<std::string>& args, int& port) {
+struct HostOptions {
   std::optional<std::filesystem::path> db;
-  for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
-    if (args[i] == "--db" && !args[i + 1].empty()) {
-      db = args[i + 1];
-    } else if (args[i] == "--port") {
-      port = std::stoi(args[i + 1]);
+  int port = 0;
+  bool shell = false;
+  std::optional<std::filesystem::path> update_ca;
+};
+
+constexpr const char* kUsage =
+    "usage: brindo-page-host [--db PATH] [--port N] [--shell [--update-ca FILE]]";
+
+Result<HostOptions> read_options(const std::vector<std::string>& args) {
+  HostOptions options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const bool has_value = i + 1 < args.size();
+    if (args[i] == "--shell") {
+      options.shell = true;
+    } else if (args[i] == "--db" && has_value && !args[i + 1].empty()) {
+      options.db = args[++i];
+    } else if (args[i] == "--update-ca" && has_value && !args[i + 1].empty()) {
+      options.update_ca = args[++i];
+    } else if (args[i] == "--port" && has_value) {
+      options.port = std::stoi(args[++i]);
     } else {
-      return fail("usage: brindo-page-host [--db PATH] [--port N]");
+      return fail(kUsage);
     }
   }
-  if (args.size() % 2 != 0) return fail("usage: brindo-page-host [--db PATH] [--port N]");
-  if (db) return *db;
-  return BRINDO_TRY(resolve_data_paths()).db;
+  if (options.update_ca && !options.shell) return fail(kUsage);
+  if (!options.db) options.db = BRINDO_TRY(resolve_data_paths()).db;
+  return options;
 }
+
+// The desktop's shell without a window over the database, as brindo-cmd starts it; its events
+// go to the pages. Null when setup failed (it said why on standard error).
+struct HostedShell {
+  ScriptPlatform platform;
+  SnapshotBackups backups;
+  ServerSync sync;
+  std::optional<Shell> shell;
+
+  HostedShell(EventQueue& events, int argc, char** argv, const HostOptions& options, DesktopActions& desktop)
+      : platform([&events](const std::string& event, const Json& payload) { events.push(event, payload); }) {
+    ShellEnvironment env = ShellEnvironment::from_process(argc, argv);
+    env.args.resize(1);  // no start link
+    env.db_switch = options.db->string();
+    env.link_test = false;
+    shell.emplace(ShellParts{platform, SystemShellClock::instance(), backups, sync}, std::move(env));
+    if (options.update_ca) shell->updater_settings().ca_file = *options.update_ca;
+    shell->services().desktop = &desktop;
+    shell->on_ready();
+  }
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int port = 0;
-  auto db = database_from({argv + 1, argv + argc}, port);
-  if (!db) {
-    std::fprintf(stderr, "brindo-page-host: %s\n", db.error().full().c_str());
+  auto options = read_options({argv + 1, argv + argc});
+  if (!options) {
+    std::fprintf(stderr, "brindo-page-host: %s\n", options.error().full().c_str());
     return 1;
   }
-  auto state = open_app_state(*db);
-  if (!state) {
-    std::fprintf(stderr, "brindo-page-host: %s\n", state.error().full().c_str());
-    return 1;
-  }
+  EventQueue events;
+  HostShell shell(events);
+  HostDesktop desktop(events);
   const CommandRouter router = build_command_router();
   TappedTask tapped;
   CommandServices services;
-  services.app = state->get();
-  services.tapped = &tapped;
-  const std::filesystem::path files = files_dir(*db);
-  services.files = &files;
-  EventQueue events;
-  HostDesktop desktop(events);
-  services.desktop = &desktop;
   WorkerPool pool(2);
-  HostShell shell(events);
-  const PageCallDispatcher dispatcher(
-      shell, router_sink(router, services, [&pool](std::function<void()> w) { pool.spawn(std::move(w)); }));
+  std::unique_ptr<AppState> state;
+  const std::filesystem::path files = files_dir(*options->db);
+  std::optional<HostedShell> hosted;
+  CommandSink sink;
+  if (options->shell) {
+    hosted.emplace(events, argc, argv, *options, desktop);
+    if (hosted->shell->app() == nullptr) return 1;
+    sink = [&hosted](CommandCall call) { hosted->shell->on_command(std::move(call)); };
+  } else {
+    auto opened = open_app_state(*options->db);
+    if (!opened) {
+      std::fprintf(stderr, "brindo-page-host: %s\n", opened.error().full().c_str());
+      return 1;
+    }
+    state = std::move(*opened);
+    services.app = state.get();
+    services.tapped = &tapped;
+    services.files = &files;
+    services.desktop = &desktop;
+    sink = router_sink(router, services, [&pool](std::function<void()> w) { pool.spawn(std::move(w)); });
+  }
+  const PageCallDispatcher dispatcher(shell, std::move(sink));
+  const int port = options->port;
 
   httplib::Server server;
   server.new_task_queue = [] { return new httplib::ThreadPool(8); };

@@ -46,3 +46,7 @@ export function step_text_scale(scale, step) {
 export function apply_text_scale(scale) {
   document.documentElement.style.setProperty('--fs-user', String(scale));
 }
+
+// Where the main window opens: Home, or the view last shown ("last" exactly).
+export const read_open_at = () => (read_pref('brindo.openAt') === 'last' ? 'last' : 'home');
+export const write_open_at = (value) => write_pref('brindo.openAt', value);

@@ -1,4 +1,6 @@
 // One task of a list: the check, the title line, the chips, the sun and the star.
+import { is_phone } from '../../lib/phone.js';
+import { SwipeBack, use_swipe } from './swipe.jsx';
 import { memo } from 'preact/compat';
 import { row_chips, row_state } from '../../lib/rows.js';
 import { raise_focus_title } from '../../lib/focus_title.js';
@@ -37,7 +39,7 @@ const stop = (handler) => (event) => {
   handler();
 };
 
-function TaskItemView({ row, hide, today, selected, ticking, onSelect, onTick, onStar, onToday, onLater }) {
+function TaskItemView({ row, hide, today, selected, ticking, onSelect, onTick, onStar, onToday, onLater, onDelete }) {
   const state = row_state(row, today, ticking);
   const classes = ['task'];
   if (selected) classes.push('selected');
@@ -48,7 +50,11 @@ function TaskItemView({ row, hide, today, selected, ticking, onSelect, onTick, o
   if (state.urgent_now) classes.push('urgent-now');
   const chips = row_chips(row, today, hide, !!onLater);
   const check_title = state.open ? (row.repeats ? 'Complete this time' : 'Complete') : 'Reopen';
-  return (
+  const { offset, handlers } = use_swipe(
+    onDelete ? () => onDelete(row) : null,
+    state.open ? () => onToday(row) : null,
+  );
+  const shown = (
     <div class={classes.join(' ')} onClick={() => onSelect(row.id)}>
       <button class={`check${state.done ? ' on' : ''}`} title={check_title} aria-label={check_title} onClick={stop(() => onTick(row))}>
         {state.done ? '✓' : ''}
@@ -88,6 +94,15 @@ function TaskItemView({ row, hide, today, selected, ticking, onSelect, onTick, o
           ))}
         </div>
       )}
+    </div>
+  );
+  if (!is_phone) return shown;
+  return (
+    <div class="swipe-box" {...handlers}>
+      <SwipeBack offset={offset} rightLabel={row.my_day === today ? 'Not today' : 'Today'} />
+      <div class="swipe-front" style={offset ? { transform: `translateX(${offset}px)` } : undefined}>
+        {shown}
+      </div>
     </div>
   );
 }

@@ -73,6 +73,7 @@ export function TaskList(props) {
       onStar: (row) => call('onStar', row),
       onToday: (row) => call('onToday', row),
       onLater: (row) => call('onLater', row),
+      onDelete: (row) => call('onDelete', row),
       onTick: (row) => {
         if (row.status !== 'open') return call('onReopen', row.id);
         set_ticking((set) => new Set(set).add(row.id));
@@ -145,6 +146,7 @@ export function TaskList(props) {
           onStar={h.onStar}
           onToday={h.onToday}
           onLater={props.onLater ? h.onLater : undefined}
+          onDelete={props.onDelete ? h.onDelete : undefined}
         />
       </div>
     );

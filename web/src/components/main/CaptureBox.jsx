@@ -1,4 +1,5 @@
 // The list's capture box: Enter empties the field at once and captures what was typed.
+import { shortcut_hint } from '../../lib/phone.js';
 
 export function CaptureBox({ inbox, inputRef, onCapture }) {
   const submit = (event) => {
@@ -15,7 +16,7 @@ export function CaptureBox({ inbox, inputRef, onCapture }) {
         ref={inputRef}
         type="text"
         aria-label="Capture"
-        placeholder={`${inbox ? 'Capture anything...' : 'Add a task here...'}  (Ctrl+N)`}
+        placeholder={`${inbox ? 'Capture anything...' : 'Add a task here...'}${shortcut_hint('Ctrl+N')}`}
       />
     </form>
   );

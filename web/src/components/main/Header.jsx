@@ -1,5 +1,6 @@
 // The header above a list: the title with its icon, the help button, the sort control and the
 // hint line; then the Undo, Redo and Home buttons.
+import { shortcut_hint } from '../../lib/phone.js';
 import { FolderIcon, HomeIcon, ListGlyph } from '../icons.jsx';
 
 export function UndoRedoButtons({ undoLabel, canUndo, onUndo, onRedo }) {
@@ -7,12 +8,12 @@ export function UndoRedoButtons({ undoLabel, canUndo, onUndo, onRedo }) {
     <>
       <button
         disabled={!canUndo}
-        title={undoLabel ? `Undo: ${undoLabel}  (Ctrl+Z)` : 'Nothing to undo'}
+        title={undoLabel ? `Undo: ${undoLabel}${shortcut_hint('Ctrl+Z')}` : 'Nothing to undo'}
         onClick={onUndo}
       >
         ↶ Undo
       </button>
-      <button class="redo-btn" title="Redo  (Ctrl+Y)" onClick={onRedo}>
+      <button class="redo-btn" title={`Redo${shortcut_hint('Ctrl+Y')}`} onClick={onRedo}>
         ↷ Redo
       </button>
     </>

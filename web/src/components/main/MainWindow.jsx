@@ -3,13 +3,15 @@
 // own undo history beside the backend's so that undo and redo lead back to the change.
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { api } from '../../bridge/api.js';
-import { app_version, error_text, listen } from '../../bridge/shell.js';
+import { app_version, error_text, invoke, listen } from '../../bridge/shell.js';
 import { local_today } from '../../lib/dates.js';
 import {
   can_reorder, capture_placement, has_capture_box, is_list_kind, list_key, nav_equal, read_nav, sort_list_key,
 } from '../../lib/nav.js';
 import { place_of_change, home_view_of_task } from '../../lib/places.js';
-import { apply_text_scale, read_pref, read_text_scale, step_text_scale, write_pref } from '../../lib/prefs.js';
+import { read_pref, write_pref } from '../../lib/prefs.js';
+import { is_phone } from '../../lib/phone.js';
+import { import_summary } from '../../lib/import_rules.js';
 import { sort_names, sort_options, sort_rows, write_sort } from '../../lib/sort.js';
 import {
   after_redo, after_undo, make_history, pop_redo_place, record_change, record_sort, redo_sort, top, undo_sort,
@@ -34,11 +36,24 @@ import { TaskList } from '../list/TaskList.jsx';
 import { TaskEditor } from '../editor/TaskEditor.jsx';
 import { SortControl, change_sort, on_sort_changed, use_sort } from '../SortControl.jsx';
 import { ErrorLine, ToastBox, toast_duration } from '../Toasts.jsx';
+import { ImportDialog } from '../import/ImportDialog.jsx';
+import { SettingsMenu } from '../settings/SettingsMenu.jsx';
+import { PhoneWelcome } from '../settings/PhoneWelcome.jsx';
+import { SyncDot } from '../settings/SyncPanel.jsx';
+import { UpdateDot } from '../settings/UpdatePanel.jsx';
+import { SyncWatcher } from '../settings/sync_state.js';
+import { use_text_size } from '../settings/TextSize.jsx';
+import { JoinPanel } from '../share/JoinPanel.jsx';
+import { GivenToPicker } from '../share/GivenToPicker.jsx';
+import { SharePanel } from '../share/SharePanel.jsx';
+import { SiriDialog } from '../SiriDialog.jsx';
 import { CaptureBox, RemindersShowBar } from './CaptureBox.jsx';
 import { Header, UndoRedoButtons } from './Header.jsx';
 import { ScheduledSwitch } from './ScheduledSwitch.jsx';
 import { Sidebar } from './Sidebar.jsx';
 import { use_keyboard, use_click_away } from './window_input.js';
+import { use_phone_window } from './phone_window.js';
+import { HomeIcon } from '../icons.jsx';
 
 const ITEM_KINDS = ['project', 'area', 'context'];
 
@@ -72,7 +87,12 @@ export function MainWindow() {
   const [search, set_search] = useState('');
   const [toast, set_toast] = useState(null);
   const [error, set_error] = useState(null);
-  const [, set_version] = useState('');
+  const [version, set_version] = useState('');
+  const [settings, set_settings] = useState(false);
+  const [import_from, set_import_from] = useState(null);
+  const [siri, set_siri] = useState(false);
+  const [welcome, set_welcome] = useState(false);
+  const text_size = use_text_size();
   const [, set_history_changes] = useState(0);
 
   // The latest state for the asynchronous steps, which outlive the render that started them.
@@ -199,6 +219,25 @@ export function MainWindow() {
   }
 
   const here = () => ({ nav: w.nav, home: w.home });
+
+  // Registers the program with the Claude desktop app, unless it is already there.
+  async function connect_assistant() {
+    try {
+      const already = await invoke('claude_connected');
+      if (!already) await invoke('claude_connect');
+      show_toast({
+        text: `${already ? 'Already connected. ' : 'Connected. '}Restart the Claude app, then ask it things like "What's on my Today list?"`,
+      });
+    } catch (e) {
+      show_error(e);
+    }
+  }
+
+  // The menu closes before any of its actions runs.
+  const from_menu = (action) => () => {
+    set_settings(false);
+    action();
+  };
 
   async function go_to_place(place) {
     if (place?.home) {
@@ -352,10 +391,7 @@ export function MainWindow() {
     const stops = [
       listen('open-task', ({ payload }) => open_task(payload)),
       listen('captured', () => refresh_view()),
-      listen('synced', ({ payload }) => {
-        if (payload > 0) refresh_view();
-      }),
-    ];
+      ];
     let seen_day = local_today();
     const day_check = setInterval(() => {
       if (local_today() !== seen_day) {
@@ -363,10 +399,16 @@ export function MainWindow() {
         refresh_view();
       }
     }, 60000);
-    const tapped = setTimeout(() => {
-      api.takeTapped().then((id) => id && open_task(id), () => {});
-    }, 700);
+    const tapped = is_phone
+      ? 0
+      : setTimeout(() => {
+          api.takeTapped().then((id) => id && open_task(id), () => {});
+        }, 700);
     refresh_view();
+    // A phone that does not sync yet starts on the welcome screen, unless it was skipped.
+    if (is_phone && read_pref('welcome-skipped') !== '1') {
+      api.syncInfo().then((info) => !info.enabled && set_welcome(true), () => {});
+    }
     return () => {
       clearInterval(day_check);
       clearTimeout(tapped);
@@ -384,12 +426,9 @@ export function MainWindow() {
       if (row && row.status === 'open') toggle_today(row);
     },
     escape: close_editor,
-    text_size: (step) => {
-      const scale = step_text_scale(read_text_scale(), step);
-      write_pref('brindo.textScale', String(scale));
-      apply_text_scale(scale);
-    },
+    text_size: text_size.change,
   });
+  use_phone_window({ mainRef: main_ref, homeShown: home, goHome: go_home, openTask: open_task });
   use_click_away(() => w.selected !== null, () => {
     document.activeElement?.blur?.();
     close_editor();
@@ -437,7 +476,8 @@ export function MainWindow() {
   const task_editor = (id) => (
     <TaskEditor
       key={id}
-      inline
+      inline={!is_phone}
+      sheet={is_phone}
       id={id}
       refreshKey={refreshes}
       side={side}
@@ -448,6 +488,7 @@ export function MainWindow() {
         reveal_task(id, false);
       }}
       onDeleted={close_editor}
+      givenTo={(props) => <GivenToPicker {...props} />}
     />
   );
 
@@ -458,6 +499,7 @@ export function MainWindow() {
     onStar: (row) => run_change(() => api.updateTask(row.id, { important: !row.important }), { task: row.id }),
     onToday: toggle_today,
     onLater: (row) => run_change(() => api.updateTask(row.id, { later: row.up ? 1 : 0 }), { task: row.id }),
+    onDelete: (row) => run_change(() => api.deleteTask(row.id), { task: row.id }),
     onInto: (id, target) => run_change(() => api.taskInto(id, target), { task: target }),
     onReorder: can_reorder(kind)
       ? (ids) => {
@@ -472,8 +514,26 @@ export function MainWindow() {
     },
   };
 
+  if (welcome) {
+    return (
+      <div class="app phone">
+        <PhoneWelcome
+          onDone={() => {
+            set_welcome(false);
+            refresh_view();
+          }}
+          onSkip={() => {
+            write_pref('welcome-skipped', '1');
+            set_welcome(false);
+          }}
+        />
+      </div>
+    );
+  }
+
   return (
-    <div class="app">
+    <div class={is_phone ? 'app phone' : 'app'}>
+      <SyncWatcher onRemote={refresh_view} />
       <Sidebar
         side={side}
         nav={nav}
@@ -483,7 +543,13 @@ export function MainWindow() {
         search={search}
         setSearch={set_search}
         searchRef={search_ref}
-        onSettings={() => {}}
+        onSettings={() => set_settings(true)}
+        gearMarks={
+          <>
+            <UpdateDot />
+            <SyncDot />
+          </>
+        }
         drops={drops}
         groups={
           side && (
@@ -559,6 +625,7 @@ export function MainWindow() {
                 areas={side.areas || []}
                 act={run_change}
                 goProjects={() => go_to({ kind: 'projects' })}
+                share={<SharePanel projectId={project.id} fresh={project} onChanged={refresh_view} />}
               />
             )}
             {help && card && <HelpCard kind={kind} onClose={() => set_help(false)} onHowBrindo={() => set_how(true)} />}
@@ -582,6 +649,14 @@ export function MainWindow() {
                 onDelete={delete_project}
                 helpShown={help}
                 onHowBrindo={() => set_how(true)}
+                join={
+                  <JoinPanel
+                    onJoined={async (id) => {
+                      await refresh_view();
+                      go_to({ kind: 'project', id });
+                    }}
+                  />
+                }
               />
             )}
             {side && kind === 'review' && <WeeklyReview side={side} go={go_to} />}
@@ -632,10 +707,44 @@ export function MainWindow() {
             )}
           </>
         )}
+        {is_phone && (
+          <button class="home-btn" onClick={go_home}>
+            {'‹ '}
+            <HomeIcon />
+            {' Home'}
+          </button>
+        )}
       </main>
       <ToastBox toast={toast} onUndo={undo_change} onRedo={redo_change} onClose={() => set_toast(null)} />
       <ErrorLine error={error} onClear={() => set_error(null)} />
       {how && <HowBrindoDialog onClose={() => set_how(false)} />}
+      {siri && <SiriDialog onClose={() => set_siri(false)} />}
+      {settings && (
+        <SettingsMenu
+          onClose={() => set_settings(false)}
+          onChanged={refresh_view}
+          version={version}
+          textSize={text_size}
+          onImport={from_menu(() => set_import_from('mstodo'))}
+          onImportGoogle={from_menu(() => set_import_from('google'))}
+          onImportApple={from_menu(() => set_import_from('apple'))}
+          onConnectClaude={from_menu(connect_assistant)}
+          onHowBrindo={from_menu(() => set_how(true))}
+          onHowSiri={from_menu(() => set_siri(true))}
+        />
+      )}
+      {import_from && (
+        <ImportDialog
+          key={import_from}
+          from={import_from}
+          onClose={() => set_import_from(null)}
+          onDone={async (report) => {
+            set_import_from(null);
+            await refresh_view();
+            show_toast({ text: import_summary(report), action: 'undo', say: true });
+          }}
+        />
+      )}
       {menu && (
         <RowMenu
           key={`${menu.row.id}:${menu.x}:${menu.y}`}

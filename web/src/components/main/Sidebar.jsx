@@ -1,6 +1,7 @@
 // The sidebar: the name line with Home and the settings button, the search box, the ten fixed
 // entries with their counts, and the projects, contexts and areas.
 import { nav_equal } from '../../lib/nav.js';
+import { shortcut_hint } from '../../lib/phone.js';
 import { position_class, use_drop_target } from './drop_target.js';
 import { GearIcon, ListGlyph } from '../icons.jsx';
 
@@ -43,7 +44,7 @@ function fixed_entries(counts) {
 
 // `drops.task(task id, target nav)` takes a task dropped on a fixed entry; `groups` are the
 // projects, contexts and areas.
-export function Sidebar({ side, nav, home, go, goHome, search, setSearch, searchRef, onSettings, drops, groups }) {
+export function Sidebar({ side, nav, home, go, goHome, search, setSearch, searchRef, onSettings, gearMarks, drops, groups }) {
   const task_drop = (target) => ({ on_drop_task: (id) => drops.task(id, target) });
   const current = home ? { kind: 'home' } : nav;
   const on_key = (event) => {
@@ -65,6 +66,7 @@ export function Sidebar({ side, nav, home, go, goHome, search, setSearch, search
         </button>
         <button class="gear" title="Settings" aria-label="Settings" onClick={onSettings}>
           <GearIcon />
+          {gearMarks}
         </button>
       </div>
       <input
@@ -72,7 +74,7 @@ export function Sidebar({ side, nav, home, go, goHome, search, setSearch, search
         class="search"
         type="search"
         ref={searchRef}
-        placeholder={'Search  (Ctrl+F)'}
+        placeholder={`Search${shortcut_hint('Ctrl+F')}`}
         value={search}
         onInput={(event) => setSearch(event.currentTarget.value)}
         onKeyDown={on_key}
