@@ -14,15 +14,15 @@ Result<Json> decode_map(const JsonNode& node) {
 
 }  // namespace
 
-std::string command_arg_error(std::string_view command, std::string_view key,
-                              std::string_view reason) {
+Error command_arg_error(std::string_view command, std::string_view key,
+                        std::string_view reason) {
   std::string out = "invalid args `";
   out += key;
   out += "` for command `";
   out += command;
   out += "`: ";
   out += reason;
-  return out;
+  return Error(std::move(out), ErrorKind::kRefusedInput);
 }
 
 Result<const Json*> CommandArgs::find(std::string_view key) const {

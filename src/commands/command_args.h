@@ -29,9 +29,9 @@ using CommandBytes = std::vector<std::uint8_t>;
 // What the bridge delivers as a call's arguments: a JSON value (normally an object) or bytes.
 using CommandPayload = std::variant<Json, CommandBytes>;
 
-// The argument error text.
-std::string command_arg_error(std::string_view command, std::string_view key,
-                              std::string_view reason);
+// The argument error (kind refused input).
+Error command_arg_error(std::string_view command, std::string_view key,
+                        std::string_view reason);
 
 class CommandArgs {
  public:

@@ -1,13 +1,15 @@
 #include "commands/with_store.h"
 
+#include <iostream>
+
 #include "commands/txn_seq.h"
 
 namespace brindo {
 
 bool is_busy_error(const Error& error) {
-  const std::string full = error.full();
-  return full.find("database is locked") != std::string::npos ||
-         full.find("database is busy") != std::string::npos;
+  for (const Error* e = &error; e != nullptr; e = e->cause())
+    if (e->kind() == ErrorKind::kBusy) return true;
+  return false;
 }
 
 std::string command_timing_label(int line) {
@@ -34,7 +36,11 @@ Status run_store_step(AppState& state, int line, const std::function<Status(Stor
     if (!is_busy_error(outcome.error())) break;
     clock.sleep_for(kBusyRetryInterval);
   }
-  if (!outcome) outcome = fail(outcome.error().message());
+  if (!outcome && outcome.error().cause() != nullptr) {
+    // The page gets the outermost message alone; the whole chain goes to standard error.
+    std::cerr << command_timing_label(line) << " failed: " << outcome.error().full() << '\n';
+    outcome = fail(outcome.error().outermost());
+  }
 
   const std::int64_t seq1 = max_txn_seq(store);
   state.last_txn_seq().store(seq1);

@@ -4,16 +4,16 @@
 //   2. wait for the store lock; a poisoned lock fails at once with
 //      "poisoned lock: another task failed inside" and nothing else happens;
 //   3. record the holder label "a command", note the highest transaction sequence number;
-//   4. run the operation; while it fails with "database is locked" or "database is busy"
-//      anywhere in its error's full text, sleep 250 ms (holding the store lock) and run it
-//      again, until 60 whole seconds have passed since the lock was taken; any other error
-//      ends it at once;
+//   4. run the operation; while it fails with an error of kind busy anywhere in its chain
+//      (SQLite found the database locked or busy), sleep 250 ms (holding the store lock) and
+//      run it again, until 60 whole seconds have passed since the lock was taken; any other
+//      error ends it at once;
 //   5. whatever the outcome, publish the highest sequence number in last_txn_seq and, when it
 //      grew, wake the sync loop;
 //   6. hand slow.log "command at line <line>", the holder of step 1, the wait and the run;
 //   7. release the lock.
-// A failure comes back as its outermost message alone (the page's text); the causes beneath it
-// are dropped.
+// A failure comes back as its outermost message alone (the page's text, with its kind); the
+// whole chain is written to standard error first as "command at line <line> failed: <chain>".
 //
 // The operation may run several times, so it must not consume its inputs, and each run must
 // leave nothing behind when it fails (a Txn rolls back when released without a commit).
@@ -42,7 +42,7 @@ inline constexpr std::chrono::milliseconds kBusyRetryInterval{250};
 // A retry starts only while the whole seconds since the lock was taken are at most this.
 inline constexpr std::int64_t kBusyRetryLastSecond = 59;
 
-// True when the error's full text says SQLite found the database locked or busy.
+// True when the error or one beneath it is of kind busy.
 bool is_busy_error(const Error& error);
 
 // "command at line <line>".

@@ -116,8 +116,10 @@ class CurlTransport final : public HttpTransport {
     curl_slist_free_all(headers);
 
     if (reply.too_large) return fail("the reply is larger than the client accepts");
-    if (rc != CURLE_OK) return fail(error_text[0] != '\0' ? std::string(error_text)
-                                                           : std::string(curl_easy_strerror(rc)));
+    if (rc != CURLE_OK)
+      return fail(error_text[0] != '\0' ? std::string(error_text)
+                                         : std::string(curl_easy_strerror(rc)),
+                  ErrorKind::kNetwork);
     return HttpResponse{status, std::move(reply.body), std::move(reply.headers)};
   }
 

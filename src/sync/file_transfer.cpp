@@ -36,7 +36,7 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-Error system_error(int code) { return Error(std::strerror(code)); }
+Error system_error(int code) { return Error(std::strerror(code), ErrorKind::kIo); }
 
 // Reads everything from `fd` and closes it.
 Result<std::string> read_whole_fd(int fd) {

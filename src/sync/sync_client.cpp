@@ -162,7 +162,9 @@ std::optional<Error> insecure_server_error(std::string_view url) {
 Result<HttpResponse> send_sync_request(HttpTransport& agent, const HttpRequest& request) {
   if (auto refusal = insecure_server_error(request.url)) return fail(std::move(*refusal));
   auto reply = agent.send(request);
-  if (!reply) return fail("Cannot reach the sync server (" + reply.error().message() + ")");
+  if (!reply)
+    return fail("Cannot reach the sync server (" + reply.error().message() + ")",
+                ErrorKind::kNetwork);
   return reply;
 }
 
@@ -176,7 +178,7 @@ Error sync_http_error(const HttpResponse& reply) {
 
 Result<Json> read_reply_json(const HttpResponse& reply) {
   auto body = parse_json(reply.body);
-  if (!body) return fail("Failed to read JSON: " + body.error().message());
+  if (!body) return fail("Failed to read JSON: " + body.error().message(), ErrorKind::kCorrupt);
   return std::move(*body);
 }
 
@@ -185,9 +187,9 @@ Result<std::vector<PullItem>> pull_account(SyncClient& client, std::int64_t afte
       *client.agent, sync_request(client, "GET", "/v1/pull?after=" + std::to_string(after))));
   if (!is_success(reply)) return fail(sync_http_error(reply));
   auto body = read_json(reply.body);
-  if (!body) return fail("Failed to read JSON: " + body.error().message());
+  if (!body) return fail("Failed to read JSON: " + body.error().message(), ErrorKind::kCorrupt);
   auto items = decode_pull_items(*body);
-  if (!items) return fail("Failed to read JSON: " + items.error().message());
+  if (!items) return fail("Failed to read JSON: " + items.error().message(), ErrorKind::kCorrupt);
   return std::move(*items);
 }
 
@@ -199,7 +201,7 @@ Result<SpacePull> pull_space(SyncClient& client, std::string_view space, std::in
   if (reply.status == 403) return SpacePull{SpacePullOutcome::Left, {}};
   if (!is_success(reply)) return fail(sync_http_error(reply));
   auto body = read_json(reply.body);
-  if (!body) return fail("Failed to read JSON: " + body.error().message());
+  if (!body) return fail("Failed to read JSON: " + body.error().message(), ErrorKind::kCorrupt);
   const JsonNode* blobs = member(*body, "blobs");
   if (blobs == nullptr) return fail(kBadReply);
   auto items = decode_pull_items(*blobs);

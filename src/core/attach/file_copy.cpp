@@ -15,7 +15,7 @@ namespace brindo {
 namespace {
 
 std::unexpected<Error> fail_errno(int err) {
-  return fail(std::system_category().message(err));
+  return fail(std::system_category().message(err), ErrorKind::kIo);
 }
 
 // Owns a file descriptor.

@@ -1,7 +1,9 @@
 #pragma once
-// Errors are values: an Error carries its own message and, beneath it, the error it was made
-// from. The "full form" joins the chain, outermost first, with ": ".
+// Errors are values: an Error carries its own message, a kind that says what sort of failure it
+// is, and, beneath it, the error it was made from. The "full form" joins the chain, outermost
+// first, with ": ".
 
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <string>
@@ -9,13 +11,36 @@
 
 namespace brindo {
 
+// What sort of failure an error is, for code that acts on failures (the busy retry, a reply's
+// status) rather than only showing them.
+enum class ErrorKind : std::uint8_t {
+  kOther,          // nothing more is known
+  kBusy,           // another connection holds the database; trying again may succeed
+  kNotFound,       // the thing asked for does not exist
+  kRefusedInput,   // the caller's input was refused
+  kIo,             // reading or writing a file failed
+  kNetwork,        // a network exchange failed
+  kCorrupt,        // stored or received data cannot be read
+};
+
 class Error {
  public:
-  explicit Error(std::string message) : message_(std::move(message)) {}
+  explicit Error(std::string message, ErrorKind kind = ErrorKind::kOther)
+      : message_(std::move(message)), kind_(kind) {}
 
-  // A new error whose message is `context` and whose cause is `cause`.
+  // An error reported by SQLite with its (extended) result code and the kind that code means
+  // (core/store/sqlite.h makes these).
+  static Error sqlite(std::string message, int code, ErrorKind kind) {
+    Error e(std::move(message), kind);
+    e.sqlite_code_ = code;
+    return e;
+  }
+
+  // A new error whose message is `context` and whose cause is `cause`. It keeps the cause's
+  // kind and SQLite code: context does not change what sort of failure it is.
   static Error wrap(std::string context, Error cause) {
-    Error e(std::move(context));
+    Error e(std::move(context), cause.kind_);
+    e.sqlite_code_ = cause.sqlite_code_;
     e.cause_ = std::make_shared<const Error>(std::move(cause));
     return e;
   }
@@ -26,18 +51,37 @@ class Error {
   std::string full() const;
   // The error beneath this one, or null.
   const Error* cause() const { return cause_.get(); }
+  // This error's outermost message with its kind and code, without the causes.
+  Error outermost() const {
+    Error e(message_, kind_);
+    e.sqlite_code_ = sqlite_code_;
+    return e;
+  }
+
+  ErrorKind kind() const { return kind_; }
+  // SQLite's extended result code when the failure came from SQLite, else 0.
+  int sqlite_code() const { return sqlite_code_; }
 
  private:
   std::string message_;
+  ErrorKind kind_;
+  int sqlite_code_ = 0;
   std::shared_ptr<const Error> cause_;
 };
 
+// A value or an error. [[nodiscard]] at the type: a result is never dropped unlooked-at.
 template <class T>
-using Result = std::expected<T, Error>;
-using Status = std::expected<void, Error>;
+class [[nodiscard]] Result : public std::expected<T, Error> {
+ public:
+  using Base = std::expected<T, Error>;
+  using Base::Base;
+  Result() = default;
+  Result(Base base) : Base(std::move(base)) {}  // NOLINT: a plain expected converts
+};
+using Status = Result<void>;
 
-inline std::unexpected<Error> fail(std::string message) {
-  return std::unexpected<Error>(Error(std::move(message)));
+inline std::unexpected<Error> fail(std::string message, ErrorKind kind = ErrorKind::kOther) {
+  return std::unexpected<Error>(Error(std::move(message), kind));
 }
 inline std::unexpected<Error> fail(Error error) { return std::unexpected<Error>(std::move(error)); }
 

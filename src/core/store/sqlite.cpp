@@ -29,6 +29,24 @@ SqlArg::SqlArg(const SqlValue& v) {
   }
 }
 
+ErrorKind sqlite_error_kind(int code) {
+  switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return ErrorKind::kBusy;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_FULL:
+    case SQLITE_READONLY: return ErrorKind::kIo;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return ErrorKind::kCorrupt;
+    default: return ErrorKind::kOther;
+  }
+}
+
+Error sqlite_error(std::string message, int code) {
+  return Error::sqlite(std::move(message), code, sqlite_error_kind(code));
+}
+
 // ---- Statement ----
 
 Statement::Statement(Statement&& other) noexcept
@@ -45,7 +63,9 @@ Statement& Statement::operator=(Statement&& other) noexcept {
 
 Statement::~Statement() { sqlite3_finalize(stmt_); }
 
-Error Statement::last_error() const { return Error(sqlite3_errmsg(db_)); }
+Error Statement::last_error() const {
+  return sqlite_error(sqlite3_errmsg(db_), sqlite3_extended_errcode(db_));
+}
 
 Status Statement::bind(int index, const SqlArg& arg) {
   int rc = SQLITE_OK;
@@ -200,7 +220,8 @@ Result<Connection> Connection::open(const std::string& path, int flags) {
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
-    Error error(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    Error error = sqlite_error(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc),
+                               db ? sqlite3_extended_errcode(db) : rc);
     sqlite3_close_v2(db);
     return fail(std::move(error));
   }
@@ -229,7 +250,9 @@ void Connection::close() {
   db_ = nullptr;
 }
 
-Error Connection::last_error() const { return Error(sqlite3_errmsg(db_)); }
+Error Connection::last_error() const {
+  return sqlite_error(sqlite3_errmsg(db_), sqlite3_extended_errcode(db_));
+}
 
 Status Connection::set_busy_timeout(int ms) {
   if (sqlite3_busy_timeout(db_, ms) != SQLITE_OK) return fail(last_error());
@@ -240,7 +263,7 @@ Status Connection::execute_batch(const std::string& sql) {
   char* message = nullptr;
   const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message);
   if (rc != SQLITE_OK) {
-    Error error(message ? message : sqlite3_errstr(rc));
+    Error error = sqlite_error(message ? message : sqlite3_errstr(rc), rc);
     sqlite3_free(message);
     return fail(std::move(error));
   }

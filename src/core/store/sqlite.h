@@ -4,7 +4,8 @@
 // that run a query and read its rows.
 //
 // Errors: every SQLite failure becomes an Error holding SQLite's own message for the
-// connection ("database is locked", "no such table: x", ...). Column reads never convert
+// connection ("database is locked", "no such table: x", ...) and its extended result code, with
+// the kind that code means (busy for SQLITE_BUSY and SQLITE_LOCKED, I/O, corrupt data). Column reads never convert
 // between storage classes, except that a REAL read accepts an INTEGER; a column of another
 // class fails with "Invalid column type <Type> at index: <i>, name: <column>", where <Type> is
 // Null, Integer, Real, Text or Blob. A query that must give one row and gives none fails with
@@ -40,6 +41,11 @@ using SqlValue = std::variant<std::monostate, std::int64_t, double, std::string,
 enum class SqlType { Null, Integer, Real, Text, Blob };
 std::string_view sql_type_name(SqlType type);
 SqlType sql_value_type(const SqlValue& value);
+
+// The kind of failure a SQLite result code means; kOther for the rest.
+ErrorKind sqlite_error_kind(int code);
+// An Error with SQLite's message and result code.
+Error sqlite_error(std::string message, int code);
 
 inline constexpr std::string_view kNoRowsMessage = "Query returned no rows";
 
@@ -225,7 +231,7 @@ Result<std::optional<sql_detail::RowValue<F>>> query_optional(Statement& s,
 template <class F>
 Result<sql_detail::RowValue<F>> query_row(Statement& s, SqlArgs args, F&& read) {
   auto row = BRINDO_TRY(query_optional(s, args, std::forward<F>(read)));
-  if (!row) return fail(std::string(kNoRowsMessage));
+  if (!row) return fail(std::string(kNoRowsMessage), ErrorKind::kNotFound);
   return std::move(*row);
 }
 

@@ -9,6 +9,7 @@
 #include "commands/app_state.h"
 #include "commands/txn_seq.h"
 #include "commands/with_store.h"
+#include "core/store/sqlite.h"
 #include "core/store/txn.h"
 #include "commands/store_access/fake_monotonic_clock.h"
 #include "support/fixed_clock.h"
@@ -52,7 +53,7 @@ TEST_F(StoreAccessTest, LockedErrorsAreRetriedEvery250MsAndTheSlowLineShowsTheRu
   int attempts = 0;
   auto result = with_store(*state_, 352, [&](Store&) -> Result<int> {
     if (++attempts <= 3)
-      return fail(Error::wrap("completing the task", Error("database is locked")));
+      return fail(Error::wrap("completing the task", sqlite_error("database is locked", SQLITE_BUSY)));
     return 7;
   });
   ASSERT_TRUE(result) << result.error().full();
@@ -66,7 +67,7 @@ TEST_F(StoreAccessTest, BusyRetryGivesUpAfterSixtySecondsWithTheShortText) {
   int attempts = 0;
   auto result = with_store(*state_, 532, [&](Store&) -> Status {
     ++attempts;
-    return fail(Error::wrap("redoing", Error("database is busy")));
+    return fail(Error::wrap("redoing", sqlite_error("database table is locked", SQLITE_LOCKED)));
   });
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message(), "redoing");
@@ -175,11 +176,27 @@ TEST_F(StoreAccessTest, AnExceptionPoisonsTheStoreForEveryLaterCommand) {
   EXPECT_EQ(slow_log(), "");
 }
 
-TEST(StoreAccessFrame, BusyTestLooksThroughTheWholeChain) {
-  EXPECT_TRUE(is_busy_error(Error("database is locked")));
-  EXPECT_TRUE(is_busy_error(Error::wrap("saving", Error::wrap("x", Error("database is busy")))));
-  EXPECT_FALSE(is_busy_error(Error("database is full")));
-  EXPECT_FALSE(is_busy_error(Error("Database is locked")));
+TEST(StoreAccessFrame, BusyTestLooksForTheKindThroughTheWholeChain) {
+  EXPECT_TRUE(is_busy_error(sqlite_error("database is locked", SQLITE_BUSY)));
+  EXPECT_TRUE(is_busy_error(sqlite_error("database is locked", SQLITE_BUSY_SNAPSHOT)));
+  EXPECT_TRUE(is_busy_error(Error::wrap("saving", sqlite_error("table locked", SQLITE_LOCKED))));
+  EXPECT_TRUE(is_busy_error(
+      Error::wrap("saving", Error::wrap("x", sqlite_error("database is busy", SQLITE_BUSY)))));
+  EXPECT_FALSE(is_busy_error(sqlite_error("database or disk is full", SQLITE_FULL)));
+  // The text alone decides nothing: a message that merely says so is not SQLite's busy.
+  EXPECT_FALSE(is_busy_error(Error("database is locked")));
+}
+
+TEST_F(StoreAccessTest, AFailureKeepsItsKindAndWritesTheWholeChainToStandardError) {
+  ::testing::internal::CaptureStderr();
+  auto result = with_store(*state_, 367, [](Store&) -> Status {
+    return fail(Error::wrap("deleting the task", Error("no such task", ErrorKind::kNotFound)));
+  });
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message(), "deleting the task");
+  EXPECT_EQ(result.error().kind(), ErrorKind::kNotFound);
+  EXPECT_EQ(err, "command at line 367 failed: deleting the task: no such task\n");
 }
 
 }  // namespace

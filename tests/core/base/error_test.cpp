@@ -31,5 +31,18 @@ TEST(ErrorTest, TryPropagatesAndContextWraps) {
   EXPECT_EQ(with_context(doubled(2), "ctx").value(), 4);
 }
 
+TEST(ErrorTest, ContextKeepsTheKindAndTheOutermostMessageKeepsItToo) {
+  const Error e = Error::wrap("saving", Error::sqlite("database is locked", 5, ErrorKind::kBusy));
+  EXPECT_EQ(e.kind(), ErrorKind::kBusy);
+  EXPECT_EQ(e.sqlite_code(), 5);
+  const Error cut = e.outermost();
+  EXPECT_EQ(cut.full(), "saving");
+  EXPECT_EQ(cut.kind(), ErrorKind::kBusy);
+  EXPECT_EQ(cut.sqlite_code(), 5);
+  EXPECT_EQ(Error("plain").kind(), ErrorKind::kOther);
+  EXPECT_EQ(Error("plain").sqlite_code(), 0);
+  EXPECT_EQ(fail("gone", ErrorKind::kNotFound).error().kind(), ErrorKind::kNotFound);
+}
+
 }  // namespace
 }  // namespace brindo

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace brindo {
 namespace {
 
@@ -110,6 +112,42 @@ TEST_F(SqliteTest, SqlErrorsCarrySqliteMessages) {
   auto dup = conn_.execute("INSERT INTO t (id) VALUES ('a')");
   EXPECT_EQ(dup.error().full(), "UNIQUE constraint failed: t.id");
   EXPECT_FALSE(conn_.execute("SELECT 1; SELECT 2"));
+}
+
+TEST_F(SqliteTest, SqlErrorsCarryTheirResultCodeAndKind) {
+  auto missing = conn_.execute("SELECT * FROM missing");
+  EXPECT_EQ(missing.error().sqlite_code(), SQLITE_ERROR);
+  EXPECT_EQ(missing.error().kind(), ErrorKind::kOther);
+  auto dup = conn_.execute("INSERT INTO t (id) VALUES ('a')");
+  EXPECT_EQ(dup.error().sqlite_code(), SQLITE_CONSTRAINT_PRIMARYKEY);
+  EXPECT_EQ(conn_.query_value<std::string>("SELECT id FROM t WHERE id = 'none'").error().kind(),
+            ErrorKind::kNotFound);
+
+  struct Case {
+    int code;
+    ErrorKind kind;
+  };
+  for (const Case c : {Case{SQLITE_BUSY, ErrorKind::kBusy}, Case{SQLITE_BUSY_SNAPSHOT, ErrorKind::kBusy},
+                       Case{SQLITE_LOCKED, ErrorKind::kBusy}, Case{SQLITE_IOERR_WRITE, ErrorKind::kIo},
+                       Case{SQLITE_FULL, ErrorKind::kIo}, Case{SQLITE_CORRUPT, ErrorKind::kCorrupt},
+                       Case{SQLITE_NOTADB, ErrorKind::kCorrupt},
+                       Case{SQLITE_CONSTRAINT, ErrorKind::kOther}})
+    EXPECT_EQ(sqlite_error_kind(c.code), c.kind) << c.code;
+}
+
+TEST(SqliteBusy, AWriterHeldByAnotherConnectionGivesABusyError) {
+  const std::string path = ::testing::TempDir() + "/busy_kind.db";
+  std::remove(path.c_str());
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  Connection holder = Connection::open(path, flags).value();
+  Connection waiter = Connection::open(path, flags).value();
+  ASSERT_TRUE(holder.execute_batch("CREATE TABLE x (a); BEGIN IMMEDIATE; INSERT INTO x VALUES (1);"));
+  auto blocked = waiter.execute_batch("BEGIN IMMEDIATE");
+  ASSERT_FALSE(blocked);
+  EXPECT_EQ(blocked.error().kind(), ErrorKind::kBusy);
+  EXPECT_EQ(blocked.error().sqlite_code() & 0xff, SQLITE_BUSY);
+  ASSERT_TRUE(holder.execute_batch("COMMIT"));
+  std::remove(path.c_str());
 }
 
 TEST_F(SqliteTest, CacheReusesAndKeepsSixteen) {
