@@ -6,6 +6,7 @@
 #include "commands/command_args.h"
 #include "commands/tagged_args.h"
 #include "core/base/json.h"
+#include "support/result_asserts.h"
 
 namespace brindo {
 namespace {
@@ -72,7 +73,7 @@ TEST(TaggedArgs, View) {
 TEST(TaggedArgs, ViewKindsStandInTheModelsOrder) {
   for (std::size_t i = 0; i < kViewArgKinds.size(); ++i)
     EXPECT_EQ(view_kind_name(static_cast<ViewKind>(i)), kViewArgKinds[i].name);
-  EXPECT_EQ(*view(R"({"kind":"search","id":"milk"})"),
+  EXPECT_EQ(ASSERT_VALUE(view(R"({"kind":"search","id":"milk"})")),
             (TaggedArg{static_cast<std::size_t>(ViewKind::Search), "milk"}));
 }
 
@@ -97,9 +98,9 @@ TEST(TaggedArgs, TargetKindsStandInTheModelsOrder) {
     EXPECT_EQ(target_kind_name(kind), kTargetArgKinds[i].name);
     EXPECT_EQ(target_has_id(kind), kTargetArgKinds[i].carries_text);
   }
-  EXPECT_EQ(*decode_target_arg(JsonNode::from_json(*parse_json(R"(["project","p1"])"))),
+  EXPECT_EQ(ASSERT_VALUE(decode_target_arg(JsonNode::from_json(*parse_json(R"(["project","p1"])")))),
             Target::project("p1"));
-  EXPECT_EQ(*decode_target_arg(JsonNode::from_json(*parse_json(R"({"kind":"today"})"))),
+  EXPECT_EQ(ASSERT_VALUE(decode_target_arg(JsonNode::from_json(*parse_json(R"({"kind":"today"})")))),
             Target::of(TargetKind::Today));
 }
 

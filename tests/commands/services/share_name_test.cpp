@@ -7,6 +7,7 @@
 #include "support/fixed_clock.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "support/result_asserts.h"
 
 namespace brindo {
 namespace {
@@ -60,11 +61,11 @@ TEST_F(ShareNameTest, TheDefaultComesFromTheStoreThenTheLoginName) {
   for (const Case& c : cases) {
     testing::ScopedEnv username("USERNAME", c.username);
     testing::ScopedEnv user("USER", c.user);
-    EXPECT_EQ(*default_share_name(state_->shared().unguarded()), c.expected_from_env);
+    EXPECT_EQ(ASSERT_VALUE(default_share_name(state_->shared().unguarded())), c.expected_from_env);
   }
   ASSERT_TRUE(meta_set(state_->shared().unguarded(), kShareNameKey, std::string("lower case")));
   testing::ScopedEnv username("USERNAME", "mira");
-  EXPECT_EQ(*default_share_name(state_->shared().unguarded()), "lower case");
+  EXPECT_EQ(ASSERT_VALUE(default_share_name(state_->shared().unguarded())), "lower case");
 }
 
 TEST(TodayText, FollowsTheLocalDateAcrossMidnight) {

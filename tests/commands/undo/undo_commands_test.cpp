@@ -8,6 +8,7 @@
 #include "core/model/containers.h"
 #include "core/model/steps.h"
 #include "support/temp_dir.h"
+#include "support/result_asserts.h"
 
 namespace brindo {
 namespace {
@@ -50,8 +51,8 @@ TEST_F(UndoCommandsTest, UndoUndoRedoRedoAnswersTheLabelsAndWakesTheSyncEachTime
   EXPECT_EQ(call("redo"), "null");
   EXPECT_EQ(wakes_, 4);
   EXPECT_EQ(state_->last_txn_seq().load(), 6);
-  EXPECT_EQ(*store().conn.query_value<std::int64_t>(
-                "SELECT count(*) FROM tasks WHERE deleted = 0"),
+  EXPECT_EQ(ASSERT_VALUE(store().conn.query_value<std::int64_t>(
+                "SELECT count(*) FROM tasks WHERE deleted = 0")),
             2);
 
   // A new action after an undo closes the way back.

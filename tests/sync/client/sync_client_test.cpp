@@ -4,6 +4,7 @@
 
 #include "support/fake_http_transport.h"
 #include "support/sync_test_keys.h"
+#include "support/result_asserts.h"
 #include "sync/share_requests.h"
 
 namespace brindo {
@@ -174,11 +175,11 @@ TEST_F(SyncClientTest, SpacePullOutcomes) {
 
 TEST_F(SyncClientTest, PushSeqMustBeASignedInteger) {
   fake->reply(200, R"({"seq":5,"note":"x"})");
-  EXPECT_EQ(*push_account(client, {}), 5);
+  EXPECT_EQ(ASSERT_VALUE(push_account(client, {})), 5);
   fake->reply(200, R"({"seq":-3})");
-  EXPECT_EQ(*push_account(client, {}), -3);
+  EXPECT_EQ(ASSERT_VALUE(push_account(client, {})), -3);
   fake->reply(200, R"({"seq":9223372036854775807})");
-  EXPECT_EQ(*push_account(client, {}), INT64_MAX);
+  EXPECT_EQ(ASSERT_VALUE(push_account(client, {})), INT64_MAX);
   for (const char* body : {R"({"seq":1.5})", R"({"seq":"5"})", R"({"seq":9223372036854775808})",
                            "{}", "[5]", R"({"seq":null})"}) {
     fake->reply(200, body);
@@ -208,24 +209,24 @@ TEST_F(SyncClientTest, AccountFilePushFullOnlyWhenTheBodySaysSo) {
 
 TEST_F(SyncClientTest, SpacePushOutcomes) {
   fake->reply(410);
-  EXPECT_EQ(*push_space(client, "s", {}), SpacePushOutcome::Stopped);
+  EXPECT_EQ(ASSERT_VALUE(push_space(client, "s", {})), SpacePushOutcome::Stopped);
   fake->reply(403);
-  EXPECT_EQ(*push_space(client, "s", {}), SpacePushOutcome::Left);
+  EXPECT_EQ(ASSERT_VALUE(push_space(client, "s", {})), SpacePushOutcome::Left);
   fake->reply(204);
-  EXPECT_EQ(*push_space(client, "s", {}), SpacePushOutcome::Stored);
+  EXPECT_EQ(ASSERT_VALUE(push_space(client, "s", {})), SpacePushOutcome::Stored);
   fake->reply(500, "oops");
   EXPECT_EQ(push_space(client, "s", {}).error().full(), "Sync server error 500: oops");
   EXPECT_EQ(share_state_text(SpacePushOutcome::Stopped), "stopped");
   EXPECT_EQ(share_state_text(SpacePushOutcome::Left), "left");
 
   fake->reply(507, "anything");
-  EXPECT_EQ(*push_space_file(client, "s", {}), SpaceFilePushOutcome::Full);
+  EXPECT_EQ(ASSERT_VALUE(push_space_file(client, "s", {})), SpaceFilePushOutcome::Full);
   fake->reply(403);
-  EXPECT_EQ(*push_space_file(client, "s", {}), SpaceFilePushOutcome::Gone);
+  EXPECT_EQ(ASSERT_VALUE(push_space_file(client, "s", {})), SpaceFilePushOutcome::Gone);
   fake->reply(410);
-  EXPECT_EQ(*push_space_file(client, "s", {}), SpaceFilePushOutcome::Gone);
+  EXPECT_EQ(ASSERT_VALUE(push_space_file(client, "s", {})), SpaceFilePushOutcome::Gone);
   fake->reply(200, "not read");
-  EXPECT_EQ(*push_space_file(client, "s", {}), SpaceFilePushOutcome::Sent);
+  EXPECT_EQ(ASSERT_VALUE(push_space_file(client, "s", {})), SpaceFilePushOutcome::Sent);
   fake->reply(401);
   EXPECT_EQ(push_space_file(client, "s", {}).error().full(), "The sync server refused this sync code");
 }
@@ -249,13 +250,13 @@ TEST(CheckSyncCode, ProbesTheAccount) {
   auto fake = std::make_shared<testing::FakeHttpTransport>();
   const std::string code = format_sync_code(counting_key());
   fake->reply(200, "");
-  EXPECT_TRUE(*check_sync_code("https://sync.test///", code, "dev00001", fake));
+  EXPECT_TRUE(ASSERT_VALUE(check_sync_code("https://sync.test///", code, "dev00001", fake)));
   EXPECT_EQ(fake->requests.back().url, "https://sync.test/v1/pull?after=9223372036854775807");
   EXPECT_EQ(fake->requests.back().headers, kAccountHeaders);
   fake->reply(204, "not json");
-  EXPECT_TRUE(*check_sync_code("https://sync.test", code, "dev00001", fake));
+  EXPECT_TRUE(ASSERT_VALUE(check_sync_code("https://sync.test", code, "dev00001", fake)));
   fake->reply(404, R"({"error":"no such account"})");
-  EXPECT_FALSE(*check_sync_code("https://sync.test", code, "dev00001", fake));
+  EXPECT_FALSE(ASSERT_VALUE(check_sync_code("https://sync.test", code, "dev00001", fake)));
   fake->reply(401);
   EXPECT_EQ(check_sync_code("https://sync.test", code, "dev00001", fake).error().full(),
             "The sync server refused this sync code");
@@ -299,7 +300,7 @@ TEST_F(SyncClientTest, ShareCalls) {
 
   fake->reply(200, R"({"token":"tok-123"})");
   const Bytes wrapped = {'h', 'i'};
-  EXPECT_EQ(*store_invite(client, "sp1", wrapped), "tok-123");
+  EXPECT_EQ(ASSERT_VALUE(store_invite(client, "sp1", wrapped)), "tok-123");
   EXPECT_EQ(*last().body, R"({"space":"sp1","wrapped":"aGk="})");
   for (const char* body : {R"({"token":5})", "{}", R"("tok")"}) {
     fake->reply(200, body);
@@ -307,10 +308,10 @@ TEST_F(SyncClientTest, ShareCalls) {
   }
 
   fake->reply(200, R"({"space":"sp9"})");
-  EXPECT_EQ(*join_space(client, "tok-123"), std::optional<std::string>("sp9"));
+  EXPECT_EQ(ASSERT_VALUE(join_space(client, "tok-123")), std::optional<std::string>("sp9"));
   EXPECT_EQ(*last().body, R"({"token":"tok-123"})");
   fake->reply(200, R"({"space":9})");
-  EXPECT_EQ(*join_space(client, "tok-123"), std::nullopt);
+  EXPECT_EQ(ASSERT_VALUE(join_space(client, "tok-123")), std::nullopt);
 
   fake->reply(403, R"({"error":"not shared with you"})");
   EXPECT_TRUE(leave_space(client, "sp1"));
