@@ -70,6 +70,23 @@ wait_drawn() {
   done
   echo "the page did not draw"; cat "$XDG_RUNTIME_DIR/brindo.log"; exit 1
 }
+# Waits (up to 30 s) until the screen has not changed for two seconds: the page's first reads
+# can take a while after it draws, more so under the sanitizers on a busy machine.
+wait_settled() {
+  local last="" same=0 now
+  for _ in $(seq 30); do
+    import -window root "$XDG_RUNTIME_DIR/probe.png"
+    now=$(md5sum <"$XDG_RUNTIME_DIR/probe.png")
+    if [ "$now" = "$last" ]; then
+      same=$((same + 1))
+      [ "$same" -ge 2 ] && return
+    else
+      same=0
+    fi
+    last=$now
+    sleep 1
+  done
+}
 stop() {
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
@@ -81,9 +98,10 @@ start GTK_THEME=Adwaita
 main="$(window_of Brindo)"
 [ -n "$main" ] || { echo "no Brindo window"; cat "$XDG_RUNTIME_DIR/brindo.log"; exit 1; }
 wait_drawn
-sleep 2
+wait_settled
 xdotool mousemove --window "$main" 120 150 click 1  # Today in the sidebar
-sleep 2
+sleep 1
+wait_settled
 import -window root "$shots/page-main-light.png"
 # The shortcut is bound a moment after the window shows: press it again while nothing maps.
 capture_window=""
@@ -104,6 +122,6 @@ start GTK_THEME=Adwaita:dark
 main="$(window_of Brindo)"
 [ -n "$main" ] || { echo "no Brindo window (dark)"; exit 1; }
 wait_drawn
-sleep 3
+wait_settled
 import -window root "$shots/page-main-dark.png"
 echo "page shots: 1 passed, 0 failed"
