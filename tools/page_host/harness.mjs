@@ -10,11 +10,12 @@
 //   await invoke(page, 'capture', { title: 'x' });          // through the page's own API
 //   await emitEvent(host, 'synced', 3);                     // a backend event to every page
 //   await openedLinks(host);                                // what open_link was given
+//   await saveScreenshot(page, 'name.png');                 // into BRINDO_SCREENSHOT_DIR, if set
 //
 // The host executable comes from BRINDO_PAGE_HOST (ctest sets it) or the test build's path.
 
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -123,4 +124,12 @@ export async function emitEvent(host, event, payload) {
 export async function openedLinks(host) {
   const response = await fetch(new URL('__host/opened', host.url));
   return response.json();
+}
+
+// Saves the page for a person to look at, when the run names a screenshot folder.
+export async function saveScreenshot(page, name, { fullPage = false } = {}) {
+  const shots = process.env.BRINDO_SCREENSHOT_DIR;
+  if (!shots) return;
+  mkdirSync(shots, { recursive: true });
+  await page.screenshot({ path: join(shots, name), fullPage });
 }

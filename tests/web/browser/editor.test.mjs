@@ -2,14 +2,11 @@
 // the due date, a weekly rule, steps, a link in the notes and a dropped file. One browser for
 // all scenarios; each scenario gets a fresh page host.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { invoke, launchChromium, openedLinks, openPage, startPageHost } from '../../../tools/page_host/harness.mjs';
+import { invoke, launchChromium, openedLinks, openPage, startPageHost, saveScreenshot } from '../../../tools/page_host/harness.mjs';
 
 let browser;
 const hosts = [];
-const shots = process.env.BRINDO_SCREENSHOT_DIR;
 
 before(async () => {
   browser = await launchChromium();
@@ -20,11 +17,6 @@ after(async () => {
   for (const host of hosts) await host.stop();
 });
 
-async function screenshot(page, name) {
-  if (!shots) return;
-  mkdirSync(shots, { recursive: true });
-  await page.screenshot({ path: join(shots, name) });
-}
 
 // A fresh host holding one Inbox task, its editor open; the page records every command sent.
 async function editor_on(title, setup = async () => {}) {
@@ -78,7 +70,7 @@ test('a due date from the menu and cleared with its ×', async () => {
   await page.click('.datebtn:has-text("Add due date")');
   await page.click('.popover button:has-text("Tomorrow")');
   await page.waitForSelector('.datebtn.set:has-text("Due Tomorrow")');
-  await screenshot(page, 'editor-due.png');
+  await saveScreenshot(page, 'editor-due.png');
   const tomorrow = await page.evaluate(() => {
     const d = new Date();
     d.setDate(d.getDate() + 1);
@@ -101,7 +93,7 @@ test('a weekly rule chosen without a due date repeats on the weekday of today', 
   await page.click('.datebtn[title="Repeat"]');
   await page.selectOption('.repeat-pop select', 'weekly');
   await page.waitForSelector('.repeat-pop .days button.on');
-  await screenshot(page, 'editor-repeat.png');
+  await saveScreenshot(page, 'editor-repeat.png');
   const weekday = await page.evaluate(
     () => ['sunday', 'monday', 'tuesday', 'wednesday', 'thursday', 'friday', 'saturday'][new Date().getDay()],
   );
@@ -139,7 +131,7 @@ test('a step added with a bold label and moved up with Alt+Up', async () => {
   await page.press('.step[data-step] textarea', 'Enter');
   await page.waitForSelector('.step[data-step] textarea', { state: 'detached' });
   assert.equal((await sent(page, 'reorder_steps')).length, 1, 'Alt+Up on the first step sends nothing');
-  await screenshot(page, 'editor-steps.png');
+  await saveScreenshot(page, 'editor-steps.png');
   await page.close();
 });
 
@@ -155,7 +147,7 @@ test('a link in the notes opens through the opener; a phone number offers the ca
 
   await page.click('.note-links button[title="Call +44 20 7946 0958"]');
   await page.waitForSelector('.call-menu .menu-title:text-is("+44 20 7946 0958")');
-  await screenshot(page, 'editor-call-menu.png');
+  await saveScreenshot(page, 'editor-call-menu.png');
   await page.click('.call-menu button:text-is("Call (phone app)")');
   await page.waitForSelector('.call-menu', { state: 'detached' });
   for (let i = 0; i < 50 && (await openedLinks(host)).length < 2; i += 1) await page.waitForTimeout(50);
@@ -188,7 +180,7 @@ test('a file dropped on the editor becomes an attachment chip', async () => {
   assert.deepEqual(args, { taskId: id, name: 'picture.png', bytes: [1, 2, 3, 4] });
   const chip = await page.textContent('.file-chip .chip');
   assert.match(chip, /^🖼️ Picture .+\.png 1 KB$/);
-  await screenshot(page, 'editor-attachment.png');
+  await saveScreenshot(page, 'editor-attachment.png');
   await page.close();
 });
 
@@ -207,7 +199,7 @@ test('File it in: a project\'s tasks drill down, and choosing one makes the task
   await page.click('.file-menu .drill[aria-label="Tasks in Summer trip"]');
   await page.waitForSelector('.file-menu .drill[aria-expanded="true"]');
   assert.equal(await page.textContent('.file-menu .drill[aria-expanded="true"]'), '▾ 1');
-  await screenshot(page, 'editor-file-it-in.png');
+  await saveScreenshot(page, 'editor-file-it-in.png');
   await page.click('.file-menu .into-task:text-is("↳ Pack the bags")');
   await page.waitForSelector('.file-menu', { state: 'detached' });
   await page.waitForSelector('.detail', { state: 'detached' });
@@ -234,7 +226,7 @@ test('a reminder day picked in the grid is saved by a click outside; Escape save
   assert.deepEqual(await sent(page, 'update_task'), []);
 
   const day = await pick_next_month_15th();
-  await screenshot(page, 'editor-reminder.png');
+  await saveScreenshot(page, 'editor-reminder.png');
   await page.click('.notes-inline');
   await page.waitForSelector('.datebtn.set:has-text("Remind")');
   const [args] = await sent(page, 'update_task');

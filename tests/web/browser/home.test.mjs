@@ -1,14 +1,11 @@
 // Home and the Scheduled calendar in Chromium against the page host: the cards edited,
 // undone and dragged; a month with a busy day.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { invoke, launchChromium, openPage, startPageHost } from '../../../tools/page_host/harness.mjs';
+import { invoke, launchChromium, openPage, startPageHost, saveScreenshot } from '../../../tools/page_host/harness.mjs';
 
 let browser;
 const hosts = [];
-const shots = process.env.BRINDO_SCREENSHOT_DIR;
 
 before(async () => {
   browser = await launchChromium();
@@ -19,11 +16,6 @@ after(async () => {
   for (const host of hosts) await host.stop();
 });
 
-async function screenshot(page, name) {
-  if (!shots) return;
-  mkdirSync(shots, { recursive: true });
-  await page.screenshot({ path: join(shots, name), fullPage: true });
-}
 
 // A fresh database; `home` opens the page as a user would, on Home.
 async function fresh_page(home) {
@@ -49,7 +41,7 @@ test('Home shows the standard cards; edited, a removal and an addition are undon
   ]);
   assert.equal(await page.$('.side-item.active'), null);
   assert.ok(await page.$('.brand-home.on'));
-  await screenshot(page, 'page-home.png');
+  await saveScreenshot(page, 'page-home.png', { fullPage: true });
 
   await page.click('.home-edit[aria-label="Edit Home"]');
   assert.equal(await page.$('.home-more-head .link'), null, 'no "Standard cards" while the cards are standard');
@@ -62,7 +54,7 @@ test('Home shows the standard cards; edited, a removal and an addition are undon
   await page.waitForSelector(`.home-card[data-key="project:${garden}"] .home-count:text-is("1")`);
   assert.equal((await stored_cards(page)).at(-1), `project:${garden}`);
   await page.waitForSelector('.home-more-head .link:text-is("Standard cards")');
-  await screenshot(page, 'page-home-editing.png');
+  await saveScreenshot(page, 'page-home-editing.png', { fullPage: true });
 
   await page.click('.home-top-right button:has-text("Undo")');
   await page.waitForFunction((key) => !document.querySelector(`.home-card[data-key="${key}"]`), `project:${garden}`);
@@ -136,7 +128,7 @@ test('the Scheduled calendar shows a busy day, a late day, and the chosen day\'s
   assert.ok((await page.$$eval(`${cell} .sched-cal-task`, (b) => b.map((x) => x.textContent))).includes('★ Call Ann'));
   assert.equal(await page.locator('.task-list .task').count(), 5);
   assert.match(await page.textContent('.sched-day-head'), /\(today\)$/);
-  await screenshot(page, 'page-calendar.png');
+  await saveScreenshot(page, 'page-calendar.png', { fullPage: true });
 
   if (yesterday.slice(0, 7) !== today.slice(0, 7)) await page.click('.sched-cal-head button[aria-label="Previous month"]');
   const late_cell = `.sched-cal-cell[data-day="${yesterday}"]`;

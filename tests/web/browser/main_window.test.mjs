@@ -2,14 +2,11 @@
 // undo and redo, search, the text size, the quick-capture window, the dark scheme and a
 // failing command. One browser for all scenarios; each scenario gets a fresh page host.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { invoke, launchChromium, openPage, startPageHost } from '../../../tools/page_host/harness.mjs';
+import { invoke, launchChromium, openPage, startPageHost, saveScreenshot } from '../../../tools/page_host/harness.mjs';
 
 let browser;
 const hosts = [];
-const shots = process.env.BRINDO_SCREENSHOT_DIR;
 
 before(async () => {
   browser = await launchChromium();
@@ -28,11 +25,6 @@ async function fresh_page(path = 'index.html') {
   return { host, page };
 }
 
-async function screenshot(page, name) {
-  if (!shots) return;
-  mkdirSync(shots, { recursive: true });
-  await page.screenshot({ path: join(shots, name) });
-}
 
 const titles = (page) => page.$$eval('.task-list .task .title-ink', (nodes) => nodes.map((n) => n.textContent));
 const badge = (page, label) =>
@@ -183,7 +175,7 @@ test('the quick-capture window captures into the main window\'s Inbox', async ()
   assert.equal(await quick.evaluate(() => document.activeElement.tagName), 'INPUT');
   await quick.setViewportSize({ width: 600, height: 64 });
   await quick.keyboard.type('  From anywhere  ');
-  await screenshot(quick, 'page-capture.png');
+  await saveScreenshot(quick, 'page-capture.png');
   await quick.keyboard.press('Enter');
   await quick.waitForFunction(() => document.querySelector('.quick-capture input').value === '');
   await page.waitForFunction(() => [...document.querySelectorAll('.title-ink')].some((n) => n.textContent === 'From anywhere'));

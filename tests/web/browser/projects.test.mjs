@@ -1,14 +1,11 @@
 // The Projects view, the sidebar's groups, the item headers and the Weekly Review in Chromium
 // against the page host.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { invoke, launchChromium, openPage, startPageHost } from '../../../tools/page_host/harness.mjs';
+import { invoke, launchChromium, openPage, startPageHost, saveScreenshot } from '../../../tools/page_host/harness.mjs';
 
 let browser;
 const hosts = [];
-const shots = process.env.BRINDO_SCREENSHOT_DIR;
 
 before(async () => {
   browser = await launchChromium();
@@ -19,11 +16,6 @@ after(async () => {
   for (const host of hosts) await host.stop();
 });
 
-async function screenshot(page, name) {
-  if (!shots) return;
-  mkdirSync(shots, { recursive: true });
-  await page.screenshot({ path: join(shots, name), fullPage: true });
-}
 
 async function fresh_page() {
   const host = await startPageHost();
@@ -49,7 +41,7 @@ test('a project made in the Projects view opens, shows as stalled, and is reorde
   await page.fill('.project-head .notes', 'A reliable car before winter');
   await page.click('.main-head');
   await page.waitForFunction(() => document.querySelector('.toast'));
-  await screenshot(page, 'page-project.png');
+  await saveScreenshot(page, 'page-project.png', { fullPage: true });
 
   await page.click(`${group('project')} .group-open`);
   await page.waitForSelector(row('Car replaced'));
@@ -78,7 +70,7 @@ test('a project made in the Projects view opens, shows as stalled, and is reorde
     await page.$$eval(`${group('project')} .side-item .label`, (l) => l.map((n) => n.textContent)),
     await names(),
   );
-  await screenshot(page, 'page-projects.png');
+  await saveScreenshot(page, 'page-projects.png', { fullPage: true });
 
   // A row dropped on the middle of another project's sidebar entry becomes a task there.
   const entry = `${group('project')} .side-item:has(.label:text-is("${last}"))`;
@@ -200,7 +192,7 @@ test('a weekly review worked through and finished, its progress kept on this dev
   assert.ok(await page.isDisabled(finish), 'a ticked step clicked again is unticked');
   await page.click(`${steps}:nth-of-type(9) .check`);
   assert.ok(await page.isEnabled(finish));
-  await screenshot(page, 'page-review.png');
+  await saveScreenshot(page, 'page-review.png', { fullPage: true });
 
   await page.click(finish);
   await page.waitForFunction(() => !document.querySelector('.review-step.done'));

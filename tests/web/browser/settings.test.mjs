@@ -4,7 +4,7 @@
 // update offered by a local manifest, the Claude connection, and the phone layout.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createServer as createHttpServer } from 'node:http';
 import { createServer } from 'node:https';
 import { tmpdir } from 'node:os';
@@ -12,10 +12,9 @@ import { dirname, join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
-import { invoke, launchChromium, openPage, startPageHost } from '../../../tools/page_host/harness.mjs';
+import { invoke, launchChromium, openPage, startPageHost, saveScreenshot } from '../../../tools/page_host/harness.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const shots = process.env.BRINDO_SCREENSHOT_DIR;
 const TAKEOUT = join(here, '../../commands/tool/fixtures/takeout.zip');
 const IPHONE = 'Mozilla/5.0 (iPhone; CPU iPhone OS 17_4 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Mobile/15E148';
 
@@ -33,11 +32,6 @@ after(async () => {
   for (const stop of stops.reverse()) await stop();
 });
 
-async function screenshot(page, name) {
-  if (!shots) return;
-  mkdirSync(shots, { recursive: true });
-  await page.screenshot({ path: join(shots, name) });
-}
 
 // brindo-sync-server on a free loopback port; answers its URL.
 async function start_sync_server() {
@@ -89,7 +83,7 @@ test('sync on, a second device joins by the code, and a friend joins a shared pr
   assert.match(qr[0], /^data:image\/svg\+xml/);
   assert.ok(qr[1] > 0, 'the QR image draws');
   assert.equal(await laptop.page.$$eval('.sync-panel .qr svg', (n) => n.length), 0);
-  await screenshot(laptop.page, 'settings-sync-on.png');
+  await saveScreenshot(laptop.page, 'settings-sync-on.png');
   // The second device's join needs the first one's first run on the server.
   await until('the first sync run', async () => (await invoke(laptop.page, 'sync_info')).last);
 
@@ -116,7 +110,7 @@ test('sync on, a second device joins by the code, and a friend joins a shared pr
   const link = await laptop.page.inputValue('.share-link input');
   assert.match(await laptop.page.textContent('.share-link'), /Link copied\. Send it to the person/);
   await laptop.page.waitForSelector('button.shared-on:text-is("Shared (1)")');
-  await screenshot(laptop.page, 'share-panel.png');
+  await saveScreenshot(laptop.page, 'share-panel.png');
 
   // A friend, syncing with a code of their own, joins it from the Projects view.
   const friend = await host_page({ env });
@@ -163,7 +157,7 @@ test('a Google Takeout import with a rule per list, then its undo', async () => 
   await page.selectOption('.import-row:has-text("Garden") select', 'project:Garden');
   await page.check('.import-boxes input');
   assert.equal(await page.textContent('.dialog-buttons .primary'), 'Import 2 open + 1 completed');
-  await screenshot(page, 'import-dialog.png');
+  await saveScreenshot(page, 'import-dialog.png');
   await page.click('.dialog-buttons .primary');
   await page.waitForSelector('.toast:has-text("Imported 2 open tasks, 0 repeating, 1 projects")');
   const waiting = await invoke(page, 'view', { view: { kind: 'waiting' } });
@@ -272,7 +266,7 @@ test('an update offered by the manifest, and the Claude connection', async () =>
   assert.match(await page.textContent('.menu-update'), /Version 9\.9\.9 is ready/);
   assert.equal(await page.textContent('.update-notes'), 'Faster sync for big lists\nNew icons');
   await page.waitForSelector('.gear .update-dot[title="Version 9.9.9 is ready: open Settings to install it"]');
-  await screenshot(page, 'settings-update.png');
+  await saveScreenshot(page, 'settings-update.png');
 
   await page.click('.menu-item:text-is("Connect to Claude...")');
   await page.waitForSelector('.toast:has-text("Connected. Restart the Claude app")');
@@ -287,7 +281,7 @@ test('the phone layout: the welcome screen of an unsynced phone, then a list', a
   const phone = { viewport: { width: 390, height: 844 }, userAgent: IPHONE, hasTouch: true, isMobile: true };
   const { page } = await host_page({}, phone, '.welcome');
   assert.match(await page.textContent('.welcome'), /📷 Scan code/);
-  await screenshot(page, 'phone-welcome.png');
+  await saveScreenshot(page, 'phone-welcome.png');
   await page.click('.welcome button:text-is("Use without sync")');
   await page.waitForSelector('.app.phone .main-head');
   assert.equal(await page.evaluate(() => localStorage.getItem('welcome-skipped')), '1');
@@ -297,5 +291,5 @@ test('the phone layout: the welcome screen of an unsynced phone, then a list', a
   await page.waitForSelector('.app.phone .task-list .task');
   assert.equal(await page.$$eval('.welcome', (n) => n.length), 0);
   assert.equal(await page.isVisible('.sidebar'), false);
-  await screenshot(page, 'phone-layout.png');
+  await saveScreenshot(page, 'phone-layout.png');
 });
