@@ -227,7 +227,7 @@ Result<ImportReport> import_lists(Store& store, std::vector<SourceList> lists,
   auto contexts = BRINDO_TRY(NameIndex::contexts(store));
   auto projects = BRINDO_TRY(NameIndex::active_projects(store));
 
-  auto txn = BRINDO_TRY(begin_txn(store, label, txn_kind::kDo));
+  auto txn = BRINDO_TRY(begin_txn(store, label, TxnKind::Do));
   ImportRun run(store, txn, source, std::move(snapshot), std::move(areas), std::move(contexts),
                 std::move(projects), report);
   for (const SourceList& list : lists) BRINDO_TRY(run.import_list(list, rule_for_list(rules, list.name)));

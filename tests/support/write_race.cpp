@@ -34,7 +34,7 @@ int on_busy(void* context, int /*attempts*/) {
 Status run_while_other_writes(Store& store, Store& other,
                               const std::function<Status(Store&)>& operation,
                               const std::function<void(Txn&)>& interleave,
-                              std::string_view kind) {
+                              TxnKind kind) {
   auto held = begin_txn(other, "Other writer", kind);
   if (!held) return fail(std::move(held).error());
 

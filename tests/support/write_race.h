@@ -19,6 +19,6 @@ namespace brindo::testing {
 Status run_while_other_writes(Store& store, Store& other,
                               const std::function<Status(Store&)>& operation,
                               const std::function<void(Txn&)>& interleave,
-                              std::string_view kind = txn_kind::kDo);
+                              TxnKind kind = TxnKind::Do);
 
 }  // namespace brindo::testing

@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   auto start = Clock::now();
   {
     auto store = check(lock_store(a), "locking");
-    auto txn = check(begin_txn(*store, "Bench", "do"), "begin");
+    auto txn = check(begin_txn(*store, "Bench", TxnKind::Do), "begin");
     for (long i = 0; i < tasks; ++i)
       check(insert_row(txn, EntityKind::Task,
                        {{"title", "Task number " + std::to_string(i)},

@@ -90,7 +90,7 @@ Result<std::vector<std::string>> attach_files(Store& store, const fs::path& file
   files.reserve(sources.size());
   for (const fs::path& source : sources) files.push_back(BRINDO_TRY(copy_one(store, files_folder, source)));
 
-  auto txn = BRINDO_TRY(begin_txn(store, attach_label(files, title), txn_kind::kDo));
+  auto txn = BRINDO_TRY(begin_txn(store, attach_label(files, title), TxnKind::Do));
   std::vector<std::string> ids;
   ids.reserve(files.size());
   for (const CopiedFile& file : files) {
@@ -108,7 +108,7 @@ Status delete_attachment(Store& store, std::string_view attachment_id) {
   const auto name = BRINDO_TRY(store.conn.query_value<std::string>(
       "SELECT name FROM attachments WHERE id = ?1", {attachment_id}));
   auto txn = BRINDO_TRY(
-      begin_txn(store, "Remove \"" + shorten_attachment_title(name) + "\"", txn_kind::kDo));
+      begin_txn(store, "Remove \"" + shorten_attachment_title(name) + "\"", TxnKind::Do));
   BRINDO_TRY(set_field(txn, EntityKind::Attachment, attachment_id, "deleted", 1));
   BRINDO_TRY(commit_txn(std::move(txn)));
   return {};

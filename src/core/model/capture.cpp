@@ -110,7 +110,7 @@ Result<std::string> create_task(Store& store, const Placement& placement, std::s
   for (const auto& [key, value] : fields)
     if (!value.is_null()) row.emplace_back(key, value);
 
-  auto txn = BRINDO_TRY(begin_txn(store, quoted_label("Add", trimmed), txn_kind::kDo));
+  auto txn = BRINDO_TRY(begin_txn(store, quoted_label("Add", trimmed), TxnKind::Do));
   std::string id = BRINDO_TRY(insert_row(txn, EntityKind::Task, row));
   if (placement.context_id) {
     BRINDO_TRY(insert_row_with_id(txn, EntityKind::TaskContext,

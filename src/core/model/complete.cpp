@@ -73,7 +73,7 @@ Status move_on(Txn& txn, std::string_view task_id, const TaskToComplete& task,
 Status complete(Store& store, std::string_view task_id) {
   // The task is read under the write lock: another process completing it or moving its due
   // date meanwhile is seen, so no completion is lost and the due date never goes back.
-  Txn txn = BRINDO_TRY(begin_txn(store, "", txn_kind::kDo));
+  Txn txn = BRINDO_TRY(begin_txn(store, "", TxnKind::Do));
   const TaskToComplete task = BRINDO_TRY(read_task_to_complete(store, task_id));
   txn.relabel(quoted_label("Complete", task.title));
   const std::string now = store.now_rfc3339();
@@ -91,7 +91,7 @@ Status complete(Store& store, std::string_view task_id) {
 }
 
 Status reopen(Store& store, std::string_view task_id) {
-  Txn txn = BRINDO_TRY(begin_txn(store, "", txn_kind::kDo));
+  Txn txn = BRINDO_TRY(begin_txn(store, "", TxnKind::Do));
   txn.relabel(quoted_label(
       "Reopen", BRINDO_TRY(read_text_field(store, EntityKind::Task, task_id, "title"))));
   BRINDO_TRY(set_field(txn, EntityKind::Task, task_id, "status", "open"));

@@ -10,7 +10,7 @@ namespace {
 
 Result<std::string> create_row(Store& store, std::string_view label, EntityKind kind,
                                const FieldValues& fields) {
-  auto txn = BRINDO_TRY(begin_txn(store, label, txn_kind::kDo));
+  auto txn = BRINDO_TRY(begin_txn(store, label, TxnKind::Do));
   std::string id = BRINDO_TRY(insert_row(txn, kind, fields));
   BRINDO_TRY(commit_txn(std::move(txn)));
   return id;

@@ -34,7 +34,7 @@ std::string task_context_id(std::string_view task_id, std::string_view context_i
 }
 
 Status set_context(Store& store, std::string_view task_id, std::string_view context_id, bool on) {
-  auto txn = BRINDO_TRY(begin_txn(store, "", txn_kind::kDo));
+  auto txn = BRINDO_TRY(begin_txn(store, "", TxnKind::Do));
   const std::string name =
       BRINDO_TRY(read_text_field(store, EntityKind::Context, context_id, "name"));
   const std::string title = BRINDO_TRY(read_text_field(store, EntityKind::Task, task_id, "title"));

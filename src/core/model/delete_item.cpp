@@ -28,7 +28,7 @@ Status set_each(Txn& txn, EntityKind kind, const std::vector<std::string>& ids,
 }  // namespace
 
 Status delete_task(Store& store, std::string_view task_id) {
-  auto txn = BRINDO_TRY(begin_txn(store, "", txn_kind::kDo));
+  auto txn = BRINDO_TRY(begin_txn(store, "", TxnKind::Do));
   const std::string title = BRINDO_TRY(read_text_field(store, EntityKind::Task, task_id, "title"));
   txn.relabel(quoted_label("Delete", title));
   BRINDO_TRY(set_field(txn, EntityKind::Task, task_id, "deleted", 1));
@@ -37,7 +37,7 @@ Status delete_task(Store& store, std::string_view task_id) {
 }
 
 Status delete_item(Store& store, EntityKind kind, std::string_view id) {
-  auto txn = BRINDO_TRY(begin_txn(store, "", txn_kind::kDo));
+  auto txn = BRINDO_TRY(begin_txn(store, "", TxnKind::Do));
   const std::string title = BRINDO_TRY(read_item_name(store, kind, id));
 
   std::vector<std::string> open_tasks;

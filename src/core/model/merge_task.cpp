@@ -91,7 +91,7 @@ bool title_gives_step(std::string_view title, std::string_view notes,
 
 Status attach_into(Store& store, std::string_view source_id, std::string_view target_id) {
   if (source_id == target_id) return fail("that is the same task");
-  auto txn = BRINDO_TRY(begin_txn(store, "", txn_kind::kDo));
+  auto txn = BRINDO_TRY(begin_txn(store, "", TxnKind::Do));
   const auto source = BRINDO_TRY(read_task(store.conn, source_id));
   const auto target = BRINDO_TRY(read_task(store.conn, target_id));
   const auto attachments = BRINDO_TRY(read_attachments(store.conn, source_id));

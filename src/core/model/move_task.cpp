@@ -115,7 +115,7 @@ Status move_to(const Moving& m, const Target& target) {
 
 Status move_task(Store& store, std::string_view task_id, const Target& target) {
   // Everything the move decides on is read under the write lock.
-  auto txn = BRINDO_TRY(begin_txn(store, "", txn_kind::kDo));
+  auto txn = BRINDO_TRY(begin_txn(store, "", TxnKind::Do));
   Moving m{store, txn, task_id, {}, {}};
   m.title = BRINDO_TRY(read_text_field(store, EntityKind::Task, task_id, "title"));
   m.list = BRINDO_TRY(read_text_field(store, EntityKind::Task, task_id, "list"));

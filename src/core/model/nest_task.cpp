@@ -67,7 +67,7 @@ std::optional<std::string> notes_block(const TaskToNest& task) {
 
 Status task_into(Store& store, std::string_view task_id, std::string_view target_id) {
   if (task_id == target_id) return fail("a task can't go inside itself");
-  auto txn = BRINDO_TRY(begin_txn(store, "", txn_kind::kDo));
+  auto txn = BRINDO_TRY(begin_txn(store, "", TxnKind::Do));
   const auto task = BRINDO_TRY(read_task(store.conn, task_id));
   if (task.recurrence)
     return fail("\"" + shorten_title(task.title) + "\" repeats, and a step can't repeat");

@@ -84,7 +84,7 @@ Status reorder_in(Txn& txn, IdList ids) {
 Status reorder_tasks(Store& store, IdList ids, std::string_view label) {
   if (ids.size() < 2) return {};
   // The present order is read under the write lock.
-  auto txn = BRINDO_TRY(begin_txn(store, label, txn_kind::kDo));
+  auto txn = BRINDO_TRY(begin_txn(store, label, TxnKind::Do));
   BRINDO_TRY(reorder_in(txn, ids));
   BRINDO_TRY(commit_txn(std::move(txn)));
   return {};
@@ -93,7 +93,7 @@ Status reorder_tasks(Store& store, IdList ids, std::string_view label) {
 Status reorder(Store& store, IdList ids) { return reorder_tasks(store, ids, "Reorder"); }
 
 Status app_order(Store& store, const View& v, std::string_view day) {
-  auto txn = BRINDO_TRY(begin_txn(store, "Back to app order", txn_kind::kDo));
+  auto txn = BRINDO_TRY(begin_txn(store, "Back to app order", TxnKind::Do));
   auto rows = BRINDO_TRY(view(store, v, day));
   struct Kept {
     const TaskRow* row;
@@ -120,7 +120,7 @@ Status app_order(Store& store, const View& v, std::string_view day) {
 
 Status reorder_projects(Store& store, IdList ids) {
   if (ids.size() < 2) return {};
-  auto txn = BRINDO_TRY(begin_txn(store, "Reorder projects", txn_kind::kDo));
+  auto txn = BRINDO_TRY(begin_txn(store, "Reorder projects", TxnKind::Do));
   const auto slots = BRINDO_TRY(sort_slots(store, "projects", ids));
   for (std::size_t k = 0; k < ids.size(); ++k)
     BRINDO_TRY(set_field(txn, EntityKind::Project, ids[k], "sort", Json(slots[k])));
@@ -130,7 +130,7 @@ Status reorder_projects(Store& store, IdList ids) {
 
 Status reorder_today(Store& store, IdList ids) {
   if (ids.size() < 2) return {};
-  auto txn = BRINDO_TRY(begin_txn(store, "Reorder Today", txn_kind::kDo));
+  auto txn = BRINDO_TRY(begin_txn(store, "Reorder Today", TxnKind::Do));
   for (std::size_t k = 0; k < ids.size(); ++k)
     BRINDO_TRY(set_field(txn, EntityKind::Task, ids[k], "today_sort",
                          Json(static_cast<std::int64_t>(k + 1))));

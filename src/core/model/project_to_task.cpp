@@ -104,7 +104,7 @@ Result<double> next_sort_in_project(Connection& conn, std::string_view project_i
 Result<std::string> project_into(Store& store, std::string_view project_id,
                                  std::string_view target_id) {
   if (project_id == target_id) return fail("a project can't go inside itself");
-  auto txn = BRINDO_TRY(begin_txn(store, "", txn_kind::kDo));
+  auto txn = BRINDO_TRY(begin_txn(store, "", TxnKind::Do));
   const auto project = BRINDO_TRY(read_project(store.conn, project_id));
   const auto target_title = BRINDO_TRY(store.conn.query_value<std::string>(
       "SELECT title FROM projects WHERE id = ?1 AND deleted = 0", {target_id}));

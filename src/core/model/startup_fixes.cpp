@@ -9,7 +9,7 @@
 namespace brindo {
 
 Result<std::int64_t> move_project_tasks_out_of_inbox(Store& store) {
-  auto txn = BRINDO_TRY(begin_txn(store, kMoveOutOfInboxLabel, txn_kind::kDo));
+  auto txn = BRINDO_TRY(begin_txn(store, kMoveOutOfInboxLabel, TxnKind::Do));
   const auto ids = BRINDO_TRY(store.conn.query_column<std::string>(kMisfiledInboxTasksSql));
   if (ids.empty()) return 0;
   for (const auto& id : ids) BRINDO_TRY(set_field(txn, EntityKind::Task, id, "list", "next"));
@@ -18,7 +18,7 @@ Result<std::int64_t> move_project_tasks_out_of_inbox(Store& store) {
 }
 
 Result<std::int64_t> adopt_manual_order(Store& store) {
-  auto txn = BRINDO_TRY(begin_txn(store, kAdoptManualOrderLabel, txn_kind::kDo));
+  auto txn = BRINDO_TRY(begin_txn(store, kAdoptManualOrderLabel, TxnKind::Do));
   if (BRINDO_TRY(meta_get(store, kManualOrderKey)) == "1") return 0;
   struct Row {
     std::string id;

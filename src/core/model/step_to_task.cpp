@@ -51,7 +51,7 @@ Result<ParentRow> read_parent(Connection& conn, std::string_view id) {
 }  // namespace
 
 Result<std::string> step_to_task(Store& store, std::string_view step_id) {
-  auto txn = BRINDO_TRY(begin_txn(store, "", txn_kind::kDo));
+  auto txn = BRINDO_TRY(begin_txn(store, "", TxnKind::Do));
   const auto step = BRINDO_TRY(read_step(store.conn, step_id));
   const auto parent = BRINDO_TRY(read_parent(store.conn, step.task_id));
   const auto context_ids = BRINDO_TRY(live_context_ids(store.conn, step.task_id));

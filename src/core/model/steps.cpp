@@ -28,7 +28,7 @@ Result<std::vector<StepOrder>> live_steps_in_order(Store& store, std::string_vie
 // runs `write` in it and commits.
 Status run_step_txn(Store& store, const std::function<Result<std::string>()>& read_label,
                     const std::function<Status(Txn&)>& write) {
-  auto txn = BRINDO_TRY(begin_txn(store, "", txn_kind::kDo));
+  auto txn = BRINDO_TRY(begin_txn(store, "", TxnKind::Do));
   txn.relabel(BRINDO_TRY(read_label()));
   BRINDO_TRY(write(txn));
   BRINDO_TRY(commit_txn(std::move(txn)));
@@ -44,7 +44,7 @@ Result<double> max_step_sort(Connection& conn, std::string_view task_id) {
 }
 
 Result<std::string> add_step(Store& store, std::string_view task_id, std::string_view title) {
-  auto txn = BRINDO_TRY(begin_txn(store, "", txn_kind::kDo));
+  auto txn = BRINDO_TRY(begin_txn(store, "", TxnKind::Do));
   const double sort = BRINDO_TRY(max_step_sort(store.conn, task_id)) + 1;
   txn.relabel(quoted_label("Add step", title));
   std::string id = BRINDO_TRY(insert_row(txn, EntityKind::Step,
@@ -89,7 +89,7 @@ Status delete_step(Store& store, std::string_view step_id) {
 
 Status reorder_steps(Store& store, std::string_view task_id,
                      const std::vector<std::string>& step_ids) {
-  auto txn = BRINDO_TRY(begin_txn(store, "Reorder steps", txn_kind::kDo));
+  auto txn = BRINDO_TRY(begin_txn(store, "Reorder steps", TxnKind::Do));
   const auto present = BRINDO_TRY(live_steps_in_order(store, task_id));
   const auto is_present = [&](const std::string& id) {
     return std::ranges::any_of(present, [&](const StepOrder& s) { return s.id == id; });

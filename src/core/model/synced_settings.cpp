@@ -15,7 +15,7 @@ Result<std::optional<std::string>> read_setting(Store& store, std::string_view i
 
 Status write_setting(Store& store, std::string_view id, std::string_view value,
                      std::string_view label) {
-  auto txn = BRINDO_TRY(begin_txn(store, label, txn_kind::kDo));
+  auto txn = BRINDO_TRY(begin_txn(store, label, TxnKind::Do));
   const bool live = BRINDO_TRY(store.conn.query_value<bool>(
       "SELECT EXISTS(SELECT 1 FROM settings WHERE id = ?1 AND deleted = 0)", {id}));
   if (live) {

@@ -65,7 +65,7 @@ Result<std::optional<std::string>> project_area(Connection& conn, const TaskToCo
 }  // namespace
 
 Result<std::string> task_to_project(Store& store, std::string_view task_id) {
-  auto txn = BRINDO_TRY(begin_txn(store, "", txn_kind::kDo));
+  auto txn = BRINDO_TRY(begin_txn(store, "", TxnKind::Do));
   const auto task = BRINDO_TRY(read_task(store.conn, task_id));
   const auto area_id = BRINDO_TRY(project_area(store.conn, task));
   const auto steps = BRINDO_TRY(read_steps(store.conn, task_id));

@@ -45,7 +45,7 @@ Status update_project(Store& store, std::string_view project_id, const FieldChan
   for (const auto& [key, value] : changes)
     BRINDO_TRY(check_field_value("project", key, *project_field_type(key), value));
 
-  auto txn = BRINDO_TRY(begin_txn(store, "", txn_kind::kDo));
+  auto txn = BRINDO_TRY(begin_txn(store, "", TxnKind::Do));
   const std::string title =
       BRINDO_TRY(read_text_field(store, EntityKind::Project, project_id, "title"));
   txn.relabel(project_label(changes, title));

@@ -252,7 +252,7 @@ Status apply_follow_on(Txn& txn, std::string_view task_id, const FieldChanges& c
 
 Status update_task(Store& store, std::string_view task_id, const FieldChanges& changes) {
   BRINDO_TRY(check_changes(changes));
-  auto txn = BRINDO_TRY(begin_txn(store, "", txn_kind::kDo));
+  auto txn = BRINDO_TRY(begin_txn(store, "", TxnKind::Do));
   const std::string title = BRINDO_TRY(read_text_field(store, EntityKind::Task, task_id, "title"));
   const std::string label = BRINDO_TRY(edit_label(store, task_id, changes, title));
 

@@ -94,7 +94,8 @@ Status write_batch_txn(Store& store, const std::string& txn_id, std::uint64_t ap
   BRINDO_TRY(store.conn.execute(
       "INSERT INTO txns (id, seq, label, kind, reverts, device, hlc) "
       "VALUES (?1, ?2, ?3, ?4, NULL, 'remote', ?5)",
-      {txn_id, seq, label, from_space ? txn_kind::kSpace : txn_kind::kRemote, last_clock}));
+      {txn_id, seq, label, txn_kind_name(from_space ? TxnKind::Space : TxnKind::Remote),
+       last_clock}));
   return {};
 }
 

@@ -5,12 +5,33 @@
 
 namespace brindo {
 
-Txn::Txn(Store& store, std::string id, std::string label, std::string kind,
+namespace {
+
+constexpr std::pair<TxnKind, std::string_view> kTxnKindNames[] = {
+    {TxnKind::Do, "do"},         {TxnKind::Undo, "undo"},     {TxnKind::Redo, "redo"},
+    {TxnKind::Quiet, "quiet"},   {TxnKind::Remote, "remote"}, {TxnKind::Space, "space"},
+};
+
+}  // namespace
+
+std::string_view txn_kind_name(TxnKind kind) {
+  for (const auto& [k, name] : kTxnKindNames)
+    if (k == kind) return name;
+  return "do";
+}
+
+std::optional<TxnKind> parse_txn_kind(std::string_view name) {
+  for (const auto& [k, n] : kTxnKindNames)
+    if (n == name) return k;
+  return std::nullopt;
+}
+
+Txn::Txn(Store& store, std::string id, std::string label, TxnKind kind,
          std::optional<std::string> reverts)
     : store_(&store),
       id_(std::move(id)),
       label_(std::move(label)),
-      kind_(std::move(kind)),
+      kind_(kind),
       reverts_(std::move(reverts)),
       device_id_(store.device_id) {}
 
@@ -18,7 +39,7 @@ Txn::Txn(Txn&& other) noexcept
     : store_(other.store_),
       id_(std::move(other.id_)),
       label_(std::move(other.label_)),
-      kind_(std::move(other.kind_)),
+      kind_(other.kind_),
       reverts_(std::move(other.reverts_)),
       device_id_(std::move(other.device_id_)),
       change_count_(other.change_count_),
@@ -28,17 +49,17 @@ Txn::~Txn() {
   if (open_ && store_->conn.in_transaction()) (void)store_->conn.execute_batch("ROLLBACK");
 }
 
-Result<Txn> begin_txn(Store& store, std::string_view label, std::string_view kind,
+Result<Txn> begin_txn(Store& store, std::string_view label, TxnKind kind,
                       std::optional<std::string> reverts) {
   BRINDO_TRY(store.conn.execute_batch("BEGIN IMMEDIATE"));
-  Txn txn(store, new_uuid(), std::string(label), std::string(kind), std::move(reverts));
+  Txn txn(store, new_uuid(), std::string(label), kind, std::move(reverts));
   // Another process may have written this file since our last transaction.
   BRINDO_TRY(merge_stored_clock(store));
   return txn;
 }
 
 Result<Txn> begin_quiet_txn(Store& store, std::string_view label) {
-  return begin_txn(store, label, txn_kind::kQuiet);
+  return begin_txn(store, label, TxnKind::Quiet);
 }
 
 Result<Json> read_field(Connection& conn, EntityKind kind, std::string_view id,
@@ -117,7 +138,7 @@ Status write_txn_row(Txn& txn) {
   BRINDO_TRY(store.conn.execute(
       "INSERT INTO txns (id, seq, label, kind, reverts, device, hlc) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
-      {txn.id(), seq, txn.label(), txn.kind(), txn.reverts(), txn.device_id(),
+      {txn.id(), seq, txn.label(), txn_kind_name(txn.kind()), txn.reverts(), txn.device_id(),
        clock_text(store.clock, txn.device_id())}));
   BRINDO_TRY(store.conn.execute(
       "INSERT INTO meta(key, value) VALUES ('hlc', ?1) "

@@ -24,15 +24,15 @@
 
 namespace brindo {
 
-// Transaction kinds as the `txns` table keeps them.
-namespace txn_kind {
-inline constexpr std::string_view kDo = "do";
-inline constexpr std::string_view kUndo = "undo";
-inline constexpr std::string_view kRedo = "redo";
-inline constexpr std::string_view kQuiet = "quiet";
-inline constexpr std::string_view kRemote = "remote";
-inline constexpr std::string_view kSpace = "space";
-}  // namespace txn_kind
+// Transaction kinds: a change of this device's user (do), its taking back (undo) and doing
+// again (redo), bookkeeping never offered to undo (quiet), changes of the account's other
+// devices (remote) and of a shared space (space).
+enum class TxnKind { Do, Undo, Redo, Quiet, Remote, Space };
+
+// The kind as the `txns` table keeps it: "do", "undo", "redo", "quiet", "remote", "space".
+std::string_view txn_kind_name(TxnKind kind);
+// The kind of that stored name, compared exactly; nullopt for any other text.
+std::optional<TxnKind> parse_txn_kind(std::string_view name);
 
 // (field name, value) pairs, written in their order.
 using FieldValues = std::vector<std::pair<std::string, Json>>;
@@ -48,7 +48,7 @@ class Txn {
 
   const std::string& id() const { return id_; }
   const std::string& label() const { return label_; }
-  const std::string& kind() const { return kind_; }
+  TxnKind kind() const { return kind_; }
   const std::optional<std::string>& reverts() const { return reverts_; }
   const std::string& device_id() const { return device_id_; }
   int change_count() const { return change_count_; }
@@ -63,16 +63,15 @@ class Txn {
   void set_reverts(std::string id) { reverts_ = std::move(id); }
 
  private:
-  Txn(Store& store, std::string id, std::string label, std::string kind,
+  Txn(Store& store, std::string id, std::string label, TxnKind kind,
       std::optional<std::string> reverts);
-  friend Result<Txn> begin_txn(Store&, std::string_view, std::string_view,
-                               std::optional<std::string>);
+  friend Result<Txn> begin_txn(Store&, std::string_view, TxnKind, std::optional<std::string>);
   friend Result<std::string> commit_txn(Txn&&);
 
   Store* store_;
   std::string id_;
   std::string label_;
-  std::string kind_;
+  TxnKind kind_;
   std::optional<std::string> reverts_;
   std::string device_id_;
   int change_count_ = 0;
@@ -81,9 +80,8 @@ class Txn {
 
 // Runs "BEGIN IMMEDIATE" (waiting up to the busy timeout for the write lock: "database is
 // locked" after that), brings the store's clock up to the one stored in the file
-// (merge_stored_clock) and gives the open transaction with a new id. `kind` is one of do,
-// undo, redo, quiet, remote, space.
-[[nodiscard]] Result<Txn> begin_txn(Store& store, std::string_view label, std::string_view kind,
+// (merge_stored_clock) and gives the open transaction with a new id.
+[[nodiscard]] Result<Txn> begin_txn(Store& store, std::string_view label, TxnKind kind,
                                     std::optional<std::string> reverts = std::nullopt);
 // begin_txn with kind "quiet": bookkeeping that is never offered to undo.
 [[nodiscard]] Result<Txn> begin_quiet_txn(Store& store, std::string_view label);

@@ -104,7 +104,7 @@ Status revert_inside(Txn& txn, std::string_view id) {
 }  // namespace
 
 Status revert_txn(Store& store, std::string_view id, std::string_view label,
-                  std::string_view kind) {
+                  TxnKind kind) {
   auto txn = BRINDO_TRY(begin_txn(store, label, kind, std::string(id)));
   BRINDO_TRY(revert_inside(txn, id));
   BRINDO_TRY(commit_txn(std::move(txn)));
@@ -122,7 +122,7 @@ Result<std::optional<UndoTarget>> undo_label(Store& store) {
 // assistant servers) never take back the same action twice. Nothing to undo or redo rolls the
 // empty transaction back.
 Result<std::optional<std::string>> undo_last(Store& store) {
-  auto txn = BRINDO_TRY(begin_txn(store, "", txn_kind::kUndo));
+  auto txn = BRINDO_TRY(begin_txn(store, "", TxnKind::Undo));
   const auto target = BRINDO_TRY(undo_label(store));
   if (!target) return std::nullopt;
   txn.relabel(std::string(kUndoPrefix) + target->label);
@@ -133,13 +133,14 @@ Result<std::optional<std::string>> undo_last(Store& store) {
 }
 
 Result<std::optional<std::string>> redo_last(Store& store) {
-  auto txn = BRINDO_TRY(begin_txn(store, "", txn_kind::kRedo));
+  auto txn = BRINDO_TRY(begin_txn(store, "", TxnKind::Redo));
   const auto history = BRINDO_TRY(store.conn.query_rows(
       "SELECT id, kind, label, undone FROM txns WHERE device = ?1 ORDER BY seq DESC",
       {store.device_id}, read_history_row));
   for (const auto& row : history) {
-    if (row.kind == txn_kind::kDo) return std::nullopt;
-    if (row.kind != txn_kind::kUndo || row.undone == 1) continue;
+    const auto kind = parse_txn_kind(row.kind);
+    if (kind == TxnKind::Do) return std::nullopt;
+    if (kind != TxnKind::Undo || row.undone == 1) continue;
     std::string label = redo_label_of(row.label);
     txn.relabel(label);
     txn.set_reverts(row.id);

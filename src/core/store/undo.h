@@ -16,6 +16,7 @@
 
 #include "core/base/error.h"
 #include "core/store/store.h"
+#include "core/store/txn.h"
 
 namespace brindo {
 
@@ -44,13 +45,13 @@ struct TxnTask {
 
 // Writes back, newest first, the old value of every change of transaction `id` whose field no
 // later change of another device touched (remote, space, or another device id), in one
-// transaction of `kind` ("undo" or "redo")
+// transaction of `kind` (undo or redo)
 // labelled `label` with `reverts` = `id`, and marks `id` as undone. The new transaction leaves
 // a `txns` row only when it wrote something; the mark is committed either way. Fails with
 // "unknown entity <name>" for a kind this version lacks, with the JSON reader's message for an
 // old value that is not JSON, and with set_field's errors; then nothing stays written.
 [[nodiscard]] Status revert_txn(Store& store, std::string_view id, std::string_view label,
-                                std::string_view kind);
+                                TxnKind kind);
 
 // The transaction undo_last would take back now, or nullopt. Writes nothing.
 [[nodiscard]] Result<std::optional<UndoTarget>> undo_label(Store& store);

@@ -1,6 +1,7 @@
 #include "core/store/unsynced.h"
 
 #include "core/store/remote.h"
+#include "core/store/txn.h"
 
 namespace brindo {
 
@@ -29,7 +30,7 @@ Result<std::vector<UnsyncedChange>> newest_unsynced(Store& store, std::int64_t m
       "ORDER BY c.seq"));
   return query_rows(*stmt, {max_seq}, [](const Statement& s) -> Result<UnsyncedChange> {
     return UnsyncedChange{BRINDO_TRY(read_change_row(s)),
-                          BRINDO_TRY(s.get<std::string>(6)) == "space"};
+                          parse_txn_kind(BRINDO_TRY(s.get<std::string>(6))) == TxnKind::Space};
   });
 }
 

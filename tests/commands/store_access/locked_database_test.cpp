@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 Result<Json> add_area(const CommandContext& ctx) {
   const std::string title = BRINDO_TRY(ctx.args().text("title"));
   return ctx.with_store([&](Store& store) -> Result<Json> {
-    auto txn = BRINDO_TRY(begin_txn(store, "Add area", txn_kind::kDo));
+    auto txn = BRINDO_TRY(begin_txn(store, "Add area", TxnKind::Do));
     std::string id = BRINDO_TRY(insert_row(txn, EntityKind::Area, {{"title", title}}));
     BRINDO_TRY(commit_txn(std::move(txn)));
     return Json(id);

@@ -35,7 +35,7 @@ class StoreAccessTest : public ::testing::Test {
   std::string slow_log() const { return testing::read_file(dir_ / "db" / "slow.log"); }
 
   Status add_area(Store& store, const std::string& title) {
-    auto txn = BRINDO_TRY(begin_txn(store, "Add area", txn_kind::kDo));
+    auto txn = BRINDO_TRY(begin_txn(store, "Add area", TxnKind::Do));
     BRINDO_TRY(insert_row(txn, EntityKind::Area, {{"title", title}}));
     BRINDO_TRY(commit_txn(std::move(txn)));
     return {};
@@ -102,7 +102,7 @@ TEST_F(StoreAccessTest, SequenceIsPublishedAlwaysAndTheSyncWakesOnlyWhenItGrew) 
   EXPECT_EQ(state_->last_txn_seq().load(), after_write);
   state_->last_txn_seq().store(0);
   ASSERT_TRUE(with_store(*state_, 362, [](Store& s) -> Status {
-    auto txn = BRINDO_TRY(begin_txn(s, "Edit", txn_kind::kDo));
+    auto txn = BRINDO_TRY(begin_txn(s, "Edit", TxnKind::Do));
     BRINDO_TRY(commit_txn(std::move(txn)));
     return {};
   }));
@@ -114,7 +114,7 @@ TEST_F(StoreAccessTest, SequenceIsPublishedAlwaysAndTheSyncWakesOnlyWhenItGrew) 
 
   // A failing attempt that wrote and rolled back leaves no new transaction either.
   EXPECT_FALSE(with_store(*state_, 462, [&](Store& s) -> Status {
-    auto txn = BRINDO_TRY(begin_txn(s, "Add area", txn_kind::kDo));
+    auto txn = BRINDO_TRY(begin_txn(s, "Add area", TxnKind::Do));
     BRINDO_TRY(insert_row(txn, EntityKind::Area, {{"title", "Work"}}));
     return fail("gave up");
   }));

@@ -31,7 +31,7 @@ class AttachmentsTest : public ::testing::Test {
     return p;
   }
   std::string make_task(const std::string& title) {
-    auto txn = begin_txn(db(), "Capture", "do").value();
+    auto txn = begin_txn(db(), "Capture", TxnKind::Do).value();
     auto id = insert_row(txn, EntityKind::Task, {{"title", title}}).value();
     EXPECT_TRUE(commit_txn(std::move(txn)));
     return id;
@@ -215,7 +215,7 @@ TEST_F(AttachmentsTest, BackslashAndSlashPathsNameTheSameFile) {
   const std::string stored = db().conn.query_value<std::string>("SELECT path FROM attachments").value();
   std::string backslashed = stored;
   backslashed[36] = '\\';
-  auto txn = begin_txn(db(), "Edit", "do").value();
+  auto txn = begin_txn(db(), "Edit", TxnKind::Do).value();
   ASSERT_TRUE(set_field(txn, EntityKind::Attachment, id, "path", backslashed));
   ASSERT_TRUE(commit_txn(std::move(txn)));
 
@@ -242,7 +242,7 @@ TEST_F(AttachmentsTest, PathsThatCouldLeaveTheFolderAreRefused) {
   // The same through a synced row.
   const auto task = make_task("Task");
   const auto id = attach(task, {source("a.txt")})[0];
-  auto txn = begin_txn(db(), "Edit", "remote").value();
+  auto txn = begin_txn(db(), "Edit", TxnKind::Remote).value();
   ASSERT_TRUE(set_field(txn, EntityKind::Attachment, id, "path", "../../brindo.db"));
   ASSERT_TRUE(commit_txn(std::move(txn)));
   auto r = attachment_path(db(), files(), id);

@@ -20,7 +20,7 @@ fs::path real(const fs::path& p) { return fs::weakly_canonical(p); }
 
 TEST(DurableAttach, TheCopyAndItsFoldersAreSyncedBeforeTheRowIsWritten) {
   testing::TempStore store;
-  auto txn = begin_txn(*store, "Capture", "do").value();
+  auto txn = begin_txn(*store, "Capture", TxnKind::Do).value();
   const std::string task = insert_row(txn, EntityKind::Task, {{"title", "Taxes"}}).value();
   ASSERT_TRUE(commit_txn(std::move(txn)));
   const fs::path source = store.dir() / "src" / "report.pdf";

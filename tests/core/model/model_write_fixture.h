@@ -50,18 +50,18 @@ class ModelWriteTest : public ::testing::Test {
   }
   // A row written directly in a transaction of its own, for setting up a case.
   std::string make(EntityKind kind, const FieldValues& fields) {
-    auto txn = begin_txn(db(), "setup", txn_kind::kDo).value();
+    auto txn = begin_txn(db(), "setup", TxnKind::Do).value();
     auto id = insert_row(txn, kind, fields).value();
     EXPECT_TRUE(commit_txn(std::move(txn)));
     return id;
   }
   void make_with_id(EntityKind kind, const std::string& id, const FieldValues& fields) {
-    auto txn = begin_txn(db(), "setup", txn_kind::kDo).value();
+    auto txn = begin_txn(db(), "setup", TxnKind::Do).value();
     EXPECT_TRUE(insert_row_with_id(txn, kind, id, fields));
     EXPECT_TRUE(commit_txn(std::move(txn)));
   }
   void set(EntityKind kind, const std::string& id, const char* name, const Json& value) {
-    auto txn = begin_txn(db(), "setup", txn_kind::kDo).value();
+    auto txn = begin_txn(db(), "setup", TxnKind::Do).value();
     EXPECT_TRUE(set_field(txn, kind, id, name, value));
     EXPECT_TRUE(commit_txn(std::move(txn)));
   }

@@ -25,14 +25,14 @@ class ReminderTest : public ::testing::Test {
 
   // A committed live task with `fields`.
   std::string task(const FieldValues& fields) {
-    auto txn = begin_txn(db(), "Capture", "do").value();
+    auto txn = begin_txn(db(), "Capture", TxnKind::Do).value();
     auto id = insert_row(txn, EntityKind::Task, fields);
     EXPECT_TRUE(id) << id.error().full();
     EXPECT_TRUE(commit_txn(std::move(txn)));
     return id.value_or("");
   }
   // Sets fields of an existing row in one transaction of `kind`.
-  void set(const std::string& id, const FieldValues& fields, std::string_view kind = "do") {
+  void set(const std::string& id, const FieldValues& fields, TxnKind kind = TxnKind::Do) {
     auto txn = begin_txn(db(), "Edit", kind).value();
     for (const auto& [field, value] : fields)
       EXPECT_TRUE(set_field(txn, EntityKind::Task, id, field, value)) << field;

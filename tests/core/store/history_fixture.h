@@ -22,7 +22,7 @@ class HistoryFixture : public ::testing::Test {
 
   // One committed transaction of `kind`; gives its id.
   std::string act(std::string_view label, const std::function<void(Txn&)>& write,
-                  std::string_view kind = txn_kind::kDo) {
+                  TxnKind kind = TxnKind::Do) {
     auto txn = begin_txn(db(), label, kind);
     EXPECT_TRUE(txn) << txn.error().full();
     write(*txn);
@@ -42,7 +42,7 @@ class HistoryFixture : public ::testing::Test {
   }
   // An action setting fields of one task; gives the transaction id.
   std::string set(const std::string& id, const FieldValues& fields, std::string_view label = "Edit",
-                  std::string_view kind = txn_kind::kDo) {
+                  TxnKind kind = TxnKind::Do) {
     return act(
         label,
         [&](Txn& txn) {

@@ -25,7 +25,7 @@ class SharedClockTest : public ::testing::Test {
   }
   // Sets one field in a transaction of its own; gives the change's clock text.
   std::string edit(Store& store, const std::string& id, const char* field, const Json& value) {
-    auto txn = begin_txn(store, "Edit", txn_kind::kDo);
+    auto txn = begin_txn(store, "Edit", TxnKind::Do);
     EXPECT_TRUE(txn) << txn.error().full();
     auto r = set_field(*txn, EntityKind::Task, id, field, value);
     EXPECT_TRUE(r) << r.error().full();
@@ -34,7 +34,7 @@ class SharedClockTest : public ::testing::Test {
         .value();
   }
   std::string make_task(Store& store) {
-    auto txn = begin_txn(store, "Add", txn_kind::kDo).value();
+    auto txn = begin_txn(store, "Add", TxnKind::Do).value();
     auto id = insert_row(txn, EntityKind::Task, {{"title", "Buy milk"}}).value();
     EXPECT_TRUE(commit_txn(std::move(txn)));
     return id;

@@ -202,7 +202,7 @@ TEST(MetaTest, InitAdoptsExistingOrCreatesAndSharesTheId) {
 TEST(MetaTest, TransactionsWriteUnderTheAdoptedId) {
   TempStore store;
   ASSERT_TRUE(meta_init(*store, "device_id_claude"));
-  auto txn = begin_txn(*store, "x", "do").value();
+  auto txn = begin_txn(*store, "x", TxnKind::Do).value();
   ASSERT_TRUE(insert_row(txn, EntityKind::Area, {{"title", "Home"}}));
   ASSERT_TRUE(commit_txn(std::move(txn)));
   EXPECT_EQ(store->conn.query_column<std::string>("SELECT DISTINCT device FROM changes").value(),

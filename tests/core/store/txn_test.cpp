@@ -30,7 +30,7 @@ class TxnTest : public ::testing::Test {
     return db().conn.query_value<std::int64_t>("SELECT COUNT(*) FROM " + table).value();
   }
   Txn begin(std::string_view label = "Edit") {
-    auto txn = begin_txn(db(), label, "do");
+    auto txn = begin_txn(db(), label, TxnKind::Do);
     EXPECT_TRUE(txn) << txn.error().full();
     return std::move(*txn);
   }
@@ -215,7 +215,7 @@ TEST_F(TxnTest, SequenceFollowsTheHighestOfAnyDevice) {
       "INSERT INTO txns (id, seq, label, kind, device, hlc) "
       "VALUES ('other', 41, 'x', 'do', 'ffffffff', '0000000000001-00000-ffffffff')"));
   const auto id = make_task();
-  auto txn = begin_txn(db(), "Undo", "undo", "other").value();
+  auto txn = begin_txn(db(), "Undo", TxnKind::Undo, "other").value();
   ASSERT_TRUE(set_field(txn, EntityKind::Task, id, "title", "x"));
   commit(std::move(txn));
   EXPECT_EQ(db().conn.query_column<std::string>(
@@ -269,13 +269,31 @@ TEST_F(TxnTest, QuietTransactionsAreKindQuiet) {
 TEST_F(TxnTest, BeginWaitsForAnotherWriterThenFailsAsLocked) {
   auto other = open_store(store_.path());
   ASSERT_TRUE(other);
-  auto held = begin_txn(*other, "hold", "do");
+  auto held = begin_txn(*other, "hold", TxnKind::Do);
   ASSERT_TRUE(held);
   ASSERT_TRUE(db().conn.set_busy_timeout(20));
-  auto txn = begin_txn(db(), "x", "do");
+  auto txn = begin_txn(db(), "x", TxnKind::Do);
   ASSERT_FALSE(txn);
   EXPECT_EQ(txn.error().full(), "database is locked");
   EXPECT_FALSE(db().conn.in_transaction());
+}
+
+}  // namespace
+}  // namespace brindo
+
+namespace brindo {
+namespace {
+
+TEST(TxnKindTest, EveryKindHasOneStoredName) {
+  const std::pair<TxnKind, std::string_view> kinds[] = {
+      {TxnKind::Do, "do"},       {TxnKind::Undo, "undo"},     {TxnKind::Redo, "redo"},
+      {TxnKind::Quiet, "quiet"}, {TxnKind::Remote, "remote"}, {TxnKind::Space, "space"}};
+  for (const auto& [kind, name] : kinds) {
+    EXPECT_EQ(txn_kind_name(kind), name);
+    EXPECT_EQ(parse_txn_kind(name), kind);
+  }
+  EXPECT_EQ(parse_txn_kind("Do"), std::nullopt);
+  EXPECT_EQ(parse_txn_kind(""), std::nullopt);
 }
 
 }  // namespace

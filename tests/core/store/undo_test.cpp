@@ -113,7 +113,7 @@ TEST_F(UndoTest, ANewActionClosesRedo) {
 
 TEST_F(UndoTest, OnlyThisDevicesActionsTakePart) {
   const auto id = make_task("Mine", "Mine");
-  set(id, {{"notes", "quiet"}}, "Seen", txn_kind::kQuiet);
+  set(id, {{"notes", "quiet"}}, "Seen", TxnKind::Quiet);
   apply({from_other(id, "important", 1)});
   apply({from_other(id, "urgent", 1, 2000)}, true);
 
@@ -122,7 +122,7 @@ TEST_F(UndoTest, OnlyThisDevicesActionsTakePart) {
   ASSERT_TRUE(other) << other.error().full();
   ASSERT_TRUE(meta_init(*other, "device_id_claude"));
   {
-    auto txn = begin_txn(*other, "Theirs", txn_kind::kDo);
+    auto txn = begin_txn(*other, "Theirs", TxnKind::Do);
     ASSERT_TRUE(set_field(*txn, EntityKind::Task, id, "title", "Theirs"));
     ASSERT_TRUE(commit_txn(std::move(*txn)));
   }
@@ -131,7 +131,7 @@ TEST_F(UndoTest, OnlyThisDevicesActionsTakePart) {
   EXPECT_EQ(undo(), "Mine");
   EXPECT_EQ(undo(), nullopt);
   // Quiet, remote and space batches neither end the redo search nor get taken back.
-  set(id, {{"notes", "again"}}, "Seen again", txn_kind::kQuiet);
+  set(id, {{"notes", "again"}}, "Seen again", TxnKind::Quiet);
   EXPECT_EQ(redo(), "Mine");
   EXPECT_EQ(count("SELECT COUNT(*) FROM txns WHERE kind IN ('quiet','remote','space') "
                   "AND undone = 1"),
@@ -182,7 +182,7 @@ TEST_F(UndoTest, LaterEditOfTheOtherDeviceOnTheFileKeepsItsValue) {
   Store& assistant = *opened;
   ASSERT_TRUE(meta_init(assistant, "device_id_claude"));
   const auto rename = [](Store& store, const std::string& id, const char* title) {
-    auto txn = begin_txn(store, "Rename", txn_kind::kDo);
+    auto txn = begin_txn(store, "Rename", TxnKind::Do);
     ASSERT_TRUE(txn) << txn.error().full();
     ASSERT_TRUE(set_field(*txn, EntityKind::Task, id, "title", title));
     ASSERT_TRUE(commit_txn(std::move(*txn)));
@@ -236,7 +236,7 @@ TEST_F(UndoTest, UndoChoosesItsActionUnderTheWriteLock) {
         ASSERT_TRUE(set_field(txn, EntityKind::Task, id, "title", "T"));
         ASSERT_TRUE(txn.store().conn.execute("UPDATE txns SET undone = 1 WHERE id = ?1", {rename}));
       },
-      txn_kind::kUndo);
+      TxnKind::Undo);
   ASSERT_TRUE(ran) << ran.error().full();
   EXPECT_EQ(label, "Add");
   EXPECT_EQ(task_field(id, "deleted"), 1);
@@ -245,7 +245,7 @@ TEST_F(UndoTest, UndoChoosesItsActionUnderTheWriteLock) {
 TEST_F(UndoTest, LaterLocalChangesDoNotProtect) {
   const auto id = make_task("orig");
   set(id, {{"title", "one"}}, "One");
-  set(id, {{"title", "quiet"}}, "Fix", txn_kind::kQuiet);
+  set(id, {{"title", "quiet"}}, "Fix", TxnKind::Quiet);
   EXPECT_EQ(undo(), "One");
   EXPECT_EQ(task_field(id, "title"), "orig");
 }
@@ -262,7 +262,7 @@ TEST_F(UndoTest, RedoLabelDropsOnlyALeadingUndo) {
   };
   for (const auto& c : cases) {
     const auto txn = set(id, {{"notes", c.undo_label}}, "N");
-    ASSERT_TRUE(revert_txn(db(), txn, c.undo_label, txn_kind::kUndo));
+    ASSERT_TRUE(revert_txn(db(), txn, c.undo_label, TxnKind::Undo));
     EXPECT_EQ(redo(), c.redo_label) << c.undo_label;
   }
 }

@@ -84,7 +84,7 @@ TEST_F(ImportWriterTest, EachRulePutsTheTasksWhereItSays) {
 }
 
 TEST_F(ImportWriterTest, NamesAreMatchedCaseFoldedAndOnlyProjectNamesTrimmed) {
-  auto txn = begin_txn(db(), "setup", txn_kind::kDo).value();
+  auto txn = begin_txn(db(), "setup", TxnKind::Do).value();
   const auto aerger = insert_row(txn, EntityKind::Area, {{"title", "Ärger"}}).value();
   const auto work_area = insert_row(txn, EntityKind::Area, {{"title", "Work"}}).value();
   const auto work = insert_row(txn, EntityKind::Project, {{"title", "work"}}).value();

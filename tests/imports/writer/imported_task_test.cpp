@@ -25,7 +25,7 @@ class ImportedTaskTest : public ImportStoreTest {
   template <class F>
   Texts written(F write) {
     const auto before = testing::last_change_seq(db());
-    auto txn = begin_txn(db(), "test", txn_kind::kDo).value();
+    auto txn = begin_txn(db(), "test", TxnKind::Do).value();
     write(txn);
     EXPECT_TRUE(commit_txn(std::move(txn)));
     return texts("SELECT entity || ' ' || field || ' ' || new FROM changes WHERE seq > " +

@@ -97,12 +97,12 @@ class SpaceFileTest : public ::testing::Test {
     write(EntityKind::Attachment, "a1", {{"task_id", "t1"}, {"path", "f1/photo.jpg"}});
   }
   void write(EntityKind kind, const std::string& id, const FieldValues& fields) {
-    auto txn = begin_txn(*store_, "x", "do").value();
+    auto txn = begin_txn(*store_, "x", TxnKind::Do).value();
     ASSERT_TRUE(insert_row_with_id(txn, kind, id, fields));
     ASSERT_TRUE(commit_txn(std::move(txn)));
   }
   void set(EntityKind kind, const std::string& id, const char* field, const Json& v) {
-    auto txn = begin_txn(*store_, "x", "do").value();
+    auto txn = begin_txn(*store_, "x", TxnKind::Do).value();
     ASSERT_TRUE(set_field(txn, kind, id, field, v));
     ASSERT_TRUE(commit_txn(std::move(txn)));
   }

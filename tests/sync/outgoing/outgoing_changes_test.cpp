@@ -19,7 +19,7 @@ class OutgoingTest : public ::testing::Test {
  protected:
   Store& db() { return *store_; }
   void write(EntityKind kind, const std::string& id, const FieldValues& fields,
-             std::string_view txn_kind = "do") {
+             TxnKind txn_kind = TxnKind::Do) {
     auto txn = begin_txn(db(), "x", txn_kind).value();
     const bool exists = get_field(db(), kind, id, "created_at").value() != Json();
     if (exists) {
@@ -46,7 +46,7 @@ TEST_F(OutgoingTest, TheAccountGetsTheNewestUnsyncedChangeOfEveryField) {
   EXPECT_EQ(collect().max_seq, 0);
   write(EntityKind::Context, "c1", {{"name", "one"}, {"created_at", "2026-01-01T00:00:00Z"}});
   write(EntityKind::Context, "c1", {{"name", "two"}});
-  write(EntityKind::Context, "c1", {{"name", "three"}}, "space");
+  write(EntityKind::Context, "c1", {{"name", "three"}}, TxnKind::Space);
   ASSERT_TRUE(db().conn.execute(
       "UPDATE changes SET new = 'not json' WHERE field = 'created_at'"));
   const auto out = collect();
@@ -92,7 +92,7 @@ TEST_F(ShareBatchTest, ANewShareSendsItsProjectWholeWithoutPrivateFields) {
 
   // Rows already in the space send their changed fields; private ones and space changes stay.
   write(EntityKind::Task, "t1", {{"title", "Renamed"}, {"my_day", "2026-02-02"}});
-  write(EntityKind::Step, "s1", {{"title", "From the space"}}, "space");
+  write(EntityKind::Step, "s1", {{"title", "From the space"}}, TxnKind::Space);
   write(EntityKind::Project, "p1", {{"sort", 9}});
   const auto next = collect();
   ASSERT_EQ(next.shares.size(), 1u);

@@ -36,7 +36,7 @@ class ConvergeTest : public SyncRunTest {
 
   static void edit(Store& store, const std::string& id, const char* field,
                    const std::string& value) {
-    auto txn = begin_txn(store, "Edit", txn_kind::kDo);
+    auto txn = begin_txn(store, "Edit", TxnKind::Do);
     ASSERT_TRUE(txn) << txn.error().full();
     ASSERT_TRUE(set_field(*txn, EntityKind::Task, id, field, value));
     ASSERT_TRUE(commit_txn(std::move(*txn)));

@@ -149,7 +149,7 @@ TEST_F(DevicesTest, ALargeBatchTravelsInSeveralEnvelopes) {
   Device a, b;
   pair(a, b);
   a.with([](Store& s) {
-    auto txn = begin_txn(s, "Many", "do").value();
+    auto txn = begin_txn(s, "Many", TxnKind::Do).value();
     for (int i = 0; i < 10'001; ++i)
       EXPECT_TRUE(insert_row_with_id(txn, EntityKind::Context, "ctx-" + std::to_string(i),
                                      {{"name", "c"}}));

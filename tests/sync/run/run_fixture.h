@@ -69,7 +69,7 @@ class Device {
   // Writes fields of one row in one transaction, creating the row when needed.
   void write(EntityKind kind, const std::string& id, const FieldValues& fields) {
     with([&](Store& s) {
-      auto txn = begin_txn(s, "Edit", "do");
+      auto txn = begin_txn(s, "Edit", TxnKind::Do);
       ASSERT_TRUE(txn) << txn.error().full();
       const bool exists =
           s.conn.query_optional_value<std::int64_t>(

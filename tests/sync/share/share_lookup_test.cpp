@@ -101,7 +101,7 @@ TEST_F(InviteTest, AnInviteSealsTheShareUnderAFreshKey) {
   {
     auto s = lock_store(*shared_).value();
     ASSERT_TRUE(enable_sync(*s, "http://127.0.0.1:9", format_sync_code(counting_key())));
-    auto txn = begin_txn(*s, "x", "do").value();
+    auto txn = begin_txn(*s, "x", TxnKind::Do).value();
     ASSERT_TRUE(set_field(txn, EntityKind::Project, "p1", "title", std::string(250, 'g') + "é"));
     ASSERT_TRUE(commit_txn(std::move(txn)));
   }

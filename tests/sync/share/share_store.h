@@ -24,7 +24,7 @@ class ShareStoreTest : public ::testing::Test {
 
   Store& db() { return *store_; }
   void write(EntityKind kind, const std::string& id, const FieldValues& fields) {
-    auto txn = begin_txn(db(), "x", "do").value();
+    auto txn = begin_txn(db(), "x", TxnKind::Do).value();
     if (get_field(db(), kind, id, "created_at").value() != Json()) {
       for (const auto& [f, v] : fields) ASSERT_TRUE(set_field(txn, kind, id, f, v));
     } else {

@@ -46,7 +46,7 @@ class SyncSwitchTest : public ::testing::Test {
   }
   // Two logged changes, both marked synced.
   void synced_log() {
-    auto txn = begin_txn(db(), "Capture", "do").value();
+    auto txn = begin_txn(db(), "Capture", TxnKind::Do).value();
     ASSERT_TRUE(insert_row(txn, EntityKind::Task, {{"title", "a"}}));
     ASSERT_TRUE(commit_txn(std::move(txn)));
     ASSERT_TRUE(db().conn.execute("UPDATE changes SET synced = 1"));
