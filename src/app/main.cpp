@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop_run.h"
 #include "core/settings/data_paths.h"
 #include "core/store/store.h"
-#include "app/desktop_run.h"
 #include "mcp/mcp_args.h"
 #include "mcp/mcp_database.h"
 #include "mcp/mcp_run.h"

@@ -26,7 +26,8 @@ std::vector<Result<fs::path>> backup_all(Store& store, const std::vector<fs::pat
                                          std::uint64_t keep, std::string_view day) {
   std::vector<Result<fs::path>> results;
   results.reserve(folders.size());
-  for (const auto& folder : folders) results.push_back(backup_into_folder(store, folder, keep, day));
+  for (const auto& folder : folders)
+    results.push_back(backup_into_folder(store, folder, keep, day));
   return results;
 }
 

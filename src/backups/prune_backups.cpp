@@ -27,7 +27,8 @@ Status prune_backups(const fs::path& folder, std::uint64_t keep) {
   for (std::size_t i = 0; files.size() - i > keep; ++i) {
     std::error_code ec;
     fs::remove(files[i], ec);
-    if (ec) return fail(Error::wrap("removing old backup " + files[i].string(), Error(ec.message())));
+    if (ec)
+      return fail(Error::wrap("removing old backup " + files[i].string(), Error(ec.message())));
   }
   return {};
 }

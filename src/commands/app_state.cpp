@@ -35,7 +35,8 @@ Result<std::unique_ptr<AppState>> open_app_state(const std::filesystem::path& da
   if (auto folder = folder_part(database); folder && !folder->empty()) {
     std::error_code ec;
     std::filesystem::create_directories(*folder, ec);
-    if (ec) return fail(Error::wrap("creating " + folder->string(), Error(ec.message(), ErrorKind::kIo)));
+    if (ec)
+      return fail(Error::wrap("creating " + folder->string(), Error(ec.message(), ErrorKind::kIo)));
   }
   Store store = BRINDO_TRY(open_store(database.string(), wall));
   auto state = std::make_unique<AppState>(std::move(store), wall, monotonic);

@@ -60,16 +60,16 @@ Result<fs::path> make_scratch_folder() {
 Status write_file(const fs::path& file, const CommandBytes& bytes) {
   errno = 0;
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (out) out.write(reinterpret_cast<const char*>(bytes.data()),
-                     static_cast<std::streamsize>(bytes.size()));
+  if (out)
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
   if (out) out.close();
   if (!out) return fail(errno != 0 ? std::strerror(errno) : "could not write " + file.string());
   return {};
 }
 
 Result<std::vector<std::string>> attach_bytes(const CommandContext& ctx, const fs::path& files,
-                                              const std::string& task_id,
-                                              const std::string& name,
+                                              const std::string& task_id, const std::string& name,
                                               const CommandBytes& bytes) {
   auto folder = make_scratch_folder();
   if (!folder) return std::unexpected(std::move(folder).error());
@@ -88,8 +88,7 @@ Result<std::vector<std::string>> attach_bytes(const CommandContext& ctx, const f
 // The attachment's file, found through its row and kept inside the attachments folder.
 Result<fs::path> attachment_file(const CommandContext& ctx, const fs::path& files,
                                  const std::string& id) {
-  auto path = ctx.with_store(
-      [&](Store& store) { return attachment_path(store, files, id); });
+  auto path = ctx.with_store([&](Store& store) { return attachment_path(store, files, id); });
   if (!path && path.error().message() == "bad file path") {
     return fail(std::string(kAttachmentOutsideFolder));
   }
@@ -134,8 +133,8 @@ Result<Json> open_attachment_command(const CommandContext& ctx) {
   (void)fs::symlink_status(file, ec);
   if (ec) return fail("The file is missing: " + file.string());
   // The file's own folder holds only it: showing the folder never runs anything.
-  BRINDO_TRY(desktop->open(may_run_when_opened(file) ? file.parent_path().string()
-                                                     : file.string()));
+  BRINDO_TRY(
+      desktop->open(may_run_when_opened(file) ? file.parent_path().string() : file.string()));
   return Json(nullptr);
 }
 
@@ -176,8 +175,8 @@ void register_attachment_commands(CommandRouter& router) {
   router.add({"paste_picture", Worker, store_line::kAddAttachmentBytes, paste_picture_command});
   router.add({"open_attachment", Worker, store_line::kOpenAttachment, open_attachment_command});
   router.add({"attachment_data", Worker, store_line::kAttachmentData, attachment_data_command});
-  router.add({"remove_attachment", Worker, store_line::kRemoveAttachment,
-              id_command<delete_attachment>});
+  router.add(
+      {"remove_attachment", Worker, store_line::kRemoveAttachment, id_command<delete_attachment>});
 }
 
 }  // namespace brindo

@@ -14,8 +14,7 @@ Result<Json> decode_map(const JsonNode& node) {
 
 }  // namespace
 
-Error command_arg_error(std::string_view command, std::string_view key,
-                        std::string_view reason) {
+Error command_arg_error(std::string_view command, std::string_view key, std::string_view reason) {
   std::string out = "invalid args `";
   out += key;
   out += "` for command `";
@@ -79,8 +78,8 @@ Result<CommandBytes> CommandArgs::byte_list(std::string_view key, std::size_t li
                                             std::string_view too_long) const {
   const Json* list = BRINDO_TRY(present(key));
   if (!list->is_array()) {
-    return with_reason(key, Result<CommandBytes>(fail(
-                                json_invalid_type(JsonNode::from_json(*list), "a sequence"))));
+    return with_reason(key, Result<CommandBytes>(
+                                fail(json_invalid_type(JsonNode::from_json(*list), "a sequence"))));
   }
   if (list->size() > limit) return fail(std::string(too_long));
   CommandBytes out;

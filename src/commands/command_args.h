@@ -30,8 +30,7 @@ using CommandBytes = std::vector<std::uint8_t>;
 using CommandPayload = std::variant<Json, CommandBytes>;
 
 // The argument error (kind refused input).
-Error command_arg_error(std::string_view command, std::string_view key,
-                        std::string_view reason);
+Error command_arg_error(std::string_view command, std::string_view key, std::string_view reason);
 
 class CommandArgs {
  public:
@@ -63,15 +62,14 @@ class CommandArgs {
   // A structured kind read by `read` (a reader of json_decode.h style); its error text becomes
   // the reason.
   template <class T>
-  [[nodiscard]] Result<T> value(std::string_view key,
-                                Result<T> (*read)(const JsonNode&)) const {
+  [[nodiscard]] Result<T> value(std::string_view key, Result<T> (*read)(const JsonNode&)) const {
     const JsonNode node = BRINDO_TRY(required(key));
     return with_reason(key, read(node));
   }
   // As value(), but absent or null gives none.
   template <class T>
-  [[nodiscard]] Result<std::optional<T>> optional_value(
-      std::string_view key, Result<T> (*read)(const JsonNode&)) const {
+  [[nodiscard]] Result<std::optional<T>> optional_value(std::string_view key,
+                                                        Result<T> (*read)(const JsonNode&)) const {
     auto node = BRINDO_TRY(optional(key));
     if (!node) return std::optional<T>();
     return std::optional<T>(BRINDO_TRY(with_reason(key, read(*node))));

@@ -19,9 +19,7 @@ Result<T*> managed(T* state, std::string_view command) {
 
 Result<AppState*> CommandContext::app() const { return managed(services_.app, command_); }
 
-Result<TappedTask*> CommandContext::tapped() const {
-  return managed(services_.tapped, command_);
-}
+Result<TappedTask*> CommandContext::tapped() const { return managed(services_.tapped, command_); }
 
 Result<const std::filesystem::path*> CommandContext::files() const {
   return managed(services_.files, command_);

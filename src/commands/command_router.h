@@ -43,7 +43,7 @@ enum class CommandRun { Inline, Worker, Blocking };
 // with the "state not managed" text; setup registers everything before the first call.
 struct CommandServices {
   AppState* app = nullptr;
-  TappedTask* tapped = nullptr;  // the task id a start-up link keeps for the page
+  TappedTask* tapped = nullptr;                  // the task id a start-up link keeps for the page
   const std::filesystem::path* files = nullptr;  // the attachments folder beside the database
   ImportHolders* imports = nullptr;              // lists read and not yet imported
   DesktopActions* desktop = nullptr;             // opening links and files, the sample reminder

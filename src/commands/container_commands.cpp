@@ -17,16 +17,14 @@ namespace {
 
 Result<Json> create_area_command(const CommandContext& ctx) {
   const std::string title = BRINDO_TRY(ctx.args().text("title"));
-  return Json(BRINDO_TRY(ctx.with_store([&title](Store& store) {
-    return create_area(store, title);
-  })));
+  return Json(
+      BRINDO_TRY(ctx.with_store([&title](Store& store) { return create_area(store, title); })));
 }
 
 Result<Json> create_context_command(const CommandContext& ctx) {
   const std::string name = BRINDO_TRY(ctx.args().text("name"));
-  return Json(BRINDO_TRY(ctx.with_store([&name](Store& store) {
-    return create_context(store, name);
-  })));
+  return Json(
+      BRINDO_TRY(ctx.with_store([&name](Store& store) { return create_context(store, name); })));
 }
 
 Result<Json> create_project_command(const CommandContext& ctx) {
@@ -40,10 +38,10 @@ Result<Json> create_project_command(const CommandContext& ctx) {
 
 Result<Json> update_project_command(const CommandContext& ctx) {
   const std::string id = BRINDO_TRY(ctx.args().text("id"));
-  const FieldChanges changes = BRINDO_TRY(field_changes_from_json(
-      BRINDO_TRY(ctx.args().changes("changes"))));
-  BRINDO_TRY(ctx.with_store(
-      [&id, &changes](Store& store) { return update_project(store, id, changes); }));
+  const FieldChanges changes =
+      BRINDO_TRY(field_changes_from_json(BRINDO_TRY(ctx.args().changes("changes"))));
+  BRINDO_TRY(
+      ctx.with_store([&id, &changes](Store& store) { return update_project(store, id, changes); }));
   return Json(nullptr);
 }
 
@@ -80,16 +78,15 @@ Result<Json> project_into_command(const CommandContext& ctx) {
 
 void register_container_commands(CommandRouter& router) {
   router.add({"create_area", CommandRun::Worker, store_line::kCreateArea, create_area_command});
-  router.add({"create_context", CommandRun::Worker, store_line::kCreateContext,
-              create_context_command});
-  router.add({"create_project", CommandRun::Worker, store_line::kCreateProject,
-              create_project_command});
-  router.add({"update_project", CommandRun::Worker, store_line::kUpdateProject,
-              update_project_command});
+  router.add(
+      {"create_context", CommandRun::Worker, store_line::kCreateContext, create_context_command});
+  router.add(
+      {"create_project", CommandRun::Worker, store_line::kCreateProject, create_project_command});
+  router.add(
+      {"update_project", CommandRun::Worker, store_line::kUpdateProject, update_project_command});
   router.add({"rename", CommandRun::Worker, store_line::kRename, rename_command});
   router.add({"delete_item", CommandRun::Worker, store_line::kDeleteItem, delete_item_command});
-  router.add({"project_into", CommandRun::Worker, store_line::kProjectInto,
-              project_into_command});
+  router.add({"project_into", CommandRun::Worker, store_line::kProjectInto, project_into_command});
 }
 
 }  // namespace brindo

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "core/base/poison_mutex.h"
 #include "core/base/error.h"
+#include "core/base/poison_mutex.h"
 #include "imports/source_list.h"
 
 namespace brindo {

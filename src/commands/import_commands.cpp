@@ -38,13 +38,10 @@ void filter_lists(std::vector<SourceList>& lists, bool done, bool empty) {
 
 // The step of every import of held lists: the writer runs on copies, so a busy retry starts
 // again from the same lists.
-Result<Json> write_lists(const CommandContext& ctx, int line,
-                         const std::vector<SourceList>& lists, const ListRules& rules,
-                         std::string_view source, std::string_view label) {
-  const ImportReport report =
-      BRINDO_TRY(ctx.with_store_at(line, [&](Store& store) {
-        return import_lists(store, lists, rules, source, label);
-      }));
+Result<Json> write_lists(const CommandContext& ctx, int line, const std::vector<SourceList>& lists,
+                         const ListRules& rules, std::string_view source, std::string_view label) {
+  const ImportReport report = BRINDO_TRY(ctx.with_store_at(
+      line, [&](Store& store) { return import_lists(store, lists, rules, source, label); }));
   return import_report_json(report);
 }
 
@@ -91,16 +88,16 @@ Result<Json> mstodo_import_command(const CommandContext& ctx) {
   const ListRules rules = BRINDO_TRY(rules_arg(ctx));
   const std::vector<SourceList> lists = BRINDO_TRY(imports->ms_todo.take());
   if (lists.empty()) return fail("Nothing to import: sign in again.");
-  const ImportReport report = BRINDO_TRY(ctx.with_store(
-      [&](Store& store) { return import_mstodo_lists(store, lists, rules); }));
+  const ImportReport report = BRINDO_TRY(
+      ctx.with_store([&](Store& store) { return import_mstodo_lists(store, lists, rules); }));
   return import_report_json(report);
 }
 
 Result<Json> import_mstodo_command(const CommandContext& ctx) {
   BRINDO_TRY(ctx.app());
   const std::string dir = BRINDO_TRY(ctx.args().text("dir"));
-  const ImportReport report = BRINDO_TRY(ctx.with_store(
-      [&](Store& store) { return import_mstodo_folder(store, dir, ListRules{}); }));
+  const ImportReport report = BRINDO_TRY(
+      ctx.with_store([&](Store& store) { return import_mstodo_folder(store, dir, ListRules{}); }));
   return import_report_json(report);
 }
 
@@ -127,8 +124,9 @@ void register_import_commands(CommandRouter& router) {
   router.add({"gtasks_import", Worker, store_line::kListImport, gtasks_import_command});
   router.add({"mstodo_import", Worker, store_line::kMstodoImport, mstodo_import_command});
   router.add({"import_mstodo", Worker, store_line::kImportMstodo, import_mstodo_command});
-  router.add({"apple_connect", Worker, 0,
-              [](const CommandContext&) -> Result<Json> { return fail(std::string(kAppleOnPhone)); }});
+  router.add({"apple_connect", Worker, 0, [](const CommandContext&) -> Result<Json> {
+                return fail(std::string(kAppleOnPhone));
+              }});
   router.add({"apple_import", Worker, store_line::kListImport, apple_import_command});
 }
 

@@ -13,14 +13,14 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::array<std::string_view, 30> kRunnableExtensions = {
-    ".desktop", ".sh",  ".bash", ".zsh", ".csh",  ".ksh",      ".fish",  ".run",
-    ".bin",     ".out", ".appimage", ".exe", ".msi", ".bat",   ".cmd",   ".com",
-    ".scr",     ".pif", ".ps1",  ".vbs", ".vbe",  ".js",       ".jse",   ".wsf",
-    ".jar",     ".py",  ".pl",   ".rb",  ".php",  ".command"};
+    ".desktop",  ".sh",  ".bash", ".zsh", ".csh", ".ksh", ".fish", ".run", ".bin", ".out",
+    ".appimage", ".exe", ".msi",  ".bat", ".cmd", ".com", ".scr",  ".pif", ".ps1", ".vbs",
+    ".vbe",      ".js",  ".jse",  ".wsf", ".jar", ".py",  ".pl",   ".rb",  ".php", ".command"};
 
 std::string lower_ascii(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  });
   return text;
 }
 
@@ -38,8 +38,11 @@ bool starts_like_program(const fs::path& file, bool& readable) {
   std::string head(4096, '\0');
   in.read(head.data(), static_cast<std::streamsize>(head.size()));
   head.resize(static_cast<std::size_t>(in.gcount()));
-  return head.starts_with("#!") || head.starts_with("\x7f" "ELF") || head.starts_with("MZ") ||
-         head.find("[Desktop Entry]") != std::string::npos;
+  return head.starts_with("#!") ||
+         head.starts_with(
+             "\x7f"
+             "ELF") ||
+         head.starts_with("MZ") || head.find("[Desktop Entry]") != std::string::npos;
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 namespace brindo {
 namespace {
 
-constexpr std::array<std::string_view, 5> kLinkSchemes = {"http://", "https://", "mailto:",
-                                                          "tel:", "googlevoice:"};
+constexpr std::array<std::string_view, 5> kLinkSchemes = {"http://", "https://",
+                                                          "mailto:", "tel:", "googlevoice:"};
 
 bool has_link_scheme(std::string_view link) {
   for (const std::string_view scheme : kLinkSchemes) {

@@ -30,16 +30,15 @@ Result<Json> set_home_command(const CommandContext& ctx) {
   const std::string label = BRINDO_TRY(ctx.args().text("label"));
   // "[" + the cards as JSON strings joined by "," + "]", without blanks.
   const std::string text = json_compact(Json(cards));
-  BRINDO_TRY(ctx.with_store(
-      [&](Store& store) -> Status { return set_home(store, text, label); }));
+  BRINDO_TRY(ctx.with_store([&](Store& store) -> Status { return set_home(store, text, label); }));
   return Json(nullptr);
 }
 
 Result<Json> set_reminders_show_command(const CommandContext& ctx) {
   const RemindersShow show =
       BRINDO_TRY(ctx.args().value<RemindersShow>("show", decode_reminders_show_arg));
-  BRINDO_TRY(ctx.with_store(
-      [&show](Store& store) -> Status { return set_reminders_show(store, show); }));
+  BRINDO_TRY(
+      ctx.with_store([&show](Store& store) -> Status { return set_reminders_show(store, show); }));
   return Json(nullptr);
 }
 

@@ -45,8 +45,8 @@ void register_ordering_commands(CommandRouter& router) {
               id_list_command<reorder_today>});
   router.add({"reorder_projects", CommandRun::Worker, store_line::kReorderProjects,
               id_list_command<reorder_projects>});
-  router.add({"reorder_steps", CommandRun::Worker, store_line::kReorderSteps,
-              reorder_steps_command});
+  router.add(
+      {"reorder_steps", CommandRun::Worker, store_line::kReorderSteps, reorder_steps_command});
   router.add({"app_order", CommandRun::Worker, store_line::kAppOrder, app_order_command});
 }
 

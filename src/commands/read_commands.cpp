@@ -41,9 +41,8 @@ std::string database_file(Store& store) {
 
 Result<Json> sidebar_command(const CommandContext& ctx) {
   const AppState* state = BRINDO_TRY(ctx.app());
-  const SidebarInfo info = BRINDO_TRY(ctx.with_store([state](Store& store) {
-    return read_sidebar_info(store, today_text(state->wall_clock()));
-  }));
+  const SidebarInfo info = BRINDO_TRY(ctx.with_store(
+      [state](Store& store) { return read_sidebar_info(store, today_text(state->wall_clock())); }));
   return to_json(info);
 }
 
@@ -61,9 +60,7 @@ Result<Json> list_command(const CommandContext& ctx, ListReader read) {
 
 Result<Json> view_command(const CommandContext& ctx) { return list_command(ctx, view); }
 
-Result<Json> completed_command(const CommandContext& ctx) {
-  return list_command(ctx, completed);
-}
+Result<Json> completed_command(const CommandContext& ctx) { return list_command(ctx, completed); }
 
 Result<Json> finished_projects_command(const CommandContext& ctx) {
   return json_rows(BRINDO_TRY(ctx.with_store(finished_projects)));
@@ -77,14 +74,13 @@ Result<Json> project_command(const CommandContext& ctx) {
 
 Result<Json> task_command(const CommandContext& ctx) {
   const std::string id = BRINDO_TRY(ctx.args().text("id"));
-  return to_json(BRINDO_TRY(ctx.with_store([&id](Store& store) {
-    return task_detail(store, id);
-  })));
+  return to_json(
+      BRINDO_TRY(ctx.with_store([&id](Store& store) { return task_detail(store, id); })));
 }
 
 Result<Json> db_path_command(const CommandContext& ctx) {
-  return Json(BRINDO_TRY(ctx.with_store(
-      [](Store& store) -> Result<std::string> { return database_file(store); })));
+  return Json(BRINDO_TRY(
+      ctx.with_store([](Store& store) -> Result<std::string> { return database_file(store); })));
 }
 
 Result<Json> take_tapped_command(const CommandContext& ctx) {

@@ -10,10 +10,8 @@ namespace brindo {
 namespace {
 
 Result<Json> remind_style_command(const CommandContext& ctx) {
-  const std::string style =
-      BRINDO_TRY(ctx.with_store([](Store& store) -> Result<std::string> {
-        return read_remind_style(store);
-      }));
+  const std::string style = BRINDO_TRY(
+      ctx.with_store([](Store& store) -> Result<std::string> { return read_remind_style(store); }));
   Json out = Json::object();
   out["style"] = style;
   out["can_stay"] = true;
@@ -32,10 +30,8 @@ Result<Json> set_remind_style_command(const CommandContext& ctx) {
 
 Result<Json> try_reminder_command(const CommandContext& ctx) {
   DesktopActions* desktop = BRINDO_TRY(ctx.desktop());
-  const std::string style =
-      BRINDO_TRY(ctx.with_store([](Store& store) -> Result<std::string> {
-        return read_remind_style(store);
-      }));
+  const std::string style = BRINDO_TRY(
+      ctx.with_store([](Store& store) -> Result<std::string> { return read_remind_style(store); }));
   if (style != "off") desktop->show_sample_reminder(style);
   return Json(nullptr);
 }

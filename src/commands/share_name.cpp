@@ -26,9 +26,8 @@ Result<std::string> save_share_name(AppState& state, std::string_view name) {
   const std::string clean = sanitize_utf8(name);
   const std::string saved(take_code_points(trim_white_space(clean), kShareNameMaxChars));
   if (saved.empty()) return fail(std::string(kEmptyShareNameMessage));
-  BRINDO_TRY(with_store(state, store_line::kSaveShareName, [&saved](Store& store) {
-    return meta_set(store, kShareNameKey, saved);
-  }));
+  BRINDO_TRY(with_store(state, store_line::kSaveShareName,
+                        [&saved](Store& store) { return meta_set(store, kShareNameKey, saved); }));
   return saved;
 }
 
@@ -45,14 +44,12 @@ std::string upper_first(std::string_view text) {
   next_code_point(text, end);
   const std::string_view first = text.substr(0, end);
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<UCaseMap, void (*)(UCaseMap*)> map(ucasemap_open("", 0, &status),
-                                                     ucasemap_close);
+  std::unique_ptr<UCaseMap, void (*)(UCaseMap*)> map(ucasemap_open("", 0, &status), ucasemap_close);
   if (U_FAILURE(status)) return std::string(text);
   // One character upper-cases to at most three, of at most four bytes each.
   std::string out(16, '\0');
   const int32_t n = ucasemap_utf8ToUpper(map.get(), out.data(), static_cast<int32_t>(out.size()),
-                                         first.data(), static_cast<int32_t>(first.size()),
-                                         &status);
+                                         first.data(), static_cast<int32_t>(first.size()), &status);
   if (U_FAILURE(status) || n < 0) return std::string(text);
   out.resize(static_cast<std::size_t>(n));
   out += text.substr(end);

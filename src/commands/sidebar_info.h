@@ -26,8 +26,8 @@ struct SidebarInfo {
   std::vector<ProjectRow> projects;  // active and someday only
   std::optional<UndoTarget> undo;    // what undo would take back now
   std::int64_t last_seq = 0;
-  std::string today;                 // "YYYY-MM-DD", the day counts and contexts used
-  std::optional<std::string> home;   // the stored Home card list, as the page wrote it
+  std::string today;                // "YYYY-MM-DD", the day counts and contexts used
+  std::optional<std::string> home;  // the stored Home card list, as the page wrote it
   RemindersShow reminders_show;
 };
 

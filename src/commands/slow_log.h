@@ -52,8 +52,8 @@ class SlowLog {
 
   // Appends "<time> <label>: waited <w> ms (held by <holder>), ran <r> ms" when the waited and
   // ran whole milliseconds (remainders dropped) add up to 250 or more.
-  void log_slow(std::string_view label, std::string_view holder,
-                std::chrono::nanoseconds waited, std::chrono::nanoseconds ran) const;
+  void log_slow(std::string_view label, std::string_view holder, std::chrono::nanoseconds waited,
+                std::chrono::nanoseconds ran) const;
 
   // Appends "<time> window: <what>" with the first 300 characters of `what`; there is no
   // threshold. Control characters (line breaks included) are written as blanks, so the page's

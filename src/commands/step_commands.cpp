@@ -15,9 +15,8 @@ namespace {
 Result<Json> add_step_command(const CommandContext& ctx) {
   const std::string task_id = BRINDO_TRY(ctx.args().text("taskId"));
   const std::string title = BRINDO_TRY(ctx.args().text("title"));
-  return Json(BRINDO_TRY(ctx.with_store([&](Store& store) {
-    return add_step(store, task_id, title);
-  })));
+  return Json(
+      BRINDO_TRY(ctx.with_store([&](Store& store) { return add_step(store, task_id, title); })));
 }
 
 Result<Json> update_step_command(const CommandContext& ctx) {
@@ -25,8 +24,8 @@ Result<Json> update_step_command(const CommandContext& ctx) {
   const std::optional<std::string> title = BRINDO_TRY(ctx.args().optional_text("title"));
   const std::optional<bool> done = BRINDO_TRY(ctx.args().optional_flag("done"));
   BRINDO_TRY(ctx.with_store([&](Store& store) {
-    return update_step(store, id,
-                       title ? std::optional<std::string_view>(*title) : std::nullopt, done);
+    return update_step(store, id, title ? std::optional<std::string_view>(*title) : std::nullopt,
+                       done);
   }));
   return Json(nullptr);
 }

@@ -42,8 +42,8 @@ inline constexpr int kDeleteItem = 522;
 inline constexpr int kUndo = 527;
 inline constexpr int kRedo = 532;
 inline constexpr int kTxnTask = 545;
-inline constexpr int kListImport = 816;        // apple_import, gtasks_import
-inline constexpr int kSaveShareName = 1125;    // share_project, share_join
+inline constexpr int kListImport = 816;      // apple_import, gtasks_import
+inline constexpr int kSaveShareName = 1125;  // share_project, share_join
 inline constexpr int kAttachInto = 1275;
 inline constexpr int kDbPath = 1385;
 

@@ -8,8 +8,8 @@ namespace brindo {
 namespace {
 
 Error invalid_length(const JsonNode& node, std::size_t length, std::string_view expected) {
-  return json_custom_error(node, "invalid length " + std::to_string(length) + ", expected " +
-                                     std::string(expected));
+  return json_custom_error(
+      node, "invalid length " + std::to_string(length) + ", expected " + std::string(expected));
 }
 
 Error too_many_elements(const JsonNode& node) {
@@ -77,14 +77,15 @@ Result<Target> decode_target_arg(const JsonNode& node) {
 Result<Placement> decode_placement_arg(const JsonNode& node) {
   constexpr std::string_view kExpected = "struct Placement";
   Placement out;
-  std::optional<std::string>* fields[] = {&out.list, &out.project_id, &out.area_id,
-                                          &out.context_id, &out.my_day};
+  std::optional<std::string>* fields[] = {&out.list, &out.project_id, &out.area_id, &out.context_id,
+                                          &out.my_day};
   constexpr std::string_view names[] = {"list", "project_id", "area_id", "context_id", "my_day"};
   if (node.type == JsonNode::Type::Array) {
     if (node.items.size() < 5)
       return fail(invalid_length(node, node.items.size(), "struct Placement with 5 elements"));
     if (node.items.size() > 5) return fail(too_many_elements(node));
-    for (std::size_t i = 0; i < 5; ++i) *fields[i] = BRINDO_TRY(decode_optional_string(node.items[i]));
+    for (std::size_t i = 0; i < 5; ++i)
+      *fields[i] = BRINDO_TRY(decode_optional_string(node.items[i]));
     return out;
   }
   if (node.type != JsonNode::Type::Object) return fail(json_invalid_type(node, kExpected));

@@ -23,11 +23,9 @@ namespace {
 Result<Json> capture_command(const CommandContext& ctx) {
   const std::string title = BRINDO_TRY(ctx.args().text("title"));
   const Placement placement =
-      BRINDO_TRY(ctx.args().optional_value("placement", decode_placement_arg))
-          .value_or(Placement{});
-  return Json(BRINDO_TRY(ctx.with_store([&](Store& store) {
-    return capture(store, title, placement);
-  })));
+      BRINDO_TRY(ctx.args().optional_value("placement", decode_placement_arg)).value_or(Placement{});
+  return Json(
+      BRINDO_TRY(ctx.with_store([&](Store& store) { return capture(store, title, placement); })));
 }
 
 Result<Json> update_task_command(const CommandContext& ctx) {
@@ -50,9 +48,8 @@ Result<Json> set_context_command(const CommandContext& ctx) {
   const std::string task_id = BRINDO_TRY(ctx.args().text("taskId"));
   const std::string context_id = BRINDO_TRY(ctx.args().text("contextId"));
   const bool on = BRINDO_TRY(ctx.args().flag("on"));
-  BRINDO_TRY(ctx.with_store([&](Store& store) {
-    return set_context(store, task_id, context_id, on);
-  }));
+  BRINDO_TRY(
+      ctx.with_store([&](Store& store) { return set_context(store, task_id, context_id, on); }));
   return Json(nullptr);
 }
 
@@ -66,9 +63,7 @@ Result<Json> task_into_command(const CommandContext& ctx) {
 Result<Json> attach_into_command(const CommandContext& ctx) {
   const std::string task_id = BRINDO_TRY(ctx.args().text("taskId"));
   const std::string target_id = BRINDO_TRY(ctx.args().text("targetId"));
-  BRINDO_TRY(ctx.with_store([&](Store& store) {
-    return attach_into(store, task_id, target_id);
-  }));
+  BRINDO_TRY(ctx.with_store([&](Store& store) { return attach_into(store, task_id, target_id); }));
   return Json(nullptr);
 }
 
@@ -83,8 +78,7 @@ void register_task_commands(CommandRouter& router) {
   router.add({"move_task", Worker, store_line::kMoveTask, move_task_command});
   router.add({"delete_task", Worker, store_line::kDeleteTask, id_command<delete_task>});
   router.add({"set_context", Worker, store_line::kSetContext, set_context_command});
-  router.add({"task_to_project", Worker, store_line::kTaskToProject,
-              id_command<task_to_project>});
+  router.add({"task_to_project", Worker, store_line::kTaskToProject, id_command<task_to_project>});
   router.add({"task_into", Worker, store_line::kTaskInto, task_into_command});
   router.add({"attach_into", Worker, store_line::kAttachInto, attach_into_command});
 }

@@ -16,9 +16,8 @@ Result<Json> redo_command(const CommandContext& ctx) {
 
 Result<Json> txn_task_command(const CommandContext& ctx) {
   const std::string id = BRINDO_TRY(ctx.args().text("id"));
-  const auto task = BRINDO_TRY(ctx.with_store([&id](Store& store) {
-    return find_txn_task(store, id);
-  }));
+  const auto task =
+      BRINDO_TRY(ctx.with_store([&id](Store& store) { return find_txn_task(store, id); }));
   if (!task) return Json(nullptr);
   Json out = Json::object();
   out["task"] = task->task_id;

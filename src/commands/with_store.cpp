@@ -12,9 +12,7 @@ bool is_busy_error(const Error& error) {
   return false;
 }
 
-std::string command_timing_label(int line) {
-  return "command at line " + std::to_string(line);
-}
+std::string command_timing_label(int line) { return "command at line " + std::to_string(line); }
 
 Status run_store_step(AppState& state, int line, const std::function<Status(Store&)>& attempt) {
   const MonotonicClock& clock = state.monotonic_clock();

@@ -10,8 +10,8 @@ namespace {
 
 // Writes `e` and every exception nested inside it, outermost first, one per line.
 void write_chain(const std::exception& e, int depth) {
-  std::fprintf(stderr, "%s%s\n", depth == 0 ? "worker pool: unit of work failed: " : "  caused by: ",
-               e.what());
+  std::fprintf(stderr, "%s%s\n",
+               depth == 0 ? "worker pool: unit of work failed: " : "  caused by: ", e.what());
   try {
     std::rethrow_if_nested(e);
   } catch (const std::exception& inner) {

@@ -24,7 +24,8 @@ XdgDesktop::XdgDesktop() : children_(std::make_shared<Children>()) {}
 
 Status XdgDesktop::open(std::string_view target) {
   // The opener would read such a target as one of its options.
-  if (target.empty() || target.front() == '-') return fail("nothing to open: " + std::string(target));
+  if (target.empty() || target.front() == '-')
+    return fail("nothing to open: " + std::string(target));
   std::string program = "xdg-open";
   std::string argument(target);
   char* argv[] = {program.data(), argument.data(), nullptr};

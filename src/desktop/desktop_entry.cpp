@@ -25,7 +25,8 @@ Status write_text(const std::filesystem::path& file, const std::string& text) {
 
 // Adds "<mime>=<entry>;" to [Default Applications] of mimeapps.list, keeping everything else.
 Status set_default_handler(const std::string& mime, const std::string& entry_name) {
-  const std::filesystem::path file = std::filesystem::path(g_get_user_config_dir()) / "mimeapps.list";
+  const std::filesystem::path file =
+      std::filesystem::path(g_get_user_config_dir()) / "mimeapps.list";
   GKeyFile* keys = g_key_file_new();
   g_key_file_load_from_file(keys, file.c_str(), G_KEY_FILE_KEEP_COMMENTS, nullptr);
   const std::string value = entry_name + ";";
@@ -86,8 +87,8 @@ Status write_autostart_entry(std::string_view app_id, const std::filesystem::pat
   entry.exec = {exe.string()};
   entry.autostart = true;
   entry.exec.insert(entry.exec.end(), args.begin(), args.end());
-  const std::filesystem::path file = std::filesystem::path(g_get_user_config_dir()) /
-                                     "autostart" / (std::string(app_id) + ".desktop");
+  const std::filesystem::path file = std::filesystem::path(g_get_user_config_dir()) / "autostart" /
+                                     (std::string(app_id) + ".desktop");
   return write_text(file, desktop_entry_text(entry));
 }
 

@@ -18,12 +18,12 @@ namespace brindo {
 std::string desktop_exec_argument(std::string_view argument);
 
 struct DesktopEntry {
-  std::string name;                       // "Brindo"
-  std::vector<std::string> exec;          // the program and its arguments, unquoted
-  std::string exec_field_code;            // "%u" to receive a link, or empty
-  std::string icon;                       // an icon name or an absolute path, or empty
-  std::vector<std::string> mime_types;    // "x-scheme-handler/brindo"
-  bool autostart = false;                 // written for the autostart folder
+  std::string name;                     // "Brindo"
+  std::vector<std::string> exec;        // the program and its arguments, unquoted
+  std::string exec_field_code;          // "%u" to receive a link, or empty
+  std::string icon;                     // an icon name or an absolute path, or empty
+  std::vector<std::string> mime_types;  // "x-scheme-handler/brindo"
+  bool autostart = false;               // written for the autostart folder
 };
 
 // The entry's text.

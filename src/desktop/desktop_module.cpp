@@ -4,14 +4,15 @@
 
 #include <type_traits>
 
-#include "desktop/gtk_platform.h"
 #include "core/settings/data_folder.h"
+#include "desktop/gtk_platform.h"
 
 extern "C" __attribute__((visibility("default"))) brindo::Platform* brindo_desktop_platform(
     const brindo::DesktopModuleRequest& request) {
   using namespace brindo;
   if (request.version != kDesktopModuleVersion) return nullptr;
-  const std::filesystem::path cache = std::filesystem::path(g_get_user_cache_dir()) / kAppIdentifier;
+  const std::filesystem::path cache =
+      std::filesystem::path(g_get_user_cache_dir()) / kAppIdentifier;
   return make_gtk_platform({.assets = request.assets,
                             .web_data = request.data_folder ? *request.data_folder / "webview"
                                                             : cache / "webview-data",

@@ -22,8 +22,8 @@ inline constexpr int kDesktopModuleVersion = 1;
 
 struct DesktopModuleRequest {
   int version = kDesktopModuleVersion;
-  AssetSet assets;                                  // the page; must outlive the platform
-  std::optional<std::filesystem::path> data_folder; // the web view keeps the page's storage here
+  AssetSet assets;                                   // the page; must outlive the platform
+  std::optional<std::filesystem::path> data_folder;  // the web view keeps the page's storage here
 };
 
 // Gives the platform (owned by the caller), or null when the request's version is not the

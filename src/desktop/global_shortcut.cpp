@@ -13,7 +13,9 @@ constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kShortcutsInterface = "org.freedesktop.portal.GlobalShortcuts";
 constexpr const char* kRequestInterface = "org.freedesktop.portal.Request";
 
-std::string shortcut_id(const Shortcut& shortcut) { return "brindo-" + portal_trigger_text(shortcut); }
+std::string shortcut_id(const Shortcut& shortcut) {
+  return "brindo-" + portal_trigger_text(shortcut);
+}
 
 // True when the session's portal has the GlobalShortcuts interface (it answers its version).
 bool portal_offers_shortcuts(GDBusConnection* bus) {
@@ -80,9 +82,9 @@ Status GlobalShortcuts::add(const Shortcut& shortcut) {
   }
   const std::string accelerator = accelerator_text(shortcut);
   // keybinder warns on its own when the grab fails; the caller reports the failure in one line.
-  const guint quiet = g_log_set_handler(nullptr, G_LOG_LEVEL_WARNING,
-                                        [](const char*, GLogLevelFlags, const char*, gpointer) {},
-                                        nullptr);
+  const guint quiet = g_log_set_handler(
+      nullptr, G_LOG_LEVEL_WARNING, [](const char*, GLogLevelFlags, const char*, gpointer) {},
+      nullptr);
   const bool bound = keybinder_bind(accelerator.c_str(), on_keybinder, this);
   g_log_remove_handler(nullptr, quiet);
   if (!bound) {
@@ -148,13 +150,12 @@ Status GlobalShortcuts::add_through_portal(const Shortcut& shortcut) {
   GVariantBuilder options;
   g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
-  g_variant_builder_add(&options, "{sv}", "session_handle_token",
-                        g_variant_new_string("brindo"));
+  g_variant_builder_add(&options, "{sv}", "session_handle_token", g_variant_new_string("brindo"));
   GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus_, kPortalName, kPortalPath, kShortcutsInterface, "CreateSession",
-      g_variant_new("(a{sv})", &options), G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, 5000,
-      nullptr, &error);
+  GVariant* reply = g_dbus_connection_call_sync(bus_, kPortalName, kPortalPath, kShortcutsInterface,
+                                                "CreateSession", g_variant_new("(a{sv})", &options),
+                                                G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, 5000,
+                                                nullptr, &error);
   if (reply == nullptr) {
     std::string message = error != nullptr ? error->message : "no answer";
     g_clear_error(&error);
@@ -180,20 +181,21 @@ void GlobalShortcuts::bind_portal_shortcuts() {
   GVariantBuilder options;
   g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
-  g_dbus_connection_call(bus_, kPortalName, kPortalPath, kShortcutsInterface, "BindShortcuts",
-                         g_variant_new("(oa(sa{sv})sa{sv})", session_.c_str(), &list, "", &options),
-                         G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
-                         +[](GObject* bus, GAsyncResult* result, gpointer) {
-                           GError* error = nullptr;
-                           GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
-                           if (reply == nullptr) {
-                             std::fprintf(stderr, "capture hotkey: %s\n", error->message);
-                             g_clear_error(&error);
-                             return;
-                           }
-                           g_variant_unref(reply);
-                         },
-                         nullptr);
+  g_dbus_connection_call(
+      bus_, kPortalName, kPortalPath, kShortcutsInterface, "BindShortcuts",
+      g_variant_new("(oa(sa{sv})sa{sv})", session_.c_str(), &list, "", &options),
+      G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+      +[](GObject* bus, GAsyncResult* result, gpointer) {
+        GError* error = nullptr;
+        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
+        if (reply == nullptr) {
+          std::fprintf(stderr, "capture hotkey: %s\n", error->message);
+          g_clear_error(&error);
+          return;
+        }
+        g_variant_unref(reply);
+      },
+      nullptr);
 }
 
 void GlobalShortcuts::portal_response(const std::string& step, guint32 response,

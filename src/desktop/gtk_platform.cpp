@@ -120,7 +120,8 @@ class GtkPlatform final : public Platform, public PageShell {
 
   Status set_window_title(std::string_view label, std::string_view title) override {
     const std::string text(title);
-    return with_window(label, [&](Window& w) { gtk_window_set_title(GTK_WINDOW(w.window), text.c_str()); });
+    return with_window(
+        label, [&](Window& w) { gtk_window_set_title(GTK_WINDOW(w.window), text.c_str()); });
   }
 
   // --- Events to the page -----------------------------------------------------------------
@@ -135,9 +136,8 @@ class GtkPlatform final : public Platform, public PageShell {
   // --- Tray and badge ---------------------------------------------------------------------
   Status create_tray(const TraySpec& spec) override {
     return main_.call([&]() -> Status {
-      tray_ = std::make_unique<Tray>(
-          spec, config_.runtime_folder / "tray",
-          [this](std::string_view id) { hooks_->on_tray_menu(id); });
+      tray_ = std::make_unique<Tray>(spec, config_.runtime_folder / "tray",
+                                     [this](std::string_view id) { hooks_->on_tray_menu(id); });
       return {};
     });
   }
@@ -168,10 +168,12 @@ class GtkPlatform final : public Platform, public PageShell {
 
   std::optional<Image> default_window_icon() override { return draw_app_icon(kIconSize); }
 
-  Status set_badge(std::string_view label, const std::optional<Image>&, std::int64_t count) override {
+  Status set_badge(std::string_view label, const std::optional<Image>&,
+                   std::int64_t count) override {
     return main_.call([&]() -> Status {
       if (find(label) == nullptr) return fail("no window " + std::string(label));
-      GDBusConnection* bus = app_ != nullptr ? g_application_get_dbus_connection(G_APPLICATION(app_)) : nullptr;
+      GDBusConnection* bus =
+          app_ != nullptr ? g_application_get_dbus_connection(G_APPLICATION(app_)) : nullptr;
       if (bus == nullptr) return {};  // no session bus: nobody to show a badge
       GVariantBuilder props;
       g_variant_builder_init(&props, G_VARIANT_TYPE_VARDICT);
@@ -246,10 +248,10 @@ class GtkPlatform final : public Platform, public PageShell {
   void choose_files(std::string_view window_label, bool multiple, const std::string& title,
                     PageReply done) override {
     Window* parent = find(window_label);
-    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-        title.empty() ? "Open" : title.c_str(),
-        parent != nullptr ? GTK_WINDOW(parent->window) : nullptr, GTK_FILE_CHOOSER_ACTION_OPEN,
-        "_Open", "_Cancel");
+    GtkFileChooserNative* chooser =
+        gtk_file_chooser_native_new(title.empty() ? "Open" : title.c_str(),
+                                    parent != nullptr ? GTK_WINDOW(parent->window) : nullptr,
+                                    GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
     gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), multiple);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
     struct Pending {
@@ -263,7 +265,8 @@ class GtkPlatform final : public Platform, public PageShell {
           if (response == GTK_RESPONSE_ACCEPT) {
             GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
             Json paths = Json::array();
-            for (GSList* f = files; f != nullptr; f = f->next) paths.push_back(static_cast<char*>(f->data));
+            for (GSList* f = files; f != nullptr; f = f->next)
+              paths.push_back(static_cast<char*>(f->data));
             g_slist_free_full(files, g_free);
             answer = pending->multiple ? paths : (paths.empty() ? Json() : paths[0]);
           }
@@ -331,15 +334,16 @@ class GtkPlatform final : public Platform, public PageShell {
       hints.min_height = spec.min_height;
       hint_mask = GDK_HINT_MIN_SIZE;
     }
-    if (hint_mask != 0) gtk_window_set_geometry_hints(window, nullptr, &hints, GdkWindowHints(hint_mask));
+    if (hint_mask != 0)
+      gtk_window_set_geometry_hints(window, nullptr, &hints, GdkWindowHints(hint_mask));
     gtk_window_set_decorated(window, spec.decorated);
     gtk_window_set_keep_above(window, spec.always_on_top);
     gtk_window_set_skip_taskbar_hint(window, spec.skip_taskbar);
     gtk_window_set_skip_pager_hint(window, spec.skip_taskbar);
     gtk_window_set_position(window, GTK_WIN_POS_CENTER);
 
-    WebKitWebView* view = make_page_view(
-        context_, {spec.label, config_.developer_tools}, &page_handler_, &main_);
+    WebKitWebView* view =
+        make_page_view(context_, {spec.label, config_.developer_tools}, &page_handler_, &main_);
     gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(view));
     gtk_widget_show(GTK_WIDGET(view));
     load_app_page(view, spec.page);
@@ -355,13 +359,15 @@ class GtkPlatform final : public Platform, public PageShell {
 
   static gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer data) {
     auto* self = static_cast<GtkPlatform*>(data);
-    const char* label = static_cast<const char*>(g_object_get_data(G_OBJECT(widget), "brindo-label"));
+    const char* label =
+        static_cast<const char*>(g_object_get_data(G_OBJECT(widget), "brindo-label"));
     return self->hooks_->on_close_requested(label) ? FALSE : TRUE;
   }
 
   static void on_destroy(GtkWidget* widget, gpointer data) {
     auto* self = static_cast<GtkPlatform*>(data);
-    const std::string label = static_cast<const char*>(g_object_get_data(G_OBJECT(widget), "brindo-label"));
+    const std::string label =
+        static_cast<const char*>(g_object_get_data(G_OBJECT(widget), "brindo-label"));
     std::erase_if(self->windows_, [widget](const auto& w) { return w->window == widget; });
     self->hooks_->on_window_destroyed(label);
   }

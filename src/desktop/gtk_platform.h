@@ -14,11 +14,11 @@
 namespace brindo {
 
 struct GtkPlatformConfig {
-  AssetSet assets;                      // the page; must outlive the platform
-  std::filesystem::path web_data;       // the web view's storage (local storage and the like)
-  std::filesystem::path web_cache;      // the web view's caches
-  std::filesystem::path runtime_folder; // scratch files (tray icons)
-  bool developer_tools = false;         // the web view's inspector (development builds)
+  AssetSet assets;                       // the page; must outlive the platform
+  std::filesystem::path web_data;        // the web view's storage (local storage and the like)
+  std::filesystem::path web_cache;       // the web view's caches
+  std::filesystem::path runtime_folder;  // scratch files (tray icons)
+  bool developer_tools = false;          // the web view's inspector (development builds)
 };
 
 std::unique_ptr<Platform> make_gtk_platform(GtkPlatformConfig config);

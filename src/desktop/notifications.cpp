@@ -22,10 +22,14 @@ namespace {
 
 NotificationClosed closed_reason(int reason) {
   switch (reason) {
-    case 1: return NotificationClosed::Expired;
-    case 2: return NotificationClosed::Dismissed;
-    case 3: return NotificationClosed::ByApp;
-    default: return NotificationClosed::Other;
+    case 1:
+      return NotificationClosed::Expired;
+    case 2:
+      return NotificationClosed::Dismissed;
+    case 3:
+      return NotificationClosed::ByApp;
+    default:
+      return NotificationClosed::Other;
   }
 }
 
@@ -59,9 +63,8 @@ NotificationCenter::~NotificationCenter() {
 
 Status NotificationCenter::show(Notification notification) {
   const std::string icon = notification.icon ? notification.icon->string() : "";
-  NotifyNotification* handle =
-      notify_notification_new(notification.title.c_str(), notification.body.c_str(),
-                              icon.empty() ? nullptr : icon.c_str());
+  NotifyNotification* handle = notify_notification_new(
+      notification.title.c_str(), notification.body.c_str(), icon.empty() ? nullptr : icon.c_str());
   notify_notification_set_app_name(handle, "Brindo");
   notify_notification_set_hint_string(handle, "desktop-entry", desktop_entry_.c_str());
   switch (notification.sound) {
@@ -72,7 +75,8 @@ Status NotificationCenter::show(Notification notification) {
       notify_notification_set_hint_string(handle, "sound-name", "alarm-clock-elapsed");
       notify_notification_set_category(handle, "reminder");
       break;
-    case NotificationSound::Default: break;
+    case NotificationSound::Default:
+      break;
   }
   if (notification.persistent) {
     notify_notification_set_timeout(handle, NOTIFY_EXPIRES_NEVER);

@@ -52,8 +52,7 @@ void register_page_scheme(WebKitWebContext* context, const AssetSet* assets) {
   webkit_web_context_register_uri_scheme(context, std::string(kPageScheme).c_str(), serve,
                                          const_cast<AssetSet*>(assets), nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  webkit_security_manager_register_uri_scheme_as_secure(security,
-                                                        std::string(kPageScheme).c_str());
+  webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kPageScheme).c_str());
 }
 
 }  // namespace brindo

@@ -1,7 +1,7 @@
 #include "desktop/page_view.h"
 
-#include "desktop/page_scheme.h"
 #include "core/base/base64.h"
+#include "desktop/page_scheme.h"
 
 namespace brindo {
 namespace {
@@ -119,9 +119,9 @@ bool navigation_allowed(WebKitPolicyDecisionType type, std::string_view uri) {
 
 WebKitWebContext* make_web_context(const std::filesystem::path& data_folder,
                                    const std::filesystem::path& cache_folder) {
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-      "base-data-directory", data_folder.c_str(), "base-cache-directory", cache_folder.c_str(),
-      nullptr);
+  WebKitWebsiteDataManager* data =
+      webkit_website_data_manager_new("base-data-directory", data_folder.c_str(),
+                                      "base-cache-directory", cache_folder.c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
@@ -131,18 +131,16 @@ WebKitWebContext* make_web_context(const std::filesystem::path& data_folder,
 WebKitWebView* make_page_view(WebKitWebContext* context, const PageViewOptions& options,
                               const PageCallHandler* on_call, const MainThread* main) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, "ipc",
-                                                                          nullptr);
-  WebKitUserScript* raw_answers = webkit_user_script_new(
-      kRawAnswerScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "ipc", nullptr);
+  WebKitUserScript* raw_answers =
+      webkit_user_script_new(kRawAnswerScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, raw_answers);
   webkit_user_script_unref(raw_answers);
   auto* view_data = new ViewData{options, on_call, main};
-  g_signal_connect_data(content, "script-message-with-reply-received::ipc",
-                        G_CALLBACK(on_message), view_data,
-                        [](gpointer p, GClosure*) { delete static_cast<ViewData*>(p); },
-                        GConnectFlags(0));
+  g_signal_connect_data(
+      content, "script-message-with-reply-received::ipc", G_CALLBACK(on_message), view_data,
+      [](gpointer p, GClosure*) { delete static_cast<ViewData*>(p); }, GConnectFlags(0));
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                             "user-content-manager", content, nullptr));
@@ -155,9 +153,9 @@ WebKitWebView* make_page_view(WebKitWebContext* context, const PageViewOptions& 
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
   if (!options.developer_tools) {
-    g_signal_connect(view, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*,
-                                                          GdkEvent*, WebKitHitTestResult*,
-                                                          gpointer) -> gboolean { return TRUE; }),
+    g_signal_connect(view, "context-menu",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                    WebKitHitTestResult*, gpointer) -> gboolean { return TRUE; }),
                      nullptr);
   }
   return view;
@@ -170,8 +168,8 @@ void load_app_page(WebKitWebView* view, const std::string& page) {
 void send_page_event(WebKitWebView* view, const std::string& name, const Json& payload) {
   const std::string script = "window.__brindoEvent && window.__brindoEvent(" +
                              json_compact(Json(name)) + ", " + json_compact(payload) + ")";
-  webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, "brindo://event",
-                                      nullptr, nullptr, nullptr);
+  webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, "brindo://event", nullptr,
+                                      nullptr, nullptr);
 }
 
 }  // namespace brindo

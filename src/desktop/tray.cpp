@@ -15,12 +15,13 @@ Tray::Tray(const TraySpec& spec, std::filesystem::path icon_folder,
     item_ids_.push_back(item.id);
     GtkWidget* entry = gtk_menu_item_new_with_label(item.text.c_str());
     g_object_set_data(G_OBJECT(entry), "brindo-item", &item_ids_.back());
-    g_signal_connect(entry, "activate", G_CALLBACK(+[](GtkMenuItem* it, gpointer self) {
-                       auto* tray = static_cast<Tray*>(self);
-                       auto* id = static_cast<std::string*>(g_object_get_data(G_OBJECT(it), "brindo-item"));
-                       if (tray->on_menu_) tray->on_menu_(*id);
-                     }),
-                     this);
+    g_signal_connect(
+        entry, "activate", G_CALLBACK(+[](GtkMenuItem* it, gpointer self) {
+          auto* tray = static_cast<Tray*>(self);
+          auto* id = static_cast<std::string*>(g_object_get_data(G_OBJECT(it), "brindo-item"));
+          if (tray->on_menu_) tray->on_menu_(*id);
+        }),
+        this);
     gtk_menu_shell_append(GTK_MENU_SHELL(menu_), entry);
   }
   gtk_widget_show_all(menu_);
@@ -47,7 +48,8 @@ Status Tray::set_icon(const Image& icon) {
   const std::string name = "brindo-tray-" + std::to_string(++icon_serial_);
   BRINDO_TRY(write_png(icon, icon_folder_ / (name + ".png")));
   if (icon_serial_ > 1) {
-    std::filesystem::remove(icon_folder_ / ("brindo-tray-" + std::to_string(icon_serial_ - 1) + ".png"), ec);
+    std::filesystem::remove(
+        icon_folder_ / ("brindo-tray-" + std::to_string(icon_serial_ - 1) + ".png"), ec);
   }
   // An absolute path works as the icon name and needs no icon theme folder.
   const std::string file = (icon_folder_ / (name + ".png")).string();

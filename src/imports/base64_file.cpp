@@ -29,11 +29,11 @@ std::unexpected<Error> fault(std::string_view what, std::size_t at) {
 Result<std::string> decode_base64_strict(std::string_view text) {
   if (text.size() % 4 != 0) return fault("invalid length", text.size() / 4 * 4);
   std::size_t padding = 0;
-  while (padding < text.size() && padding < 4 && text[text.size() - 1 - padding] == '=')
-    ++padding;
+  while (padding < text.size() && padding < 4 && text[text.size() - 1 - padding] == '=') ++padding;
   const std::size_t data_end = text.size() - padding;
   for (std::size_t i = 0; i < data_end; ++i)
-    if (kTable[static_cast<unsigned char>(text[i])] == kNotInAlphabet) return fault("invalid symbol", i);
+    if (kTable[static_cast<unsigned char>(text[i])] == kNotInAlphabet)
+      return fault("invalid symbol", i);
   if (padding > 2) return fault("invalid padding length", data_end);
 
   std::string out;

@@ -36,8 +36,7 @@ std::string list_name(const Json& list, const std::vector<SourceList>& before) {
   if (base.empty()) base = "My Tasks";
   std::string name = base;
   for (int counter = 2;
-       std::ranges::any_of(before, [&](const SourceList& l) { return l.name == name; });
-       ++counter)
+       std::ranges::any_of(before, [&](const SourceList& l) { return l.name == name; }); ++counter)
     name = base + " (" + std::to_string(counter) + ")";
   return name;
 }
@@ -71,7 +70,8 @@ std::string notes_with_links(const Json& task) {
 std::string title_from_notes(std::string_view notes) {
   std::string_view first = notes.substr(0, notes.find('\n'));
   if (first.ends_with('\r')) first.remove_suffix(1);
-  return std::string(take_code_points(trim_white_space(sanitize_utf8(first)), kTitleFromNotesLength));
+  return std::string(
+      take_code_points(trim_white_space(sanitize_utf8(first)), kTitleFromNotesLength));
 }
 
 std::optional<Json> top_level_task(const Json& task, const std::vector<const Json*>& kept) {

@@ -9,7 +9,9 @@ constexpr std::string_view kSnapshotSql =
     "    EXISTS (SELECT 1 FROM tasks t WHERE t.id = m.entity_id AND t.deleted = 0)\n"
     "    OR EXISTS (SELECT 1 FROM projects p WHERE p.id = m.entity_id AND p.deleted = 0))";
 
-std::string_view entity_text(ImportedAs as) { return as == ImportedAs::Project ? "project" : "task"; }
+std::string_view entity_text(ImportedAs as) {
+  return as == ImportedAs::Project ? "project" : "task";
+}
 
 }  // namespace
 
@@ -28,10 +30,10 @@ Result<ImportSnapshot> read_import_snapshot(Store& store, std::string_view sourc
 
 Status record_import(Store& store, std::string_view source, std::string_view source_id,
                      ImportedAs as, std::string_view entity_id) {
-  BRINDO_TRY(store.conn.execute(
-      "INSERT OR REPLACE INTO import_map (source, source_id, entity, entity_id) "
-      "VALUES (?1, ?2, ?3, ?4)",
-      {source, source_id, entity_text(as), entity_id}));
+  BRINDO_TRY(
+      store.conn.execute("INSERT OR REPLACE INTO import_map (source, source_id, entity, entity_id) "
+                         "VALUES (?1, ?2, ?3, ?4)",
+                         {source, source_id, entity_text(as), entity_id}));
   return {};
 }
 

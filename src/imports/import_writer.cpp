@@ -27,9 +27,14 @@ class ImportRun {
  public:
   ImportRun(Store& store, Txn& txn, std::string_view source, ImportSnapshot snapshot,
             NameIndex areas, NameIndex contexts, NameIndex projects, ImportReport& report)
-      : store_(store), txn_(txn), source_(source), snapshot_(std::move(snapshot)),
-        areas_(std::move(areas)), contexts_(std::move(contexts)),
-        projects_(std::move(projects)), report_(report) {}
+      : store_(store),
+        txn_(txn),
+        source_(source),
+        snapshot_(std::move(snapshot)),
+        areas_(std::move(areas)),
+        contexts_(std::move(contexts)),
+        projects_(std::move(projects)),
+        report_(report) {}
 
   Status import_list(const SourceList& list, const ListRule& rule) {
     if (std::holds_alternative<list_rule::Skip>(rule)) return {};
@@ -105,9 +110,9 @@ class ImportRun {
   Result<std::string> find_or_create_project(std::string_view name) {
     const std::string title(trim_white_space(sanitize_utf8(name)));
     if (const std::string* id = projects_.find(title)) return *id;
-    std::string id = BRINDO_TRY(insert_row(
-        txn_, EntityKind::Project,
-        {{"title", title}, {"status", "active"}, {"sort", new_item_sort(store_)}}));
+    std::string id = BRINDO_TRY(
+        insert_row(txn_, EntityKind::Project,
+                   {{"title", title}, {"status", "active"}, {"sort", new_item_sort(store_)}}));
     ++report_.projects;
     projects_.add(title, id);
     return id;
@@ -115,9 +120,8 @@ class ImportRun {
 
   Status import_series(const SourceList& list, const ImportTarget& target, Series& records,
                        double& sort) {
-    std::ranges::stable_sort(records, [](const Json* a, const Json* b) {
-      return completion_order(*a, *b);
-    });
+    std::ranges::stable_sort(records,
+                             [](const Json* a, const Json* b) { return completion_order(*a, *b); });
     // The task of an earlier import, from the first record it knows. A record that became a
     // project counts as unknown here: the series gets a task of its own.
     const std::string* existing = nullptr;
@@ -174,9 +178,8 @@ class ImportRun {
   Result<std::string> import_new_series(const Json& representative, ImportTarget target,
                                         double sort) {
     const auto rule = representative.find("recurrence");
-    const Json* pattern = rule != representative.end() && rule->contains("pattern")
-                              ? &(*rule)["pattern"]
-                              : nullptr;
+    const Json* pattern =
+        rule != representative.end() && rule->contains("pattern") ? &(*rule)["pattern"] : nullptr;
     auto recurrence = recurrence_from_mstodo(pattern ? *pattern : Json());
     std::optional<Recurrence> repeat;
     if (recurrence) {
@@ -230,7 +233,8 @@ Result<ImportReport> import_lists(Store& store, std::vector<SourceList> lists,
   auto txn = BRINDO_TRY(begin_txn(store, label, TxnKind::Do));
   ImportRun run(store, txn, source, std::move(snapshot), std::move(areas), std::move(contexts),
                 std::move(projects), report);
-  for (const SourceList& list : lists) BRINDO_TRY(run.import_list(list, rule_for_list(rules, list.name)));
+  for (const SourceList& list : lists)
+    BRINDO_TRY(run.import_list(list, rule_for_list(rules, list.name)));
   BRINDO_TRY(commit_txn(std::move(txn)));
   return report;
 }

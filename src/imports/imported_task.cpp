@@ -49,7 +49,9 @@ Json checked_time(const Json& item) {
   return at ? Json(*at) : Json(nullptr);
 }
 
-void count_task(ImportReport& report, bool done) { ++(done ? report.tasks_done : report.tasks_open); }
+void count_task(ImportReport& report, bool done) {
+  ++(done ? report.tasks_done : report.tasks_open);
+}
 
 }  // namespace
 
@@ -78,7 +80,8 @@ Result<std::string> import_task(Txn& txn, const Json& record, const ImportTarget
   count_task(report, done);
 
   if (target.context_id) {
-    BRINDO_TRY(insert_row_with_id(txn, EntityKind::TaskContext, task_context_id(id, *target.context_id),
+    BRINDO_TRY(insert_row_with_id(txn, EntityKind::TaskContext,
+                                  task_context_id(id, *target.context_id),
                                   {{"task_id", id}, {"context_id", *target.context_id}}));
   }
   const Json* items = member(record, "checklistItems");

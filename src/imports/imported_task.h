@@ -37,7 +37,7 @@ struct ImportTarget {
 // Creates a project from the record (no area, no importance or reminder) and one task in
 // "next" of it per checklist item, a ticked item as a done task. Counts the project and each
 // task. Gives the project's id or the first error of the store.
-[[nodiscard]] Result<std::string> import_task_as_project(Txn& txn, const Json& record,
-                                                         double sort, ImportReport& report);
+[[nodiscard]] Result<std::string> import_task_as_project(Txn& txn, const Json& record, double sort,
+                                                         ImportReport& report);
 
 }  // namespace brindo

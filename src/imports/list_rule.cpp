@@ -14,8 +14,8 @@ using namespace std::string_view_literals;
 constexpr std::array kTagValues = {"area"sv,     "inbox"sv,   "waiting"sv, "context"sv,
                                    "projects"sv, "project"sv, "skip"sv};
 
-constexpr std::array kInboxNames = {"todo"sv,     "tasks"sv,    "inbox"sv,
-                                    "today"sv,    "to do"sv,    "my day"sv,
+constexpr std::array kInboxNames = {"todo"sv,     "tasks"sv,     "inbox"sv,
+                                    "today"sv,    "to do"sv,     "my day"sv,
                                     "my tasks"sv, "reminders"sv, "untitled list"sv};
 constexpr std::array kSomedayWords = {"someday"sv, "maybe"sv,    "movies"sv, "books"sv,
                                       "to read"sv, "to watch"sv, "ideas"sv,  "wish"sv};
@@ -92,18 +92,22 @@ Result<ListRule> decode_list_rule(const JsonNode& node) {
     case 3:
     case 5: {
       std::string name;
-      BRINDO_TRY(decode_struct(node, "struct variant",
-                               {{"name", true, [&](const JsonNode& v) -> Status {
-                                   name = BRINDO_TRY(decode_string(v));
-                                   return {};
-                                 }}}));
+      BRINDO_TRY(
+          decode_struct(node, "struct variant", {{"name", true, [&](const JsonNode& v) -> Status {
+                                                    name = BRINDO_TRY(decode_string(v));
+                                                    return {};
+                                                  }}}));
       if (tag == 3) return list_rule::Context{std::move(name)};
       return list_rule::Project{std::move(name)};
     }
-    case 1: return list_rule::Inbox{};
-    case 2: return list_rule::Waiting{};
-    case 4: return list_rule::Projects{};
-    default: return list_rule::Skip{};
+    case 1:
+      return list_rule::Inbox{};
+    case 2:
+      return list_rule::Waiting{};
+    case 4:
+      return list_rule::Projects{};
+    default:
+      return list_rule::Skip{};
   }
 }
 

@@ -50,9 +50,9 @@ struct Skip {
 
 // The variants in their declared order; the tag values are "area", "inbox", "waiting",
 // "context", "projects", "project" and "skip".
-using ListRule = std::variant<list_rule::Area, list_rule::Inbox, list_rule::Waiting,
-                              list_rule::Context, list_rule::Projects, list_rule::Project,
-                              list_rule::Skip>;
+using ListRule =
+    std::variant<list_rule::Area, list_rule::Inbox, list_rule::Waiting, list_rule::Context,
+                 list_rule::Projects, list_rule::Project, list_rule::Skip>;
 
 // The rules the user chose, keyed by the exact list name.
 using ListRules = std::map<std::string, ListRule>;

@@ -23,7 +23,8 @@ Result<std::vector<SourceList>> read_tasks_text(std::string_view bytes) {
   std::string_view rest = text;
   while (rest.starts_with(kByteOrderMark)) rest.remove_prefix(kByteOrderMark.size());
   auto value = parse_json(rest);
-  if (!value) return fail(Error::wrap(std::string(kNotGoogleTasksExport), std::move(value).error()));
+  if (!value)
+    return fail(Error::wrap(std::string(kNotGoogleTasksExport), std::move(value).error()));
   return read_google_tasks_json(*value);
 }
 

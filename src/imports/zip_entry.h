@@ -18,7 +18,8 @@ inline constexpr std::uint64_t kZipEntryLimit = 64ull << 20;
 
 // The messages of a zip that cannot be read.
 inline constexpr std::string_view kNotAZip = "This is not a zip file.";
-inline constexpr std::string_view kZipDamaged = "This zip is damaged. Download it from Google again.";
+inline constexpr std::string_view kZipDamaged =
+    "This zip is damaged. Download it from Google again.";
 inline constexpr std::string_view kZipCutShort =
     "The zip is cut short. Download it from Google again.";
 inline constexpr std::string_view kZipEntryTooLarge =

@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "core/attach/attachments.h"
+#include "core/base/base64.h"
 #include "core/base/text.h"
 #include "mcp/tool_args.h"
-#include "core/base/base64.h"
 
 namespace brindo {
 namespace {
@@ -43,8 +43,8 @@ KindInfo kind_of(std::string_view name) {
   if (*ext == "jpg" || *ext == "jpeg") return {FileKind::Image, "image/jpeg", kImageSendLimit};
   if (*ext == "gif") return {FileKind::Image, "image/gif", kImageSendLimit};
   if (*ext == "webp") return {FileKind::Image, "image/webp", kImageSendLimit};
-  for (std::string_view text : {"md", "json", "html", "htm", "txt", "csv", "log", "xml", "ics",
-                                "eml"}) {
+  for (std::string_view text :
+       {"md", "json", "html", "htm", "txt", "csv", "log", "xml", "ics", "eml"}) {
     if (*ext == text) return {FileKind::Text, {}, kTextSendLimit};
   }
   return {};
@@ -53,8 +53,8 @@ KindInfo kind_of(std::string_view name) {
 Json text_item(std::string text) { return Json{{"type", "text"}, {"text", std::move(text)}}; }
 
 Json sentence(const std::string& label, std::string_view phrase) {
-  return Json::array({text_item(label + ": " + std::string(phrase) +
-                                ". The user can open it in Brindo.")});
+  return Json::array(
+      {text_item(label + ": " + std::string(phrase) + ". The user can open it in Brindo.")});
 }
 
 constexpr std::string_view kTooBig = "too big to send here";
@@ -88,8 +88,7 @@ std::int64_t kb_count(std::int64_t size) {
   return size / 1024 + (size % 1024 != 0 ? 1 : 0);
 }
 
-Result<Json> get_file(Store& store, const std::filesystem::path& files_dir,
-                      const Json& arguments) {
+Result<Json> get_file(Store& store, const std::filesystem::path& files_dir, const Json& arguments) {
   std::optional<std::string> id = optional_str_arg(arguments, "id");
   if (!id) return std::unexpected(missing_arg("id"));
 
@@ -106,8 +105,7 @@ Result<Json> get_file(Store& store, const std::filesystem::path& files_dir,
 
   std::filesystem::path path = BRINDO_TRY(attachment_path(store, files_dir, *id));
   KindInfo kind = kind_of(row->name);
-  std::string label =
-      row->name + " (" + std::to_string(kb_count(row->size)) + " KB)";
+  std::string label = row->name + " (" + std::to_string(kb_count(row->size)) + " KB)";
 
   if (kind.kind == FileKind::Other) {
     return sentence(label, "a kind of file that cannot be shown here");
@@ -117,8 +115,8 @@ Result<Json> get_file(Store& store, const std::filesystem::path& files_dir,
   // Only a regular file inside the attachments folder, reached without following a link.
   Result<int> fd = open_attachment_file(files_dir, path);
   if (!fd && fd.error().message() == "bad file path") return std::unexpected(std::move(fd).error());
-  Result<std::string> bytes =
-      fd ? read_capped(*fd, kind.limit) : Result<std::string>(std::unexpected(std::move(fd).error()));
+  Result<std::string> bytes = fd ? read_capped(*fd, kind.limit)
+                                 : Result<std::string>(std::unexpected(std::move(fd).error()));
   if (!bytes) {
     return fail(Error::wrap("reading " + row->name + ": the file is not on this computer",
                             std::move(bytes).error()));

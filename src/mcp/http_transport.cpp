@@ -2,12 +2,12 @@
 
 #include <sys/socket.h>
 
+#include <httplib.h>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <httplib.h>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -46,7 +46,8 @@ bool same_secret(std::string_view a, std::string_view b) {
 
 std::string_view trim_blanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -163,7 +164,8 @@ struct McpHttpServer::Impl {
 
   void log(const httplib::Request&, const httplib::Response& res) {
     if (!t_answered) {
-      std::fprintf(stderr, "request failed: the request could not be read (answered %d)\n", res.status);
+      std::fprintf(stderr, "request failed: the request could not be read (answered %d)\n",
+                   res.status);
     }
     t_answered = false;
   }
@@ -191,8 +193,9 @@ Result<std::unique_ptr<McpHttpServer>> McpHttpServer::listen(RpcRouter& router,
   server.set_write_timeout(kTimeoutSeconds, 0);
   server.set_payload_max_length(kMaxBody);
   Impl* self = impl.get();
-  server.set_pre_routing_handler(
-      [self](const httplib::Request& req, httplib::Response& res) { return self->check(req, res); });
+  server.set_pre_routing_handler([self](const httplib::Request& req, httplib::Response& res) {
+    return self->check(req, res);
+  });
   server.Post(R"([\s\S]*)", [self](const httplib::Request& req, httplib::Response& res) {
     self->answer(req.body, res);
   });
@@ -210,7 +213,8 @@ Result<std::unique_ptr<McpHttpServer>> McpHttpServer::listen(RpcRouter& router,
     }
     error = errno;
   }
-  return fail(Error::wrap(context, Error(error != 0 ? std::strerror(error) : "cannot bind the address")));
+  return fail(
+      Error::wrap(context, Error(error != 0 ? std::strerror(error) : "cannot bind the address")));
 }
 
 int McpHttpServer::port() const { return impl_->port; }

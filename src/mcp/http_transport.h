@@ -21,7 +21,8 @@ class McpHttpServer {
  public:
   // Binds the listening socket. Fails with "listening on {address}: {reason}" when the address
   // is not a loopback address or cannot be bound. Borrows `router` for the server's life.
-  static Result<std::unique_ptr<McpHttpServer>> listen(RpcRouter& router, const HttpOptions& options);
+  static Result<std::unique_ptr<McpHttpServer>> listen(RpcRouter& router,
+                                                       const HttpOptions& options);
   ~McpHttpServer();
 
   // The bound port (useful when the address asked for port 0).

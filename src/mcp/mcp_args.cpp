@@ -47,8 +47,8 @@ Result<std::string> read_token_file(const std::string& path) {
   }
   ::close(fd);
   if (!fault.empty()) return fail(fault);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
-                           text.back() == '\t'))
+  while (!text.empty() &&
+         (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '\t'))
     text.pop_back();
   return text;
 }

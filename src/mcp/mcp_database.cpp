@@ -1,7 +1,5 @@
 #include "mcp/mcp_database.h"
 
-
-
 namespace brindo {
 
 std::filesystem::path files_dir_of(const std::string& database_path) {

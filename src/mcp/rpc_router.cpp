@@ -1,8 +1,8 @@
 #include "mcp/rpc_router.h"
 
+#include <cstdio>
 #include <ctime>
 #include <exception>
-#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -111,7 +111,8 @@ Json RpcRouter::call_tool(const Json& params) {
     return Json{{"content", std::move(*outcome)}};
   }
   if (!outcome) return failed_tool(Error::wrap(name + " failed", std::move(outcome).error()));
-  std::string text = outcome->is_string() ? outcome->get<std::string>() : sorted_json_pretty(*outcome);
+  std::string text =
+      outcome->is_string() ? outcome->get<std::string>() : sorted_json_pretty(*outcome);
   return Json{{"content", text_content(std::move(text))}};
 }
 

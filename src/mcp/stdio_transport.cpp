@@ -74,7 +74,8 @@ Status serve_lines(int in, int out, RpcRouter& router) {
   for (;;) {
     std::optional<std::string> line = BRINDO_TRY(reader.next());
     if (!line) return {};
-    if (!is_valid_utf8(*line)) return fail("reading standard input: stream did not contain valid UTF-8");
+    if (!is_valid_utf8(*line))
+      return fail("reading standard input: stream did not contain valid UTF-8");
     if (trim_white_space(*line).empty()) continue;
 
     std::optional<Json> reply;

@@ -21,10 +21,9 @@ namespace {
 
 // The task of a live step.
 Result<std::string> step_task_id(Connection& conn, std::string_view step_id) {
-  auto statement = BRINDO_TRY(conn.prepare_cached(
-      "SELECT task_id FROM steps WHERE id = ?1 AND deleted = 0"));
-  return query_row(*statement, {step_id},
-                   [](const Statement& s) { return s.get<std::string>(0); });
+  auto statement =
+      BRINDO_TRY(conn.prepare_cached("SELECT task_id FROM steps WHERE id = ?1 AND deleted = 0"));
+  return query_row(*statement, {step_id}, [](const Statement& s) { return s.get<std::string>(0); });
 }
 
 // A text holding a decimal 64-bit integer (optional sign, digits only), trimmed first.

@@ -68,7 +68,7 @@ std::int64_t limit_arg(const Json& arguments) {
   if (value->is_number_unsigned()) {
     auto limit = value->get<std::uint64_t>();
     return limit > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX
-                                                          : static_cast<std::int64_t>(limit);
+                                                         : static_cast<std::int64_t>(limit);
   }
   std::int64_t limit = value->get<std::int64_t>();
   return limit < 0 ? kDefaultLimit : limit;

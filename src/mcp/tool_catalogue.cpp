@@ -18,7 +18,8 @@ Json one_of(const Json& values, const char* description) {
 }
 
 Json tool(const char* name, const char* description, Json input_schema) {
-  return Json{{"name", name}, {"description", description}, {"inputSchema", std::move(input_schema)}};
+  return Json{
+      {"name", name}, {"description", description}, {"inputSchema", std::move(input_schema)}};
 }
 
 Json no_arguments() { return object_schema(Json::object(), {}); }
@@ -58,7 +59,8 @@ Json task_fields() {
 Json object_schema(Json properties, const std::vector<std::string>& required) {
   Json names = Json::array();
   for (const std::string& name : required) names.push_back(name);
-  return Json{{"type", "object"}, {"properties", std::move(properties)}, {"required", std::move(names)}};
+  return Json{
+      {"type", "object"}, {"properties", std::move(properties)}, {"required", std::move(names)}};
 }
 
 Json task_schema(const Json& fields, const Json& extra, const std::string& required) {
@@ -70,18 +72,18 @@ Json task_schema(const Json& fields, const Json& extra, const std::string& requi
 Json tool_list() {
   const Json task_id = described("string", "Task id (from list_tasks)");
   const Json fields = task_fields();
-  const Json views = {"inbox",     "today",   "next",    "waiting", "scheduled",
-                      "someday",   "reminders", "starred", "logbook", "project",
-                      "area",      "context", "search"};
-  const Json targets = {"inbox", "next", "waiting", "someday", "reminders",
-                        "today", "project", "area", "context"};
+  const Json views = {"inbox",   "today",     "next",    "waiting", "scheduled",
+                      "someday", "reminders", "starred", "logbook", "project",
+                      "area",    "context",   "search"};
+  const Json targets = {"inbox", "next",    "waiting", "someday", "reminders",
+                        "today", "project", "area",    "context"};
 
   Json tools = Json::array();
-  tools.push_back(tool(
-      "overview",
-      "How many tasks are in each list (inbox, today, next, waiting, scheduled, someday, reminders, "
-      "starred).",
-      no_arguments()));
+  tools.push_back(tool("overview",
+                       "How many tasks are in each list (inbox, today, next, waiting, scheduled, "
+                       "someday, reminders, "
+                       "starred).",
+                       no_arguments()));
   tools.push_back(tool(
       "list_tasks",
       "List tasks in a view. Views: inbox, today, next, waiting, scheduled (dated tasks not shown "
@@ -104,7 +106,8 @@ Json tool_list() {
       object_schema({{"id", described("string", "File id from get_task's files")}}, {"id"})));
   tools.push_back(tool(
       "add_task",
-      "Add a task. Default: the Inbox. A task with a project goes to Next; a repeating one (repeat) "
+      "Add a task. Default: the Inbox. A task with a project goes to Next; a repeating one "
+      "(repeat) "
       "goes to Next and is due today unless due is given.",
       task_schema(fields,
                   {{"list", one_of({"inbox", "next", "waiting", "someday", "reminders"},
@@ -128,45 +131,44 @@ Json tool_list() {
                        object_schema({{"id", task_id}}, {"id"})));
   tools.push_back(tool("delete_task", "Delete a task (the user can undo it).",
                        object_schema({{"id", task_id}}, {"id"})));
-  tools.push_back(tool("add_step", "Add a checklist step to a task.",
-                       object_schema({{"task_id", task_id}, {"title", typed("string")}},
-                                     {"task_id", "title"})));
-  tools.push_back(tool("complete_step", "Tick a step (done=false unticks).",
-                       object_schema({{"step_id", typed("string")}, {"done", typed("boolean")}},
-                                     {"step_id"})));
+  tools.push_back(tool(
+      "add_step", "Add a checklist step to a task.",
+      object_schema({{"task_id", task_id}, {"title", typed("string")}}, {"task_id", "title"})));
+  tools.push_back(
+      tool("complete_step", "Tick a step (done=false unticks).",
+           object_schema({{"step_id", typed("string")}, {"done", typed("boolean")}}, {"step_id"})));
   tools.push_back(tool(
       "update_step",
       "Rename a step (title) and/or tick or untick it (done). Step ids come from get_task.",
-      object_schema({{"step_id", typed("string")},
-                     {"title", typed("string")},
-                     {"done", typed("boolean")}},
-                    {"step_id"})));
+      object_schema(
+          {{"step_id", typed("string")}, {"title", typed("string")}, {"done", typed("boolean")}},
+          {"step_id"})));
   tools.push_back(tool(
       "move_step",
       "Move a step to another place in its task. position 1 = first; a number past the end = "
       "last. Positions count every step get_task lists, done ones too. Returns the steps in their "
       "new order.",
-      object_schema({{"step_id", typed("string")},
-                     {"position", Json{{"type", "integer"}, {"minimum", 1}}}},
-                    {"step_id", "position"})));
+      object_schema(
+          {{"step_id", typed("string")}, {"position", Json{{"type", "integer"}, {"minimum", 1}}}},
+          {"step_id", "position"})));
   tools.push_back(tool("list_projects", "Projects with status, area and open task count.",
                        object_schema({{"include_done", typed("boolean")}}, {})));
   tools.push_back(tool("list_areas", "Areas of responsibility.", no_arguments()));
   tools.push_back(tool("list_contexts", "Contexts (@calls, @shopping, ...).", no_arguments()));
-  tools.push_back(tool("create_project", "Create a project (an outcome that needs several steps).",
-                       object_schema({{"title", typed("string")},
-                                      {"area", typed("string")},
-                                      {"notes", typed("string")}},
-                                     {"title"})));
-  tools.push_back(tool(
-      "update_project",
-      "Rename a project or change its notes, status (active/someday/done/dropped) or area.",
-      object_schema({{"project", described("string", "Name or id")},
-                     {"title", typed("string")},
-                     {"notes", typed("string")},
-                     {"status", typed("string")},
-                     {"area", typed("string")}},
-                    {"project"})));
+  tools.push_back(
+      tool("create_project", "Create a project (an outcome that needs several steps).",
+           object_schema(
+               {{"title", typed("string")}, {"area", typed("string")}, {"notes", typed("string")}},
+               {"title"})));
+  tools.push_back(
+      tool("update_project",
+           "Rename a project or change its notes, status (active/someday/done/dropped) or area.",
+           object_schema({{"project", described("string", "Name or id")},
+                          {"title", typed("string")},
+                          {"notes", typed("string")},
+                          {"status", typed("string")},
+                          {"area", typed("string")}},
+                         {"project"})));
   tools.push_back(tool("create_context", "Create a context, e.g. @calls or @errands.",
                        object_schema({{"name", typed("string")}}, {"name"})));
   tools.push_back(tool("create_area", "Create an area of responsibility (Work, Health, Money...).",

@@ -86,9 +86,10 @@ Result<ToolTaskFields> task_changes_from_args(Store& store, std::string_view tod
   return fields;
 }
 
-Result<std::optional<RepeatChange>> parse_repeat_words(
-    const Json& arguments, const Json* due_change, const std::optional<std::string>& stored_due,
-    std::string_view today) {
+Result<std::optional<RepeatChange>> parse_repeat_words(const Json& arguments,
+                                                       const Json* due_change,
+                                                       const std::optional<std::string>& stored_due,
+                                                       std::string_view today) {
   const Json* repeat = find_arg(arguments, "repeat");
   if (repeat == nullptr) return std::optional<RepeatChange>();
 
@@ -117,8 +118,8 @@ Result<std::optional<RepeatChange>> parse_repeat_words(
   } else {
     Result<Recurrence> read = recurrence_from_json_value(*repeat);
     if (!read) {
-      return fail(Error::wrap("repeat: give it in words, e.g. \"weekly on mon\"",
-                              std::move(read).error()));
+      return fail(
+          Error::wrap("repeat: give it in words, e.g. \"weekly on mon\"", std::move(read).error()));
     }
     rule = std::move(*read);
     bool absolute = rule.kind == Kind::AbsoluteMonthly || rule.kind == Kind::AbsoluteYearly;

@@ -27,8 +27,7 @@ void register_step_tools(ToolRegistry& tools);
 void register_project_tools(ToolRegistry& tools);
 
 // {key: the summary of the task's row}, read after a change to the task.
-[[nodiscard]] Result<Json> task_summary_under(Store& store, const std::string& id,
-                                              const char* key);
+[[nodiscard]] Result<Json> task_summary_under(Store& store, const std::string& id, const char* key);
 
 // The store of the call, or "no database is open" for a server started without one.
 [[nodiscard]] Result<Store*> tool_store(ToolContext& context);

@@ -69,7 +69,8 @@ Result<Json> get_page(const GraphSetup& setup, HttpTransport& http, const std::s
     }
     if (answer->status == 429 || answer->status >= 500) {
       setup.wait(wait_before_retry(*answer, attempt));
-      if (attempt == kGraphTriesPerPage) return fail("Microsoft kept asking to wait; try again later");
+      if (attempt == kGraphTriesPerPage)
+        return fail("Microsoft kept asking to wait; try again later");
       continue;
     }
     return fail("Microsoft answered " + std::to_string(answer->status) + ": " +
@@ -92,8 +93,8 @@ Result<std::vector<Json>> read_tasks(const GraphSetup& setup, HttpTransport& htt
   }
   auto tasks = BRINDO_TRY(graph_get_all(setup, http, token, tasks_url));
   for (Json& task : tasks) {
-    const std::string items_url = tasks_url + "/" + percent_encode(string_member(task, "id")) +
-                                  "/checklistItems";
+    const std::string items_url =
+        tasks_url + "/" + percent_encode(string_member(task, "id")) + "/checklistItems";
     auto items = BRINDO_TRY(graph_get_all(setup, http, token, items_url));
     if (task.is_object()) task["checklistItems"] = Json(std::move(items));
   }
@@ -140,7 +141,8 @@ Result<std::vector<SourceList>> read_mstodo_online(const GraphSetup& setup,
     }
     const std::string tasks_url =
         setup.base + "/me/todo/lists/" + percent_encode(string_member(list, "id")) + "/tasks";
-    read.push_back(SourceList{std::move(name), BRINDO_TRY(read_tasks(setup, *http, token, tasks_url))});
+    read.push_back(
+        SourceList{std::move(name), BRINDO_TRY(read_tasks(setup, *http, token, tasks_url))});
   }
   return read;
 }

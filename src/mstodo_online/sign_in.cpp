@@ -25,7 +25,9 @@ struct Callback {
 
 // The query of the request line's target (its second word), after the first "?".
 std::string_view request_query(std::string_view line) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
+  const auto blank = [](char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+  };
   std::string_view words[2];
   std::size_t found = 0;
   std::size_t i = 0;
@@ -95,15 +97,15 @@ std::string authorization_url(const MsTodoEndpoints& endpoints, const std::strin
   return endpoints.authority + "/authorize?client_id=" + endpoints.client_id +
          "&response_type=code&response_mode=query&redirect_uri=" + percent_encode(redirect_uri) +
          "&scope=" + percent_encode("Tasks.Read") + "&state=" + codes.state +
-         "&code_challenge=" + codes.challenge +
-         "&code_challenge_method=S256&prompt=select_account";
+         "&code_challenge=" + codes.challenge + "&code_challenge_method=S256&prompt=select_account";
 }
 
 Result<std::string> mstodo_sign_in(const SignInSetup& setup) {
   auto listener = BRINDO_TRY(LoopbackListener::open());
   const std::string redirect_uri = "http://localhost:" + std::to_string(listener.port());
   const PkceCodes codes = BRINDO_TRY(make_pkce_codes(*setup.random));
-  if (setup.open_browser) setup.open_browser(authorization_url(setup.endpoints, redirect_uri, codes));
+  if (setup.open_browser)
+    setup.open_browser(authorization_url(setup.endpoints, redirect_uri, codes));
   const std::string code = BRINDO_TRY(wait_for_code(listener, setup.times, codes.state));
   auto http = make_curl_transport(setup.times.token_request);
   return exchange_code(*http, TokenRequest{

@@ -1,7 +1,7 @@
 #include "mstodo_online/url_text.h"
 
-#include "core/base/text.h"
 #include "core/base/base64.h"
+#include "core/base/text.h"
 
 namespace brindo {
 namespace {
@@ -57,7 +57,8 @@ std::optional<std::string> query_param(std::string_view query, std::string_view 
   while (true) {
     const std::size_t amp = query.find('&');
     const std::string_view part = query.substr(0, amp);
-    if (const std::size_t eq = part.find('='); eq != std::string_view::npos && part.substr(0, eq) == name) {
+    if (const std::size_t eq = part.find('=');
+        eq != std::string_view::npos && part.substr(0, eq) == name) {
       return sanitize_utf8(form_decode(part.substr(eq + 1)));
     }
     if (amp == std::string_view::npos) return std::nullopt;

@@ -48,8 +48,7 @@ bool DeadlineStream::wait(short events, std::chrono::milliseconds limit, bool re
     std::chrono::milliseconds timeout = limit;
     bool bounded_by_deadline = false;
     if (reading) {
-      const auto left =
-          std::chrono::ceil<std::chrono::milliseconds>(deadline() - Clock::now());
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline() - Clock::now());
       if (left <= std::chrono::milliseconds::zero()) {
         ran_out_ = true;
         return false;

@@ -12,9 +12,9 @@ constexpr std::string_view content_type_for_file(std::string_view name) {
     std::string_view type;
   };
   constexpr Entry kTypes[] = {
-      {".html", "text/html"},     {".css", "text/css"},       {".js", "text/javascript"},
+      {".html", "text/html"},      {".css", "text/css"},          {".js", "text/javascript"},
       {".mjs", "text/javascript"}, {".json", "application/json"}, {".svg", "image/svg+xml"},
-      {".png", "image/png"},      {".ico", "image/x-icon"},   {".woff2", "font/woff2"},
+      {".png", "image/png"},       {".ico", "image/x-icon"},      {".woff2", "font/woff2"},
   };
   for (const Entry& entry : kTypes) {
     if (name.ends_with(entry.extension)) return entry.type;

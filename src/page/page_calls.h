@@ -23,7 +23,7 @@ namespace brindo {
 struct PageCall {
   std::string name;
   Json args = Json::object();
-  std::string window_label;  // "main" or "capture"
+  std::string window_label;   // "main" or "capture"
   bool from_app_page = true;  // the window shows the app's own page (not a remote origin)
 };
 

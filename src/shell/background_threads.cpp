@@ -6,12 +6,12 @@
 #include <string>
 
 #include "commands/slow_log.h"
-#include "core/store/store_holder.h"
 #include "commands/txn_seq.h"
 #include "core/attach/files_mirror.h"
 #include "core/remind/due_reminders.h"
 #include "core/remind/move_on.h"
 #include "core/remind/remind_seen.h"
+#include "core/store/store_holder.h"
 #include "core/time/local_zone.h"
 #include "shell/reminder_toasts.h"
 #include "shell/shell.h"
@@ -101,7 +101,8 @@ void backup_pass(Shell& shell, const std::filesystem::path& db,
   auto t = clock.now();
   for (const auto& entry : folders) {
     std::string date = local_today_text(clock.wall());
-    for (const auto& result : shell.backups().backup_all(*store, {entry.folder}, entry.keep, date)) {
+    for (const auto& result :
+         shell.backups().backup_all(*store, {entry.folder}, entry.keep, date)) {
       if (!result) report("backup failed: ", result.error());
     }
     if (auto copied = copy_new_files(files, entry.folder / "files"); !copied) {

@@ -25,11 +25,13 @@ Image paint_corner(Image base, const std::vector<std::uint8_t>& corner) {
     for (std::uint32_t x = 0; x < w; ++x) {
       const std::uint8_t* src =
           &corner[(static_cast<std::size_t>(y * kCornerEdge / h) * kCornerEdge +
-                   x * kCornerEdge / w) * 4];
+                   x * kCornerEdge / w) *
+                  4];
       std::uint8_t* dst = &base.rgba[(static_cast<std::size_t>(y) * w + x) * 4];
       const unsigned a = src[3];
       if (a == 0) continue;
-      for (int c = 0; c < 3; ++c) dst[c] = static_cast<std::uint8_t>((src[c] * a + dst[c] * (255 - a)) / 255);
+      for (int c = 0; c < 3; ++c)
+        dst[c] = static_cast<std::uint8_t>((src[c] * a + dst[c] * (255 - a)) / 255);
       dst[3] = std::max(dst[3], src[3]);
     }
   }

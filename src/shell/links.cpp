@@ -115,8 +115,7 @@ void register_url_protocol(Shell& shell) {
   if (!shell.env().program) return;
   std::string scheme = link_scheme(shell.env().program);
   if (auto registered = shell.platform().register_url_scheme(scheme); !registered) {
-    std::fprintf(stderr, "register %s://: %s\n", scheme.c_str(),
-                 registered.error().full().c_str());
+    std::fprintf(stderr, "register %s://: %s\n", scheme.c_str(), registered.error().full().c_str());
   }
 }
 

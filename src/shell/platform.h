@@ -56,10 +56,10 @@ struct WindowSpec {
   int min_width = 0;  // 0: no minimum
   int min_height = 0;
   bool resizable = true;
-  bool decorated = true;       // title bar and frame
+  bool decorated = true;  // title bar and frame
   bool always_on_top = false;
-  bool skip_taskbar = false;   // no taskbar or task-switcher entry
-  bool visible = true;         // shown when created
+  bool skip_taskbar = false;  // no taskbar or task-switcher entry
+  bool visible = true;        // shown when created
 };
 
 // One entry of the tray icon's menu.

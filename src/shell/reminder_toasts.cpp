@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "core/store/store_holder.h"
 #include "core/model/complete.h"
 #include "core/remind/due_reminders.h"
+#include "core/store/store_holder.h"
 #include "shell/links.h"
 #include "shell/shell.h"
 #include "shell/store_use.h"

@@ -87,9 +87,8 @@ Status setup(Shell& shell) {
   }
   clock.spawn([&shell] { outside_change_watcher(shell); });
   clock.spawn([&shell, db] { reminder_check_loop(shell, db); });
-  clock.spawn([&shell, db, backups, files = shell.files_dir_] {
-    backup_loop(shell, db, backups, files);
-  });
+  clock.spawn(
+      [&shell, db, backups, files = shell.files_dir_] { backup_loop(shell, db, backups, files); });
 
   if (platform.has_window(window_label::kMain)) {
     (void)platform.set_window_title(window_label::kMain, kProductName);

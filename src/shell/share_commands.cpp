@@ -41,8 +41,9 @@ Result<ShareServices> share_services(Shell& shell, const CommandContext& ctx) {
 // ---- share_info, shared_projects -------------------------------------------------------------
 
 Result<Json> members_of(Store& store, std::string_view project_id, std::string_view me) {
-  auto stmt = BRINDO_TRY(store.conn.prepare_cached(
-      "SELECT person, name FROM members WHERE project_id = ?1 AND deleted = 0 ORDER BY created_at"));
+  auto stmt =
+      BRINDO_TRY(store.conn.prepare_cached("SELECT person, name FROM members WHERE project_id = ?1 "
+                                           "AND deleted = 0 ORDER BY created_at"));
   Json members = Json::array();
   BRINDO_TRY(query_each(*stmt, {project_id}, [&](const Statement& s) -> Status {
     Json member = Json::object();
@@ -63,8 +64,8 @@ Result<Json> read_share_info(Store& store, const std::string& project_id) {
   bool owner = false;
   Json members = Json::array();
   if (space) {
-    owner = BRINDO_TRY(store.conn.query_value<std::int64_t>("SELECT owner FROM shares WHERE id = ?1",
-                                                            {*space})) == 1;
+    owner = BRINDO_TRY(store.conn.query_value<std::int64_t>(
+                "SELECT owner FROM shares WHERE id = ?1", {*space})) == 1;
     members = BRINDO_TRY(members_of(store, project_id, me));
   }
   Json out = Json::object();
@@ -141,8 +142,8 @@ Result<Json> share_stop(Shell& shell, const CommandContext& ctx) {
 Result<Json> share_peek(const CommandContext& ctx) {
   const std::string link = BRINDO_TRY(ctx.args().text("link"));
   // Always this account's own server (the default one while sync is off), never the invite's.
-  const std::string url = BRINDO_TRY(ctx.with_store_at(
-      store_line::kSharePeek, [](Store& store) -> Result<std::string> {
+  const std::string url =
+      BRINDO_TRY(ctx.with_store_at(store_line::kSharePeek, [](Store& store) -> Result<std::string> {
         auto stored = BRINDO_TRY(meta_get(store, "sync_url"));
         return stored ? *stored : std::string(default_sync_url());
       }));

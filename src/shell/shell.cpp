@@ -103,8 +103,7 @@ void Shell::on_shortcut(const Shortcut& shortcut, bool pressed) {
   on_capture_shortcut(*this, shortcut, pressed);
 }
 
-void Shell::on_second_instance(const std::vector<std::string>& args,
-                               const std::filesystem::path&) {
+void Shell::on_second_instance(const std::vector<std::string>& args, const std::filesystem::path&) {
   brindo::on_second_instance(*this, args);
 }
 

@@ -10,8 +10,7 @@ namespace brindo {
 
 Result<SyncState*> sync_state_for(Shell& shell, const CommandContext& ctx) {
   if (shell.sync() == nullptr) {
-    return fail("state not managed for field `s` on command `" + std::string(ctx.command()) +
-                "`");
+    return fail("state not managed for field `s` on command `" + std::string(ctx.command()) + "`");
   }
   return shell.sync();
 }
@@ -27,9 +26,9 @@ namespace {
 Result<std::uint32_t> unsigned_32(const CommandContext& ctx, std::string_view key) {
   auto value = BRINDO_TRY(ctx.args().integer(key));
   if (value < 0 || value > std::numeric_limits<std::uint32_t>::max()) {
-    return fail(command_arg_error(ctx.command(), key,
-                                  "invalid value: integer `" + std::to_string(value) +
-                                      "`, expected u32"));
+    return fail(
+        command_arg_error(ctx.command(), key,
+                          "invalid value: integer `" + std::to_string(value) + "`, expected u32"));
   }
   return static_cast<std::uint32_t>(value);
 }
@@ -37,24 +36,26 @@ Result<std::uint32_t> unsigned_32(const CommandContext& ctx, std::string_view ke
 }  // namespace
 
 void register_shell_commands(CommandRouter& router, Shell& shell) {
-  router.add({"sync_soon", CommandRun::Inline, 0, [&shell](const CommandContext& ctx) -> Result<Json> {
-                BRINDO_TRY(sync_state_for(shell, ctx))->wake();
-                return Json(nullptr);
-              }});
-  router.add({"sync_resume", CommandRun::Inline, 0,
-              [&shell](const CommandContext& ctx) -> Result<Json> {
-                BRINDO_TRY(sync_state_for(shell, ctx))->wake();
-                spawn_change_listener(shell);
-                return Json(nullptr);
-              }});
-  router.add({"set_badge", CommandRun::Inline, 0, [&shell](const CommandContext& ctx) -> Result<Json> {
-                auto count = BRINDO_TRY(ctx.args().integer("count"));
-                auto size = BRINDO_TRY(unsigned_32(ctx, "size"));
-                auto overlay = BRINDO_TRY(ctx.args().byte_list("overlay"));
-                auto corner = BRINDO_TRY(ctx.args().byte_list("corner"));
-                BRINDO_TRY(apply_badge(shell.platform(), count, size, overlay, corner));
-                return Json(nullptr);
-              }});
+  router.add(
+      {"sync_soon", CommandRun::Inline, 0, [&shell](const CommandContext& ctx) -> Result<Json> {
+         BRINDO_TRY(sync_state_for(shell, ctx))->wake();
+         return Json(nullptr);
+       }});
+  router.add(
+      {"sync_resume", CommandRun::Inline, 0, [&shell](const CommandContext& ctx) -> Result<Json> {
+         BRINDO_TRY(sync_state_for(shell, ctx))->wake();
+         spawn_change_listener(shell);
+         return Json(nullptr);
+       }});
+  router.add(
+      {"set_badge", CommandRun::Inline, 0, [&shell](const CommandContext& ctx) -> Result<Json> {
+         auto count = BRINDO_TRY(ctx.args().integer("count"));
+         auto size = BRINDO_TRY(unsigned_32(ctx, "size"));
+         auto overlay = BRINDO_TRY(ctx.args().byte_list("overlay"));
+         auto corner = BRINDO_TRY(ctx.args().byte_list("corner"));
+         BRINDO_TRY(apply_badge(shell.platform(), count, size, overlay, corner));
+         return Json(nullptr);
+       }});
 }
 
 }  // namespace brindo

@@ -13,9 +13,9 @@
 namespace brindo {
 
 struct ShellEnvironment {
-  std::vector<std::string> args;           // the program path first
-  std::optional<std::string> db_switch;    // BRINDO_DB (present, valid UTF-8, not empty)
-  bool link_test = false;                  // BRINDO_LINK_TEST present
+  std::vector<std::string> args;                 // the program path first
+  std::optional<std::string> db_switch;          // BRINDO_DB (present, valid UTF-8, not empty)
+  bool link_test = false;                        // BRINDO_LINK_TEST present
   std::optional<std::filesystem::path> program;  // the running program's full path
   // The data folder (not created); the XDG rule of data_folder() in the program.
   std::function<Result<std::filesystem::path>()> data_folder;

@@ -63,8 +63,9 @@ std::optional<std::string> typed_code(const std::optional<std::string>& code) {
 // Asks the server whether any device syncs with the typed code. Only "no such account" stops
 // the command; a server that cannot be asked leaves the check to the next sync run.
 Status probe_typed_code(const CommandContext& ctx, const SyncSettings& link) {
-  const std::string device = BRINDO_TRY(ctx.with_store_at(
-      store_line::kSyncEnableCheck, [](Store& store) -> Result<std::string> { return store.device_id; }));
+  const std::string device = BRINDO_TRY(
+      ctx.with_store_at(store_line::kSyncEnableCheck,
+                        [](Store& store) -> Result<std::string> { return store.device_id; }));
   auto known = check_sync_code(link.url, format_sync_code(link.secret), device);
   if (known && !*known) return fail(kNoDeviceWithCode);
   return {};
@@ -77,8 +78,8 @@ Result<Json> sync_enable(Shell& shell, const CommandContext& ctx) {
     const SyncSettings link = BRINDO_TRY(parse_sync_link(*code));
     BRINDO_TRY(probe_typed_code(ctx, link));
   }
-  std::string in_use = BRINDO_TRY(ctx.with_store_at(
-      store_line::kSyncEnableStore, [&code](Store& store) -> Result<std::string> {
+  std::string in_use = BRINDO_TRY(
+      ctx.with_store_at(store_line::kSyncEnableStore, [&code](Store& store) -> Result<std::string> {
         if (!code) return enable_sync(store, default_sync_url(), std::nullopt);
         const SyncSettings link = BRINDO_TRY(parse_sync_link(*code));
         return enable_sync(store, link.url, format_sync_code(link.secret));
@@ -107,7 +108,8 @@ void register_sync_commands(CommandRouter& router, Shell& shell) {
   router.add(shell_worker("sync_info", store_line::kSyncInfo, shell, sync_info));
   router.add(shell_worker("sync_enable", store_line::kSyncEnableStore, shell, sync_enable));
   router.add(shell_worker("sync_disable", store_line::kSyncDisable, shell, sync_disable));
-  router.add(shell_worker("sync_turn_back_on", store_line::kSyncTurnBackOn, shell, sync_turn_back_on));
+  router.add(
+      shell_worker("sync_turn_back_on", store_line::kSyncTurnBackOn, shell, sync_turn_back_on));
 }
 
 }  // namespace brindo

@@ -7,11 +7,11 @@
 namespace brindo {
 
 void register_update_commands(CommandRouter& router, Shell& shell) {
-  router.add({"update_check", CommandRun::Worker, 0,
-              [&shell](const CommandContext& ctx) -> Result<Json> {
-                const bool test = BRINDO_TRY(ctx.args().flag("test"));
-                return update_check(shell.updater_settings(), shell.pending_update(), test);
-              }});
+  router.add(
+      {"update_check", CommandRun::Worker, 0, [&shell](const CommandContext& ctx) -> Result<Json> {
+         const bool test = BRINDO_TRY(ctx.args().flag("test"));
+         return update_check(shell.updater_settings(), shell.pending_update(), test);
+       }});
   router.add({"update_install", CommandRun::Worker, 0,
               [&shell](const CommandContext& ctx) -> Result<Json> {
                 const bool test = BRINDO_TRY(ctx.args().flag("test"));
@@ -20,8 +20,9 @@ void register_update_commands(CommandRouter& router, Shell& shell) {
                                           installer, shell.restarter()));
                 return Json(nullptr);
               }});
-  router.add({"claude_connected", CommandRun::Inline, 0,
-              [](const CommandContext&) -> Result<Json> { return Json(claude_config_has_server()); }});
+  router.add({"claude_connected", CommandRun::Inline, 0, [](const CommandContext&) -> Result<Json> {
+                return Json(claude_config_has_server());
+              }});
   router.add({"claude_connect", CommandRun::Inline, 0, [](const CommandContext&) -> Result<Json> {
                 BRINDO_TRY(connect_claude());
                 return Json(nullptr);

@@ -16,12 +16,12 @@ namespace {
 
 // What one account page brought once it is read.
 struct PulledPage {
-  std::vector<RemoteChange> changes;            // from the other devices, in order
-  std::vector<std::vector<RemoteChange>> own;   // this device's batches that came back
-  std::vector<std::string> files;               // ids of files written to the attachments folder
-  std::vector<std::string> skipped;             // a line for each item passed over
-  std::vector<std::int64_t> unopened;           // seqs of blobs sealed under another key
-  bool opened = false;                          // some blob of the page opened
+  std::vector<RemoteChange> changes;           // from the other devices, in order
+  std::vector<std::vector<RemoteChange>> own;  // this device's batches that came back
+  std::vector<std::string> files;              // ids of files written to the attachments folder
+  std::vector<std::string> skipped;            // a line for each item passed over
+  std::vector<std::int64_t> unopened;          // seqs of blobs sealed under another key
+  bool opened = false;                         // some blob of the page opened
   std::int64_t after = 0;
 
   bool damaged() const { return !skipped.empty() || !unopened.empty(); }
@@ -81,8 +81,10 @@ Result<PulledPage> read_page(const std::vector<PullItem>& items, std::int64_t af
     auto payload = open_envelope(pull.secret, *wire);
     if (!payload) {
       if (own) continue;
-      if (payload.error().message() == kUndecryptable) page.unopened.push_back(item.seq);
-      else page.skipped.push_back(item_line(item, payload.error().full()));
+      if (payload.error().message() == kUndecryptable)
+        page.unopened.push_back(item.seq);
+      else
+        page.skipped.push_back(item_line(item, payload.error().full()));
       continue;
     }
     page.opened = true;
@@ -107,7 +109,8 @@ Result<PulledPage> fetch_page(const AccountPull& pull, std::int64_t after) {
     return empty;
   }
   // A server that never moves past the position would keep the pull going for ever.
-  if (std::none_of(items.begin(), items.end(), [after](const PullItem& i) { return i.seq > after; }))
+  if (std::none_of(items.begin(), items.end(),
+                   [after](const PullItem& i) { return i.seq > after; }))
     return fail(Error::wrap("fetching changes", Error("bad reply from sync server")));
   return read_page(items, after, pull);
 }
@@ -135,8 +138,9 @@ Result<bool> still_holds(Store& store, const std::vector<RemoteChange>& batch) {
   auto stmt = BRINDO_TRY(store.conn.prepare_cached(
       "SELECT 1 FROM changes WHERE entity = ?1 AND entity_id = ?2 AND field = ?3 AND hlc = ?4 "
       "LIMIT 1"));
-  const auto found = BRINDO_TRY(query_optional(
-      *stmt, {last.e, last.i, last.f, last.h}, [](const Statement& s) { return s.get<std::int64_t>(0); }));
+  const auto found =
+      BRINDO_TRY(query_optional(*stmt, {last.e, last.i, last.f, last.h},
+                                [](const Statement& s) { return s.get<std::int64_t>(0); }));
   return found.has_value();
 }
 

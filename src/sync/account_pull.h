@@ -31,7 +31,7 @@ struct AccountPull {
   SharedStore& shared;
   SyncClient& client;
   const SyncKey& secret;
-  std::string device;   // this device's id
+  std::string device;  // this device's id
   const std::optional<std::filesystem::path>& files_folder;
 };
 

@@ -38,8 +38,7 @@ std::string owner_of(Store& store, const RemoteChange& change) {
     case EntityKind::Attachment:
     case EntityKind::Completion: {
       auto task = store.conn.query_optional_value<std::string>(
-          "SELECT task_id FROM " + std::string(entity_table(*kind)) + " WHERE id = ?1",
-          {change.i});
+          "SELECT task_id FROM " + std::string(entity_table(*kind)) + " WHERE id = ?1", {change.i});
       if (task && *task)
         if (auto title = title_of(store, "tasks", **task))
           return "a " + change.e + " of the task \"" + *title + "\"";

@@ -55,7 +55,8 @@ size_t on_data(char* data, size_t size, size_t count, void* user) {
 bool starts_with_http(std::string_view url) {
   if (url.size() < 7) return false;
   std::string scheme;
-  for (char c : url.substr(0, 7)) scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char c : url.substr(0, 7))
+    scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return scheme == "http://";
 }
 
@@ -117,9 +118,9 @@ class CurlTransport final : public HttpTransport {
 
     if (reply.too_large) return fail("the reply is larger than the client accepts");
     if (rc != CURLE_OK)
-      return fail(error_text[0] != '\0' ? std::string(error_text)
-                                         : std::string(curl_easy_strerror(rc)),
-                  ErrorKind::kNetwork);
+      return fail(
+          error_text[0] != '\0' ? std::string(error_text) : std::string(curl_easy_strerror(rc)),
+          ErrorKind::kNetwork);
     return HttpResponse{status, std::move(reply.body), std::move(reply.headers)};
   }
 

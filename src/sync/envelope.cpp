@@ -41,11 +41,11 @@ Result<Bytes> open_envelope(const SyncKey& key, std::span<const std::uint8_t> en
   Bytes plain(sealed.size() >= kTagSize ? sealed.size() - kTagSize : 0);
   SyncKey cipher_key = encryption_key(key);
   unsigned long long plain_len = 0;
-  const int rc = sealed.size() < kTagSize
-                     ? -1
-                     : crypto_aead_xchacha20poly1305_ietf_decrypt(
-                           plain.data(), &plain_len, nullptr, sealed.data(), sealed.size(),
-                           label_bytes(), kEnvelopeLabel.size(), envelope.data(), cipher_key.data());
+  const int rc = sealed.size() < kTagSize ? -1
+                                          : crypto_aead_xchacha20poly1305_ietf_decrypt(
+                                                plain.data(), &plain_len, nullptr, sealed.data(),
+                                                sealed.size(), label_bytes(), kEnvelopeLabel.size(),
+                                                envelope.data(), cipher_key.data());
   sodium_memzero(cipher_key.data(), cipher_key.size());
   if (rc != 0) return fail(std::string(kUndecryptable));
   plain.resize(plain_len);

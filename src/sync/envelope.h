@@ -31,7 +31,8 @@ inline constexpr std::string_view kUndecryptable =
 // "Sync data could not be decrypted: is the sync code the same on every device?" (wrong key or
 // any changed byte), "corrupt deflate stream", "incomplete deflate stream", and
 // "sync data too large" (more than 64 MiB once inflated).
-[[nodiscard]] Result<Bytes> open_envelope(const SyncKey& key, std::span<const std::uint8_t> envelope);
+[[nodiscard]] Result<Bytes> open_envelope(const SyncKey& key,
+                                          std::span<const std::uint8_t> envelope);
 
 // Seals the compact JSON array of `changes` ("[]" for none).
 [[nodiscard]] Result<Bytes> seal_changes(const SyncKey& key, std::span<const RemoteChange> changes,

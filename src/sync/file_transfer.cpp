@@ -14,8 +14,8 @@
 #include "core/attach/attachments.h"
 #include "core/attach/durable_file.h"
 #include "core/attach/file_copy.h"
-#include "core/time/date_time.h"
 #include "core/base/base64.h"
+#include "core/time/date_time.h"
 #include "sync/envelope.h"
 
 namespace brindo {
@@ -67,7 +67,8 @@ Result<std::string> read_whole_file(const fs::path& path) {
 // piece of the stored path it was joined from.
 fs::path files_folder_of(const UploadCandidate& candidate) {
   fs::path folder = candidate.full_path;
-  const auto pieces = std::ranges::count_if(candidate.path, [](char c) { return c == '/' || c == '\\'; }) + 1;
+  const auto pieces =
+      std::ranges::count_if(candidate.path, [](char c) { return c == '/' || c == '\\'; }) + 1;
   for (std::ptrdiff_t i = 0; i < pieces; ++i) folder = folder.parent_path();
   return folder;
 }
@@ -78,12 +79,14 @@ bool holds_bytes(const fs::path& path, std::span<const std::uint8_t> bytes) {
   const auto size = fs::file_size(path, ec);
   if (ec || size != bytes.size()) return false;
   auto data = read_whole_file(path);
-  return data && std::equal(data->begin(), data->end(), bytes.begin(), bytes.end(),
-                            [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+  return data &&
+         std::equal(data->begin(), data->end(), bytes.begin(), bytes.end(),
+                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
 }
 
-// Creates `leaf` and every missing folder above it (owner-only, like every attachment), then syncs the folder holding each new one,
-// so that the new folders' names survive a power cut together with the file put in them.
+// Creates `leaf` and every missing folder above it (owner-only, like every attachment), then syncs
+// the folder holding each new one, so that the new folders' names survive a power cut together with
+// the file put in them.
 Status make_folders(const fs::path& leaf) {
   std::error_code ec;
   std::vector<fs::path> created;
@@ -116,9 +119,9 @@ Result<FileSendOutcome> send_attachment_file(const UploadCandidate& candidate, c
     return stated ? FileSendOutcome::OverLimit : FileSendOutcome::Missing;
   }
   const std::string data = BRINDO_TRY(read_whole_fd(*opened));
-  const FileBlob blob{candidate.id, candidate.path,
-                      base64_encode(std::span(reinterpret_cast<const std::uint8_t*>(data.data()),
-                                              data.size()))};
+  const FileBlob blob{
+      candidate.id, candidate.path,
+      base64_encode(std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()))};
   const Bytes sealed = BRINDO_TRY(seal_envelope(key, serialize_file_blob(blob)));
   return push(sealed);
 }
@@ -126,11 +129,10 @@ Result<FileSendOutcome> send_attachment_file(const UploadCandidate& candidate, c
 Result<std::vector<std::pair<std::string, std::string>>> attachments_with_files(Store& store) {
   auto stmt = BRINDO_TRY(store.conn.prepare_cached(
       "SELECT id, path FROM attachments WHERE deleted = 0 AND path IS NOT NULL"));
-  return query_rows(*stmt, {},
-                    [](const Statement& s) -> Result<std::pair<std::string, std::string>> {
-                      return std::pair(BRINDO_TRY(s.get<std::string>(0)),
-                                       BRINDO_TRY(s.get<std::string>(1)));
-                    });
+  return query_rows(
+      *stmt, {}, [](const Statement& s) -> Result<std::pair<std::string, std::string>> {
+        return std::pair(BRINDO_TRY(s.get<std::string>(0)), BRINDO_TRY(s.get<std::string>(1)));
+      });
 }
 
 Result<std::optional<std::string>> attachment_stored_path(Store& store, std::string_view id) {

@@ -48,8 +48,8 @@ bool uploads_paused(const std::optional<std::string>& full_at, std::int64_t now_
 // One file a run means to send, gathered under the store lock and sent after it is released.
 struct UploadCandidate {
   std::string id;
-  std::string path;                  // the stored relative path, as it travels in the FileBlob
-  std::filesystem::path full_path;   // where the file lies on this device
+  std::string path;                 // the stored relative path, as it travels in the FileBlob
+  std::filesystem::path full_path;  // where the file lies on this device
 };
 
 enum class FileSendOutcome { Missing, OverLimit, Sent, Full, Gone };
@@ -61,7 +61,8 @@ using FilePush = std::function<Result<FileSendOutcome>(std::span<const std::uint
 // read), else reads it whole (failure: the system's message), seals a FileBlob under `key` and
 // gives `push`'s outcome or error.
 [[nodiscard]] Result<FileSendOutcome> send_attachment_file(const UploadCandidate& candidate,
-                                                           const SyncKey& key, const FilePush& push);
+                                                           const SyncKey& key,
+                                                           const FilePush& push);
 
 // The live attachments that name a path: (id, path), every row read before any is used.
 [[nodiscard]] Result<std::vector<std::pair<std::string, std::string>>> attachments_with_files(
@@ -99,8 +100,8 @@ inline constexpr std::string_view kBadPulledData = "invalid base64 in a file fro
 [[nodiscard]] Status write_pulled_file(const std::filesystem::path& folder, const FileBlob& blob);
 
 // The run's account upload step (the caller has checked the pause): gathers the unmarked live
-// attachments in one hold of the store and sends them one by one with the sync secret. A push error carries the context "sending a file"; other errors none.
-// Refused paths go to report.refused_files.
+// attachments in one hold of the store and sends them one by one with the sync secret. A push error
+// carries the context "sending a file"; other errors none. Refused paths go to report.refused_files.
 [[nodiscard]] Status upload_account_files(SharedStore& shared, SyncClient& client,
                                           const SyncKey& secret,
                                           const std::filesystem::path& folder, SyncReport& report);
@@ -108,11 +109,10 @@ inline constexpr std::string_view kBadPulledData = "invalid base64 in a file fro
 // The sending loop shared by the account and the spaces: sends `candidates` in order, marking
 // each one sent or over the limit under `mark_key(id)`; on Full sets `full_key` to now,
 // report.files_full and stops; on Gone stops. Gives whether it ran to the end.
-[[nodiscard]] Result<bool> send_candidates(SharedStore& shared,
-                                           std::span<const UploadCandidate> candidates,
-                                           const SyncKey& key, const FilePush& push,
-                                           const std::function<std::string(const std::string&)>& mark_key,
-                                           std::string_view full_key, SyncReport& report);
+[[nodiscard]] Result<bool> send_candidates(
+    SharedStore& shared, std::span<const UploadCandidate> candidates, const SyncKey& key,
+    const FilePush& push, const std::function<std::string(const std::string&)>& mark_key,
+    std::string_view full_key, SyncReport& report);
 
 // The full path of an attachment for upload, or nothing (with the id added to
 // report.refused_files) when its stored path is refused; other errors pass up.

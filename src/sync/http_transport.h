@@ -18,7 +18,7 @@ struct HttpRequest {
   std::string method;  // "GET" or "POST"
   std::string url;
   std::vector<std::pair<std::string, std::string>> headers;  // sent in this order
-  std::optional<std::string> body;                          // raw bytes of a POST
+  std::optional<std::string> body;                           // raw bytes of a POST
   // False for requests that carry a bearer token: a redirect is then given back as it came
   // instead of being followed to wherever it points.
   bool follow_redirects = true;

@@ -11,7 +11,8 @@ namespace {
 
 constexpr std::string_view kNewestOfRow =
     "SELECT c.hlc, c.device, c.field, c.new FROM changes c\n"
-    "  JOIN (SELECT field, MAX(seq) AS seq FROM changes WHERE entity = ?1 AND entity_id = ?2 GROUP BY field) l\n"
+    "  JOIN (SELECT field, MAX(seq) AS seq FROM changes WHERE entity = ?1 AND entity_id = ?2 GROUP "
+    "BY field) l\n"
     "  ON l.seq = c.seq\n"
     "  ORDER BY c.seq";
 
@@ -54,8 +55,8 @@ Result<std::optional<ShareBatch>> share_batch(Store& store, const ActiveShare& s
   const RowSet rows = BRINDO_TRY(shared_project_rows(store, share.project_id));
   auto stmt = BRINDO_TRY(
       store.conn.prepare_cached("SELECT entity, entity_id FROM space_rows WHERE space = ?1"));
-  const auto recorded_list = BRINDO_TRY(
-      query_rows(*stmt, {share.id}, [](const Statement& s) -> Result<RowKey> {
+  const auto recorded_list =
+      BRINDO_TRY(query_rows(*stmt, {share.id}, [](const Statement& s) -> Result<RowKey> {
         return RowKey{BRINDO_TRY(s.get<std::string>(0)), BRINDO_TRY(s.get<std::string>(1))};
       }));
   const RowSet recorded(recorded_list.begin(), recorded_list.end());

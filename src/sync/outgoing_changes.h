@@ -24,16 +24,16 @@ namespace brindo {
 inline constexpr const char* kOutField = "_out";
 
 struct ShareBatch {
-  std::string space;                   // the share's id, its space id
-  std::vector<RemoteChange> changes;   // entering rows, then changed fields, then "_out"s
-  std::vector<RowKey> entering;        // rows of the project the space does not hold yet
-  std::vector<RowKey> leaving;         // rows the space holds that left the project
+  std::string space;                  // the share's id, its space id
+  std::vector<RemoteChange> changes;  // entering rows, then changed fields, then "_out"s
+  std::vector<RowKey> entering;       // rows of the project the space does not hold yet
+  std::vector<RowKey> leaving;        // rows the space holds that left the project
 };
 
 struct OutgoingChanges {
   std::vector<RemoteChange> account;
-  std::vector<ShareBatch> shares;      // in the order of active_shares
-  std::int64_t max_seq = 0;            // highest unsynced seq covered; 0 when none
+  std::vector<ShareBatch> shares;  // in the order of active_shares
+  std::int64_t max_seq = 0;        // highest unsynced seq covered; 0 when none
 };
 
 // Reads the log and the share tables; the caller holds the store for the whole call. Errors

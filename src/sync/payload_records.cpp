@@ -59,10 +59,10 @@ Result<FileBlob> read_file_blob(std::span<const std::uint8_t> payload) {
 
 Result<InviteInfo> read_invite_info(std::span<const std::uint8_t> payload) {
   InviteInfo info;
-  BRINDO_TRY(read_record(payload, "struct InviteInfo",
-                         {text_field("k", info.k), text_field("url", info.url),
-                          text_field("project", info.project), text_field("title", info.title),
-                          text_field("from", info.from)}));
+  BRINDO_TRY(read_record(
+      payload, "struct InviteInfo",
+      {text_field("k", info.k), text_field("url", info.url), text_field("project", info.project),
+       text_field("title", info.title), text_field("from", info.from)}));
   return info;
 }
 

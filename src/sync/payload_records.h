@@ -39,7 +39,8 @@ Bytes serialize_invite_info(const InviteInfo& info);
 
 // Readers of a whole opened payload. Errors carry the reason and the position; nothing of a
 // failed read is returned.
-[[nodiscard]] Result<std::vector<RemoteChange>> read_change_batch(std::span<const std::uint8_t> payload);
+[[nodiscard]] Result<std::vector<RemoteChange>> read_change_batch(
+    std::span<const std::uint8_t> payload);
 [[nodiscard]] Result<FileBlob> read_file_blob(std::span<const std::uint8_t> payload);
 [[nodiscard]] Result<InviteInfo> read_invite_info(std::span<const std::uint8_t> payload);
 

@@ -36,10 +36,9 @@ Status record_share(SharedStore& shared, std::string_view project_id, const std:
                                  {"url", settings.url},
                                  {"owner", 1},
                                  {"state", "on"}}));
-  BRINDO_TRY(insert_row_with_id(txn, EntityKind::Member, std::string(project_id) + ":" + person,
-                                {{"project_id", project_id},
-                                 {"person", person},
-                                 {"name", display_name}}));
+  BRINDO_TRY(
+      insert_row_with_id(txn, EntityKind::Member, std::string(project_id) + ":" + person,
+                         {{"project_id", project_id}, {"person", person}, {"name", display_name}}));
   BRINDO_TRY(commit_txn(std::move(txn)));
   return {};
 }
@@ -71,8 +70,8 @@ Result<std::string> create_share(SharedStore& shared, std::string_view project_i
   SyncClient client = sync_client(start.settings.url, start.settings.secret, device, run.agent);
   BRINDO_TRY(create_space(client, space));
 
-  BRINDO_TRY(record_share(shared, project_id, start.title, space_key, start.settings,
-                          display_name));
+  BRINDO_TRY(
+      record_share(shared, project_id, start.title, space_key, start.settings, display_name));
   BRINDO_TRY(run_sync(shared, runs));
   return create_invite(shared, space, display_name, run.agent, random);
 }
@@ -88,12 +87,13 @@ Result<std::string> create_invite(SharedStore& shared, std::string_view space,
     settings = BRINDO_TRY(share_sync_settings(*store));
     auto stmt = BRINDO_TRY(store->conn.prepare_cached(
         "SELECT project_id, space_key FROM shares WHERE id = ?1 AND deleted = 0 AND state = 'on'"));
-    auto row = BRINDO_TRY(query_optional(*stmt, {space}, [](const Statement& s) -> Result<InviteInfo> {
-      InviteInfo read;
-      read.project = BRINDO_TRY(s.get<std::string>(0));
-      read.k = BRINDO_TRY(s.get<std::string>(1));
-      return read;
-    }));
+    auto row =
+        BRINDO_TRY(query_optional(*stmt, {space}, [](const Statement& s) -> Result<InviteInfo> {
+          InviteInfo read;
+          read.project = BRINDO_TRY(s.get<std::string>(0));
+          read.k = BRINDO_TRY(s.get<std::string>(1));
+          return read;
+        }));
     if (!row) return fail("This project is not shared any more");
     info = std::move(*row);
     // serialize_invite_info cuts the title and the name to their lengths on the wire.

@@ -1,9 +1,9 @@
 #include "sync/share_end.h"
 
 #include "core/store/txn.h"
-#include "sync/shared_spaces.h"
 #include "sync/share_lookup.h"
 #include "sync/share_requests.h"
+#include "sync/shared_spaces.h"
 #include "sync/sync_client.h"
 
 namespace brindo {
@@ -38,8 +38,8 @@ Status leave_share(SharedStore& shared, std::string_view space, const SyncRunOpt
   ShareCall call;
   {
     auto store = BRINDO_TRY(lock_store(shared));
-    auto stmt =
-        BRINDO_TRY(store->conn.prepare_cached("SELECT project_id, owner FROM shares WHERE id = ?1"));
+    auto stmt = BRINDO_TRY(
+        store->conn.prepare_cached("SELECT project_id, owner FROM shares WHERE id = ?1"));
     auto row = BRINDO_TRY(query_row(
         *stmt, {space}, [](const Statement& s) -> Result<std::pair<std::string, std::int64_t>> {
           return std::pair(BRINDO_TRY(s.get<std::string>(0)), BRINDO_TRY(s.get<std::int64_t>(1)));

@@ -2,15 +2,16 @@
 
 #include "core/store/txn.h"
 #include "sync/invite_link.h"
-#include "sync/shared_spaces.h"
 #include "sync/share_lookup.h"
 #include "sync/share_requests.h"
+#include "sync/shared_spaces.h"
 #include "sync/sync_client.h"
 
 namespace brindo {
 namespace {
 
-constexpr const char* kInviteUsed = "This invite was used already or has expired. Ask for a new one.";
+constexpr const char* kInviteUsed =
+    "This invite was used already or has expired. Ask for a new one.";
 
 Result<SyncClient> account_client(SharedStore& shared, const SyncSettings& settings,
                                   const SyncRunOptions& run) {
@@ -35,10 +36,9 @@ Status record_join(SharedStore& shared, const InviteInfo& info, const SyncKey& s
                                  {"url", settings.url},
                                  {"owner", 0},
                                  {"state", "on"}}));
-  BRINDO_TRY(insert_row_with_id(txn, EntityKind::Member, info.project + ":" + person,
-                                {{"project_id", info.project},
-                                 {"person", person},
-                                 {"name", display_name}}));
+  BRINDO_TRY(insert_row_with_id(
+      txn, EntityKind::Member, info.project + ":" + person,
+      {{"project_id", info.project}, {"person", person}, {"name", display_name}}));
   BRINDO_TRY(commit_txn(std::move(txn)));
   BRINDO_TRY(meta_set(*store, "space_after:" + space, std::nullopt));
   auto forget = BRINDO_TRY(store->conn.prepare_cached("DELETE FROM space_rows WHERE space = ?1"));

@@ -13,8 +13,9 @@ Result<SyncSettings> share_sync_settings(Store& store) {
 Result<std::string> shared_project_title(Store& store, std::string_view project_id) {
   auto stmt = BRINDO_TRY(
       store.conn.prepare_cached("SELECT title FROM projects WHERE id = ?1 AND deleted = 0"));
-  auto title = BRINDO_TRY(query_optional(
-      *stmt, {project_id}, [](const Statement& s) { return s.get<std::optional<std::string>>(0); }));
+  auto title = BRINDO_TRY(query_optional(*stmt, {project_id}, [](const Statement& s) {
+    return s.get<std::optional<std::string>>(0);
+  }));
   if (!title) return fail(kProjectGone);
   return title->value_or("");
 }

@@ -25,8 +25,8 @@ inline constexpr const char* kProjectGone = "That project is gone";
 [[nodiscard]] Result<std::string> shared_project_title(Store& store, std::string_view project_id);
 
 // The id of the project's live share in the state "on", if any.
-[[nodiscard]] Result<std::optional<std::string>> active_share_of_project(Store& store,
-                                                                         std::string_view project_id);
+[[nodiscard]] Result<std::optional<std::string>> active_share_of_project(
+    Store& store, std::string_view project_id);
 
 // The space key of a share (ended ones too). "a shared project has no key" over the store's error
 // when the row or its text is missing; "a shared project's key is damaged" when the text is not

@@ -6,7 +6,8 @@ namespace brindo {
 namespace {
 
 constexpr const char* kBadReply = "bad reply from sync server";
-constexpr const char* kInviteUsed = "This invite was used already or has expired. Ask for a new one.";
+constexpr const char* kInviteUsed =
+    "This invite was used already or has expired. Ask for a new one.";
 
 HttpRequest json_post(HttpRequest request, const Json& body) {
   request.headers.emplace_back("Content-Type", "application/json");
@@ -80,7 +81,8 @@ Result<InvitePeekReply> peek_invite_request(std::string_view base_url, std::stri
   const Json body = BRINDO_TRY(read_reply_json(reply));
   auto wrapped = base64_decode(text_member(body, "wrapped").value_or(""));
   if (!wrapped) return fail(kBadReply);
-  return InvitePeekReply{std::move(*wrapped), bool_member(body, "used"), bool_member(body, "expired")};
+  return InvitePeekReply{std::move(*wrapped), bool_member(body, "used"),
+                         bool_member(body, "expired")};
 }
 
 }  // namespace brindo

@@ -18,7 +18,8 @@ namespace brindo {
 
 // POSTs `body` as JSON to `path` and gives the reply's JSON value whole. An empty or non-JSON
 // success body fails with "Failed to read JSON: ..."; failures give sync_http_error's message.
-[[nodiscard]] Result<Json> post_share_json(SyncClient& client, std::string_view path, const Json& body);
+[[nodiscard]] Result<Json> post_share_json(SyncClient& client, std::string_view path,
+                                           const Json& body);
 
 // "/v1/share/create" {"space"}; the reply is not used.
 [[nodiscard]] Status create_space(SyncClient& client, std::string_view space);
@@ -27,7 +28,8 @@ namespace brindo {
 [[nodiscard]] Result<std::string> store_invite(SyncClient& client, std::string_view space,
                                                std::span<const std::uint8_t> wrapped);
 // "/v1/share/join" {"token"}; gives the reply's `space` when it is text, nothing otherwise.
-[[nodiscard]] Result<std::optional<std::string>> join_space(SyncClient& client, std::string_view token);
+[[nodiscard]] Result<std::optional<std::string>> join_space(SyncClient& client,
+                                                            std::string_view token);
 // "/v1/share/leave" {"space"}; a refusal saying "not shared with you" counts as done.
 [[nodiscard]] Status leave_space(SyncClient& client, std::string_view space);
 // "/v1/share/close" {"space"}.

@@ -70,16 +70,17 @@ Result<RowPlace> project_of_row(Store& store, const ActiveShare& share, EntityKi
       return place_by_project(store, share, "SELECT project_id, deleted FROM tasks WHERE id = ?1",
                               entity_id);
     case EntityKind::Member:
-      return place_by_project(store, share,
-                              "SELECT project_id, deleted FROM members WHERE id = ?1", entity_id);
+      return place_by_project(store, share, "SELECT project_id, deleted FROM members WHERE id = ?1",
+                              entity_id);
     case EntityKind::Step:
     case EntityKind::Completion:
     case EntityKind::Attachment: {
       const std::string sql =
           "SELECT task_id FROM " + std::string(entity_table(kind)) + " WHERE id = ?1";
       auto stmt = BRINDO_TRY(store.conn.prepare_cached(sql));
-      const auto task = BRINDO_TRY(query_optional(
-          *stmt, {entity_id}, [](const Statement& s) { return s.get<std::optional<std::string>>(0); }));
+      const auto task = BRINDO_TRY(query_optional(*stmt, {entity_id}, [](const Statement& s) {
+        return s.get<std::optional<std::string>>(0);
+      }));
       if (!task || !*task || (*task)->empty()) return RowPlace::Unplaced;
       return project_of_row(store, share, EntityKind::Task, **task);
     }

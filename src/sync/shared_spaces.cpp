@@ -116,7 +116,8 @@ Status pull_one_space(SpaceRunContext& run, const ActiveShare& share) {
     }
     // A server that never moves past the position would keep this loop going for ever.
     const auto& blobs = pulled.reply.blobs;
-    if (std::none_of(blobs.begin(), blobs.end(), [after](const PullItem& i) { return i.seq > after; }))
+    if (std::none_of(blobs.begin(), blobs.end(),
+                     [after](const PullItem& i) { return i.seq > after; }))
       return fail(Error::wrap("fetching a shared project", Error("bad reply from sync server")));
     const SpacePage page = BRINDO_TRY(read_space_page(run, blobs, after, key));
     BRINDO_TRY(store_space_page(run, share, page));
@@ -136,7 +137,8 @@ Result<std::vector<UploadCandidate>> space_candidates(SpaceRunContext& run,
     auto path = BRINDO_TRY(attachment_stored_path(*store, row.entity_id));
     if (!path) continue;
     auto full = BRINDO_TRY(upload_path(*store, *run.files_folder, row.entity_id, run.report));
-    if (full) candidates.push_back(UploadCandidate{row.entity_id, std::move(*path), std::move(*full)});
+    if (full)
+      candidates.push_back(UploadCandidate{row.entity_id, std::move(*path), std::move(*full)});
   }
   return candidates;
 }
@@ -170,17 +172,21 @@ Status SharedSpaces::upload_files(SpaceRunContext& run) {
     const auto candidates = BRINDO_TRY(space_candidates(run, share));
     if (candidates.empty()) continue;
     const SyncKey key = BRINDO_TRY(key_of(run.shared, share.id));
-    const FilePush push = [&run, &share](std::span<const std::uint8_t> sealed) -> Result<FileSendOutcome> {
+    const FilePush push =
+        [&run, &share](std::span<const std::uint8_t> sealed) -> Result<FileSendOutcome> {
       switch (BRINDO_TRY(push_space_file(run.client, share.id, sealed))) {
-        case SpaceFilePushOutcome::Sent: return FileSendOutcome::Sent;
-        case SpaceFilePushOutcome::Full: return FileSendOutcome::Full;
-        case SpaceFilePushOutcome::Gone: return FileSendOutcome::Gone;
+        case SpaceFilePushOutcome::Sent:
+          return FileSendOutcome::Sent;
+        case SpaceFilePushOutcome::Full:
+          return FileSendOutcome::Full;
+        case SpaceFilePushOutcome::Gone:
+          return FileSendOutcome::Gone;
       }
       return FileSendOutcome::Gone;
     };
     const auto mark = [&share](const std::string& id) { return file_mark(share.id, id); };
-    BRINDO_TRY(send_candidates(run.shared, candidates, key, push, mark,
-                               "files_full_at:" + share.id, run.report));
+    BRINDO_TRY(send_candidates(run.shared, candidates, key, push, mark, "files_full_at:" + share.id,
+                               run.report));
   }
   return {};
 }

@@ -52,7 +52,10 @@ struct RowKeyHash {
 class PageGate {
  public:
   PageGate(Store& store, const ActiveShare& share, std::string_view person)
-      : store_(store), share_(share), person_(person), limit_(store.now_ms() + kSpaceClockSlackMs) {}
+      : store_(store),
+        share_(share),
+        person_(person),
+        limit_(store.now_ms() + kSpaceClockSlackMs) {}
 
   Status admit(const RemoteChange& change) {
     if (clock_millis(change.h) > limit_) return {};
@@ -82,8 +85,8 @@ class PageGate {
     // the project: otherwise a member could make a live row outside it (a task in the Inbox).
     const bool awaits_place = names_project && change.f == "deleted" && accepted_.contains(row);
     touched_.insert(row);
-    apply_.push_back(Pending{change, awaits_place ? std::optional<RowKey>(std::move(row))
-                                                  : std::nullopt});
+    apply_.push_back(
+        Pending{change, awaits_place ? std::optional<RowKey>(std::move(row)) : std::nullopt});
     return {};
   }
 
@@ -102,7 +105,8 @@ class PageGate {
   Status admit_departure(EntityKind kind, const RemoteChange& change) {
     if (change.v.is_string() && change.v.get<std::string>() == person_) return {};
     if (!travels_in_space(kind)) return {};
-    if (BRINDO_TRY(project_of_row(store_, share_, kind, change.i)) != RowPlace::InProject) return {};
+    if (BRINDO_TRY(project_of_row(store_, share_, kind, change.i)) != RowPlace::InProject)
+      return {};
     RemoteChange deletion = change;
     deletion.f = "deleted";
     deletion.v = 1;
@@ -136,8 +140,7 @@ Result<std::uint64_t> apply_space_changes(Store& store, const ActiveShare& share
   PageGate gate(store, share, person_id);
   for (const RemoteChange& change : changes) BRINDO_TRY(gate.admit(change));
 
-  const std::uint64_t applied =
-      BRINDO_TRY(apply_remote_changes(store, gate.apply_list(), true));
+  const std::uint64_t applied = BRINDO_TRY(apply_remote_changes(store, gate.apply_list(), true));
 
   const RowSet rows = BRINDO_TRY(shared_project_rows(store, share.project_id));
   auto insert = BRINDO_TRY(store.conn.prepare_cached(

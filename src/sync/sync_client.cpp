@@ -57,9 +57,9 @@ Result<PullItem> decode_pull_item(const JsonNode& node) {
     BRINDO_TRY(read_blob(node.items[2]));
     return item;
   }
-  BRINDO_TRY(decode_struct(node, "struct PullItem",
-                           {{"seq", true, read_seq}, {"device", true, read_device},
-                            {"blob", true, read_blob}}));
+  BRINDO_TRY(decode_struct(
+      node, "struct PullItem",
+      {{"seq", true, read_seq}, {"device", true, read_device}, {"blob", true, read_blob}}));
   return item;
 }
 
@@ -93,7 +93,8 @@ Result<std::int64_t> read_push_seq(const HttpResponse& reply) {
   if (!body.is_object() || !body.contains("seq")) return fail(kBadReply);
   const Json& seq = body["seq"];
   if (seq.is_number_unsigned()) {
-    if (seq.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+    if (seq.get<std::uint64_t>() >
+        static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
       return fail(kBadReply);
     return static_cast<std::int64_t>(seq.get<std::uint64_t>());
   }
@@ -114,9 +115,12 @@ HttpRequest octet_push(const SyncClient& client, std::string_view path,
 
 std::string_view share_state_text(SpacePushOutcome outcome) {
   switch (outcome) {
-    case SpacePushOutcome::Stopped: return "stopped";
-    case SpacePushOutcome::Left: return "left";
-    case SpacePushOutcome::Stored: break;
+    case SpacePushOutcome::Stopped:
+      return "stopped";
+    case SpacePushOutcome::Left:
+      return "left";
+    case SpacePushOutcome::Stored:
+      break;
   }
   return "";
 }
@@ -148,10 +152,11 @@ std::optional<Error> insecure_server_error(std::string_view url) {
     char* scheme = nullptr;
     char* host = nullptr;
     if (curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
-        lower(scheme) == "http" && !is_loopback_host(host))
-      refusal = Error("The sync server address must begin with https:// (plain http:// is only "
-                      "allowed for a server on this computer)");
+        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK && lower(scheme) == "http" &&
+        !is_loopback_host(host))
+      refusal = Error(
+          "The sync server address must begin with https:// (plain http:// is only "
+          "allowed for a server on this computer)");
     curl_free(scheme);
     curl_free(host);
   }
@@ -220,7 +225,8 @@ Result<std::int64_t> push_account(SyncClient& client, std::span<const std::uint8
   return read_push_seq(reply);
 }
 
-Result<AccountFilePush> push_account_file(SyncClient& client, std::span<const std::uint8_t> sealed) {
+Result<AccountFilePush> push_account_file(SyncClient& client,
+                                          std::span<const std::uint8_t> sealed) {
   const HttpResponse reply =
       BRINDO_TRY(send_sync_request(*client.agent, octet_push(client, "/v1/push", sealed, true)));
   if (reply.status == 507) {

@@ -55,8 +55,8 @@ enum class SpacePushOutcome { Stored, Stopped, Left };
 std::string_view share_state_text(SpacePushOutcome outcome);  // "stopped", "left"; "" for Stored
 
 struct AccountFilePush {
-  bool full = false;      // the account's attachment space on the server is full
-  std::int64_t seq = 0;   // the blob's seq when sent
+  bool full = false;     // the account's attachment space on the server is full
+  std::int64_t seq = 0;  // the blob's seq when sent
 };
 enum class SpaceFilePushOutcome { Sent, Full, Gone };
 
@@ -77,7 +77,8 @@ HttpRequest sync_request(const SyncClient& client, std::string_view method,
 
 // Sends through `agent` after the address check. A transport failure becomes
 // "Cannot reach the sync server (<description>)"; a reply of any status is returned.
-[[nodiscard]] Result<HttpResponse> send_sync_request(HttpTransport& agent, const HttpRequest& request);
+[[nodiscard]] Result<HttpResponse> send_sync_request(HttpTransport& agent,
+                                                     const HttpRequest& request);
 
 // The user's message for a failure status: 401 "The sync server refused this sync code"; an
 // error reply "no such account" the no-device message; any other `error` text as it stands;
@@ -92,12 +93,14 @@ std::optional<Error> insecure_server_error(std::string_view url);
 [[nodiscard]] Result<SpacePull> pull_space(SyncClient& client, std::string_view space,
                                            std::int64_t after);
 // The seq the server gave the pushed batch.
-[[nodiscard]] Result<std::int64_t> push_account(SyncClient& client, std::span<const std::uint8_t> sealed);
+[[nodiscard]] Result<std::int64_t> push_account(SyncClient& client,
+                                                std::span<const std::uint8_t> sealed);
 [[nodiscard]] Result<AccountFilePush> push_account_file(SyncClient& client,
                                                         std::span<const std::uint8_t> sealed);
 [[nodiscard]] Result<SpacePushOutcome> push_space(SyncClient& client, std::string_view space,
                                                   std::span<const std::uint8_t> sealed);
-[[nodiscard]] Result<SpaceFilePushOutcome> push_space_file(SyncClient& client, std::string_view space,
+[[nodiscard]] Result<SpaceFilePushOutcome> push_space_file(SyncClient& client,
+                                                           std::string_view space,
                                                            std::span<const std::uint8_t> sealed);
 // The long poll: true when blobs arrived after the given positions.
 [[nodiscard]] Result<bool> wait_for_changes(SyncClient& client, std::int64_t after,

@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "sync/sodium_ready.h"
 #include <vector>
+#include "sync/sodium_ready.h"
 
 namespace brindo {
 namespace {
@@ -32,8 +32,12 @@ std::string base32_encode(std::span<const std::uint8_t> bytes) {
 // and the unused low bits of the last character zero.
 std::optional<std::vector<std::uint8_t>> base32_decode(std::string_view text) {
   switch (text.size() % 8) {
-    case 1: case 3: case 6: return std::nullopt;
-    default: break;
+    case 1:
+    case 3:
+    case 6:
+      return std::nullopt;
+    default:
+      break;
   }
   std::vector<std::uint8_t> out;
   std::uint32_t acc = 0;
@@ -64,7 +68,8 @@ std::string lower_hex(std::span<const std::uint8_t> bytes) {
 }
 
 std::array<std::uint8_t, 32> derive(const SyncKey& key, std::string_view label) {
-  return hmac_sha256(key, std::span(reinterpret_cast<const std::uint8_t*>(label.data()), label.size()));
+  return hmac_sha256(key,
+                     std::span(reinterpret_cast<const std::uint8_t*>(label.data()), label.size()));
 }
 
 std::string derive_hex(const SyncKey& key, std::string_view label, std::size_t bytes) {
@@ -87,8 +92,10 @@ std::string format_sync_code(const SyncKey& key) {
 Result<SyncKey> parse_sync_code(std::string_view text) {
   std::string kept;
   for (const char c : text) {
-    if (c >= 'a' && c <= 'z') kept += static_cast<char>(c - 'a' + 'A');
-    else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) kept += c;
+    if (c >= 'a' && c <= 'z')
+      kept += static_cast<char>(c - 'a' + 'A');
+    else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+      kept += c;
   }
   const auto bytes = base32_decode(kept);
   if (!bytes || bytes->size() != 32) return fail("That sync code is not valid");
@@ -110,7 +117,8 @@ Result<SyncKey> random_key(RandomSource& random) {
   return key;
 }
 
-std::array<std::uint8_t, 32> hmac_sha256(const SyncKey& key, std::span<const std::uint8_t> message) {
+std::array<std::uint8_t, 32> hmac_sha256(const SyncKey& key,
+                                         std::span<const std::uint8_t> message) {
   static_assert(crypto_auth_hmacsha256_KEYBYTES == 32);
   ensure_sodium();
   std::array<std::uint8_t, 32> mac;

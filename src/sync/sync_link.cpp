@@ -49,8 +49,10 @@ Result<SyncSettings> parse_sync_link(std::string_view text) {
     const std::size_t eq = part.find('=');
     if (eq != std::string_view::npos) {
       const std::string_view key = part.substr(0, eq);
-      if (key == "url") url = part.substr(eq + 1);
-      else if (key == "code") code = part.substr(eq + 1);
+      if (key == "url")
+        url = part.substr(eq + 1);
+      else if (key == "code")
+        code = part.substr(eq + 1);
     }
     if (amp == std::string_view::npos) break;
     query.remove_prefix(amp + 1);
@@ -78,10 +80,12 @@ Result<std::string> qr_svg(std::string_view text) {
   const std::string step = std::to_string(scale);
   std::string svg =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + side +
-      "\" height=\"" + side + "\" viewBox=\"0 0 " + side + " " + side +
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
+      side + "\" height=\"" + side + "\" viewBox=\"0 0 " + side + " " + side +
       "\" shape-rendering=\"crispEdges\">"
-      "<rect x=\"0\" y=\"0\" width=\"" + side + "\" height=\"" + side + "\" fill=\"#fff\"/>"
+      "<rect x=\"0\" y=\"0\" width=\"" +
+      side + "\" height=\"" + side +
+      "\" fill=\"#fff\"/>"
       "<path fill=\"#000\" d=\"";
   for (int y = 0; y < qr->getSize(); ++y) {
     for (int x = 0; x < qr->getSize(); ++x) {

@@ -122,8 +122,7 @@ Result<SyncReport> run_sync(SharedStore& shared, const SyncRunOptions& options) 
   auto store = BRINDO_TRY(lock_store(shared));
   if (report.sent > 0 || report.received > 0 || report.files > 0)
     BRINDO_TRY(meta_set(*store, "sync_last", store->now_rfc3339()));
-  if (BRINDO_TRY(meta_get(*store, "sync_sent_to")) != account &&
-      !BRINDO_TRY(any_unsynced(*store)))
+  if (BRINDO_TRY(meta_get(*store, "sync_sent_to")) != account && !BRINDO_TRY(any_unsynced(*store)))
     BRINDO_TRY(meta_set(*store, "sync_sent_to", account));
   return report;
 }

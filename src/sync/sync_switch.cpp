@@ -38,7 +38,8 @@ Status set_or_delete(Store& store, std::string_view key, bool set) {
 Result<std::string> enable_sync(Store& store, std::string_view url,
                                 const std::optional<std::string>& code, RandomSource& random) {
   const bool typed = code.has_value();
-  const SyncKey secret = typed ? BRINDO_TRY(parse_sync_code(*code)) : BRINDO_TRY(random_key(random));
+  const SyncKey secret =
+      typed ? BRINDO_TRY(parse_sync_code(*code)) : BRINDO_TRY(random_key(random));
   const std::string account = account_id(secret);
 
   const auto sent_to = BRINDO_TRY(meta_get(store, "sync_sent_to"));

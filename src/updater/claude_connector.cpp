@@ -108,7 +108,8 @@ Status connect_claude() {
   if (!file) return unreadable(file.error());
   auto read = read_document(*file);
   if (!read) return unreadable(read.error());
-  if (!read->is_object()) return fail("Claude's settings file is not what Brindo expects; nothing changed");
+  if (!read->is_object())
+    return fail("Claude's settings file is not what Brindo expects; nothing changed");
 
   SortedJson document = *read;
   SortedJson& servers = document["mcpServers"];
@@ -128,8 +129,7 @@ Status connect_claude() {
                   "); nothing changed");
   }
   const std::string text = document.dump(2, ' ', false, SortedJson::error_handler_t::replace);
-  return replace_file(path, text,
-                      file->content ? std::optional<mode_t>(file->mode) : std::nullopt);
+  return replace_file(path, text, file->content ? std::optional<mode_t>(file->mode) : std::nullopt);
 }
 
 bool claude_config_has_server() {

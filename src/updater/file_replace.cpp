@@ -46,7 +46,8 @@ Status replace_file(const std::filesystem::path& target, std::string_view bytes,
   const int fd = create_temp_beside(target, temp);
   if (fd < 0) return fail(file_error_text(errno, target.parent_path()));
 
-  const bool written = (!mode || ::fchmod(fd, *mode) == 0) && write_all(fd, bytes) && ::fsync(fd) == 0;
+  const bool written =
+      (!mode || ::fchmod(fd, *mode) == 0) && write_all(fd, bytes) && ::fsync(fd) == 0;
   int error = written ? 0 : errno;
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
@@ -56,7 +57,8 @@ Status replace_file(const std::filesystem::path& target, std::string_view bytes,
   }
   // The rename is durable once the folder is flushed; a folder that cannot be flushed still
   // holds the complete new file.
-  if (const int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+  if (const int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      dir >= 0) {
     ::fsync(dir);
     ::close(dir);
   }

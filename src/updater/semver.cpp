@@ -80,7 +80,8 @@ std::strong_ordering compare_semver(const SemVer& a, const SemVer& b) {
   if (a.pre_release.empty() || b.pre_release.empty())
     return b.pre_release.size() == a.pre_release.size()
                ? std::strong_ordering::equal
-               : (a.pre_release.empty() ? std::strong_ordering::greater : std::strong_ordering::less);
+               : (a.pre_release.empty() ? std::strong_ordering::greater
+                                        : std::strong_ordering::less);
   const std::size_t n = std::min(a.pre_release.size(), b.pre_release.size());
   for (std::size_t i = 0; i < n; ++i)
     if (auto c = compare_identifier(a.pre_release[i], b.pre_release[i]); c != 0) return c;

@@ -27,7 +27,8 @@ Status read_download(const JsonNode& node, Download& out) {
 
 // The platform's entry, the install format's own entry first; nullptr when neither is there.
 const JsonNode* find_platform(const JsonNode& platforms) {
-  const std::string specific = std::string(kUpdatePlatform) + "-" + std::string(kUpdateInstallFormat);
+  const std::string specific =
+      std::string(kUpdatePlatform) + "-" + std::string(kUpdateInstallFormat);
   for (const std::string_view name : {std::string_view(specific), kUpdatePlatform}) {
     // The last of repeated keys counts, as everywhere else.
     for (std::size_t i = platforms.keys.size(); i-- > 0;)
@@ -49,25 +50,26 @@ Result<Update> read_update_manifest(std::string_view text) {
   Update update;
   const JsonNode* platforms = nullptr;
   Download chosen;
-  const Status fields = decode_struct(
-      *root, "struct RemoteRelease",
-      {{"version", true,
-        [&](const JsonNode& node) -> Status {
-          update.version = BRINDO_TRY(decode_string(node));
-          if (!parse_semver(update.version))
-            return fail(json_custom_error(node, "invalid semantic version"));
-          return {};
-        }},
-       {"notes", false, into(update.notes)},
-       {"pub_date", false, into(update.pub_date)},
-       {"platforms", false,
-        [&](const JsonNode& node) -> Status {
-          if (node.type != JsonNode::Type::Object) return fail(json_invalid_type(node, "a map"));
-          platforms = &node;
-          return {};
-        }},
-       {"url", false, into(chosen.url)},
-       {"signature", false, into(chosen.signature)}});
+  const Status fields =
+      decode_struct(*root, "struct RemoteRelease",
+                    {{"version", true,
+                      [&](const JsonNode& node) -> Status {
+                        update.version = BRINDO_TRY(decode_string(node));
+                        if (!parse_semver(update.version))
+                          return fail(json_custom_error(node, "invalid semantic version"));
+                        return {};
+                      }},
+                     {"notes", false, into(update.notes)},
+                     {"pub_date", false, into(update.pub_date)},
+                     {"platforms", false,
+                      [&](const JsonNode& node) -> Status {
+                        if (node.type != JsonNode::Type::Object)
+                          return fail(json_invalid_type(node, "a map"));
+                        platforms = &node;
+                        return {};
+                      }},
+                     {"url", false, into(chosen.url)},
+                     {"signature", false, into(chosen.signature)}});
   if (!fields) return unreadable(fields.error());
 
   if (platforms != nullptr) {

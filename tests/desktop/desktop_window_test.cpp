@@ -40,14 +40,26 @@ std::string g_self;  // this program's path, for the second start
 const Shortcut kCaptureKeys{.ctrl = true, .alt = true, .key = "space"};
 
 WindowSpec main_window_spec() {
-  return {.label = "main", .page = "index.html", .title = "Brindo", .width = 1200,
-          .height = 800, .min_width = 760, .min_height = 500};
+  return {.label = "main",
+          .page = "index.html",
+          .title = "Brindo",
+          .width = 1200,
+          .height = 800,
+          .min_width = 760,
+          .min_height = 500};
 }
 
 WindowSpec capture_window_spec() {
-  return {.label = "capture", .page = "index.html#capture", .title = "Capture", .width = 600,
-          .height = 64, .resizable = false, .decorated = false, .always_on_top = true,
-          .skip_taskbar = true, .visible = false};
+  return {.label = "capture",
+          .page = "index.html#capture",
+          .title = "Capture",
+          .width = 600,
+          .height = 64,
+          .resizable = false,
+          .decorated = false,
+          .always_on_top = true,
+          .skip_taskbar = true,
+          .visible = false};
 }
 
 std::string read_text(const std::filesystem::path& file) {
@@ -114,14 +126,14 @@ class DesktopScenario : public PlatformHooks {
     services_.app = state_.get();
     services_.tapped = &tapped_;
     services_.files = &files_;
-    sink_ = router_sink(router_, services_, [this](std::function<void()> work) {
-      pool_.spawn(std::move(work));
-    });
+    sink_ = router_sink(router_, services_,
+                        [this](std::function<void()> work) { pool_.spawn(std::move(work)); });
   }
 
   void on_ready() override {
     EXPECT_TRUE(platform_.create_window(capture_window_spec()));
-    EXPECT_TRUE(platform_.create_tray({.id = "main", .tooltip = "Brindo",
+    EXPECT_TRUE(platform_.create_tray({.id = "main",
+                                       .tooltip = "Brindo",
                                        .menu = {{"open", "Open Brindo"}, {"quit", "Quit Brindo"}},
                                        .icon = platform_.default_window_icon()}));
     EXPECT_TRUE(platform_.set_tray_tooltip("main", "Brindo: 3 on Today"));
@@ -131,12 +143,15 @@ class DesktopScenario : public PlatformHooks {
     EXPECT_TRUE(platform_.enable_start_at_login({"--hidden"}));
     EXPECT_TRUE(platform_.register_url_scheme(kScheme));
     // Nothing may take longer than this; a stuck step fails the test instead of hanging.
-    g_timeout_add_seconds(200, +[](gpointer self) {
-      auto* s = static_cast<DesktopScenario*>(self);
-      ADD_FAILURE() << "the scenario got stuck at step: " << s->step_;
-      s->platform_.quit(1);
-      return G_SOURCE_REMOVE;
-    }, this);
+    g_timeout_add_seconds(
+        200,
+        +[](gpointer self) {
+          auto* s = static_cast<DesktopScenario*>(self);
+          ADD_FAILURE() << "the scenario got stuck at step: " << s->step_;
+          s->platform_.quit(1);
+          return G_SOURCE_REMOVE;
+        },
+        this);
   }
 
   void on_command(CommandCall call) override {
@@ -229,7 +244,8 @@ class DesktopScenario : public PlatformHooks {
         .write(reinterpret_cast<const char*>(kAttachedBytes), sizeof kAttachedBytes);
     auto task = run("capture", Json{{"title", "Holds a file"}});
     EXPECT_TRUE(task) << task.error().message();
-    auto ids = run("add_attachments", Json{{"taskId", *task}, {"paths", Json::array({file.string()})}});
+    auto ids =
+        run("add_attachments", Json{{"taskId", *task}, {"paths", Json::array({file.string()})}});
     EXPECT_TRUE(ids) << ids.error().message();
     EXPECT_TRUE(run("delete_task", Json{{"id", *task}}));
     return ids && ids->size() == 1 ? (*ids)[0].get<std::string>() : "";
@@ -279,10 +295,9 @@ class DesktopScenario : public PlatformHooks {
     auto shown = platform_.show_notification(std::move(note));
     ASSERT_TRUE(shown) << shown.error().message();
     // The mock server numbers notifications from 1; press this one's Done button.
-    spawn({"gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications",
-           "--object-path", "/org/freedesktop/Notifications", "--method",
-           "org.freedesktop.DBus.Mock.EmitSignal", "org.freedesktop.Notifications",
-           "ActionInvoked", "us", "[<uint32 1>, <'done'>]"});
+    spawn({"gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications", "--object-path",
+           "/org/freedesktop/Notifications", "--method", "org.freedesktop.DBus.Mock.EmitSignal",
+           "org.freedesktop.Notifications", "ActionInvoked", "us", "[<uint32 1>, <'done'>]"});
   }
 
   // Takes screenshots of the display into `name` without holding up the main loop (the
@@ -311,19 +326,25 @@ class DesktopScenario : public PlatformHooks {
       g_error_free(error);
       return shot_then_();
     }
-    g_child_watch_add(pid, +[](GPid pid, gint, gpointer self) {
-      g_spawn_close_pid(pid);
-      auto* s = static_cast<DesktopScenario*>(self);
-      if (looks_drawn(s->shot_file_)) return s->shot_then_();
-      if (++s->blank_screenshots_ >= 120) {
-        ADD_FAILURE() << s->shot_file_ << " stayed blank";
-        return s->shot_then_();
-      }
-      g_timeout_add(500, +[](gpointer self) -> gboolean {
-        static_cast<DesktopScenario*>(self)->take_screenshot();
-        return G_SOURCE_REMOVE;
-      }, self);
-    }, this);
+    g_child_watch_add(
+        pid,
+        +[](GPid pid, gint, gpointer self) {
+          g_spawn_close_pid(pid);
+          auto* s = static_cast<DesktopScenario*>(self);
+          if (looks_drawn(s->shot_file_)) return s->shot_then_();
+          if (++s->blank_screenshots_ >= 120) {
+            ADD_FAILURE() << s->shot_file_ << " stayed blank";
+            return s->shot_then_();
+          }
+          g_timeout_add(
+              500,
+              +[](gpointer self) -> gboolean {
+                static_cast<DesktopScenario*>(self)->take_screenshot();
+                return G_SOURCE_REMOVE;
+              },
+              self);
+        },
+        this);
   }
 
  public:
@@ -370,15 +391,19 @@ class Scenario final : public DesktopScenario {
 };
 
 std::unique_ptr<Platform> test_platform(const TempDir& dir) {
-  return make_gtk_platform({.assets = desktop_test_page(), .web_data = dir / "web",
-                            .web_cache = dir / "web-cache", .runtime_folder = dir / "run"});
+  return make_gtk_platform({.assets = desktop_test_page(),
+                            .web_data = dir / "web",
+                            .web_cache = dir / "web-cache",
+                            .runtime_folder = dir / "run"});
 }
 
 void run_scenario(bool expect_portal) {
   TempDir dir;
   auto platform = test_platform(dir);
   Scenario scenario(*platform, expect_portal);
-  const int status = platform->run({.args = {g_self}, .app_id = kAppId, .single_instance = true,
+  const int status = platform->run({.args = {g_self},
+                                    .app_id = kAppId,
+                                    .single_instance = true,
                                     .main_window = main_window_spec()},
                                    scenario);
   EXPECT_EQ(status, 0);
@@ -386,25 +411,29 @@ void run_scenario(bool expect_portal) {
 
   const std::filesystem::path config = g_get_user_config_dir();
   const std::filesystem::path data = g_get_user_data_dir();
-  const std::string autostart = read_text(config / "autostart" / (std::string(kAppId) + ".desktop"));
+  const std::string autostart =
+      read_text(config / "autostart" / (std::string(kAppId) + ".desktop"));
   EXPECT_NE(autostart.find(" --hidden\n"), std::string::npos) << autostart;
-  const std::string launcher = read_text(data / "applications" / (std::string(kAppId) + ".desktop"));
+  const std::string launcher =
+      read_text(data / "applications" / (std::string(kAppId) + ".desktop"));
   EXPECT_NE(launcher.find("MimeType=x-scheme-handler/brindo-test;"), std::string::npos) << launcher;
   EXPECT_NE(launcher.find(" %u\n"), std::string::npos) << launcher;
-  EXPECT_NE(read_text(config / "mimeapps.list").find("x-scheme-handler/brindo-test=" +
-                                                     std::string(kAppId) + ".desktop;"),
+  EXPECT_NE(read_text(config / "mimeapps.list")
+                .find("x-scheme-handler/brindo-test=" + std::string(kAppId) + ".desktop;"),
             std::string::npos);
 }
 
 TEST(DesktopWindow, PageBridgeKeybinderShortcutNotificationAndSecondStart) {
-  if (std::getenv("BRINDO_TEST_PORTAL") != nullptr && std::string(std::getenv("BRINDO_TEST_PORTAL")) == "1") {
+  if (std::getenv("BRINDO_TEST_PORTAL") != nullptr &&
+      std::string(std::getenv("BRINDO_TEST_PORTAL")) == "1") {
     GTEST_SKIP() << "runs without the portal";
   }
   run_scenario(false);
 }
 
 TEST(DesktopWindow, PortalShortcut) {
-  if (std::getenv("BRINDO_TEST_PORTAL") == nullptr || std::string(std::getenv("BRINDO_TEST_PORTAL")) != "1") {
+  if (std::getenv("BRINDO_TEST_PORTAL") == nullptr ||
+      std::string(std::getenv("BRINDO_TEST_PORTAL")) != "1") {
     GTEST_SKIP() << "needs the portal mock (run_under_xvfb.sh --portal)";
   }
   run_scenario(true);
@@ -432,7 +461,8 @@ int main(int argc, char** argv) {
     auto platform = brindo::testing::test_platform(dir);
     brindo::testing::NoHooks hooks;
     std::vector<std::string> args(argv, argv + argc);
-    return platform->run({.args = args, .app_id = brindo::testing::kAppId,
+    return platform->run({.args = args,
+                          .app_id = brindo::testing::kAppId,
                           .main_window = brindo::testing::main_window_spec()},
                          hooks);
   }

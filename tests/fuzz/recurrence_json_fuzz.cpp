@@ -10,8 +10,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace brindo;
-  static const CivilDate kDays[] = {{2024, 2, 29}, {2023, 1, 31}, {2024, 12, 31},
-                                    {9999, 12, 25}, {1, 1, 1}};
+  static const CivilDate kDays[] = {
+      {2024, 2, 29}, {2023, 1, 31}, {2024, 12, 31}, {9999, 12, 25}, {1, 1, 1}};
   const auto rule = parse_recurrence_json(fuzz::as_text(data, size));
   if (!rule) return 0;
 

@@ -38,16 +38,21 @@ class ImportStoreTest : public ::testing::Test {
     Texts out;
     const auto values = db().conn.query_column<SqlValue>(sql).value();
     for (const SqlValue& v : values) {
-      if (const auto* text = std::get_if<std::string>(&v)) out.push_back(*text);
-      else if (const auto* number = std::get_if<std::int64_t>(&v)) out.push_back(std::to_string(*number));
-      else if (const auto* real = std::get_if<double>(&v)) out.push_back(json_compact(Json(*real)));
-      else out.push_back("null");
+      if (const auto* text = std::get_if<std::string>(&v))
+        out.push_back(*text);
+      else if (const auto* number = std::get_if<std::int64_t>(&v))
+        out.push_back(std::to_string(*number));
+      else if (const auto* real = std::get_if<double>(&v))
+        out.push_back(json_compact(Json(*real)));
+      else
+        out.push_back("null");
     }
     return out;
   }
   std::int64_t count(std::string_view sql) {
-    return db().conn.query_value<std::int64_t>(
-        "SELECT COUNT(*) FROM (" + std::string(sql) + ")").value();
+    return db()
+        .conn.query_value<std::int64_t>("SELECT COUNT(*) FROM (" + std::string(sql) + ")")
+        .value();
   }
   std::int64_t txn_count() { return count("SELECT 1 FROM txns"); }
 
@@ -67,10 +72,10 @@ class ImportStoreTest : public ::testing::Test {
 inline std::string counts(int lists, int open, int done, int repeating, int completions,
                           int projects, int skipped) {
   return "{\"lists\":" + std::to_string(lists) + ",\"tasks_open\":" + std::to_string(open) +
-         ",\"tasks_done\":" + std::to_string(done) + ",\"repeating\":" +
-         std::to_string(repeating) + ",\"completions\":" + std::to_string(completions) +
-         ",\"projects\":" + std::to_string(projects) + ",\"skipped_existing\":" +
-         std::to_string(skipped) + ",\"warnings\":[]}";
+         ",\"tasks_done\":" + std::to_string(done) + ",\"repeating\":" + std::to_string(repeating) +
+         ",\"completions\":" + std::to_string(completions) +
+         ",\"projects\":" + std::to_string(projects) +
+         ",\"skipped_existing\":" + std::to_string(skipped) + ",\"warnings\":[]}";
 }
 
 }  // namespace brindo::testing

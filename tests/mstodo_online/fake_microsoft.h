@@ -36,15 +36,17 @@ struct ScriptedAnswer {
 class FakeMicrosoft {
  public:
   FakeMicrosoft() {
-    server_.Get("/consumers/oauth2/v2.0/authorize", [this](const httplib::Request& req, httplib::Response& res) {
-      std::lock_guard lock(mutex_);
-      authorize_query_ = req.target.substr(req.target.find('?') + 1);
-      challenge_ = req.get_param_value("code_challenge");
-      std::string query = "code=code-1&state=" + req.get_param_value("state");
-      res.status = 302;
-      res.set_header("Location", req.get_param_value("redirect_uri") + "/?" + query);
-    });
-    server_.Post("/consumers/oauth2/v2.0/token", [this](const httplib::Request& req, httplib::Response& res) {
+    server_.Get("/consumers/oauth2/v2.0/authorize",
+                [this](const httplib::Request& req, httplib::Response& res) {
+                  std::lock_guard lock(mutex_);
+                  authorize_query_ = req.target.substr(req.target.find('?') + 1);
+                  challenge_ = req.get_param_value("code_challenge");
+                  std::string query = "code=code-1&state=" + req.get_param_value("state");
+                  res.status = 302;
+                  res.set_header("Location", req.get_param_value("redirect_uri") + "/?" + query);
+                });
+    server_.Post("/consumers/oauth2/v2.0/token", [this](const httplib::Request& req,
+                                                        httplib::Response& res) {
       std::lock_guard lock(mutex_);
       token_forms_.push_back(req.body);
       const std::string verifier = req.get_param_value("code_verifier");
@@ -133,9 +135,8 @@ class FakeMicrosoft {
 // Two lists to read, with their tasks expanded: "Groceries" (Milk open, Eggs completed) and
 // "Waiting for" (Parcel, without a status).
 inline void script_two_lists(FakeMicrosoft& microsoft) {
-  microsoft.script("/me/todo/lists",
-                   {{200, R"({"value":[{"id":"L1","displayName":"Groceries"},)"
-                          R"({"id":"L2","displayName":"Waiting for"}]})"}});
+  microsoft.script("/me/todo/lists", {{200, R"({"value":[{"id":"L1","displayName":"Groceries"},)"
+                                            R"({"id":"L2","displayName":"Waiting for"}]})"}});
   microsoft.script("/me/todo/lists/L1/tasks?$expand=checklistItems",
                    {{200, R"({"value":[{"id":"T1","title":"Milk","status":"notStarted"},)"
                           R"({"id":"T2","title":"Eggs","status":"completed"}]})"}});

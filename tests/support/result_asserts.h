@@ -12,19 +12,18 @@
 
 #include <utility>
 
-#define ASSERT_OK(expr)                                                          \
-  do {                                                                           \
-    const auto& brindo_ok_result_ = (expr);                                      \
-    ASSERT_TRUE(brindo_ok_result_.has_value())                                   \
-        << #expr << " failed: " << brindo_ok_result_.error().full();             \
+#define ASSERT_OK(expr)                                              \
+  do {                                                               \
+    const auto& brindo_ok_result_ = (expr);                          \
+    ASSERT_TRUE(brindo_ok_result_.has_value())                       \
+        << #expr << " failed: " << brindo_ok_result_.error().full(); \
   } while (false)
 
-#define ASSERT_VALUE(expr)                                                       \
-  ({                                                                             \
-    auto&& brindo_value_result_ = (expr);                                        \
-    if (!brindo_value_result_.has_value()) {                                     \
-      GTEST_FATAL_FAILURE_("") << #expr << " failed: "                           \
-                               << brindo_value_result_.error().full();           \
-    }                                                                            \
-    std::move(brindo_value_result_).value();                                     \
+#define ASSERT_VALUE(expr)                                                                     \
+  ({                                                                                           \
+    auto&& brindo_value_result_ = (expr);                                                      \
+    if (!brindo_value_result_.has_value()) {                                                   \
+      GTEST_FATAL_FAILURE_("") << #expr << " failed: " << brindo_value_result_.error().full(); \
+    }                                                                                          \
+    std::move(brindo_value_result_).value();                                                   \
   })

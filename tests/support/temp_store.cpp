@@ -17,8 +17,7 @@ Store open_or_abort(const std::string& path, const WallClock& clock) {
 
 }  // namespace
 
-TempStore::TempStore(std::int64_t now_ms)
-    : clock_(now_ms), store_(open_or_abort(path(), clock_)) {}
+TempStore::TempStore(std::int64_t now_ms) : clock_(now_ms), store_(open_or_abort(path(), clock_)) {}
 
 void TempStore::reopen() {
   store_ = Store{};

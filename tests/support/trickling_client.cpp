@@ -22,9 +22,8 @@ TricklingClient::TricklingClient(int port, std::string start, std::chrono::milli
     cut_ = true;
     return;
   }
-  thread_ = std::thread([this, start = std::move(start), every, longest] {
-    run(start, every, longest);
-  });
+  thread_ =
+      std::thread([this, start = std::move(start), every, longest] { run(start, every, longest); });
 }
 
 TricklingClient::~TricklingClient() {

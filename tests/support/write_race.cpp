@@ -33,8 +33,7 @@ int on_busy(void* context, int /*attempts*/) {
 
 Status run_while_other_writes(Store& store, Store& other,
                               const std::function<Status(Store&)>& operation,
-                              const std::function<void(Txn&)>& interleave,
-                              TxnKind kind) {
+                              const std::function<void(Txn&)>& interleave, TxnKind kind) {
   auto held = begin_txn(other, "Other writer", kind);
   if (!held) return fail(std::move(held).error());
 
@@ -45,8 +44,8 @@ Status run_while_other_writes(Store& store, Store& other,
   {
     std::unique_lock lock(state.mutex);
     // Generous: only a broken operation that never asks for the lock runs into it.
-    const bool asked = state.changed.wait_for(lock, std::chrono::seconds(60),
-                                              [&] { return state.waiting; });
+    const bool asked =
+        state.changed.wait_for(lock, std::chrono::seconds(60), [&] { return state.waiting; });
     EXPECT_TRUE(asked) << "the operation never waited for the write lock";
   }
   interleave(*held);

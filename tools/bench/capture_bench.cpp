@@ -84,15 +84,16 @@ class OptimalCapture {
     const std::string hlc = "0000000000000-00000-" + store_.device_id;
     must(store_.conn.execute_batch("BEGIN IMMEDIATE"), "begin");
     must(task_.execute({id, title, 1.0 + n, created}), "task row");
-    const std::pair<const char*, std::string> fields[] = {
-        {"created_at", "\"" + created + "\""}, {"title", "\"" + title + "\""},
-        {"list", "\"inbox\""}, {"sort", std::to_string(n)}, {"status", "\"open\""},
-        {"deleted", "0"}};
+    const std::pair<const char*, std::string> fields[] = {{"created_at", "\"" + created + "\""},
+                                                          {"title", "\"" + title + "\""},
+                                                          {"list", "\"inbox\""},
+                                                          {"sort", std::to_string(n)},
+                                                          {"status", "\"open\""},
+                                                          {"deleted", "0"}};
     for (const auto& [field, value] : fields)
       must(change_.execute({txn, hlc, store_.device_id, id, field, "null", value}), "change row");
     // Negative numbers leave the store's own transaction numbering alone.
-    must(txn_.execute({txn, -1 - n, "Add \"" + title + "\"", store_.device_id, hlc}),
-         "txn row");
+    must(txn_.execute({txn, -1 - n, "Add \"" + title + "\"", store_.device_id, hlc}), "txn row");
     must(store_.conn.execute_batch("COMMIT"), "commit");
   }
 
@@ -112,9 +113,12 @@ int main(int argc, char** argv) {
   std::vector<std::string> without;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--runs" && i + 1 < argc) runs = std::stoi(argv[++i]);
-    else if (arg == "--without" && i + 1 < argc) without.emplace_back(argv[++i]);
-    else if (arg == "--autocheckpoint") autocheckpoint = true;
+    if (arg == "--runs" && i + 1 < argc)
+      runs = std::stoi(argv[++i]);
+    else if (arg == "--without" && i + 1 < argc)
+      without.emplace_back(argv[++i]);
+    else if (arg == "--autocheckpoint")
+      autocheckpoint = true;
     else {
       std::fprintf(stderr, "unknown argument %s\n", arg.c_str());
       return 2;
@@ -188,9 +192,10 @@ int main(int argc, char** argv) {
   print("capture", ours);
   std::printf("pages written per transaction: optimal %.2f, capture %.2f\n",
               double(optimal_pages) / runs, double(capture_pages) / runs);
-  std::printf("capture / optimal: mean %.2f (target 1.2), p99 %.2f; capture p99 %.2f ms "
-              "(target 2)\n",
-              ours.mean / best.mean, ours.p99 / best.p99, ours.p99 / 1000);
+  std::printf(
+      "capture / optimal: mean %.2f (target 1.2), p99 %.2f; capture p99 %.2f ms "
+      "(target 2)\n",
+      ours.mean / best.mean, ours.p99 / best.p99, ours.p99 / 1000);
 
   // A capture and the page's re-read after it.
   const std::string day = shape.day;

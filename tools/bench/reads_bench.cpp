@@ -1,9 +1,9 @@
 // Times the read side of the task model on a synthetic database of 100,000 tasks: the sidebar
 // refresh (read_sidebar: the counts and the three row lists), each of those four read alone (as
 // the assistant's tools read them), every list view, a search without hits, one task detail and
-// the start-up fixes with nothing to fix, after a yardstick of the machine's speed at the time. Each figure is the median of several
-// runs, next to the same read done by running the statements exactly as built (ReadPath::Plain)
-// and the ratio of the two.
+// the start-up fixes with nothing to fix, after a yardstick of the machine's speed at the time.
+// Each figure is the median of several runs, next to the same read done by running the statements
+// exactly as built (ReadPath::Plain) and the ratio of the two.
 //
 // Usage: brindo_bench_reads [database path [--build-only] [--analyze] [--cache-mb N]
 //                            [--mmap-mb N] [--without INDEX]...]
@@ -59,8 +59,8 @@ void row(const std::string& what, double fast, double plain, double target) {
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   const bool temporary = argc < 2;
-  const fs::path path = temporary ? fs::temp_directory_path() / "brindo-bench-reads.db"
-                                  : fs::path(argv[1]);
+  const fs::path path =
+      temporary ? fs::temp_directory_path() / "brindo-bench-reads.db" : fs::path(argv[1]);
   for (auto suffix : {"", "-wal", "-shm"}) fs::remove(path.string() + suffix);
   Store store = must(open_store(path.string()), "opening");
 
@@ -68,14 +68,17 @@ int main(int argc, char** argv) {
   const auto built_at = Clock::now();
   const auto ids = must(bench::fill_synthetic(store, shape), "building");
   const double build_s = std::chrono::duration<double>(Clock::now() - built_at).count();
-  auto count = [&](const char* sql) { return must(store.conn.query_value<std::int64_t>(sql), sql); };
+  auto count = [&](const char* sql) {
+    return must(store.conn.query_value<std::int64_t>(sql), sql);
+  };
   std::printf(
       "database: %lld tasks (%lld open, %lld live open), %lld projects, %lld areas, %lld "
       "contexts, %lld tag links, %lld steps; built in %.1f s\n",
       (long long)count("SELECT count(*) FROM tasks"),
       (long long)count("SELECT count(*) FROM tasks WHERE status = 'open'"),
       (long long)count("SELECT count(*) FROM tasks WHERE status = 'open' AND deleted = 0"),
-      (long long)count("SELECT count(*) FROM projects"), (long long)count("SELECT count(*) FROM areas"),
+      (long long)count("SELECT count(*) FROM projects"),
+      (long long)count("SELECT count(*) FROM areas"),
       (long long)count("SELECT count(*) FROM contexts"),
       (long long)count("SELECT count(*) FROM task_contexts"),
       (long long)count("SELECT count(*) FROM steps"), build_s);
@@ -122,9 +125,9 @@ int main(int argc, char** argv) {
         25);
 
   std::vector<std::pair<std::string, View>> views;
-  for (auto kind : {ViewKind::Inbox, ViewKind::Today, ViewKind::Next, ViewKind::Waiting,
-                    ViewKind::Scheduled, ViewKind::Someday, ViewKind::Reminders, ViewKind::Starred,
-                    ViewKind::Logbook})
+  for (auto kind :
+       {ViewKind::Inbox, ViewKind::Today, ViewKind::Next, ViewKind::Waiting, ViewKind::Scheduled,
+        ViewKind::Someday, ViewKind::Reminders, ViewKind::Starred, ViewKind::Logbook})
     views.emplace_back(std::string(view_kind_name(kind)), View::of(kind));
   views.emplace_back("context", View::context(ids.context));
   views.emplace_back("area", View::area(ids.area));
@@ -148,7 +151,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 15; ++i) {
       const auto start = Clock::now();
       f();
-      best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+      best =
+          std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
     return best;
   };
@@ -162,14 +166,15 @@ int main(int argc, char** argv) {
     Json out = Json::array();
     for (TaskRow& r : rows) out.push_back(to_json(std::move(r)));
     reply_bytes = json_compact(out).size();
-    next_text =
-        std::min(next_text, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    next_text = std::min(next_text,
+                         std::chrono::duration<double, std::milli>(Clock::now() - start).count());
   }
   const double command_ratio = (next_read + next_text) / next_read;
-  std::printf("%-24s %10.2f %12.2f %8.3f %8.1f  %s (the read, then %.2f ms for %zu bytes of "
-              "text)\n",
-              "view next as JSON text", next_read + next_text, next_read, command_ratio, 1.3,
-              command_ratio <= 1.3 ? "ok" : "OVER", next_text, reply_bytes);
+  std::printf(
+      "%-24s %10.2f %12.2f %8.3f %8.1f  %s (the read, then %.2f ms for %zu bytes of "
+      "text)\n",
+      "view next as JSON text", next_read + next_text, next_read, command_ratio, 1.3,
+      command_ratio <= 1.3 ? "ok" : "OVER", next_text, reply_bytes);
   auto no_hits = [&](ReadPath path) {
     return [&, path] { must(view(store, View::search("qqzzqq"), day, path), "search"); };
   };

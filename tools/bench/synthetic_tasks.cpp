@@ -17,7 +17,9 @@ class Gen {
   int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
   bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng_) < p; }
   template <class T>
-  const T& pick(const std::vector<T>& v) { return v[below(static_cast<int>(v.size()))]; }
+  const T& pick(const std::vector<T>& v) {
+    return v[below(static_cast<int>(v.size()))];
+  }
 
  private:
   std::mt19937 rng_;
@@ -52,8 +54,8 @@ std::string shift(const std::string& day, int offset) {
 
 std::string stamp(int n) {
   char out[32];
-  std::snprintf(out, sizeof out, "2029-%02d-%02dT%02d:%02d:%02dZ", 1 + n % 12, 1 + n % 28,
-                n % 24, n % 60, (n / 60) % 60);
+  std::snprintf(out, sizeof out, "2029-%02d-%02dT%02d:%02d:%02dZ", 1 + n % 12, 1 + n % 28, n % 24,
+                n % 60, (n / 60) % 60);
   return out;
 }
 
@@ -84,16 +86,16 @@ Result<SyntheticIds> fill_synthetic(Store& store, const SyntheticShape& shape) {
   auto project_stmt = BRINDO_TRY(c.prepare(
       "INSERT INTO projects (id, title, area_id, status, sort, completed_at, created_at, deleted, "
       "icon) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"));
-  const std::vector<std::string> statuses = {"active", "active", "active", "someday", "done",
-                                             "dropped"};
+  const std::vector<std::string> statuses = {"active",  "active", "active",
+                                             "someday", "done",   "dropped"};
   for (int i = 0; i < shape.projects; ++i) {
     projects.push_back("proj-" + std::to_string(i));
     const auto& status = g.pick(statuses);
     BRINDO_TRY(project_stmt.execute(
         {projects.back(), "Project " + g.pick(kWords) + " " + std::to_string(i),
          g.chance(0.7) ? SqlArg(g.pick(areas)) : SqlArg(nullptr), status, g.below(50),
-         status == "done" ? SqlArg(stamp(i)) : SqlArg(nullptr), stamp(i),
-         g.chance(0.05) ? 1 : 0, nullptr}));
+         status == "done" ? SqlArg(stamp(i)) : SqlArg(nullptr), stamp(i), g.chance(0.05) ? 1 : 0,
+         nullptr}));
     if (shape.assignees)
       for (const auto& person : {"ann", "bob"})
         if (g.chance(0.3))
@@ -126,8 +128,8 @@ Result<SyntheticIds> fill_synthetic(Store& store, const SyntheticShape& shape) {
   auto completion_stmt = BRINDO_TRY(c.prepare(
       "INSERT INTO completions (id, task_id, completed_at, due, created_at, deleted) VALUES (?1, "
       "?2, ?3, ?4, ?5, ?6)"));
-  const std::vector<std::string> lists = {"inbox", "next", "next", "next", "waiting", "someday",
-                                          "reminders"};
+  const std::vector<std::string> lists = {"inbox",   "next",    "next",     "next",
+                                          "waiting", "someday", "reminders"};
   const std::vector<int> near = {-40, -3, -1, 0, 1, 2, 5, 30};
   std::map<std::string, int> context_use, area_use, project_use;
   SyntheticIds ids;
@@ -155,20 +157,30 @@ Result<SyntheticIds> fill_synthetic(Store& store, const SyntheticShape& shape) {
     const std::string title = g.pick(kWords) + " " + g.pick(kWords) + " " + std::to_string(i);
     const std::string list = g.pick(lists);
     const std::string area = !in_project && g.chance(0.3) ? g.pick(areas) : "";
-    BRINDO_TRY(task_stmt.execute({
-        id, title, g.chance(0.2) ? "notes about " + g.pick(kWords) : std::string(), list,
-        in_project ? SqlArg(project) : SqlArg(nullptr), area.empty() ? SqlArg(nullptr) : SqlArg(area),
-        list == "waiting" && g.chance(0.7) ? SqlArg("Someone " + g.pick(kWords)) : SqlArg(nullptr),
-        due, defer, g.chance(0.05) ? SqlArg(shift(shape.day, 1) + "T09:00") : SqlArg(nullptr),
-        g.chance(0.85) ? 1 : 0, g.chance(0.08) ? 1 : 0, g.chance(0.03) ? 1 : 0,
-        assignee.empty() && !g.chance(0.01) ? SqlArg(nullptr) : SqlArg(assignee),
-        my_day.empty() ? SqlArg(nullptr) : SqlArg(my_day),
-        g.chance(0.04) ? SqlArg(R"({"kind":"weekly","interval":1,"daysOfWeek":["monday"]})")
-                       : (g.chance(0.005) ? SqlArg("bad") : SqlArg(nullptr)),
-        status, status == "done" ? SqlArg(stamp(i) + "") : SqlArg(nullptr),
-        static_cast<double>(g.below(shape.sort_values)) / (g.chance(0.5) ? 1.0 : 4.0),
-        stamp(g.below(shape.created_stamps)),
-        deleted ? 1 : 0, g.chance(0.02) ? SqlArg(g.below(10)) : SqlArg(nullptr)}));
+    BRINDO_TRY(task_stmt.execute(
+        {id,
+         title,
+         g.chance(0.2) ? "notes about " + g.pick(kWords) : std::string(),
+         list,
+         in_project ? SqlArg(project) : SqlArg(nullptr),
+         area.empty() ? SqlArg(nullptr) : SqlArg(area),
+         list == "waiting" && g.chance(0.7) ? SqlArg("Someone " + g.pick(kWords)) : SqlArg(nullptr),
+         due,
+         defer,
+         g.chance(0.05) ? SqlArg(shift(shape.day, 1) + "T09:00") : SqlArg(nullptr),
+         g.chance(0.85) ? 1 : 0,
+         g.chance(0.08) ? 1 : 0,
+         g.chance(0.03) ? 1 : 0,
+         assignee.empty() && !g.chance(0.01) ? SqlArg(nullptr) : SqlArg(assignee),
+         my_day.empty() ? SqlArg(nullptr) : SqlArg(my_day),
+         g.chance(0.04) ? SqlArg(R"({"kind":"weekly","interval":1,"daysOfWeek":["monday"]})")
+                        : (g.chance(0.005) ? SqlArg("bad") : SqlArg(nullptr)),
+         status,
+         status == "done" ? SqlArg(stamp(i) + "") : SqlArg(nullptr),
+         static_cast<double>(g.below(shape.sort_values)) / (g.chance(0.5) ? 1.0 : 4.0),
+         stamp(g.below(shape.created_stamps)),
+         deleted ? 1 : 0,
+         g.chance(0.02) ? SqlArg(g.below(10)) : SqlArg(nullptr)}));
     if (open && !deleted) {
       if (in_project) ++project_use[project];
       if (!area.empty()) ++area_use[area];
@@ -192,10 +204,10 @@ Result<SyntheticIds> fill_synthetic(Store& store, const SyntheticShape& shape) {
     }
     if (g.chance(0.01))
       for (int k = 0, n = 1 + g.below(40); k < n; ++k)
-        BRINDO_TRY(completion_stmt.execute(
-            {"done-" + std::to_string(completion_n++), id,
-             g.chance(0.05) ? SqlArg(nullptr) : SqlArg(stamp(k)), shift(shape.day, -k % 20),
-             stamp(k), g.chance(0.05) ? 1 : 0}));
+        BRINDO_TRY(
+            completion_stmt.execute({"done-" + std::to_string(completion_n++), id,
+                                     g.chance(0.05) ? SqlArg(nullptr) : SqlArg(stamp(k)),
+                                     shift(shape.day, -k % 20), stamp(k), g.chance(0.05) ? 1 : 0}));
     if (best_task < 0 && task_links >= 1 && task_steps >= 2 && open) {
       best_task = i;
       ids.task = id;
@@ -212,10 +224,11 @@ Result<SyntheticIds> fill_synthetic(Store& store, const SyntheticShape& shape) {
   ids.context = busiest(context_use, contexts);
   ids.area = busiest(area_use, areas);
   ids.project = busiest(project_use, projects);
-  BRINDO_TRY(c.execute(
-      "INSERT INTO attachments (id, task_id, name, path, size, created_at, deleted) VALUES ('att-1', "
-      "?1, 'a.txt', 'att-1/a.txt', 10, ?2, 0)",
-      {ids.task, stamp(1)}));
+  BRINDO_TRY(
+      c.execute("INSERT INTO attachments (id, task_id, name, path, size, created_at, deleted) "
+                "VALUES ('att-1', "
+                "?1, 'a.txt', 'att-1/a.txt', 10, ?2, 0)",
+                {ids.task, stamp(1)}));
   BRINDO_TRY(c.execute_batch("COMMIT"));
   return ids;
 }

@@ -65,7 +65,8 @@ SharedStore open_device(const fs::path& path) {
 int main(int argc, char** argv) {
   const long changes = argc > 1 ? std::atol(argv[1]) : 100'000;
   const long tasks = (changes + 3) / 4;  // created_at, title, notes and deleted per task
-  const fs::path dir = fs::temp_directory_path() / ("brindo-bench-sync-" + std::to_string(::getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("brindo-bench-sync-" + std::to_string(::getpid()));
   fs::create_directories(dir);
 
   sync_server::ServerOptions options;
@@ -110,13 +111,14 @@ int main(int argc, char** argv) {
 
   std::printf("changes written on A:   %llu in %.2f s\n",
               static_cast<unsigned long long>(sent.sent), write_s);
-  std::printf("A sends:                %.2f s, %llu requests, %llu bytes sent, %llu bytes received\n",
-              send_s, static_cast<unsigned long long>(up->requests),
-              static_cast<unsigned long long>(up->sent), static_cast<unsigned long long>(up->received));
-  std::printf("B receives and applies: %.2f s, %llu requests, %llu bytes sent, %llu bytes received\n",
-              receive_s, static_cast<unsigned long long>(down->requests),
-              static_cast<unsigned long long>(down->sent),
-              static_cast<unsigned long long>(down->received));
+  std::printf(
+      "A sends:                %.2f s, %llu requests, %llu bytes sent, %llu bytes received\n",
+      send_s, static_cast<unsigned long long>(up->requests),
+      static_cast<unsigned long long>(up->sent), static_cast<unsigned long long>(up->received));
+  std::printf(
+      "B receives and applies: %.2f s, %llu requests, %llu bytes sent, %llu bytes received\n",
+      receive_s, static_cast<unsigned long long>(down->requests),
+      static_cast<unsigned long long>(down->sent), static_cast<unsigned long long>(down->received));
   std::printf("B received %llu changes, applied %llu\n",
               static_cast<unsigned long long>(got.received),
               static_cast<unsigned long long>(got.applied));

@@ -13,7 +13,8 @@ Json reply_object(const Result<Json>& result) {
   if (result && result->is_binary()) {
     // A raw answer (a file's bytes) as the list of its bytes.
     const auto& bytes = result->get_binary();
-    out["ok"] = Json::object({{"bytes", Json(std::vector<std::uint8_t>(bytes.begin(), bytes.end()))}});
+    out["ok"] =
+        Json::object({{"bytes", Json(std::vector<std::uint8_t>(bytes.begin(), bytes.end()))}});
   } else if (result) {
     out["ok"] = *result;
   } else {

@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
     table << "    {\"/" << escaped_key(name) << "\", \"" << brindo::content_type_for_file(name)
           << "\", kFile" << i << ", sizeof kFile" << i << ", " << plain.size() << "},\n";
   }
-  code << "const EmbeddedAsset kAssets[] = {\n" << table.str() << "};\n\n}  // namespace\n\n"
+  code << "const EmbeddedAsset kAssets[] = {\n"
+       << table.str() << "};\n\n}  // namespace\n\n"
        << "AssetSet " << function << "() { return kAssets; }\n\n}  // namespace brindo\n";
 
   const std::string tmp = out_path + ".tmp";

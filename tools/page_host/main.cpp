@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "brindo_cmd/script_platform.h"
 #include "commands/app_state.h"
 #include "commands/command_table.h"
 #include "commands/worker_pool.h"
@@ -33,7 +34,6 @@
 #include "page/page_calls.h"
 #include "page/web_assets.h"
 #include "page_host/event_queue.h"
-#include "brindo_cmd/script_platform.h"
 #include "shell/backups.h"
 #include "shell/shell.h"
 #include "shell/shell_clock.h"
@@ -150,13 +150,17 @@ struct HostedShell {
   ServerSync sync;
   std::optional<Shell> shell;
 
-  HostedShell(EventQueue& events, int argc, char** argv, const HostOptions& options, DesktopActions& desktop)
-      : platform([&events](const std::string& event, const Json& payload) { events.push(event, payload); }) {
+  HostedShell(EventQueue& events, int argc, char** argv, const HostOptions& options,
+              DesktopActions& desktop)
+      : platform([&events](const std::string& event, const Json& payload) {
+          events.push(event, payload);
+        }) {
     ShellEnvironment env = ShellEnvironment::from_process(argc, argv);
     env.args.resize(1);  // no start link
     env.db_switch = options.db->string();
     env.link_test = false;
-    shell.emplace(ShellParts{platform, SystemShellClock::instance(), backups, sync}, std::move(env));
+    shell.emplace(ShellParts{platform, SystemShellClock::instance(), backups, sync},
+                  std::move(env));
     if (options.update_ca) shell->updater_settings().ca_file = *options.update_ca;
     shell->services().desktop = &desktop;
     shell->on_ready();
@@ -197,7 +201,8 @@ int main(int argc, char** argv) {
     services.tapped = &tapped;
     services.files = &files;
     services.desktop = &desktop;
-    sink = router_sink(router, services, [&pool](std::function<void()> w) { pool.spawn(std::move(w)); });
+    sink = router_sink(router, services,
+                       [&pool](std::function<void()> w) { pool.spawn(std::move(w)); });
   }
   const PageCallDispatcher dispatcher(shell, std::move(sink));
   const int port = options->port;
@@ -215,7 +220,8 @@ int main(int argc, char** argv) {
     std::promise<Result<Json>> answer;
     auto done = answer.get_future();
     if (call) {
-      dispatcher.dispatch(std::move(*call), [&answer](Result<Json> r) { answer.set_value(std::move(r)); });
+      dispatcher.dispatch(std::move(*call),
+                          [&answer](Result<Json> r) { answer.set_value(std::move(r)); });
     } else {
       answer.set_value(std::unexpected(call.error()));
     }
@@ -241,7 +247,8 @@ int main(int argc, char** argv) {
   server.Get("/__host/events", [&](const httplib::Request& req, httplib::Response& res) {
     long long after = -1;
     if (req.has_param("after")) after = std::atoll(req.get_param_value("after").c_str());
-    res.set_content(json_compact(events.after(after, std::chrono::seconds(20))), "application/json");
+    res.set_content(json_compact(events.after(after, std::chrono::seconds(20))),
+                    "application/json");
   });
   server.Get("/__host/opened", [&](const httplib::Request&, httplib::Response& res) {
     res.set_content(json_compact(Json(desktop.opened())), "application/json");
@@ -253,7 +260,8 @@ int main(int argc, char** argv) {
     send_asset(res, serve_asset(web_page_assets(), req.path));
   });
 
-  const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
+  const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1")
+                              : (server.bind_to_port("127.0.0.1", port) ? port : -1);
   if (bound < 0) {
     std::fprintf(stderr, "brindo-page-host: cannot listen on 127.0.0.1:%d\n", port);
     return 1;

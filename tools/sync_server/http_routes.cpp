@@ -168,11 +168,11 @@ httplib::Server::HandlerWithContentReader with_body(std::size_t limit, BodyHandl
 
 httplib::Server::HandlerWithContentReader post_route(FaultPlan& faults, std::string path,
                                                      std::size_t limit, Call call) {
-  return with_body(limit, [&faults, path = std::move(path), call = std::move(call)](
-                              const httplib::Request& req, httplib::Response& res,
-                              const std::string& body) {
-    serve(faults, path, call, req, res, body);
-  });
+  return with_body(
+      limit, [&faults, path = std::move(path), call = std::move(call)](
+                 const httplib::Request& req, httplib::Response& res, const std::string& body) {
+        serve(faults, path, call, req, res, body);
+      });
 }
 
 using ShareCall = Checked<Json> (SyncService::*)(const Credentials&, const Json&);
@@ -189,38 +189,38 @@ void install_share_route(httplib::Server& http, SyncService& service, FaultPlan&
 }
 
 void install_admin_routes(httplib::Server& http, FaultPlan& faults) {
-  http.Post("/admin/faults", with_body(kMaxJsonBody, [&faults](const httplib::Request&,
-                                                               httplib::Response& res,
-                                                               const std::string& text) {
-    const auto body = parse_json(text);
-    if (!body) return refuse(res, 400, body.error().message());
-    const Json list = body->is_array() ? *body : Json::array({*body});
-    std::vector<Fault> parsed;
-    for (const Json& item : list) {
-      auto fault = Fault::from_json(item);
-      if (!fault) return refuse(res, 400, fault.error().message());
-      parsed.push_back(std::move(*fault));
-    }
-    for (auto& f : parsed) faults.add(std::move(f));
-    answer(res, 200, Json{{"queued", parsed.size()}});
-  }));
-  http.Post("/admin/faults/clear", with_body(kMaxJsonBody, [&faults](const httplib::Request&,
-                                                                     httplib::Response& res,
-                                                                     const std::string&) {
-    faults.clear();
-    answer(res, 200, Json{{"cleared", true}});
-  }));
+  http.Post("/admin/faults",
+            with_body(kMaxJsonBody, [&faults](const httplib::Request&, httplib::Response& res,
+                                              const std::string& text) {
+              const auto body = parse_json(text);
+              if (!body) return refuse(res, 400, body.error().message());
+              const Json list = body->is_array() ? *body : Json::array({*body});
+              std::vector<Fault> parsed;
+              for (const Json& item : list) {
+                auto fault = Fault::from_json(item);
+                if (!fault) return refuse(res, 400, fault.error().message());
+                parsed.push_back(std::move(*fault));
+              }
+              for (auto& f : parsed) faults.add(std::move(f));
+              answer(res, 200, Json{{"queued", parsed.size()}});
+            }));
+  http.Post("/admin/faults/clear",
+            with_body(kMaxJsonBody, [&faults](const httplib::Request&, httplib::Response& res,
+                                              const std::string&) {
+              faults.clear();
+              answer(res, 200, Json{{"cleared", true}});
+            }));
 }
 
 // Bodies are read only by the POST endpoints above, each up to its own limit: a POST anywhere
 // else, and every method that may carry a body but that no endpoint takes, is refused before
 // any of its body is read.
 void refuse_other_bodies(httplib::Server& http) {
-  http.Post(R"([\s\S]*)", [](const httplib::Request&, httplib::Response& res,
-                            const httplib::ContentReader&) {
-    net::DeadlineServer::close_after_answer();
-    refuse(res, 404, "no such endpoint");
-  });
+  http.Post(R"([\s\S]*)",
+            [](const httplib::Request&, httplib::Response& res, const httplib::ContentReader&) {
+              net::DeadlineServer::close_after_answer();
+              refuse(res, 404, "no such endpoint");
+            });
   http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
     if (req.method == "GET" || req.method == "HEAD" || req.method == "POST")
       return httplib::Server::HandlerResponse::Unhandled;
@@ -250,39 +250,36 @@ std::string_view status_text(int status) {
 void install_routes(httplib::Server& http, SyncService& service, FaultPlan& faults,
                     const ServerOptions& options) {
   const std::size_t json_limit = std::min(kMaxJsonBody, options.max_body_bytes);
-  http.Get("/v1/pull", get_route(faults, "/v1/pull",
-                                 [&service](const httplib::Request& req, PageFaults page,
-                                            const std::string&) {
-                                   const auto after = after_param(req);
-                                   if (!after) return Checked<Json>(std::unexpected(after.error()));
-                                   return service.pull(credentials_of(req), space_param(req),
-                                                       *after, page);
-                                 }));
-  http.Post("/v1/push", post_route(faults, "/v1/push", options.max_body_bytes,
-                                   [&service](const httplib::Request& req, PageFaults,
-                                              const std::string& body) {
-                                     const bool is_file = req.get_header_value("X-Kind") == "file";
-                                     return service.push(credentials_of(req), space_param(req),
-                                                         is_file, body);
-                                   }));
-  http.Get("/v1/wait", get_route(faults, "/v1/wait",
-                                 [&service](const httplib::Request& req, PageFaults,
-                                            const std::string&) {
-                                   const auto after = after_param(req);
-                                   if (!after) return Checked<Json>(std::unexpected(after.error()));
-                                   const auto spaces = wait_spaces(req);
-                                   if (!spaces)
-                                     return Checked<Json>(std::unexpected(spaces.error()));
-                                   return service.wait(credentials_of(req), *after, *spaces);
-                                 }));
-  http.Post("/v1/share/peek", post_route(faults, "/v1/share/peek", json_limit,
-                                         [&service](const httplib::Request&, PageFaults,
-                                                    const std::string& text) {
-                                           const auto body = json_body(text);
-                                           if (!body)
-                                             return Checked<Json>(std::unexpected(body.error()));
-                                           return service.share_peek(*body);
-                                         }));
+  http.Get("/v1/pull",
+           get_route(faults, "/v1/pull",
+                     [&service](const httplib::Request& req, PageFaults page, const std::string&) {
+                       const auto after = after_param(req);
+                       if (!after) return Checked<Json>(std::unexpected(after.error()));
+                       return service.pull(credentials_of(req), space_param(req), *after, page);
+                     }));
+  http.Post(
+      "/v1/push",
+      post_route(faults, "/v1/push", options.max_body_bytes,
+                 [&service](const httplib::Request& req, PageFaults, const std::string& body) {
+                   const bool is_file = req.get_header_value("X-Kind") == "file";
+                   return service.push(credentials_of(req), space_param(req), is_file, body);
+                 }));
+  http.Get("/v1/wait",
+           get_route(faults, "/v1/wait",
+                     [&service](const httplib::Request& req, PageFaults, const std::string&) {
+                       const auto after = after_param(req);
+                       if (!after) return Checked<Json>(std::unexpected(after.error()));
+                       const auto spaces = wait_spaces(req);
+                       if (!spaces) return Checked<Json>(std::unexpected(spaces.error()));
+                       return service.wait(credentials_of(req), *after, *spaces);
+                     }));
+  http.Post("/v1/share/peek",
+            post_route(faults, "/v1/share/peek", json_limit,
+                       [&service](const httplib::Request&, PageFaults, const std::string& text) {
+                         const auto body = json_body(text);
+                         if (!body) return Checked<Json>(std::unexpected(body.error()));
+                         return service.share_peek(*body);
+                       }));
   const std::pair<const char*, ShareCall> shares[] = {
       {"/v1/share/create", &SyncService::share_create},
       {"/v1/share/invite", &SyncService::share_invite},

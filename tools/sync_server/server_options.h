@@ -16,19 +16,19 @@
 namespace brindo::sync_server {
 
 struct ServerOptions {
-  std::string host = "127.0.0.1";                         // loopback unless chosen otherwise
-  int port = 8787;                                        // 0 picks a free port
-  std::filesystem::path db_path;                          // the SQLite file; required
-  std::chrono::milliseconds hold{25000};                  // longest wait of a long poll
-  std::int64_t page_bytes = 8 * 1024 * 1024;              // base64 bytes of blobs per pull page
-  std::int64_t page_items = 1000;                         // blobs per pull page
-  std::size_t max_body_bytes = 64 * 1024 * 1024;          // largest request body
-  std::int64_t file_quota_bytes = std::int64_t{1} << 30;  // attachment space per account or space
+  std::string host = "127.0.0.1";                           // loopback unless chosen otherwise
+  int port = 8787;                                          // 0 picks a free port
+  std::filesystem::path db_path;                            // the SQLite file; required
+  std::chrono::milliseconds hold{25000};                    // longest wait of a long poll
+  std::int64_t page_bytes = 8 * 1024 * 1024;                // base64 bytes of blobs per pull page
+  std::int64_t page_items = 1000;                           // blobs per pull page
+  std::size_t max_body_bytes = 64 * 1024 * 1024;            // largest request body
+  std::int64_t file_quota_bytes = std::int64_t{1} << 30;    // attachment space per account or space
   std::int64_t change_quota_bytes = std::int64_t{1} << 30;  // change batches per account or space
-  std::int64_t invite_ttl_ms = 7LL * 24 * 3600 * 1000;    // how long an invite can be used
-  std::size_t threads = 64;                           // concurrent requests (long polls hold one)
-  std::size_t polls_per_account = 4;                  // long polls one account may have waiting
-  std::chrono::milliseconds head_deadline{10000};     // a request's line and headers, from its start
+  std::int64_t invite_ttl_ms = 7LL * 24 * 3600 * 1000;      // how long an invite can be used
+  std::size_t threads = 64;                        // concurrent requests (long polls hold one)
+  std::size_t polls_per_account = 4;               // long polls one account may have waiting
+  std::chrono::milliseconds head_deadline{10000};  // a request's line and headers, from its start
   std::chrono::milliseconds request_deadline{60000};  // a whole request, body included
   bool test_faults = false;                           // serve /admin/faults
   bool log_requests = false;                          // one line per request on standard error
@@ -40,9 +40,7 @@ inline constexpr std::chrono::milliseconds kMaxHold{50000};
 
 // How many long polls may wait at once, all accounts together: half the threads, so that the
 // other calls always find some free.
-inline std::size_t max_waiting_polls(const ServerOptions& options) {
-  return options.threads / 2;
-}
+inline std::size_t max_waiting_polls(const ServerOptions& options) { return options.threads / 2; }
 
 // Checks the values that must make sense together (hold within kMaxHold, positive sizes, ...).
 Status validate_options(const ServerOptions& options);

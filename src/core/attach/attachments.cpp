@@ -88,7 +88,8 @@ Result<std::vector<std::string>> attach_files(Store& store, const fs::path& file
 
   std::vector<CopiedFile> files;
   files.reserve(sources.size());
-  for (const fs::path& source : sources) files.push_back(BRINDO_TRY(copy_one(store, files_folder, source)));
+  for (const fs::path& source : sources)
+    files.push_back(BRINDO_TRY(copy_one(store, files_folder, source)));
 
   auto txn = BRINDO_TRY(begin_txn(store, attach_label(files, title), TxnKind::Do));
   std::vector<std::string> ids;

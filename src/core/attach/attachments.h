@@ -32,11 +32,11 @@ std::filesystem::path files_dir(const std::filesystem::path& db_path);
 // deleted task is accepted). Then each file, in order, is copied into a new UUID folder under
 // `files_folder`: the row's `name` is attachment_display_name of the path's last component at
 // the store's local time now ("file" when the path has none), the copy is written under
-// attachment_file_name of it, and `path` is the folder's UUID, "/", that file name. A failure fails with the context "creating <folder>"
-// or "copying <source>" over the system's message; copies made before it stay and no row is
-// written. Finally one "do" transaction inserts a row per file (task_id, name, path, size),
-// labelled `Attach "<name>" to "<title>"` for one file or `Attach <n> files to "<title>"`
-// (title shortened to 40 characters plus "..."). Store errors roll it back.
+// attachment_file_name of it, and `path` is the folder's UUID, "/", that file name. A failure fails
+// with the context "creating <folder>" or "copying <source>" over the system's message; copies made
+// before it stay and no row is written. Finally one "do" transaction inserts a row per file
+// (task_id, name, path, size), labelled `Attach "<name>" to "<title>"` for one file or `Attach <n>
+// files to "<title>"` (title shortened to 40 characters plus "..."). Store errors roll it back.
 [[nodiscard]] Result<std::vector<std::string>> attach_files(
     Store& store, const std::filesystem::path& files_folder, std::string_view task_id,
     std::span<const std::filesystem::path> sources);

@@ -51,7 +51,7 @@ Result<std::uint64_t> copy_contents(int in, int out) {
     }
     if (n == 0) return total;
     if (const int err = write_all(out, std::span(reinterpret_cast<const std::uint8_t*>(buf),
-                                                   static_cast<std::size_t>(n))))
+                                                 static_cast<std::size_t>(n))))
       return fail_errno(err);
     total += static_cast<std::uint64_t>(n);
   }

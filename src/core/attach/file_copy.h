@@ -2,8 +2,9 @@
 // Copying one attachment file. The copy is written under a temporary name in a scratch folder,
 // synced to the disk, renamed into place once complete and its folder synced, so a reader of
 // the target folder never sees half a file and a row committed afterwards never points at a
-// file a power cut could take away: the backup mirror (files_mirror.h) passes over files still being copied because their
-// temporary names lie directly in the attachments folder, where it never looks.
+// file a power cut could take away: the backup mirror (files_mirror.h) passes over files still
+// being copied because their temporary names lie directly in the attachments folder, where it never
+// looks.
 //
 // Attachments are the user's own documents: copies are created readable and writable by the
 // owner only (0600), whatever the source's mode, and folders made for them are owner-only (0700).

@@ -11,7 +11,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::unexpected<Error> fail_fs(const std::error_code& ec) { return fail(ec.message(), ErrorKind::kIo); }
+std::unexpected<Error> fail_fs(const std::error_code& ec) {
+  return fail(ec.message(), ErrorKind::kIo);
+}
 
 // The entries of `folder`, sorted by path so that copies run in a stable order.
 Result<std::vector<fs::directory_entry>> list_folder(const fs::path& folder) {

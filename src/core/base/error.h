@@ -14,13 +14,13 @@ namespace brindo {
 // What sort of failure an error is, for code that acts on failures (the busy retry, a reply's
 // status) rather than only showing them.
 enum class ErrorKind : std::uint8_t {
-  kOther,          // nothing more is known
-  kBusy,           // another connection holds the database; trying again may succeed
-  kNotFound,       // the thing asked for does not exist
-  kRefusedInput,   // the caller's input was refused
-  kIo,             // reading or writing a file failed
-  kNetwork,        // a network exchange failed
-  kCorrupt,        // stored or received data cannot be read
+  kOther,         // nothing more is known
+  kBusy,          // another connection holds the database; trying again may succeed
+  kNotFound,      // the thing asked for does not exist
+  kRefusedInput,  // the caller's input was refused
+  kIo,            // reading or writing a file failed
+  kNetwork,       // a network exchange failed
+  kCorrupt,       // stored or received data cannot be read
 };
 
 class Error {
@@ -96,11 +96,10 @@ Result<T> with_context(Result<T> result, std::string context) {
 
 // Evaluates a Result expression; on failure returns its error from the enclosing function,
 // otherwise yields the value (nothing for Status). Uses GCC's statement expressions.
-#define BRINDO_TRY(expr)                                                       \
-  ({                                                                           \
-    auto&& brindo_try_result_ = (expr);                                        \
-    if (!brindo_try_result_)                                                   \
-      return ::std::unexpected<::brindo::Error>(                               \
-          ::std::move(brindo_try_result_).error());                            \
-    ::std::move(brindo_try_result_).value();                                   \
+#define BRINDO_TRY(expr)                                                                  \
+  ({                                                                                      \
+    auto&& brindo_try_result_ = (expr);                                                   \
+    if (!brindo_try_result_)                                                              \
+      return ::std::unexpected<::brindo::Error>(::std::move(brindo_try_result_).error()); \
+    ::std::move(brindo_try_result_).value();                                              \
   })

@@ -15,8 +15,8 @@ std::string float_text(double d) {
 }
 
 Error invalid_value(const JsonNode& node, std::string_view expected) {
-  return json_custom_error(node, "invalid value: " + json_unexpected(node) + ", expected " +
-                                     std::string(expected));
+  return json_custom_error(
+      node, "invalid value: " + json_unexpected(node) + ", expected " + std::string(expected));
 }
 
 template <class T>
@@ -33,14 +33,22 @@ Result<T> decode_unsigned(const JsonNode& node, std::string_view name) {
 
 std::string json_unexpected(const JsonNode& node) {
   switch (node.type) {
-    case JsonNode::Type::Null: return "null";
-    case JsonNode::Type::Bool: return node.boolean ? "boolean `true`" : "boolean `false`";
-    case JsonNode::Type::Int: return "integer `" + std::to_string(node.int_value) + "`";
-    case JsonNode::Type::Uint: return "integer `" + std::to_string(node.uint_value) + "`";
-    case JsonNode::Type::Float: return "floating point `" + float_text(node.float_value) + "`";
-    case JsonNode::Type::String: return "string " + quote_debug(node.text);
-    case JsonNode::Type::Array: return "sequence";
-    case JsonNode::Type::Object: return "map";
+    case JsonNode::Type::Null:
+      return "null";
+    case JsonNode::Type::Bool:
+      return node.boolean ? "boolean `true`" : "boolean `false`";
+    case JsonNode::Type::Int:
+      return "integer `" + std::to_string(node.int_value) + "`";
+    case JsonNode::Type::Uint:
+      return "integer `" + std::to_string(node.uint_value) + "`";
+    case JsonNode::Type::Float:
+      return "floating point `" + float_text(node.float_value) + "`";
+    case JsonNode::Type::String:
+      return "string " + quote_debug(node.text);
+    case JsonNode::Type::Array:
+      return "sequence";
+    case JsonNode::Type::Object:
+      return "map";
   }
   return "null";
 }
@@ -50,8 +58,8 @@ Error json_custom_error(const JsonNode& node, std::string_view reason) {
 }
 
 Error json_invalid_type(const JsonNode& node, std::string_view expected) {
-  return json_custom_error(node, "invalid type: " + json_unexpected(node) + ", expected " +
-                                     std::string(expected));
+  return json_custom_error(
+      node, "invalid type: " + json_unexpected(node) + ", expected " + std::string(expected));
 }
 
 Result<std::string> decode_string(const JsonNode& node) {
@@ -86,10 +94,14 @@ Result<std::uint8_t> decode_u8(const JsonNode& node) {
 
 Result<double> decode_f64(const JsonNode& node) {
   switch (node.type) {
-    case JsonNode::Type::Float: return node.float_value;
-    case JsonNode::Type::Int: return static_cast<double>(node.int_value);
-    case JsonNode::Type::Uint: return static_cast<double>(node.uint_value);
-    default: return fail(json_invalid_type(node, "f64"));
+    case JsonNode::Type::Float:
+      return node.float_value;
+    case JsonNode::Type::Int:
+      return static_cast<double>(node.int_value);
+    case JsonNode::Type::Uint:
+      return static_cast<double>(node.uint_value);
+    default:
+      return fail(json_invalid_type(node, "f64"));
   }
 }
 

@@ -16,12 +16,18 @@ std::string json_error_text(std::string_view reason, JsonPos pos) {
 
 Json JsonNode::to_json() const {
   switch (type) {
-    case Type::Null: return Json(nullptr);
-    case Type::Bool: return Json(boolean);
-    case Type::Int: return Json(int_value);
-    case Type::Uint: return Json(uint_value);
-    case Type::Float: return Json(float_value);
-    case Type::String: return Json(text);
+    case Type::Null:
+      return Json(nullptr);
+    case Type::Bool:
+      return Json(boolean);
+    case Type::Int:
+      return Json(int_value);
+    case Type::Uint:
+      return Json(uint_value);
+    case Type::Float:
+      return Json(float_value);
+    case Type::String:
+      return Json(text);
     case Type::Array: {
       Json out = Json::array();
       for (const auto& item : items) out.push_back(item.to_json());
@@ -244,10 +250,14 @@ class Reader {
       if (at_end()) return error("EOF while parsing a string");
       const char h = text_[index_++];
       v <<= 4;
-      if (h >= '0' && h <= '9') v |= static_cast<unsigned>(h - '0');
-      else if (h >= 'a' && h <= 'f') v |= static_cast<unsigned>(h - 'a' + 10);
-      else if (h >= 'A' && h <= 'F') v |= static_cast<unsigned>(h - 'A' + 10);
-      else return error("invalid escape");
+      if (h >= '0' && h <= '9')
+        v |= static_cast<unsigned>(h - '0');
+      else if (h >= 'a' && h <= 'f')
+        v |= static_cast<unsigned>(h - 'a' + 10);
+      else if (h >= 'A' && h <= 'F')
+        v |= static_cast<unsigned>(h - 'A' + 10);
+      else
+        return error("invalid escape");
     }
     return v;
   }
@@ -268,14 +278,30 @@ class Reader {
       if (at_end()) return error("EOF while parsing a string");
       const char e = text_[index_++];
       switch (e) {
-        case '"': raw += '"'; break;
-        case '\\': raw += '\\'; break;
-        case '/': raw += '/'; break;
-        case 'b': raw += '\b'; break;
-        case 'f': raw += '\f'; break;
-        case 'n': raw += '\n'; break;
-        case 'r': raw += '\r'; break;
-        case 't': raw += '\t'; break;
+        case '"':
+          raw += '"';
+          break;
+        case '\\':
+          raw += '\\';
+          break;
+        case '/':
+          raw += '/';
+          break;
+        case 'b':
+          raw += '\b';
+          break;
+        case 'f':
+          raw += '\f';
+          break;
+        case 'n':
+          raw += '\n';
+          break;
+        case 'r':
+          raw += '\r';
+          break;
+        case 't':
+          raw += '\t';
+          break;
         case 'u': {
           unsigned cp = BRINDO_TRY(parse_hex4());
           if (cp >= 0xDC00 && cp <= 0xDFFF) return error("lone leading surrogate in hex escape");

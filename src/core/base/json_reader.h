@@ -34,11 +34,11 @@ class JsonNode {
 
   Type type = Type::Null;
   bool boolean = false;
-  std::int64_t int_value = 0;     // Type::Int: negative integers
-  std::uint64_t uint_value = 0;   // Type::Uint: non-negative integers
-  double float_value = 0;         // Type::Float
-  std::string text;               // Type::String
-  std::vector<JsonNode> items;    // Type::Array items, or Type::Object member values
+  std::int64_t int_value = 0;    // Type::Int: negative integers
+  std::uint64_t uint_value = 0;  // Type::Uint: non-negative integers
+  double float_value = 0;        // Type::Float
+  std::string text;              // Type::String
+  std::vector<JsonNode> items;   // Type::Array items, or Type::Object member values
   // Type::Object member keys, parallel to `items`; a repeated key stays repeated.
   std::vector<std::pair<std::string, JsonPos>> keys;  // key and the position just after it
 

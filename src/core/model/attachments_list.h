@@ -14,7 +14,7 @@ namespace brindo {
 
 struct AttachmentInfo {
   std::string id;
-  std::string name;  // the display name
+  std::string name;       // the display name
   std::int64_t size = 0;  // bytes
   std::string created_at;
 

@@ -77,8 +77,8 @@ std::string choose_list(const Placement& placement, bool repeats) {
   if (placement.list && *placement.list != "inbox") return *placement.list;
   if (repeats) return "next";
   if (placement.list) return "inbox";
-  const bool placed = placement.project_id || placement.area_id || placement.context_id ||
-                      placement.my_day;
+  const bool placed =
+      placement.project_id || placement.area_id || placement.context_id || placement.my_day;
   return placed ? "next" : "inbox";
 }
 

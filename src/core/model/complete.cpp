@@ -45,11 +45,9 @@ Status move_on(Txn& txn, std::string_view task_id, const TaskToComplete& task,
   const CivilDate next = BRINDO_TRY(next_occurrence(rule, due));
   const std::int64_t shift = days_since_epoch(next) - days_since_epoch(due);
 
-  BRINDO_TRY(insert_row_with_id(txn, EntityKind::Completion,
-                                std::string(task_id) + ":" + due_text,
-                                {{"task_id", std::string(task_id)},
-                                 {"completed_at", now},
-                                 {"due", due_text}}));
+  BRINDO_TRY(insert_row_with_id(
+      txn, EntityKind::Completion, std::string(task_id) + ":" + due_text,
+      {{"task_id", std::string(task_id)}, {"completed_at", now}, {"due", due_text}}));
   BRINDO_TRY(set_field(txn, EntityKind::Task, task_id, "due", format_date(next)));
   if (task.defer_until.is_string()) {
     const auto start = parse_date(task.defer_until.get_ref<const std::string&>());
@@ -92,8 +90,8 @@ Status complete(Store& store, std::string_view task_id) {
 
 Status reopen(Store& store, std::string_view task_id) {
   Txn txn = BRINDO_TRY(begin_txn(store, "", TxnKind::Do));
-  txn.relabel(quoted_label(
-      "Reopen", BRINDO_TRY(read_text_field(store, EntityKind::Task, task_id, "title"))));
+  txn.relabel(quoted_label("Reopen",
+                           BRINDO_TRY(read_text_field(store, EntityKind::Task, task_id, "title"))));
   BRINDO_TRY(set_field(txn, EntityKind::Task, task_id, "status", "open"));
   BRINDO_TRY(set_field(txn, EntityKind::Task, task_id, "completed_at", nullptr));
   BRINDO_TRY(commit_txn(std::move(txn)));

@@ -8,9 +8,9 @@ namespace {
 
 Status tag(Txn& txn, std::string_view link_id, std::string_view task_id,
            std::string_view context_id) {
-  BRINDO_TRY(insert_row_with_id(txn, EntityKind::TaskContext, link_id,
-                                {{"task_id", std::string(task_id)},
-                                 {"context_id", std::string(context_id)}}));
+  BRINDO_TRY(insert_row_with_id(
+      txn, EntityKind::TaskContext, link_id,
+      {{"task_id", std::string(task_id)}, {"context_id", std::string(context_id)}}));
   const auto list = BRINDO_TRY(
       txn.store().conn.query_value<std::string>("SELECT list FROM tasks WHERE id = ?1", {task_id}));
   if (list == "inbox") BRINDO_TRY(set_field(txn, EntityKind::Task, task_id, "list", "next"));

@@ -42,14 +42,12 @@ std::string count_statement(ViewKind kind, ReminderSwitches switches, bool rewri
   const bool up = view_uses_up_rule(kind);
   std::string sql = up ? next_first_with() : std::string();
   sql += "SELECT count(*)\nFROM tasks t";
-  if (view_reads_open_tasks(kind) && kind != ViewKind::Area)
-    sql += " INDEXED BY tasks_open_rows";
+  if (view_reads_open_tasks(kind) && kind != ViewKind::Area) sql += " INDEXED BY tasks_open_rows";
   // The search tests every live task; table order reads each page once.
   if (kind == ViewKind::Search) sql += " NOT INDEXED";
   if (view_names_project(kind) || area)
     sql += "\nLEFT JOIN projects p ON p.id = t.project_id AND p.deleted = 0";
-  if (area)
-    sql += "\nLEFT JOIN areas a ON a.id = " + std::string(kTaskArea) + " AND a.deleted = 0";
+  if (area) sql += "\nLEFT JOIN areas a ON a.id = " + std::string(kTaskArea) + " AND a.deleted = 0";
   if (up) sql += "\n" + std::string(kNextFirstJoin);
   sql += "\nWHERE " + view_condition(kind, switches, SqlForm::Fast);
   return rewrite ? apply_effective_list(sql) : sql;
@@ -69,12 +67,10 @@ Result<std::int64_t> count_rows(Store& store, const View& v, std::string_view da
 
 }  // namespace
 
-Result<std::int64_t> view_length(Store& store, const View& v, std::string_view day,
-                                 ReadPath path) {
+Result<std::int64_t> view_length(Store& store, const View& v, std::string_view day, ReadPath path) {
   if (path == ReadPath::Fast) {
     ReminderSwitches switches;
-    if (view_uses_reminder_switches(v.kind))
-      switches = BRINDO_TRY(read_reminder_switches(store));
+    if (view_uses_reminder_switches(v.kind)) switches = BRINDO_TRY(read_reminder_switches(store));
     return count_rows(store, v, day, switches, BRINDO_TRY(any_live_assignee(store)));
   }
   auto rows = BRINDO_TRY(view(store, v, day, path));
@@ -82,7 +78,8 @@ Result<std::int64_t> view_length(Store& store, const View& v, std::string_view d
 }
 
 Result<std::int64_t> count_overdue(Store& store, std::string_view day) {
-  std::string sql = "SELECT count(*) FROM tasks t LEFT JOIN projects p ON p.id = t.project_id WHERE ";
+  std::string sql =
+      "SELECT count(*) FROM tasks t LEFT JOIN projects p ON p.id = t.project_id WHERE ";
   sql += view_sql::kOpenTask;
   sql += " AND ";
   sql += view_sql::kActiveProject;

@@ -32,8 +32,7 @@ Json to_json(const ViewCounts& counts);
 
 // The number of rows `view` gives for `day` (LIMITs included), or its error. The fast path
 // counts with count(*) over the same condition instead of reading the rows.
-[[nodiscard]] Result<std::int64_t> view_length(Store& store, const View& view,
-                                               std::string_view day,
+[[nodiscard]] Result<std::int64_t> view_length(Store& store, const View& view, std::string_view day,
                                                ReadPath path = ReadPath::Fast);
 
 // Live open tasks due before `day`, outside Someday/Maybe and Reminders, whose project (live or

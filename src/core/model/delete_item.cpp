@@ -14,8 +14,8 @@ namespace {
 Result<std::vector<std::string>> live_rows_pointing_at(Store& store, std::string_view table,
                                                        std::string_view column,
                                                        std::string_view id) {
-  const std::string sql = "SELECT id FROM " + std::string(table) + " WHERE " +
-                          std::string(column) + " = ?1 AND deleted = 0";
+  const std::string sql = "SELECT id FROM " + std::string(table) + " WHERE " + std::string(column) +
+                          " = ?1 AND deleted = 0";
   return store.conn.query_column<std::string>(sql, {id});
 }
 

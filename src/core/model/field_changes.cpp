@@ -40,8 +40,7 @@ Status check_field_value(std::string_view owner, std::string_view field, FieldVa
       needs = "a number";
       break;
   }
-  return fail(std::string(owner) + " field " + std::string(field) + " needs " +
-              std::string(needs));
+  return fail(std::string(owner) + " field " + std::string(field) + " needs " + std::string(needs));
 }
 
 }  // namespace brindo

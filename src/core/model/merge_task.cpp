@@ -29,11 +29,11 @@ struct Attachments {
 };
 
 Result<TitleNotes> read_task(Connection& conn, std::string_view id) {
-  return conn.query_row("SELECT title, notes FROM tasks WHERE id = ?1 AND deleted = 0", {id},
-                        [](const Statement& s) -> Result<TitleNotes> {
-                          return TitleNotes{BRINDO_TRY(s.get<std::string>(0)),
-                                            BRINDO_TRY(s.get<std::string>(1))};
-                        });
+  return conn.query_row(
+      "SELECT title, notes FROM tasks WHERE id = ?1 AND deleted = 0", {id},
+      [](const Statement& s) -> Result<TitleNotes> {
+        return TitleNotes{BRINDO_TRY(s.get<std::string>(0)), BRINDO_TRY(s.get<std::string>(1))};
+      });
 }
 
 Result<Attachments> read_attachments(Connection& conn, std::string_view task_id) {
@@ -103,16 +103,15 @@ Status attach_into(Store& store, std::string_view source_id, std::string_view ta
   const bool step = !title_is_carried && title_gives_step(title, source.notes, attachments);
   const double base = BRINDO_TRY(max_step_sort(store.conn, target_id));
 
-  const std::string label = quoted_label("Attach", source.title) + " to \"" +
-                            shorten_title(target.title) + "\"";
+  const std::string label =
+      quoted_label("Attach", source.title) + " to \"" + shorten_title(target.title) + "\"";
   txn.relabel(label);
   for (const auto& id : attachments.ids)
     BRINDO_TRY(set_field(txn, EntityKind::Attachment, id, "task_id", std::string(target_id)));
   if (step)
-    BRINDO_TRY(insert_row(txn, EntityKind::Step,
-                          {{"task_id", std::string(target_id)},
-                           {"title", std::string(title)},
-                           {"sort", base + 1}}));
+    BRINDO_TRY(insert_row(
+        txn, EntityKind::Step,
+        {{"task_id", std::string(target_id)}, {"title", std::string(title)}, {"sort", base + 1}}));
   if (!carried.empty())
     BRINDO_TRY(set_field(txn, EntityKind::Task, target_id, "notes",
                          append_notes_block(target.notes, carried)));

@@ -40,10 +40,9 @@ Status move_to_list(const Moving& m, TargetKind kind) {
   BRINDO_TRY(check_field(EntityKind::Task, "project_id"));
   const Json project = BRINDO_TRY(read_field(m.store.conn, EntityKind::Task, m.id, "project_id"));
   const bool out_of_project = kind == TargetKind::Inbox && project.is_string();
-  const std::string label =
-      quoted_label("Move", m.title) +
-      (out_of_project ? std::string(" to Inbox, out of its project")
-                      : " to " + std::string(list_display_name(key)));
+  const std::string label = quoted_label("Move", m.title) +
+                            (out_of_project ? std::string(" to Inbox, out of its project")
+                                            : " to " + std::string(list_display_name(key)));
   return in_txn(m, label, [&](Txn& txn) -> Status {
     BRINDO_TRY(set_field(txn, EntityKind::Task, m.id, "list", key));
     if (out_of_project) BRINDO_TRY(set_field(txn, EntityKind::Task, m.id, "project_id", nullptr));
@@ -125,8 +124,8 @@ Status move_task(Store& store, std::string_view task_id, const Target& target) {
 }
 
 Result<std::optional<std::string>> read_task_project(Connection& conn, std::string_view task_id) {
-  return conn.query_value<std::optional<std::string>>(
-      "SELECT project_id FROM tasks WHERE id = ?1", {task_id});
+  return conn.query_value<std::optional<std::string>>("SELECT project_id FROM tasks WHERE id = ?1",
+                                                      {task_id});
 }
 
 }  // namespace brindo

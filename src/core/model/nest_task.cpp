@@ -85,8 +85,8 @@ Status task_into(Store& store, std::string_view task_id, std::string_view target
   const auto block = notes_block(task);
   const double base = BRINDO_TRY(max_step_sort(store.conn, target_id));
 
-  const std::string label = quoted_label("Make", task.title) + " a step of \"" +
-                            shorten_title(target.title) + "\"";
+  const std::string label =
+      quoted_label("Make", task.title) + " a step of \"" + shorten_title(target.title) + "\"";
   txn.relabel(label);
   const bool done = task.status == "done";
   BRINDO_TRY(insert_row(txn, EntityKind::Step,

@@ -29,8 +29,8 @@ Result<CellMap<ProjectFacts>> read_projects(Store& store) {
   CellMap<ProjectFacts> out;
   BRINDO_TRY(query_each(*stmt, {}, [&](const Statement& s) {
     if (auto* p = out.slot(read_cell(s, 0)))
-      *p = ProjectFacts{read_truth(s, 1) == Tri::True, read_truth(s, 2),
-                        OwnedCell(read_cell(s, 3))};
+      *p =
+          ProjectFacts{read_truth(s, 1) == Tri::True, read_truth(s, 2), OwnedCell(read_cell(s, 3))};
   }));
   return out;
 }
@@ -81,8 +81,7 @@ Tri first_candidate_allows(const FirstCandidate* nf, const SqlCell& id, const Sq
          (nf->unmarked &&
           (sql_eq(nid, id) || sql_gt(nsort, sort) ||
            (sql_eq(nsort, sort) &&
-            (sql_gt(ncreated, created_at) ||
-             (sql_eq(ncreated, created_at) && sql_gt(nid, id))))));
+            (sql_gt(ncreated, created_at) || (sql_eq(ncreated, created_at) && sql_gt(nid, id))))));
 }
 
 void count_if(Tri condition, std::int64_t& n) {
@@ -99,11 +98,16 @@ ListName list_name(const SqlCell& c) {
   const auto list = parse_task_list(c.bytes);
   if (!list) return ListName::Other;
   switch (*list) {
-    case TaskList::Inbox: return ListName::Inbox;
-    case TaskList::Next: return ListName::Next;
-    case TaskList::Waiting: return ListName::Waiting;
-    case TaskList::Someday: return ListName::Someday;
-    case TaskList::Reminders: return ListName::Reminders;
+    case TaskList::Inbox:
+      return ListName::Inbox;
+    case TaskList::Next:
+      return ListName::Next;
+    case TaskList::Waiting:
+      return ListName::Waiting;
+    case TaskList::Someday:
+      return ListName::Someday;
+    case TaskList::Reminders:
+      return ListName::Reminders;
   }
   return ListName::Other;
 }
@@ -243,8 +247,7 @@ void OpenTaskTally::add(const Statement& s) {
     if (up != Tri::True) {
       id = read_cell(s, kId);
       up = up || is_null(id) ||
-           first_candidate_allows(last_.first, id, read_cell(s, kSort),
-                                  read_cell(s, kCreatedAt));
+           first_candidate_allows(last_.first, id, read_cell(s, kSort), read_cell(s, kCreatedAt));
     }
   }
 
@@ -284,8 +287,8 @@ Result<OpenWork> count_open_work(Store& store, std::string_view day) {
   OpenTaskTally tally(day, switches, rewrite, person, projects, firsts, out);
   auto pass = BRINDO_TRY(store.conn.prepare_cached(kOpenTaskPass));
   BRINDO_TRY(query_each(*pass, {}, [&](const Statement& s) { tally.add(s); }));
-  auto links = BRINDO_TRY(store.conn.prepare_cached(
-      "SELECT task_id, context_id FROM task_contexts WHERE deleted = 0"));
+  auto links = BRINDO_TRY(
+      store.conn.prepare_cached("SELECT task_id, context_id FROM task_contexts WHERE deleted = 0"));
   BRINDO_TRY(query_each(*links, {}, [&](const Statement& s) { tally.add_link(s); }));
   return out;
 }

@@ -20,8 +20,8 @@ Result<std::vector<double>> sort_slots(Store& store, std::string_view table, IdL
   std::vector<double> slots;
   slots.reserve(ids.size());
   for (const auto& id : ids)
-    slots.push_back(BRINDO_TRY(
-        query_row(*stmt, {id}, [](const Statement& s) { return s.get<double>(0); })));
+    slots.push_back(
+        BRINDO_TRY(query_row(*stmt, {id}, [](const Statement& s) { return s.get<double>(0); })));
   std::sort(slots.begin(), slots.end());
   for (std::size_t i = 1; i < slots.size(); ++i)
     if (slots[i] <= slots[i - 1]) slots[i] = slots[i - 1] + 0.001;
@@ -31,8 +31,8 @@ Result<std::vector<double>> sort_slots(Store& store, std::string_view table, IdL
 // The listed tasks that are their project's automatic next action while some open undated next
 // or inbox task of that project is not listed.
 Result<std::vector<std::string>> watched_tasks(Store& store, IdList ids) {
-  auto watch = BRINDO_TRY(store.conn.prepare_cached(
-      "SELECT t.later, " + std::string(kUpRule) + ", t.project_id FROM tasks t WHERE t.id = ?1"));
+  auto watch = BRINDO_TRY(store.conn.prepare_cached("SELECT t.later, " + std::string(kUpRule) +
+                                                    ", t.project_id FROM tasks t WHERE t.id = ?1"));
   auto peers = BRINDO_TRY(store.conn.prepare_cached(
       "SELECT id FROM tasks WHERE project_id = ?1 AND deleted = 0 AND status = 'open' AND list "
       "IN ('next', 'inbox') AND due IS NULL"));
@@ -68,11 +68,11 @@ Status reorder_in(Txn& txn, IdList ids) {
   for (std::size_t k = 0; k < ids.size(); ++k)
     BRINDO_TRY(set_field(txn, EntityKind::Task, ids[k], "sort", Json(slots[k])));
   if (!watched.empty()) {
-    auto still_up = BRINDO_TRY(store.conn.prepare_cached(
-        "SELECT " + std::string(kUpRule) + " FROM tasks t WHERE t.id = ?1"));
+    auto still_up = BRINDO_TRY(store.conn.prepare_cached("SELECT " + std::string(kUpRule) +
+                                                         " FROM tasks t WHERE t.id = ?1"));
     for (const auto& id : watched) {
-      const bool up =
-          BRINDO_TRY(query_row(*still_up, {id}, [](const Statement& s) { return read_flag(s, 0); }));
+      const bool up = BRINDO_TRY(
+          query_row(*still_up, {id}, [](const Statement& s) { return read_flag(s, 0); }));
       if (!up) BRINDO_TRY(set_field(txn, EntityKind::Task, id, "later", Json(0)));
     }
   }

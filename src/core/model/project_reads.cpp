@@ -6,9 +6,8 @@ namespace brindo {
 
 Result<std::vector<ProjectRow>> finished_projects(Store& store) {
   std::vector<ProjectRow> rows = BRINDO_TRY(project_rows(store, /*include_done=*/true));
-  std::erase_if(rows, [](const ProjectRow& row) {
-    return row.status != "done" && row.status != "dropped";
-  });
+  std::erase_if(
+      rows, [](const ProjectRow& row) { return row.status != "done" && row.status != "dropped"; });
   std::stable_sort(rows.begin(), rows.end(), [](const ProjectRow& a, const ProjectRow& b) {
     if (!a.completed_at || !b.completed_at) return a.completed_at && !b.completed_at;
     return *a.completed_at > *b.completed_at;

@@ -80,8 +80,7 @@ Result<std::vector<std::string>> step_lines(Connection& conn, std::string_view t
 Result<std::string> notes_block(Connection& conn, const TaskToFold& task) {
   std::vector<std::string> lines;
   if (task.due) lines.push_back("was due " + *task.due);
-  if (const auto notes = trim_white_space(task.notes); !notes.empty())
-    lines.emplace_back(notes);
+  if (const auto notes = trim_white_space(task.notes); !notes.empty()) lines.emplace_back(notes);
   for (auto& line : BRINDO_TRY(step_lines(conn, task.id))) lines.push_back(std::move(line));
   return titled_block(task.title, lines).value_or(std::string());
 }
@@ -129,9 +128,9 @@ Result<std::string> project_into(Store& store, std::string_view project_id,
   const std::string label = "Move project \"" + shorten_title(project.title) + "\" into \"" +
                             shorten_title(target_title) + "\"";
   txn.relabel(label);
-  FieldValues fields{{"title", project.title},         {"notes", notes},
-                     {"list", "next"},                 {"project_id", std::string(target_id)},
-                     {"sort", sort},                   {"created_at", project.created_at}};
+  FieldValues fields{{"title", project.title}, {"notes", notes},
+                     {"list", "next"},         {"project_id", std::string(target_id)},
+                     {"sort", sort},           {"created_at", project.created_at}};
   if (project.due) fields.emplace_back("due", *project.due);
   const auto task_id = BRINDO_TRY(insert_row(txn, EntityKind::Task, fields));
 

@@ -12,8 +12,8 @@ Status rename(Store& store, EntityKind kind, std::string_view id, std::string_vi
   auto txn = BRINDO_TRY(begin_txn(store, "", TxnKind::Do));
   const std::string old_name = BRINDO_TRY(read_item_name(store, kind, id));
   txn.relabel(quoted_label("Rename", old_name));
-  BRINDO_TRY(set_field(txn, kind, id, item_name_field(kind),
-                       std::string(trim_white_space(new_name))));
+  BRINDO_TRY(
+      set_field(txn, kind, id, item_name_field(kind), std::string(trim_white_space(new_name))));
   BRINDO_TRY(commit_txn(std::move(txn)));
   return {};
 }

@@ -41,9 +41,10 @@ Result<ProjectRow> read_named_row(const Statement& s) {
 Result<CountMap> read_counts(Store& store, const std::string& sql, SqlArgs args) {
   auto stmt = BRINDO_TRY(store.conn.prepare_cached(sql));
   CountMap out;
-  auto rows = BRINDO_TRY(query_rows(*stmt, args, [](const Statement& s) -> Result<std::pair<Text, std::int64_t>> {
-    return std::pair(BRINDO_TRY(s.get<Text>(0)), BRINDO_TRY(s.get<std::int64_t>(1)));
-  }));
+  auto rows = BRINDO_TRY(
+      query_rows(*stmt, args, [](const Statement& s) -> Result<std::pair<Text, std::int64_t>> {
+        return std::pair(BRINDO_TRY(s.get<Text>(0)), BRINDO_TRY(s.get<std::int64_t>(1)));
+      }));
   for (auto& [key, n] : rows)
     if (key) text_slot(out, *key) += n;
   return out;
@@ -78,8 +79,8 @@ Result<std::vector<ProjectRow>> live_areas(Store& store) {
 
 Result<std::vector<ProjectRow>> live_contexts(Store& store) {
   return store.conn.query_rows(
-      "SELECT c.id, c.name, c.icon FROM contexts c WHERE c.deleted = 0 ORDER BY c.sort, c.name",
-      {}, read_named_row);
+      "SELECT c.id, c.name, c.icon FROM contexts c WHERE c.deleted = 0 ORDER BY c.sort, c.name", {},
+      read_named_row);
 }
 
 }  // namespace
@@ -87,8 +88,9 @@ Result<std::vector<ProjectRow>> live_contexts(Store& store) {
 Result<std::vector<ProjectRow>> area_rows(Store& store, ReadPath path) {
   if (path == ReadPath::Plain) {
     std::string sql = "SELECT a.id, a.title, a.icon,\n";
-    sql += "(SELECT count(*) FROM tasks t LEFT JOIN projects p ON p.id = t.project_id AND "
-           "p.deleted = 0\nWHERE ";
+    sql +=
+        "(SELECT count(*) FROM tasks t LEFT JOIN projects p ON p.id = t.project_id AND "
+        "p.deleted = 0\nWHERE ";
     sql += kOpenTask;
     sql += " AND ";
     sql += kTaskArea;
@@ -101,11 +103,13 @@ Result<std::vector<ProjectRow>> area_rows(Store& store, ReadPath path) {
   // once per group rather than once per task.
   std::string sql = "SELECT CAST(";
   sql += kTaskArea;
-  sql += " AS TEXT), sum(t.n) FROM (SELECT t.project_id, t.area_id, count(*) AS n FROM tasks t "
-         "INDEXED BY tasks_open_home WHERE ";
+  sql +=
+      " AS TEXT), sum(t.n) FROM (SELECT t.project_id, t.area_id, count(*) AS n FROM tasks t "
+      "INDEXED BY tasks_open_home WHERE ";
   sql += kOpenTask;
-  sql += " GROUP BY t.project_id, t.area_id) t\nLEFT JOIN projects p ON p.id = t.project_id AND "
-         "p.deleted = 0 GROUP BY 1";
+  sql +=
+      " GROUP BY t.project_id, t.area_id) t\nLEFT JOIN projects p ON p.id = t.project_id AND "
+      "p.deleted = 0 GROUP BY 1";
   fill_counts(rows, BRINDO_TRY(read_counts(store, sql, {})));
   return rows;
 }
@@ -144,8 +148,7 @@ struct ProjectListRow {
 
 // The live projects in sidebar order (see project_rows); `plain` reads both counts with a
 // subquery each, otherwise they are left at 0 for the caller to fill.
-Result<std::vector<ProjectListRow>> read_project_list(Store& store, bool include_done,
-                                                      bool plain) {
+Result<std::vector<ProjectListRow>> read_project_list(Store& store, bool include_done, bool plain) {
   // Plain: id, title, area_id, status, open count, next count, created_at, completed_at, icon.
   // Otherwise the same without the two counts.
   auto read = [plain](const Statement& s) -> Result<ProjectListRow> {
@@ -168,15 +171,17 @@ Result<std::vector<ProjectListRow>> read_project_list(Store& store, bool include
   const std::string_view filter = include_done ? "" : "AND p.status IN ('active','someday')\n";
   std::string sql = "SELECT p.id, p.title, p.area_id, p.status,\n";
   if (plain) {
-    sql += "(SELECT count(*) FROM tasks t WHERE t.project_id = p.id AND t.deleted = 0 AND "
-           "t.status = 'open'),\n(SELECT count(*) FROM tasks t WHERE t.project_id = p.id AND "
-           "t.deleted = 0 AND t.status = 'open' AND t.list = 'next'),\n";
+    sql +=
+        "(SELECT count(*) FROM tasks t WHERE t.project_id = p.id AND t.deleted = 0 AND "
+        "t.status = 'open'),\n(SELECT count(*) FROM tasks t WHERE t.project_id = p.id AND "
+        "t.deleted = 0 AND t.status = 'open' AND t.list = 'next'),\n";
   }
   sql += "p.created_at, p.completed_at, p.icon";
   sql += "\nFROM projects p WHERE p.deleted = 0 ";
   sql += filter;
-  sql += "ORDER BY CASE p.status WHEN 'active' THEN 0 WHEN 'someday' THEN 1 ELSE 2 END, p.sort, "
-         "p.title";
+  sql +=
+      "ORDER BY CASE p.status WHEN 'active' THEN 0 WHEN 'someday' THEN 1 ELSE 2 END, p.sort, "
+      "p.title";
   return store.conn.query_rows(sql, {}, read);
 }
 

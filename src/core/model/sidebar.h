@@ -25,11 +25,11 @@ struct ProjectRow {
   std::string id;
   std::string name;
   std::int64_t open = 0;
-  std::optional<std::string> area_id;      // projects only
-  std::optional<std::string> status;       // projects only
-  bool stalled = false;                    // active with no open task filed in Next Actions
-  std::string created_at;                  // empty for areas and contexts
-  std::optional<std::string> completed_at; // projects only
+  std::optional<std::string> area_id;       // projects only
+  std::optional<std::string> status;        // projects only
+  bool stalled = false;                     // active with no open task filed in Next Actions
+  std::string created_at;                   // empty for areas and contexts
+  std::optional<std::string> completed_at;  // projects only
   std::optional<std::string> icon;
 
   friend bool operator==(const ProjectRow&, const ProjectRow&) = default;

@@ -17,9 +17,7 @@ namespace {
 // few thousand rows spends most of its time here otherwise.
 class ObjectWriter {
  public:
-  explicit ObjectWriter(std::size_t keys) : out_(Json::object()) {
-    fields().reserve(keys);
-  }
+  explicit ObjectWriter(std::size_t keys) : out_(Json::object()) { fields().reserve(keys); }
   template <class T>
   void add(const char* key, T&& value) {
     fields().emplace_back(key, Json(std::forward<T>(value)));
@@ -120,9 +118,9 @@ const std::string& next_first_with() {
       return "(SELECT o." + std::string(column) + " " + candidates +
              "\nORDER BY o.sort, o.created_at, o.id LIMIT 1) AS " + std::string(column);
     };
-    return "WITH next_first AS MATERIALIZED (SELECT d.project_id,\nEXISTS (SELECT 1 " +
-           candidates + " AND o.later = 0) AS marked,\n" + first("id") + ",\n" + first("sort") +
-           ",\n" + first("created_at") +
+    return "WITH next_first AS MATERIALIZED (SELECT d.project_id,\nEXISTS (SELECT 1 " + candidates +
+           " AND o.later = 0) AS marked,\n" + first("id") + ",\n" + first("sort") + ",\n" +
+           first("created_at") +
            "\nFROM (SELECT DISTINCT o.project_id FROM tasks o INDEXED BY tasks_next_first\n"
            "WHERE o.project_id IS NOT NULL AND o.deleted = 0 AND o.status = 'open' AND o.due IS "
            "NULL) d)\n";

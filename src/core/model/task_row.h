@@ -26,8 +26,8 @@ struct TaskRow {
   std::string title;
   std::string list;  // the effective list
   std::string status;
-  std::optional<std::string> area_id;  // the live project's area, else the task's own
-  std::optional<std::string> area;     // title of that area when its row is live
+  std::optional<std::string> area_id;     // the live project's area, else the task's own
+  std::optional<std::string> area;        // title of that area when its row is live
   std::optional<std::string> project_id;  // as stored, even when the project is deleted
   std::optional<std::string> project;     // title of the live project
   std::optional<std::string> due;

@@ -31,8 +31,7 @@ Result<OptionalText> read_task_due(Connection& conn, std::string_view task_id) {
   return read_optional_text(conn, "SELECT due FROM tasks WHERE id = ?1", task_id);
 }
 
-Result<TaskListAndProject> read_task_list_and_project(Connection& conn,
-                                                      std::string_view task_id) {
+Result<TaskListAndProject> read_task_list_and_project(Connection& conn, std::string_view task_id) {
   return conn.query_row("SELECT list, project_id FROM tasks WHERE id = ?1", {task_id},
                         [](const Statement& s) -> Result<TaskListAndProject> {
                           return TaskListAndProject{BRINDO_TRY(s.get<std::string>(0)),
@@ -79,8 +78,7 @@ Status task_project_and_area(Txn& txn, std::string_view task_id,
 
 Status bring_up_next_action(Txn& txn, std::string_view task_id) {
   Connection& conn = txn.store().conn;
-  const std::string up_sql =
-      "SELECT " + std::string(kUpRule) + " FROM tasks t WHERE t.id = ?1";
+  const std::string up_sql = "SELECT " + std::string(kUpRule) + " FROM tasks t WHERE t.id = ?1";
   const bool shown = BRINDO_TRY(conn.query_value<bool>(up_sql, {task_id}));
   if (!shown) return {};
   const auto candidate = BRINDO_TRY(conn.query_optional_value<std::string>(

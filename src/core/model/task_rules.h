@@ -25,7 +25,7 @@ struct TaskListAndProject {
 [[nodiscard]] Result<std::optional<std::string>> read_task_due(Connection& conn,
                                                                std::string_view task_id);
 [[nodiscard]] Result<TaskListAndProject> read_task_list_and_project(Connection& conn,
-                                                                   std::string_view task_id);
+                                                                    std::string_view task_id);
 
 // Gives the task the default reminder of its due date (default_reminder_at) when its
 // reminder is NULL or only white space; a reminder that is present is never changed.

@@ -82,10 +82,8 @@ Result<std::string> task_to_project(Store& store, std::string_view task_id) {
 
   double n = 1;
   for (const auto& step : steps) {
-    FieldValues fields{{"title", step.title},
-                       {"list", "next"},
-                       {"project_id", project_id},
-                       {"sort", n}};
+    FieldValues fields{
+        {"title", step.title}, {"list", "next"}, {"project_id", project_id}, {"sort", n}};
     if (step.done) {
       fields.emplace_back("status", "done");
       fields.emplace_back("completed_at", step.done_at.value_or(task.created_at));

@@ -1,5 +1,5 @@
-#include "core/model/task_list.h"
 #include "core/model/undo_label.h"
+#include "core/model/task_list.h"
 
 #include "core/base/text.h"
 #include "core/store/txn.h"

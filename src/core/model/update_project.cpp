@@ -54,8 +54,7 @@ Status update_project(Store& store, std::string_view project_id, const FieldChan
 
   const auto status = changes.find("status");
   if (status != changes.end() && status->second.is_string()) {
-    const Json completed_at =
-        status->second == "done" ? Json(store.now_rfc3339()) : Json(nullptr);
+    const Json completed_at = status->second == "done" ? Json(store.now_rfc3339()) : Json(nullptr);
     BRINDO_TRY(set_field(txn, EntityKind::Project, project_id, "completed_at", completed_at));
   }
   BRINDO_TRY(commit_txn(std::move(txn)));

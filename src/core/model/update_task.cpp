@@ -1,5 +1,5 @@
-#include "core/model/task_list.h"
 #include "core/model/update_task.h"
+#include "core/model/task_list.h"
 
 #include <array>
 #include <optional>
@@ -83,7 +83,9 @@ bool json_is_off(const Json& v) {
   return v.is_number_integer() && v == 0;
 }
 
-bool is_empty_text(const Json& v) { return v.is_string() && v.get_ref<const std::string&>().empty(); }
+bool is_empty_text(const Json& v) {
+  return v.is_string() && v.get_ref<const std::string&>().empty();
+}
 bool is_filled_text(const Json& v) { return v.is_string() && !is_empty_text(v); }
 
 const Json* change_of(const FieldChanges& changes, std::string_view key) {
@@ -144,8 +146,8 @@ Result<std::pair<std::string, std::string>> single_change_words(Store& store,
   return Words{"Edit", ""};  // sort, reminder_at
 }
 
-Result<std::string> edit_label(Store& store, std::string_view task_id,
-                               const FieldChanges& changes, std::string_view title) {
+Result<std::string> edit_label(Store& store, std::string_view task_id, const FieldChanges& changes,
+                               std::string_view title) {
   if (changes.size() != 1) return quoted_label("Edit", title);
   const auto& [key, value] = *changes.begin();
   const auto [before, after] = BRINDO_TRY(single_change_words(store, task_id, key, value));
@@ -212,7 +214,8 @@ Status apply_follow_on(Txn& txn, std::string_view task_id, const FieldChanges& c
   const Json* rule = change_of(changes, "recurrence");
   const bool reminder_given = change_of(changes, "reminder_at") != nullptr;
 
-  for (const auto& mate : before.mates) BRINDO_TRY(set_field(txn, EntityKind::Task, mate, "later", 0));
+  for (const auto& mate : before.mates)
+    BRINDO_TRY(set_field(txn, EntityKind::Task, mate, "later", 0));
   BRINDO_TRY(task_project_and_area(txn, task_id, before.project_id,
                                    change_of(changes, "area_id") != nullptr,
                                    change_of(changes, "project_id") != nullptr));
@@ -257,8 +260,8 @@ Status update_task(Store& store, std::string_view task_id, const FieldChanges& c
   const std::string label = BRINDO_TRY(edit_label(store, task_id, changes, title));
 
   Before before;
-  before.project_id = BRINDO_TRY(
-      store.conn.query_value<OptionalText>("SELECT project_id FROM tasks WHERE id = ?1", {task_id}));
+  before.project_id = BRINDO_TRY(store.conn.query_value<OptionalText>(
+      "SELECT project_id FROM tasks WHERE id = ?1", {task_id}));
   std::tie(before.due, before.reminder_at) = BRINDO_TRY(store.conn.query_row(
       "SELECT due, reminder_at FROM tasks WHERE id = ?1", {task_id},
       [](const Statement& s) -> Result<std::pair<OptionalText, OptionalText>> {

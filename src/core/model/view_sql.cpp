@@ -162,8 +162,8 @@ std::string view_statement(ViewKind kind, ReminderSwitches switches, SqlForm for
   // The per-project pass costs a few milliseconds however few rows a view shows; the views
   // that do not test the rule compute `up` only for the rows they show, one subquery each.
   const bool fast = form == SqlForm::Fast;
-  std::string select = fast && view_uses_up_rule(kind) ? task_row_select_by_first()
-                                                        : task_row_select();
+  std::string select =
+      fast && view_uses_up_rule(kind) ? task_row_select_by_first() : task_row_select();
   if (fast && kind == ViewKind::Search) {
     // The search reads every live task: in table order (NOT INDEXED) rather than through an
     // index that visits the table at random, and it builds the 25 columns only for the rows

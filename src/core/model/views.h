@@ -44,8 +44,8 @@ inline SqlForm sql_form(ReadPath path) {
 // The statement of `view` with the rewrite applied as `path` decides, and its arguments
 // bound (used by view, view_length and the checks of the fast path).
 struct PreparedView {
-  std::string sql;        // the statement text as it runs
-  std::string arg;        // ?2: the id or the search pattern; unused when !takes_arg
+  std::string sql;  // the statement text as it runs
+  std::string arg;  // ?2: the id or the search pattern; unused when !takes_arg
   bool takes_arg = false;
 };
 [[nodiscard]] Result<PreparedView> prepare_view(Store& store, const View& view,

@@ -26,7 +26,8 @@ std::optional<std::uint32_t> low_u32(const Json* value) {
 
 Result<Recurrence> recurrence_from_mstodo(const Json& pattern) {
   const Json* type = member(pattern, "type");
-  const std::string type_text = type != nullptr && type->is_string() ? type->get<std::string>() : "";
+  const std::string type_text =
+      type != nullptr && type->is_string() ? type->get<std::string>() : "";
   const std::optional<Kind> kind = kind_from_name(type_text);
   if (!kind) return fail("unknown recurrence type " + quote_debug(type_text));
 

@@ -89,8 +89,7 @@ bool fits(const Recurrence& rule, const CivilDate& d) {
     case Kind::AbsoluteYearly:
       return d.month == rule.month && day_of_month_matches(rule.day_of_month, d);
     case Kind::RelativeYearly:
-      return d.month == rule.month && lists_weekday(rule, weekday_of(d)) &&
-             index_matches(rule, d);
+      return d.month == rule.month && lists_weekday(rule, weekday_of(d)) && index_matches(rule, d);
   }
   return false;
 }

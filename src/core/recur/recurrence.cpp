@@ -35,32 +35,32 @@ Result<Recurrence> decode_recurrence(const JsonNode& node) {
       return {};
     };
   };
-  BRINDO_TRY(decode_struct(
-      node, "struct Recurrence",
-      {
-          {"kind", true,
-           [&](const JsonNode& v) -> Status {
-             rule.kind = static_cast<Kind>(BRINDO_TRY(decode_variant(v, kKindNames)));
-             return {};
-           }},
-          {"interval", true, number(rule.interval)},
-          {"daysOfWeek", false,
-           [&](const JsonNode& v) -> Status {
-             rule.days_of_week = BRINDO_TRY(decode_string_list(v));
-             return {};
-           }},
-          {"dayOfMonth", false, number(rule.day_of_month)},
-          {"month", false, number(rule.month)},
-          {"index", false,
-           [&](const JsonNode& v) -> Status {
-             if (v.type == JsonNode::Type::Null) {
-               rule.index.reset();
-             } else {
-               rule.index = BRINDO_TRY(decode_string(v));
-             }
-             return {};
-           }},
-      }));
+  BRINDO_TRY(decode_struct(node, "struct Recurrence",
+                           {
+                               {"kind", true,
+                                [&](const JsonNode& v) -> Status {
+                                  rule.kind =
+                                      static_cast<Kind>(BRINDO_TRY(decode_variant(v, kKindNames)));
+                                  return {};
+                                }},
+                               {"interval", true, number(rule.interval)},
+                               {"daysOfWeek", false,
+                                [&](const JsonNode& v) -> Status {
+                                  rule.days_of_week = BRINDO_TRY(decode_string_list(v));
+                                  return {};
+                                }},
+                               {"dayOfMonth", false, number(rule.day_of_month)},
+                               {"month", false, number(rule.month)},
+                               {"index", false,
+                                [&](const JsonNode& v) -> Status {
+                                  if (v.type == JsonNode::Type::Null) {
+                                    rule.index.reset();
+                                  } else {
+                                    rule.index = BRINDO_TRY(decode_string(v));
+                                  }
+                                  return {};
+                                }},
+                           }));
   return rule;
 }
 

@@ -38,11 +38,11 @@ std::optional<Kind> kind_from_name(std::string_view name);
 
 struct Recurrence {
   Kind kind = Kind::Daily;
-  std::uint32_t interval = 1;              // 0 is kept; the computations count it as 1
-  std::vector<std::string> days_of_week;   // weekday names as given ("monday", ...)
-  std::uint32_t day_of_month = 0;          // 1..31; 0 = not set
-  std::uint32_t month = 0;                 // 1..12; 0 = not set
-  std::optional<std::string> index;        // "first" .. "fourth", "last"; absent = not set
+  std::uint32_t interval = 1;             // 0 is kept; the computations count it as 1
+  std::vector<std::string> days_of_week;  // weekday names as given ("monday", ...)
+  std::uint32_t day_of_month = 0;         // 1..31; 0 = not set
+  std::uint32_t month = 0;                // 1..12; 0 = not set
+  std::optional<std::string> index;       // "first" .. "fourth", "last"; absent = not set
 
   friend bool operator==(const Recurrence&, const Recurrence&) = default;
 };

@@ -55,17 +55,21 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 9> kOrdinals
 
 constexpr std::array<std::string_view, 4> kFillers = {"the", "of", "and", "day"};
 
-constexpr std::array<std::string_view, 7> kWeekdays = {
-    "sunday", "monday", "tuesday", "wednesday", "thursday", "friday", "saturday"};
+constexpr std::array<std::string_view, 7> kWeekdays = {"sunday",   "monday", "tuesday", "wednesday",
+                                                       "thursday", "friday", "saturday"};
 
 std::string_view unit_text(Kind kind) {
   switch (kind) {
-    case Kind::Daily: return "day";
-    case Kind::Weekly: return "week";
+    case Kind::Daily:
+      return "day";
+    case Kind::Weekly:
+      return "week";
     case Kind::AbsoluteMonthly:
-    case Kind::RelativeMonthly: return "month";
+    case Kind::RelativeMonthly:
+      return "month";
     case Kind::AbsoluteYearly:
-    case Kind::RelativeYearly: return "year";
+    case Kind::RelativeYearly:
+      return "year";
   }
   return "day";
 }
@@ -144,7 +148,8 @@ std::optional<Recurrence> read_head(std::string_view head) {
     if (unit != entry.word) continue;
     rule.kind = entry.kind;
     if (entry.fixed_interval != 0) rule.interval = entry.fixed_interval;
-    if (entry.workdays) rule.days_of_week = {"monday", "tuesday", "wednesday", "thursday", "friday"};
+    if (entry.workdays)
+      rule.days_of_week = {"monday", "tuesday", "wednesday", "thursday", "friday"};
     return rule;
   }
 
@@ -170,8 +175,8 @@ bool apply_tail(Recurrence& rule, std::string_view text) {
     case Kind::AbsoluteMonthly:
     case Kind::AbsoluteYearly:
       if (tail.ordinal && !tail.weekdays.empty()) {
-        rule.kind = rule.kind == Kind::AbsoluteMonthly ? Kind::RelativeMonthly
-                                                       : Kind::RelativeYearly;
+        rule.kind =
+            rule.kind == Kind::AbsoluteMonthly ? Kind::RelativeMonthly : Kind::RelativeYearly;
         rule.index = std::string(*tail.ordinal);
         rule.days_of_week = std::move(tail.weekdays);
         return true;

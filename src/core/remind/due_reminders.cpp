@@ -42,9 +42,9 @@ Result<std::vector<DueReminder>> due_reminders(Store& store, UtcInstant since, U
 
 Status mark_reminder_seen(Store& store, std::string_view task_id) {
   auto txn = BRINDO_TRY(begin_quiet_txn(store, "Reminder seen"));
-  const auto value = BRINDO_TRY(store.conn.query_optional(
-      "SELECT reminder_at FROM tasks WHERE id = ?1", {task_id},
-      [](const Statement& s) { return s.column_value(0); }));
+  const auto value =
+      BRINDO_TRY(store.conn.query_optional("SELECT reminder_at FROM tasks WHERE id = ?1", {task_id},
+                                           [](const Statement& s) { return s.column_value(0); }));
   if (!value) return {};
   const auto text = stored_text(*value);
   if (!text || (is_valid_utf8(*text) && trim_white_space(*text).empty())) return {};

@@ -29,8 +29,11 @@ std::optional<RepeatingReminder> read_row(const RawRow& raw) {
   auto rule = parse_recurrence_json(*recurrence);
   const auto due_day = leading_date(*due);
   if (!rule || !due_day) return std::nullopt;
-  return RepeatingReminder{stored_text(raw.id).value_or(""), stored_text(raw.title).value_or(""),
-                           std::move(*rule), *due_day, stored_text(raw.reminder_at),
+  return RepeatingReminder{stored_text(raw.id).value_or(""),
+                           stored_text(raw.title).value_or(""),
+                           std::move(*rule),
+                           *due_day,
+                           stored_text(raw.reminder_at),
                            stored_text(raw.defer_until)};
 }
 

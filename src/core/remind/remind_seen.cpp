@@ -14,10 +14,10 @@ Status write_remind_seen(const std::filesystem::path& db_path, UtcInstant at) {
   const std::string text = BRINDO_TRY(format_check_time(at));
   Connection conn = BRINDO_TRY(open_store_connection(db_path.string()));
   BRINDO_TRY(conn.set_busy_timeout(kRemindSeenBusyTimeoutMs));
-  BRINDO_TRY(conn.execute(
-      "INSERT INTO meta(key, value) VALUES ('remind_seen', ?1) "
-      "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
-      {text}));
+  BRINDO_TRY(
+      conn.execute("INSERT INTO meta(key, value) VALUES ('remind_seen', ?1) "
+                   "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+                   {text}));
   return {};
 }
 

@@ -45,18 +45,19 @@ Status read_optional_count(const JsonNode& node, std::optional<std::uint64_t>& o
 Result<BackupDir> decode_backup_dir(const JsonNode& node) {
   if (node.type == JsonNode::Type::String) return BackupDir{node.text, std::nullopt};
   if (node.type != JsonNode::Type::Object)
-    return fail(json_custom_error(node, "data did not match any variant of untagged enum BackupDir"));
+    return fail(
+        json_custom_error(node, "data did not match any variant of untagged enum BackupDir"));
   BackupDir dir;
-  BRINDO_TRY(decode_struct(
-      node, "struct Keep",
-      {{"path", true, [&](const JsonNode& v) -> Status {
-          dir.path = BRINDO_TRY(decode_path(v));
-          return {};
-        }},
-       {"keep", true, [&](const JsonNode& v) -> Status {
-          dir.keep = BRINDO_TRY(decode_u64(v));
-          return {};
-        }}}));
+  BRINDO_TRY(decode_struct(node, "struct Keep",
+                           {{"path", true,
+                             [&](const JsonNode& v) -> Status {
+                               dir.path = BRINDO_TRY(decode_path(v));
+                               return {};
+                             }},
+                            {"keep", true, [&](const JsonNode& v) -> Status {
+                               dir.keep = BRINDO_TRY(decode_u64(v));
+                               return {};
+                             }}}));
   return dir;
 }
 

@@ -20,11 +20,10 @@ constexpr std::string_view kProjectFields[] = {
     "title"sv, "notes"sv,        "area_id"sv, "status"sv,     "due"sv,
     "sort"sv,  "completed_at"sv, "icon"sv,    "created_at"sv, "deleted"sv};
 constexpr std::string_view kTaskFields[] = {
-    "title"sv,       "notes"sv,     "list"sv,        "project_id"sv,    "area_id"sv,
-    "waiting_for"sv, "due"sv,       "defer_until"sv, "reminder_at"sv,   "reminder_seen"sv,
-    "later"sv,       "important"sv, "urgent"sv,      "assignee"sv,      "my_day"sv,
-    "recurrence"sv,  "status"sv,    "completed_at"sv, "sort"sv,         "today_sort"sv,
-    "created_at"sv,  "deleted"sv};
+    "title"sv,  "notes"sv,       "list"sv,        "project_id"sv,    "area_id"sv, "waiting_for"sv,
+    "due"sv,    "defer_until"sv, "reminder_at"sv, "reminder_seen"sv, "later"sv,   "important"sv,
+    "urgent"sv, "assignee"sv,    "my_day"sv,      "recurrence"sv,    "status"sv,  "completed_at"sv,
+    "sort"sv,   "today_sort"sv,  "created_at"sv,  "deleted"sv};
 constexpr std::string_view kStepFields[] = {"task_id"sv, "title"sv,      "done"sv,   "done_at"sv,
                                             "sort"sv,    "created_at"sv, "deleted"sv};
 constexpr std::string_view kContextFields[] = {"name"sv, "sort"sv, "icon"sv, "created_at"sv,
@@ -36,11 +35,10 @@ constexpr std::string_view kCompletionFields[] = {"task_id"sv, "completed_at"sv,
 constexpr std::string_view kAttachmentFields[] = {"task_id"sv, "name"sv,       "path"sv,
                                                   "size"sv,    "created_at"sv, "deleted"sv};
 constexpr std::string_view kSettingFields[] = {"value"sv, "created_at"sv, "deleted"sv};
-constexpr std::string_view kShareFields[] = {"project_id"sv, "space_key"sv, "url"sv,
-                                             "owner"sv,      "state"sv,     "created_at"sv,
-                                             "deleted"sv};
-constexpr std::string_view kMemberFields[] = {"project_id"sv, "person"sv,  "name"sv,
-                                              "created_at"sv, "deleted"sv};
+constexpr std::string_view kShareFields[] = {"project_id"sv, "space_key"sv,  "url"sv,    "owner"sv,
+                                             "state"sv,      "created_at"sv, "deleted"sv};
+constexpr std::string_view kMemberFields[] = {"project_id"sv, "person"sv, "name"sv, "created_at"sv,
+                                              "deleted"sv};
 
 constexpr KindInfo kKinds[] = {
     {"area", "areas", kAreaFields},
@@ -59,9 +57,8 @@ constexpr KindInfo kKinds[] = {
 const KindInfo& info(EntityKind kind) { return kKinds[static_cast<int>(kind)]; }
 
 constexpr std::string_view kPrivateProjectFields[] = {"sort"sv, "area_id"sv};
-constexpr std::string_view kPrivateTaskFields[] = {"my_day"sv,     "area_id"sv,
-                                                   "important"sv,  "today_sort"sv,
-                                                   "reminder_at"sv, "reminder_seen"sv};
+constexpr std::string_view kPrivateTaskFields[] = {
+    "my_day"sv, "area_id"sv, "important"sv, "today_sort"sv, "reminder_at"sv, "reminder_seen"sv};
 
 bool contains(std::span<const std::string_view> names, std::string_view name) {
   return std::find(names.begin(), names.end(), name) != names.end();
@@ -92,8 +89,10 @@ bool is_private_field(EntityKind kind, std::string_view field) {
     case EntityKind::Setting:
     case EntityKind::Share:
       return true;
-    case EntityKind::Project: return contains(kPrivateProjectFields, field);
-    case EntityKind::Task: return contains(kPrivateTaskFields, field);
+    case EntityKind::Project:
+      return contains(kPrivateProjectFields, field);
+    case EntityKind::Task:
+      return contains(kPrivateTaskFields, field);
     case EntityKind::Step:
     case EntityKind::Completion:
     case EntityKind::Attachment:

@@ -26,9 +26,9 @@ enum class EntityKind {
 };
 
 inline constexpr std::array<EntityKind, 11> kAllEntityKinds = {
-    EntityKind::Area,       EntityKind::Project,    EntityKind::Task,    EntityKind::Step,
-    EntityKind::Context,    EntityKind::TaskContext, EntityKind::Completion,
-    EntityKind::Attachment, EntityKind::Setting,    EntityKind::Share,   EntityKind::Member,
+    EntityKind::Area,    EntityKind::Project,     EntityKind::Task,       EntityKind::Step,
+    EntityKind::Context, EntityKind::TaskContext, EntityKind::Completion, EntityKind::Attachment,
+    EntityKind::Setting, EntityKind::Share,       EntityKind::Member,
 };
 
 // The kind name used in the log and on the wire ("task_context").

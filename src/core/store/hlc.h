@@ -13,7 +13,7 @@
 namespace brindo {
 
 struct Hlc {
-  std::int64_t last_ms = 0;    // UTC milliseconds of the latest tick or merge
+  std::int64_t last_ms = 0;   // UTC milliseconds of the latest tick or merge
   std::uint32_t counter = 0;  // ticks since last_ms last changed
 
   friend bool operator==(const Hlc&, const Hlc&) = default;

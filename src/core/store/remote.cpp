@@ -45,19 +45,20 @@ Status hold(Store& store, const RemoteChange& record, bool from_space) {
 Result<bool> is_outdated(Store& store, const RemoteChange& record) {
   auto stmt = BRINDO_TRY(store.conn.prepare_cached(
       "SELECT MAX(hlc) FROM changes WHERE entity = ?1 AND entity_id = ?2 AND field = ?3"));
-  const auto latest = BRINDO_TRY(query_row(*stmt, {record.e, record.i, record.f},
-                                           [](const Statement& s) {
-                                             return s.get<std::optional<std::string>>(0);
-                                           }));
+  const auto latest =
+      BRINDO_TRY(query_row(*stmt, {record.e, record.i, record.f}, [](const Statement& s) {
+        return s.get<std::optional<std::string>>(0);
+      }));
   return latest && *latest >= record.h;
 }
 
 // True when the column cannot hold SQL NULL: such a change could only fail the whole batch.
 Result<bool> refuses_null(Store& store, EntityKind kind, std::string_view field) {
-  auto stmt = BRINDO_TRY(store.conn.prepare_cached(
-      "SELECT \"notnull\" FROM pragma_table_info(?1) WHERE name = ?2"));
-  const auto notnull = BRINDO_TRY(query_optional(
-      *stmt, {entity_table(kind), field}, [](const Statement& s) { return s.get<std::int64_t>(0); }));
+  auto stmt = BRINDO_TRY(
+      store.conn.prepare_cached("SELECT \"notnull\" FROM pragma_table_info(?1) WHERE name = ?2"));
+  const auto notnull =
+      BRINDO_TRY(query_optional(*stmt, {entity_table(kind), field},
+                                [](const Statement& s) { return s.get<std::int64_t>(0); }));
   return notnull.value_or(0) != 0;
 }
 
@@ -72,8 +73,8 @@ Status write_record(Store& store, EntityKind kind, const RemoteChange& record,
   const Json old_value = BRINDO_TRY(read_field(store.conn, kind, record.i, record.f));
   const Json new_value = normal_form(record.v);
   {
-    auto stmt = BRINDO_TRY(store.conn.prepare_cached("UPDATE " + table + " SET " + record.f +
-                                                     " = ?1 WHERE id = ?2"));
+    auto stmt = BRINDO_TRY(
+        store.conn.prepare_cached("UPDATE " + table + " SET " + record.f + " = ?1 WHERE id = ?2"));
     const SqlValue bound = json_to_sql(new_value);
     BRINDO_TRY(stmt->execute({bound, record.i}));
   }
@@ -81,8 +82,7 @@ Status write_record(Store& store, EntityKind kind, const RemoteChange& record,
       "INSERT INTO changes (txn, hlc, device, entity, entity_id, field, old, new, synced) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"));
   BRINDO_TRY(stmt->execute({txn_id, record.h, record.d, record.e, record.i, record.f,
-                            json_compact(old_value), json_compact(new_value),
-                            from_space ? 0 : 1}));
+                            json_compact(old_value), json_compact(new_value), from_space ? 0 : 1}));
   return {};
 }
 

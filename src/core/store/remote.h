@@ -42,9 +42,8 @@ bool is_known_change(const RemoteChange& change);
 //
 // The first error rolls the whole batch back and is returned unchanged; the in-memory clock
 // keeps what it merged before it.
-[[nodiscard]] Result<std::uint64_t> apply_remote_changes(Store& store,
-                                                         std::span<const RemoteChange> records,
-                                                         bool from_space,
-                                                         std::vector<RemoteChange>* refused = nullptr);
+[[nodiscard]] Result<std::uint64_t> apply_remote_changes(
+    Store& store, std::span<const RemoteChange> records, bool from_space,
+    std::vector<RemoteChange>* refused = nullptr);
 
 }  // namespace brindo

@@ -5,8 +5,7 @@
 namespace brindo {
 
 bool operator==(const RemoteChange& a, const RemoteChange& b) {
-  return a.h == b.h && a.d == b.d && a.e == b.e && a.i == b.i && a.f == b.f &&
-         json_equal(a.v, b.v);
+  return a.h == b.h && a.d == b.d && a.e == b.e && a.i == b.i && a.f == b.f && json_equal(a.v, b.v);
 }
 
 Json remote_change_to_json(const RemoteChange& change) {

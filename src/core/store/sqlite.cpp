@@ -6,40 +6,56 @@ namespace brindo {
 
 std::string_view sql_type_name(SqlType type) {
   switch (type) {
-    case SqlType::Null: return "Null";
-    case SqlType::Integer: return "Integer";
-    case SqlType::Real: return "Real";
-    case SqlType::Text: return "Text";
-    case SqlType::Blob: return "Blob";
+    case SqlType::Null:
+      return "Null";
+    case SqlType::Integer:
+      return "Integer";
+    case SqlType::Real:
+      return "Real";
+    case SqlType::Text:
+      return "Text";
+    case SqlType::Blob:
+      return "Blob";
   }
   return "Null";
 }
 
-SqlType sql_value_type(const SqlValue& value) {
-  return static_cast<SqlType>(value.index());
-}
+SqlType sql_value_type(const SqlValue& value) { return static_cast<SqlType>(value.index()); }
 
 SqlArg::SqlArg(const SqlValue& v) {
   switch (v.index()) {
-    case 1: v_ = std::get<std::int64_t>(v); break;
-    case 2: v_ = std::get<double>(v); break;
-    case 3: v_ = std::string_view(std::get<std::string>(v)); break;
-    case 4: v_ = &std::get<SqlBlob>(v); break;
-    default: break;
+    case 1:
+      v_ = std::get<std::int64_t>(v);
+      break;
+    case 2:
+      v_ = std::get<double>(v);
+      break;
+    case 3:
+      v_ = std::string_view(std::get<std::string>(v));
+      break;
+    case 4:
+      v_ = &std::get<SqlBlob>(v);
+      break;
+    default:
+      break;
   }
 }
 
 ErrorKind sqlite_error_kind(int code) {
   switch (code & 0xff) {
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: return ErrorKind::kBusy;
+    case SQLITE_LOCKED:
+      return ErrorKind::kBusy;
     case SQLITE_IOERR:
     case SQLITE_CANTOPEN:
     case SQLITE_FULL:
-    case SQLITE_READONLY: return ErrorKind::kIo;
+    case SQLITE_READONLY:
+      return ErrorKind::kIo;
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB: return ErrorKind::kCorrupt;
-    default: return ErrorKind::kOther;
+    case SQLITE_NOTADB:
+      return ErrorKind::kCorrupt;
+    default:
+      return ErrorKind::kOther;
   }
 }
 
@@ -71,9 +87,15 @@ Status Statement::bind(int index, const SqlArg& arg) {
   int rc = SQLITE_OK;
   const auto& v = arg.variant();
   switch (v.index()) {
-    case 0: rc = sqlite3_bind_null(stmt_, index); break;
-    case 1: rc = sqlite3_bind_int64(stmt_, index, std::get<1>(v)); break;
-    case 2: rc = sqlite3_bind_double(stmt_, index, std::get<2>(v)); break;
+    case 0:
+      rc = sqlite3_bind_null(stmt_, index);
+      break;
+    case 1:
+      rc = sqlite3_bind_int64(stmt_, index, std::get<1>(v));
+      break;
+    case 2:
+      rc = sqlite3_bind_double(stmt_, index, std::get<2>(v));
+      break;
     case 3: {
       const auto text = std::get<3>(v);
       rc = sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT,
@@ -127,18 +149,25 @@ std::string Statement::column_name(int col) const {
 
 SqlType Statement::column_type(int col) const {
   switch (sqlite3_column_type(stmt_, col)) {
-    case SQLITE_INTEGER: return SqlType::Integer;
-    case SQLITE_FLOAT: return SqlType::Real;
-    case SQLITE_TEXT: return SqlType::Text;
-    case SQLITE_BLOB: return SqlType::Blob;
-    default: return SqlType::Null;
+    case SQLITE_INTEGER:
+      return SqlType::Integer;
+    case SQLITE_FLOAT:
+      return SqlType::Real;
+    case SQLITE_TEXT:
+      return SqlType::Text;
+    case SQLITE_BLOB:
+      return SqlType::Blob;
+    default:
+      return SqlType::Null;
   }
 }
 
 SqlValue Statement::column_value(int col) const {
   switch (column_type(col)) {
-    case SqlType::Integer: return sqlite3_column_int64(stmt_, col);
-    case SqlType::Real: return sqlite3_column_double(stmt_, col);
+    case SqlType::Integer:
+      return sqlite3_column_int64(stmt_, col);
+    case SqlType::Real:
+      return sqlite3_column_double(stmt_, col);
     case SqlType::Text: {
       const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
       return std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)));
@@ -148,7 +177,8 @@ SqlValue Statement::column_value(int col) const {
       const auto n = static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col));
       return p ? SqlBlob(p, p + n) : SqlBlob();
     }
-    case SqlType::Null: break;
+    case SqlType::Null:
+      break;
   }
   return std::monostate{};
 }

@@ -5,11 +5,11 @@
 //
 // Errors: every SQLite failure becomes an Error holding SQLite's own message for the
 // connection ("database is locked", "no such table: x", ...) and its extended result code, with
-// the kind that code means (busy for SQLITE_BUSY and SQLITE_LOCKED, I/O, corrupt data). Column reads never convert
-// between storage classes, except that a REAL read accepts an INTEGER; a column of another
-// class fails with "Invalid column type <Type> at index: <i>, name: <column>", where <Type> is
-// Null, Integer, Real, Text or Blob. A query that must give one row and gives none fails with
-// "Query returned no rows".
+// the kind that code means (busy for SQLITE_BUSY and SQLITE_LOCKED, I/O, corrupt data). Column
+// reads never convert between storage classes, except that a REAL read accepts an INTEGER; a column
+// of another class fails with "Invalid column type <Type> at index: <i>, name: <column>", where
+// <Type> is Null, Integer, Real, Text or Blob. A query that must give one row and gives none fails
+// with "Query returned no rows".
 //
 // Threads: a Connection is opened without SQLite's per-connection mutex, so one thread at a
 // time may use it together with its statements.
@@ -71,7 +71,8 @@ class SqlArg {
   }
 
   // For the binding code.
-  using Variant = std::variant<std::monostate, std::int64_t, double, std::string_view, const SqlBlob*>;
+  using Variant =
+      std::variant<std::monostate, std::int64_t, double, std::string_view, const SqlBlob*>;
   const Variant& variant() const { return v_; }
 
  private:
@@ -217,8 +218,7 @@ struct ResetOnExit {
 // Binds, steps once and hands the row to `read` (which gives T or Result<T>); no row gives
 // nullopt. The statement is reset afterwards.
 template <class F>
-Result<std::optional<sql_detail::RowValue<F>>> query_optional(Statement& s,
-                                                              SqlArgs args,
+Result<std::optional<sql_detail::RowValue<F>>> query_optional(Statement& s, SqlArgs args,
                                                               F&& read) {
   using T = sql_detail::RowValue<F>;
   sql_detail::ResetOnExit reset{s};
@@ -238,9 +238,7 @@ Result<sql_detail::RowValue<F>> query_row(Statement& s, SqlArgs args, F&& read) 
 // Binds, then reads every row with `read`; the first error ends it. `reserve` rows are
 // reserved up front, for readers of long lists of large rows.
 template <class F>
-Result<std::vector<sql_detail::RowValue<F>>> query_rows(Statement& s,
-                                                        SqlArgs args,
-                                                        F&& read,
+Result<std::vector<sql_detail::RowValue<F>>> query_rows(Statement& s, SqlArgs args, F&& read,
                                                         std::size_t reserve = 0) {
   sql_detail::ResetOnExit reset{s};
   BRINDO_TRY(s.bind_all(args));
@@ -314,25 +312,22 @@ class Connection {
   // prepared when it is not there.
   [[nodiscard]] Result<CachedStatement> prepare_cached(std::string_view sql);
   // Prepares, binds and runs `sql` to its end; gives the number of rows changed.
-  [[nodiscard]] Result<std::int64_t> execute(std::string_view sql,
-                                             SqlArgs args = {});
+  [[nodiscard]] Result<std::int64_t> execute(std::string_view sql, SqlArgs args = {});
 
   // Prepare `sql` and run the helpers above on it.
   template <class F>
-  Result<sql_detail::RowValue<F>> query_row(std::string_view sql,
-                                            SqlArgs args, F&& read) {
+  Result<sql_detail::RowValue<F>> query_row(std::string_view sql, SqlArgs args, F&& read) {
     auto s = BRINDO_TRY(prepare(sql));
     return brindo::query_row(s, args, std::forward<F>(read));
   }
   template <class F>
-  Result<std::optional<sql_detail::RowValue<F>>> query_optional(
-      std::string_view sql, SqlArgs args, F&& read) {
+  Result<std::optional<sql_detail::RowValue<F>>> query_optional(std::string_view sql, SqlArgs args,
+                                                                F&& read) {
     auto s = BRINDO_TRY(prepare(sql));
     return brindo::query_optional(s, args, std::forward<F>(read));
   }
   template <class F>
-  Result<std::vector<sql_detail::RowValue<F>>> query_rows(std::string_view sql,
-                                                          SqlArgs args,
+  Result<std::vector<sql_detail::RowValue<F>>> query_rows(std::string_view sql, SqlArgs args,
                                                           F&& read) {
     auto s = BRINDO_TRY(prepare(sql));
     return brindo::query_rows(s, args, std::forward<F>(read));
@@ -344,8 +339,7 @@ class Connection {
   }
   // As query_value, but no row gives nullopt.
   template <class T>
-  Result<std::optional<T>> query_optional_value(std::string_view sql,
-                                                SqlArgs args = {}) {
+  Result<std::optional<T>> query_optional_value(std::string_view sql, SqlArgs args = {}) {
     return query_optional(sql, args, [](const Statement& s) { return s.get<T>(0); });
   }
   // The first column of every row.

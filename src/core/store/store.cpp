@@ -48,8 +48,8 @@ Status setup_connection(Connection& conn) {
       "SELECT CAST(value AS INTEGER) FROM meta WHERE key = 'schema_version'"));
   if (stored && *stored < kSchemaVersion) {
     // An older layout: the next sync pulls everything again.
-    BRINDO_TRY(conn.execute(
-        "UPDATE meta SET value = '0' WHERE key IN ('sync_after', 'sync_prev_after')"));
+    BRINDO_TRY(
+        conn.execute("UPDATE meta SET value = '0' WHERE key IN ('sync_after', 'sync_prev_after')"));
   }
   BRINDO_TRY(conn.execute(
       "UPDATE meta SET value = ?1 WHERE key = 'schema_version' AND CAST(value AS INTEGER) < ?1",
@@ -99,9 +99,9 @@ Result<std::optional<std::string>> meta_get(Store& store, std::string_view key) 
 
 Status meta_set(Store& store, std::string_view key, const std::optional<std::string>& value) {
   if (value) {
-    auto stmt = BRINDO_TRY(store.conn.prepare_cached(
-        "INSERT INTO meta(key, value) VALUES (?1, ?2) "
-        "ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
+    auto stmt = BRINDO_TRY(
+        store.conn.prepare_cached("INSERT INTO meta(key, value) VALUES (?1, ?2) "
+                                  "ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
     BRINDO_TRY(stmt->execute({key, *value}));
   } else {
     auto stmt = BRINDO_TRY(store.conn.prepare_cached("DELETE FROM meta WHERE key = ?1"));

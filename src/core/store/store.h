@@ -50,10 +50,9 @@ struct Store {
 // Sets up an open connection and builds the store on it: busy timeout 15 s; WAL, synchronous
 // NORMAL, foreign keys off, a 64 MB page cache; the layout and its migrations; schema version
 // (an older one is raised to 9 and the sync positions reset; a newer one is kept); the device
-// id (a new database gets one); the clock from `meta` `hlc`; held changes replayed. The first error ends
-// it and closes the connection; what earlier steps wrote stays. A failed replay is the
-// exception: it is written as one line to standard error, the changes stay held and the store
-// opens.
+// id (a new database gets one); the clock from `meta` `hlc`; held changes replayed. The first error
+// ends it and closes the connection; what earlier steps wrote stays. A failed replay is the
+// exception: it is written as one line to standard error, the changes stay held and the store opens.
 [[nodiscard]] Result<Store> init_store(Connection conn,
                                        const WallClock& wall_clock = SystemClock::instance());
 

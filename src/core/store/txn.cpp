@@ -8,8 +8,8 @@ namespace brindo {
 namespace {
 
 constexpr std::pair<TxnKind, std::string_view> kTxnKindNames[] = {
-    {TxnKind::Do, "do"},         {TxnKind::Undo, "undo"},     {TxnKind::Redo, "redo"},
-    {TxnKind::Quiet, "quiet"},   {TxnKind::Remote, "remote"}, {TxnKind::Space, "space"},
+    {TxnKind::Do, "do"},       {TxnKind::Undo, "undo"},     {TxnKind::Redo, "redo"},
+    {TxnKind::Quiet, "quiet"}, {TxnKind::Remote, "remote"}, {TxnKind::Space, "space"},
 };
 
 }  // namespace
@@ -67,13 +67,12 @@ Result<Json> read_field(Connection& conn, EntityKind kind, std::string_view id,
   const std::string sql = "SELECT " + std::string(field) + " FROM " +
                           std::string(entity_table(kind)) + " WHERE id = ?1";
   auto stmt = BRINDO_TRY(conn.prepare_cached(sql));
-  const auto value = BRINDO_TRY(
-      query_optional(*stmt, {id}, [](const Statement& s) { return s.column_value(0); }));
+  const auto value =
+      BRINDO_TRY(query_optional(*stmt, {id}, [](const Statement& s) { return s.column_value(0); }));
   return value ? sql_to_json(*value) : Json(nullptr);
 }
 
-Result<Json> get_field(Store& store, EntityKind kind, std::string_view id,
-                       std::string_view field) {
+Result<Json> get_field(Store& store, EntityKind kind, std::string_view id, std::string_view field) {
   BRINDO_TRY(check_field(kind, field));
   return read_field(store.conn, kind, id, field);
 }
@@ -133,17 +132,17 @@ namespace {
 
 Status write_txn_row(Txn& txn) {
   Store& store = txn.store();
-  const auto seq =
-      BRINDO_TRY(store.conn.query_value<std::int64_t>("SELECT COALESCE(MAX(seq), 0) + 1 FROM txns"));
-  BRINDO_TRY(store.conn.execute(
-      "INSERT INTO txns (id, seq, label, kind, reverts, device, hlc) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
-      {txn.id(), seq, txn.label(), txn_kind_name(txn.kind()), txn.reverts(), txn.device_id(),
-       clock_text(store.clock, txn.device_id())}));
-  BRINDO_TRY(store.conn.execute(
-      "INSERT INTO meta(key, value) VALUES ('hlc', ?1) "
-      "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
-      {clock_meta_text(store.clock)}));
+  const auto seq = BRINDO_TRY(
+      store.conn.query_value<std::int64_t>("SELECT COALESCE(MAX(seq), 0) + 1 FROM txns"));
+  BRINDO_TRY(
+      store.conn.execute("INSERT INTO txns (id, seq, label, kind, reverts, device, hlc) "
+                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+                         {txn.id(), seq, txn.label(), txn_kind_name(txn.kind()), txn.reverts(),
+                          txn.device_id(), clock_text(store.clock, txn.device_id())}));
+  BRINDO_TRY(
+      store.conn.execute("INSERT INTO meta(key, value) VALUES ('hlc', ?1) "
+                         "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+                         {clock_meta_text(store.clock)}));
   return {};
 }
 

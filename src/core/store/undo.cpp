@@ -103,8 +103,7 @@ Status revert_inside(Txn& txn, std::string_view id) {
 
 }  // namespace
 
-Status revert_txn(Store& store, std::string_view id, std::string_view label,
-                  TxnKind kind) {
+Status revert_txn(Store& store, std::string_view id, std::string_view label, TxnKind kind) {
   auto txn = BRINDO_TRY(begin_txn(store, label, kind, std::string(id)));
   BRINDO_TRY(revert_inside(txn, id));
   BRINDO_TRY(commit_txn(std::move(txn)));
@@ -112,10 +111,10 @@ Status revert_txn(Store& store, std::string_view id, std::string_view label,
 }
 
 Result<std::optional<UndoTarget>> undo_label(Store& store) {
-  return store.conn.query_optional(kNewestUndoable, {store.device_id}, [](const Statement& s)
-                                       -> Result<UndoTarget> {
-    return UndoTarget{BRINDO_TRY(s.get<std::string>(0)), BRINDO_TRY(s.get<std::string>(1))};
-  });
+  return store.conn.query_optional(
+      kNewestUndoable, {store.device_id}, [](const Statement& s) -> Result<UndoTarget> {
+        return UndoTarget{BRINDO_TRY(s.get<std::string>(0)), BRINDO_TRY(s.get<std::string>(1))};
+      });
 }
 
 // The target is chosen under the write lock too: two processes under one device id (two

@@ -6,7 +6,8 @@
 namespace brindo {
 
 Result<std::optional<std::int64_t>> max_unsynced_seq(Store& store) {
-  auto stmt = BRINDO_TRY(store.conn.prepare_cached("SELECT MAX(seq) FROM changes WHERE synced = 0"));
+  auto stmt =
+      BRINDO_TRY(store.conn.prepare_cached("SELECT MAX(seq) FROM changes WHERE synced = 0"));
   return query_row(*stmt, {},
                    [](const Statement& s) { return s.get<std::optional<std::int64_t>>(0); });
 }

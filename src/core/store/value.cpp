@@ -38,7 +38,8 @@ namespace {
 
 Json sql_to_json_with(const SqlValue& value, bool whole_reals_as_integers) {
   switch (value.index()) {
-    case 1: return std::get<std::int64_t>(value);
+    case 1:
+      return std::get<std::int64_t>(value);
     case 2: {
       const double d = std::get<double>(value);
       if (!std::isfinite(d)) return nullptr;
@@ -46,8 +47,10 @@ Json sql_to_json_with(const SqlValue& value, bool whole_reals_as_integers) {
         return static_cast<std::int64_t>(d);
       return d;
     }
-    case 3: return sanitize_utf8(std::get<std::string>(value));
-    default: return nullptr;
+    case 3:
+      return sanitize_utf8(std::get<std::string>(value));
+    default:
+      return nullptr;
   }
 }
 

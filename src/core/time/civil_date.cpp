@@ -46,8 +46,8 @@ std::uint32_t days_in_month(std::int64_t year, std::uint32_t month) {
 }
 
 bool is_valid_date(const CivilDate& d) {
-  return d.year >= kMinYear && d.year <= kMaxYear && d.month >= 1 && d.month <= 12 &&
-         d.day >= 1 && d.day <= days_in_month(d.year, d.month);
+  return d.year >= kMinYear && d.year <= kMaxYear && d.month >= 1 && d.month <= 12 && d.day >= 1 &&
+         d.day <= days_in_month(d.year, d.month);
 }
 
 Result<CivilDate> make_date(std::int64_t year, std::int64_t month, std::int64_t day) {
@@ -65,7 +65,9 @@ Result<CivilDate> make_date(std::int64_t year, std::int64_t month, std::int64_t 
   return d;
 }
 
-std::int64_t days_since_epoch(const CivilDate& d) { return days_from_civil(d.year, d.month, d.day); }
+std::int64_t days_since_epoch(const CivilDate& d) {
+  return days_from_civil(d.year, d.month, d.day);
+}
 
 Result<CivilDate> date_from_days(std::int64_t days) {
   if (days < kMinDays || days > kMaxDays) return out_of_range();

@@ -17,7 +17,13 @@ namespace brindo {
 
 // Days of the week, numbered from Sunday as the repeat rules number them.
 enum class Weekday : std::uint8_t {
-  Sunday = 0, Monday, Tuesday, Wednesday, Thursday, Friday, Saturday
+  Sunday = 0,
+  Monday,
+  Tuesday,
+  Wednesday,
+  Thursday,
+  Friday,
+  Saturday
 };
 
 // The full lower-case English name ("sunday" .. "saturday").

@@ -75,8 +75,8 @@ Result<LocalDateTime> utc_ms_to_local(std::int64_t ms) {
   tzset();
   std::tm tm{};
   if (!local_fields(floor_div(ms, 1000), tm)) return fail("date out of range");
-  const CivilDate date = BRINDO_TRY(make_date(std::int64_t{tm.tm_year} + 1900, tm.tm_mon + 1,
-                                              tm.tm_mday));
+  const CivilDate date =
+      BRINDO_TRY(make_date(std::int64_t{tm.tm_year} + 1900, tm.tm_mon + 1, tm.tm_mday));
   return LocalDateTime{date, static_cast<std::uint32_t>(tm.tm_hour),
                        static_cast<std::uint32_t>(tm.tm_min),
                        static_cast<std::uint32_t>(tm.tm_sec)};

@@ -75,9 +75,10 @@ TEST_F(Backup, FirstCallOfADayWritesAnOwnerOnlySnapshotThatOpens) {
   auto written = backup_into_folder(*store, dir / "a" / "b" / "backups", 30, "2024-05-01");
   ASSERT_TRUE(written) << written.error().full();
   EXPECT_EQ(*written, dir / "a" / "b" / "backups" / "brindo-backup-2024-05-01.db");
-  EXPECT_EQ(names(dir / "a" / "b" / "backups"), std::vector<std::string>{"brindo-backup-2024-05-01.db"});
+  EXPECT_EQ(names(dir / "a" / "b" / "backups"),
+            std::vector<std::string>{"brindo-backup-2024-05-01.db"});
 
-  struct stat info{};
+  struct stat info {};
   ASSERT_EQ(::stat(written->c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 
@@ -117,7 +118,8 @@ TEST_F(Backup, PrunesTheOldestDaysBeyondTheKeepCount) {
   };
   // The old backups are days 1 to n of May; every case then writes the one of 1 June. A keep of
   // 0 still keeps that new one.
-  for (const auto& c : std::vector<Case>{{30, 30, 2, 30}, {30, 26, 6, 26}, {3, 30, 1, 4}, {3, 0, 0, 1}}) {
+  for (const auto& c :
+       std::vector<Case>{{30, 30, 2, 30}, {30, 26, 6, 26}, {3, 30, 1, 4}, {3, 0, 0, 1}}) {
     TempDir here;
     fs::path f = here / "backups";
     fs::create_directories(f);
@@ -144,9 +146,9 @@ TEST_F(Backup, PruningLeavesOtherNamesAlone) {
   touch(folder() / dated(1));
   ASSERT_TRUE(backup_into_folder(*store, folder(), 1, "2024-05-02"));
   EXPECT_EQ(names(folder()),
-            (std::vector<std::string>{"Brindo-Backup-2024-05-01.db", "brindo-backup-2024-04-30.partial",
-                                      "brindo-backup-2024-05-01.db.bak", dated(2),
-                                      "brindo-backup-manual.db", "files"}));
+            (std::vector<std::string>{
+                "Brindo-Backup-2024-05-01.db", "brindo-backup-2024-04-30.partial",
+                "brindo-backup-2024-05-01.db.bak", dated(2), "brindo-backup-manual.db", "files"}));
 }
 
 TEST_F(Backup, ALeftoverPartialOfTheSameDayIsReplaced) {

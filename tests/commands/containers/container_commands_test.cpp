@@ -30,8 +30,8 @@ TEST_F(ContainerCommandsTest, CreateContextPutsAnAtInFrontAndRefusesABlankName) 
     std::string_view typed;
     std::string_view stored;
   };
-  for (const Case c : {Case{"phone", "@phone"}, Case{"@phone", "@phone"},
-                       Case{"  errands ", "@errands"}}) {
+  for (const Case c :
+       {Case{"phone", "@phone"}, Case{"@phone", "@phone"}, Case{"  errands ", "@errands"}}) {
     const std::string id = call_for_id("create_context", R"({"name":)" + quoted(c.typed) + "}");
     EXPECT_EQ(field(EntityKind::Context, id, "name"), Json(c.stored)) << c.typed;
   }
@@ -78,9 +78,9 @@ TEST_F(ContainerCommandsTest, UpdateProjectStampsAndClearsTheCompletionTime) {
   EXPECT_EQ(call("undo"), R"("Complete project \"Paint\"")");
   EXPECT_EQ(call("redo"), R"("Complete project \"Paint\"")");
 
-  EXPECT_EQ(call_text("update_project",
-                      id + R"(,"changes":{"status":"active","due":"2024-04-01"}})"),
-            "null");
+  EXPECT_EQ(
+      call_text("update_project", id + R"(,"changes":{"status":"active","due":"2024-04-01"}})"),
+      "null");
   EXPECT_TRUE(field(EntityKind::Project, p, "completed_at").is_null());
   EXPECT_EQ(field(EntityKind::Project, p, "due"), Json("2024-04-01"));
 
@@ -100,7 +100,7 @@ TEST_F(ContainerCommandsTest, RenameWritesTheNamingFieldOfTheKind) {
   const std::string project = call_for_id("create_project", R"({"title":"Paint"})");
   auto rename = [this](std::string_view kind, const std::string& id, std::string_view name) {
     return call_text("rename", R"({"kind":)" + quoted(kind) + R"(,"id":)" + quoted(id) +
-                              R"(,"name":)" + quoted(name) + "}");
+                                   R"(,"name":)" + quoted(name) + "}");
   };
 
   EXPECT_EQ(rename("context", ctx, " calls "), "null");
@@ -154,7 +154,7 @@ TEST_F(ContainerCommandsTest, ProjectIntoAnswersTheTaskTheProjectBecame) {
   ASSERT_TRUE(capture(store(), "Buy paint", Placement{.project_id = project}));
   auto into = [this](const std::string& from, const std::string& to) {
     return call_text("project_into",
-                R"({"projectId":)" + quoted(from) + R"(,"targetId":)" + quoted(to) + "}");
+                     R"({"projectId":)" + quoted(from) + R"(,"targetId":)" + quoted(to) + "}");
   };
 
   const auto txns = txn_count();

@@ -34,7 +34,8 @@ class AttachmentCommandsTest : public testing::CommandFixture {
   }
   // Attaches one file with that name and content; gives the new attachment's id.
   std::string attach(const std::string& name, const std::string& content) {
-    const Json ids = call_json("add_attachments", {{"taskId", task_}, {"paths", {write_source(name, content).string()}}});
+    const Json ids = call_json(
+        "add_attachments", {{"taskId", task_}, {"paths", {write_source(name, content).string()}}});
     return ids.at(0).get<std::string>();
   }
   fs::path file_of(const std::string& id) {
@@ -66,7 +67,8 @@ TEST_F(AttachmentCommandsTest, RunOnWorkersUnderTheirStoreLines) {
 TEST_F(AttachmentCommandsTest, ChosenFilesAreCopiedInOneUndoStep) {
   const auto a = write_source("a.txt", "alpha"), b = write_source("b.txt", "beta");
   const auto txns = txn_count();
-  const Json ids = call_json("add_attachments", {{"taskId", task_}, {"paths", {a.string(), b.string()}}});
+  const Json ids =
+      call_json("add_attachments", {{"taskId", task_}, {"paths", {a.string(), b.string()}}});
   ASSERT_EQ(ids.size(), 2u);
   EXPECT_EQ(txn_count(), txns + 1);
   EXPECT_EQ(newest_txn_label(), "Attach 2 files to \"Taxes\"");
@@ -122,15 +124,15 @@ TEST_F(AttachmentCommandsTest, FailedBytesLeaveNoScratchFolder) {
   args = bytes_args("a.txt", "x");
   args["bytes"][0] = 256;
   const std::string error = call("add_attachment_bytes", args);
-  EXPECT_EQ(error, "error: invalid args `bytes` for command `add_attachment_bytes`: invalid "
-                   "value: integer `256`, expected u8");
+  EXPECT_EQ(error,
+            "error: invalid args `bytes` for command `add_attachment_bytes`: invalid "
+            "value: integer `256`, expected u8");
 }
 
 TEST(AttachmentBytesLimit, ALongListIsRefusedBeforeItsBytesAreRead) {
   const CommandPayload payload(Json{{"bytes", {1, 2, 3, 4}}});
   const CommandArgs args("add_attachment_bytes", payload);
-  EXPECT_EQ(args.byte_list("bytes", 3, kAttachmentTooLarge).error().message(),
-            kAttachmentTooLarge);
+  EXPECT_EQ(args.byte_list("bytes", 3, kAttachmentTooLarge).error().message(), kAttachmentTooLarge);
   EXPECT_EQ(*args.byte_list("bytes", 4, kAttachmentTooLarge), (CommandBytes{1, 2, 3, 4}));
 }
 
@@ -159,7 +161,8 @@ TEST_F(AttachmentCommandsTest, OpeningShowsARunnableFileInItsFolder) {
 
 TEST_F(AttachmentCommandsTest, OpeningAndReadingGoThroughTheConfinedPath) {
   const std::string id = attach("a.txt", "alpha");
-  EXPECT_EQ(call("attachment_data", {{"id", id}}), R"({"bytes":[97,108,112,104,97],"subtype":null})");
+  EXPECT_EQ(call("attachment_data", {{"id", id}}),
+            R"({"bytes":[97,108,112,104,97],"subtype":null})");
 
   // A removed attachment still opens and reads; its file stays.
   EXPECT_EQ(call("remove_attachment", {{"id", id}}), "null");
@@ -168,7 +171,8 @@ TEST_F(AttachmentCommandsTest, OpeningAndReadingGoThroughTheConfinedPath) {
   EXPECT_EQ(call("remove_attachment", {{"id", id}}), "null");
   EXPECT_EQ(txn_count(), txns);
   EXPECT_EQ(call("open_attachment", {{"id", id}}), "null");
-  EXPECT_EQ(call("attachment_data", {{"id", id}}), R"({"bytes":[97,108,112,104,97],"subtype":null})");
+  EXPECT_EQ(call("attachment_data", {{"id", id}}),
+            R"({"bytes":[97,108,112,104,97],"subtype":null})");
 
   const fs::path file = file_of(id);
   fs::remove(file);
@@ -177,10 +181,13 @@ TEST_F(AttachmentCommandsTest, OpeningAndReadingGoThroughTheConfinedPath) {
             "error: The file is missing: " + file.string() + " (No such file or directory)");
 
   // A path that arrived from elsewhere and leads out of the folder opens and reads nothing.
-  ASSERT_TRUE(store().conn.execute("UPDATE attachments SET path = '../brindo.db' WHERE id = ?1", {id}));
+  ASSERT_TRUE(
+      store().conn.execute("UPDATE attachments SET path = '../brindo.db' WHERE id = ?1", {id}));
   const auto opened = desktop_.opened().size();
-  EXPECT_EQ(call("open_attachment", {{"id", id}}), "error: " + std::string(kAttachmentOutsideFolder));
-  EXPECT_EQ(call("attachment_data", {{"id", id}}), "error: " + std::string(kAttachmentOutsideFolder));
+  EXPECT_EQ(call("open_attachment", {{"id", id}}),
+            "error: " + std::string(kAttachmentOutsideFolder));
+  EXPECT_EQ(call("attachment_data", {{"id", id}}),
+            "error: " + std::string(kAttachmentOutsideFolder));
   EXPECT_EQ(desktop_.opened().size(), opened);
 
   for (const char* command : {"open_attachment", "attachment_data", "remove_attachment"}) {

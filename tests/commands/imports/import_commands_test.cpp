@@ -71,14 +71,17 @@ TEST_F(ImportCommandsTest, RunOnWorkersUnderTheirStoreLines) {
 }
 
 TEST_F(ImportCommandsTest, ATakeoutFileIsReadThenImportedOnce) {
-  EXPECT_EQ(read_google(),
-            R"([{"name":"Errands","open":1,"done":1,"rule":{"as":"context","name":"@errands"}},)"
-            R"({"name":"Done list","open":0,"done":1,"rule":{"as":"area","name":null,"someday":false}},)"
-            R"({"name":"Someday","open":0,"done":0,"rule":{"as":"area","name":null,"someday":true}}])");
+  EXPECT_EQ(
+      read_google(),
+      R"([{"name":"Errands","open":1,"done":1,"rule":{"as":"context","name":"@errands"}},)"
+      R"({"name":"Done list","open":0,"done":1,"rule":{"as":"area","name":null,"someday":false}},)"
+      R"({"name":"Someday","open":0,"done":0,"rule":{"as":"area","name":null,"someday":true}}])");
   // Without done tasks and empty lists only "Errands" with its open task comes in.
-  EXPECT_EQ(call_text("gtasks_import",
-                      R"({"rules":{"Errands":{"as":"inbox"},"Nowhere":{"as":"skip"}},"done":false,"empty":false})"),
-            R"({"lists":1,"tasks_open":1,"tasks_done":0,"repeating":0,"completions":0,"projects":0,"skipped_existing":0,"warnings":[]})");
+  EXPECT_EQ(
+      call_text(
+          "gtasks_import",
+          R"({"rules":{"Errands":{"as":"inbox"},"Nowhere":{"as":"skip"}},"done":false,"empty":false})"),
+      R"({"lists":1,"tasks_open":1,"tasks_done":0,"repeating":0,"completions":0,"projects":0,"skipped_existing":0,"warnings":[]})");
   EXPECT_EQ(newest_txn_label(), "Import from Google Tasks");
   EXPECT_EQ(tasks(), 1);
   EXPECT_EQ(call_text("gtasks_import", R"({"rules":{},"done":false,"empty":false})"),
@@ -86,8 +89,10 @@ TEST_F(ImportCommandsTest, ATakeoutFileIsReadThenImportedOnce) {
 
   // Read again: with done tasks and empty lists everything comes, the first task is skipped.
   read_google();
-  EXPECT_EQ(call_text("gtasks_import", R"({"rules":{"Errands":{"as":"inbox"}},"done":true,"empty":true})"),
-            R"({"lists":3,"tasks_open":0,"tasks_done":2,"repeating":0,"completions":0,"projects":0,"skipped_existing":1,"warnings":[]})");
+  EXPECT_EQ(
+      call_text("gtasks_import",
+                R"({"rules":{"Errands":{"as":"inbox"}},"done":true,"empty":true})"),
+      R"({"lists":3,"tasks_open":0,"tasks_done":2,"repeating":0,"completions":0,"projects":0,"skipped_existing":1,"warnings":[]})");
 }
 
 TEST_F(ImportCommandsTest, AFailedReadKeepsTheListsReadBefore) {
@@ -103,7 +108,8 @@ TEST_F(ImportCommandsTest, AFailedReadKeepsTheListsReadBefore) {
   EXPECT_EQ(call_text("gtasks_import", R"({"rules":{},"done":true,"empty":"no"})"),
             "error: invalid args `empty` for command `gtasks_import`: invalid type: string "
             "\"no\", expected a boolean");
-  EXPECT_EQ(call_text("gtasks_import", R"({"rules":{"Errands":{"as":"nowhere"}},"done":true,"empty":true})"),
+  EXPECT_EQ(call_text("gtasks_import",
+                      R"({"rules":{"Errands":{"as":"nowhere"}},"done":true,"empty":true})"),
             "error: invalid args `rules` for command `gtasks_import`: unknown variant `nowhere`, "
             "expected one of `area`, `inbox`, `waiting`, `context`, `projects`, `project`, `skip`");
   EXPECT_EQ(tasks(), 0);
@@ -114,22 +120,27 @@ TEST_F(ImportCommandsTest, AFailedReadKeepsTheListsReadBefore) {
 
 TEST_F(ImportCommandsTest, ReadsCountOnlyExactlyCompletedAsDone) {
   const std::vector<SourceList> lists = {
-      {"Mixed", {Json{{"status", "completed"}}, Json{{"status", "Completed"}},
-                 Json{{"status", "notStarted"}}, Json{{"status", 3}}, Json::object(), Json(7)}},
+      {"Mixed",
+       {Json{{"status", "completed"}}, Json{{"status", "Completed"}},
+        Json{{"status", "notStarted"}}, Json{{"status", 3}}, Json::object(), Json(7)}},
       {"Empty", {}}};
-  EXPECT_EQ(json_compact(summarize_lists(lists)),
-            R"([{"name":"Mixed","open":5,"done":1,"rule":{"as":"area","name":null,"someday":false}},)"
-            R"({"name":"Empty","open":0,"done":0,"rule":{"as":"area","name":null,"someday":false}}])");
+  EXPECT_EQ(
+      json_compact(summarize_lists(lists)),
+      R"([{"name":"Mixed","open":5,"done":1,"rule":{"as":"area","name":null,"someday":false}},)"
+      R"({"name":"Empty","open":0,"done":0,"rule":{"as":"area","name":null,"someday":false}}])");
 }
 
 TEST_F(ImportCommandsTest, MicrosoftListsImportOnceTakenOut) {
-  EXPECT_EQ(call_text("mstodo_import", R"({"rules":{}})"), "error: Nothing to import: sign in again.");
-  ASSERT_TRUE(imports_.ms_todo.replace(
-      {SourceList{"Tasks", {Json{{"id", "m1"}, {"title", "Call Ann"}, {"status", "notStarted"}}}}}));
   EXPECT_EQ(call_text("mstodo_import", R"({"rules":{}})"),
-            R"({"lists":1,"tasks_open":1,"tasks_done":0,"repeating":0,"completions":0,"projects":0,"skipped_existing":0,"warnings":[]})");
+            "error: Nothing to import: sign in again.");
+  ASSERT_TRUE(imports_.ms_todo.replace({SourceList{
+      "Tasks", {Json{{"id", "m1"}, {"title", "Call Ann"}, {"status", "notStarted"}}}}}));
+  EXPECT_EQ(
+      call_text("mstodo_import", R"({"rules":{}})"),
+      R"({"lists":1,"tasks_open":1,"tasks_done":0,"repeating":0,"completions":0,"projects":0,"skipped_existing":0,"warnings":[]})");
   EXPECT_EQ(newest_txn_label(), "Import from Microsoft To Do");
-  EXPECT_EQ(call_text("mstodo_import", R"({"rules":{}})"), "error: Nothing to import: sign in again.");
+  EXPECT_EQ(call_text("mstodo_import", R"({"rules":{}})"),
+            "error: Nothing to import: sign in again.");
 }
 
 TEST_F(ImportCommandsTest, AnExportFolderImportsByItsSuggestedRules) {
@@ -139,10 +150,12 @@ TEST_F(ImportCommandsTest, AnExportFolderImportsByItsSuggestedRules) {
       << R"({"list":{"displayName":"Tasks"},"tasks":[{"id":"t1","title":"Pay rent","status":"notStarted"}]})";
   std::ofstream(folder / "list_2.json")
       << R"({"list":{"displayName":"Flagged email"},"tasks":[{"id":"t2","title":"Re: hi"}]})";
-  EXPECT_EQ(call("import_mstodo", {{"dir", folder.string()}}),
-            R"({"lists":2,"tasks_open":1,"tasks_done":0,"repeating":0,"completions":0,"projects":0,"skipped_existing":0,"warnings":[]})");
-  EXPECT_EQ(call("import_mstodo", {{"dir", folder.string()}}),
-            R"({"lists":2,"tasks_open":0,"tasks_done":0,"repeating":0,"completions":0,"projects":0,"skipped_existing":1,"warnings":[]})");
+  EXPECT_EQ(
+      call("import_mstodo", {{"dir", folder.string()}}),
+      R"({"lists":2,"tasks_open":1,"tasks_done":0,"repeating":0,"completions":0,"projects":0,"skipped_existing":0,"warnings":[]})");
+  EXPECT_EQ(
+      call("import_mstodo", {{"dir", folder.string()}}),
+      R"({"lists":2,"tasks_open":0,"tasks_done":0,"repeating":0,"completions":0,"projects":0,"skipped_existing":1,"warnings":[]})");
   EXPECT_EQ(call("import_mstodo", {{"dir", " " + folder.string()}}),
             "error: reading  " + folder.string());
 }

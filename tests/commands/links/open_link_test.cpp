@@ -36,7 +36,8 @@ class OpenLinkTest : public ::testing::Test {
  protected:
   OpenLinkTest()
       : bin_(make_bin()),
-        path_("PATH", bin_.string() + ":" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "")),
+        path_("PATH",
+              bin_.string() + ":" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "")),
         router_(build_command_router()) {
     services_.desktop = &desktop_;
   }
@@ -93,7 +94,8 @@ TEST_F(OpenLinkTest, OpensExactlyTheWebMailAndPhoneLinks) {
       {"tel:", "tel:"},
       {"http://", "http://"},
       {"googlevoice:+15550100", "googlevoice:+15550100"},
-      {"https://example.com/\u200b\ufeff%20caf\u00e9", "https://example.com/\u200b\ufeff%20caf\u00e9"},
+      {"https://example.com/\u200b\ufeff%20caf\u00e9",
+       "https://example.com/\u200b\ufeff%20caf\u00e9"},
       {"https://example.com/; rm -rf ~", ""},
       {"https://example.com/$(reboot)", "https://example.com/$(reboot)"},
       {"http:/example.com", ""},
@@ -138,8 +140,9 @@ TEST_F(OpenLinkTest, TheArgumentIsARequiredText) {
             "invalid args `url` for command `open_link`: invalid type: integer `5`, expected a "
             "string");
   r = router_.run(services_, "open_link", CommandPayload(Json::object()));
-  EXPECT_EQ(r.error().message(), "invalid args `url` for command `open_link`: command open_link "
-                                 "missing required key url");
+  EXPECT_EQ(r.error().message(),
+            "invalid args `url` for command `open_link`: command open_link "
+            "missing required key url");
   EXPECT_EQ(records(), std::vector<std::string>{});
 }
 

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/command_fixture.h"
 #include "commands/store_line.h"
 #include "core/model/containers.h"
 #include "core/model/synced_settings.h"
-#include "commands/command_fixture.h"
 
 namespace brindo {
 namespace {
@@ -26,12 +26,9 @@ TEST_F(LookCommandsTest, SetIconStoresTheTrimmedIconOrClearsIt) {
     std::optional<std::string> stored;
   };
   const Case cases[] = {
-      {Json("  🌿 "), "🌿"},
-      {Json(nullptr), std::nullopt},
-      {Json("x"), "x"},
-      {std::nullopt, std::nullopt},
-      {Json("AB"), "AB"},
-      {Json(" \t "), std::nullopt},
+      {Json("  🌿 "), "🌿"}, {Json(nullptr), std::nullopt},
+      {Json("x"), "x"},    {std::nullopt, std::nullopt},
+      {Json("AB"), "AB"},  {Json(" \t "), std::nullopt},
   };
   for (const Case& c : cases) {
     Json args{{"kind", "area"}, {"id", area}};
@@ -72,8 +69,8 @@ TEST_F(LookCommandsTest, SetIconFailuresWriteNothing) {
 }
 
 TEST_F(LookCommandsTest, SetHomeStoresCompactCardsUnderTheGivenLabel) {
-  EXPECT_EQ(call("set_home", Json{{"cards", {"inbox", "today", "project:p1"}},
-                                  {"label", "Arrange Home"}}),
+  EXPECT_EQ(call("set_home",
+                 Json{{"cards", {"inbox", "today", "project:p1"}}, {"label", "Arrange Home"}}),
             "null");
   EXPECT_EQ(setting("home"), R"(["inbox","today","project:p1"])");
   EXPECT_EQ(call_json("sidebar")["undo"], "Arrange Home");

@@ -78,8 +78,8 @@ TEST_F(OrderingCommandsTest, AListThatChangesNothingWritesNothing) {
       {"reorder_today", ids({})},
       {"reorder_today", ids({a})},
       {"reorder_projects", ids({})},
-      {"reorder_steps", R"({"taskId":")" + step_task + R"(","ids":[")" + s1 + R"(",")" + s2 +
-                            R"("]})"},
+      {"reorder_steps",
+       R"({"taskId":")" + step_task + R"(","ids":[")" + s1 + R"(",")" + s2 + R"("]})"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(call_text(c.command, c.args), "null") << c.command << " " << c.args;
@@ -123,9 +123,9 @@ TEST_F(OrderingCommandsTest, ReorderStepsNumbersTheTasksOwnStepsOnly) {
   };
   const auto txns = txn_count();
 
-  for (const auto& wrong : {std::vector<std::string>{s1, s2},
-                            std::vector<std::string>{s1, s2, s3, foreign},
-                            std::vector<std::string>{s1, s2, foreign}}) {
+  for (const auto& wrong :
+       {std::vector<std::string>{s1, s2}, std::vector<std::string>{s1, s2, s3, foreign},
+        std::vector<std::string>{s1, s2, foreign}}) {
     EXPECT_EQ(call_text("reorder_steps", args(wrong)), "error: those are not this task's steps");
   }
   EXPECT_EQ(txn_count(), txns);
@@ -170,8 +170,8 @@ TEST_F(OrderingCommandsTest, AppOrderPutsAProjectsOpenTasksStarredThenByDue) {
   ASSERT_TRUE(complete(store(), done));
 
   EXPECT_EQ(call_text("app_order", R"({"view":{"kind":"project","id":")" + p + R"("}})"), "null");
-  EXPECT_EQ(open_by_sort(), (std::vector<std::string>{starred_dated, starred, sooner, later,
-                                                       undated}));
+  EXPECT_EQ(open_by_sort(),
+            (std::vector<std::string>{starred_dated, starred, sooner, later, undated}));
   EXPECT_DOUBLE_EQ(number(EntityKind::Task, done, "sort"), 5.0);
   EXPECT_EQ(call("undo"), R"("Back to app order")");
 }
@@ -222,7 +222,8 @@ TEST_F(OrderingCommandsTest, BadArgumentsAreRejectedBeforeTheStore) {
        "invalid args `view` for command `app_order`: missing field `id`"},
       {"app_order", R"({"view":{"kind":"overdue"}})",
        "invalid args `view` for command `app_order`: unknown variant `overdue`, expected one "
-       "of " + view_kinds},
+       "of " +
+           view_kinds},
       {"app_order", R"({"view":{"kind":"Inbox"}})",
        "invalid args `view` for command `app_order`: unknown variant `Inbox`, expected one of " +
            view_kinds},

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "commands/command_fixture.h"
 #include "commands/json_rows.h"
 #include "commands/store_line.h"
 #include "commands/tapped_task.h"
@@ -17,7 +18,6 @@
 #include "core/model/task_detail.h"
 #include "core/model/update_task.h"
 #include "core/model/views.h"
-#include "commands/command_fixture.h"
 
 namespace brindo {
 namespace {
@@ -42,16 +42,19 @@ TEST_F(ReadCommandsTest, SidebarRowsUndoOfferAndStoredSettings) {
   ASSERT_TRUE(set_context(store(), task, context, true));
   ASSERT_TRUE(set_home(store(), R"(["inbox"])", "Arrange Home"));
   ASSERT_TRUE(set_reminders_show(store(), RemindersShow{.today = true}));
-  const std::string undo_id = *store().conn.query_value<std::string>(
-      "SELECT id FROM txns ORDER BY seq DESC LIMIT 1");
+  const std::string undo_id =
+      *store().conn.query_value<std::string>("SELECT id FROM txns ORDER BY seq DESC LIMIT 1");
 
   const Json info = call_json("sidebar");
-  EXPECT_EQ(json_compact(info["contexts"]),
-            R"([{"id":")" + context + R"(","name":"@calls","open":1,"area_id":null,)"
-            R"("status":null,"stalled":false,"created_at":"","completed_at":null,"icon":null}])");
+  EXPECT_EQ(
+      json_compact(info["contexts"]),
+      R"([{"id":")" + context +
+          R"(","name":"@calls","open":1,"area_id":null,)"
+          R"("status":null,"stalled":false,"created_at":"","completed_at":null,"icon":null}])");
   EXPECT_EQ(json_compact(info["areas"]),
-            R"([{"id":")" + area + R"(","name":"Home","open":0,"area_id":null,"status":null,)"
-            R"("stalled":false,"created_at":"","completed_at":null,"icon":null}])");
+            R"([{"id":")" + area +
+                R"(","name":"Home","open":0,"area_id":null,"status":null,)"
+                R"("stalled":false,"created_at":"","completed_at":null,"icon":null}])");
   ASSERT_EQ(info["projects"].size(), 1u);
   EXPECT_EQ(info["projects"][0]["id"], project);
   EXPECT_EQ(info["projects"][0]["area_id"], area);
@@ -83,7 +86,8 @@ TEST_F(ReadCommandsTest, ListsAreTheModelsRowsForTheStateClocksDay) {
   ASSERT_TRUE(complete(store(), bread));
 
   const Json inbox = call_json("view", Json{{"view", {{"kind", "inbox"}}}});
-  EXPECT_TRUE(json_equal(inbox, json_rows(*view(store(), View::of(ViewKind::Inbox), "2024-03-05"))));
+  EXPECT_TRUE(
+      json_equal(inbox, json_rows(*view(store(), View::of(ViewKind::Inbox), "2024-03-05"))));
   ASSERT_EQ(inbox.size(), 1u);
   EXPECT_EQ(inbox[0]["id"], milk);
   EXPECT_EQ(inbox[0].size(), 25u);
@@ -122,8 +126,7 @@ TEST_F(ReadCommandsTest, ViewArgumentErrorsComeBeforeTheStore) {
        "invalid args `view` for command `view`: unknown variant `overdue`, expected one of " +
            kinds},
       {"view", Json{{"view", {{"kind", "Inbox"}}}},
-       "invalid args `view` for command `view`: unknown variant `Inbox`, expected one of " +
-           kinds},
+       "invalid args `view` for command `view`: unknown variant `Inbox`, expected one of " + kinds},
       {"completed", Json{{"view", {{"kind", "project"}}}},
        "invalid args `view` for command `completed`: missing field `id`"},
       {"view", Json{{"view", Json::array({"inbox"})}},
@@ -209,8 +212,7 @@ TEST_F(ReadCommandsTest, TakeTappedHandsTheIdOverOnce) {
   EXPECT_EQ(state_->shared().holder().get(), "");
 
   services_.tapped = nullptr;
-  EXPECT_EQ(call("take_tapped"),
-            "error: state not managed for field `s` on command `take_tapped`");
+  EXPECT_EQ(call("take_tapped"), "error: state not managed for field `s` on command `take_tapped`");
 }
 
 TEST(TappedTask, KeepReplacesAnIdNotTakenYet) {
@@ -228,10 +230,14 @@ TEST(ReadCommandTable, NamesRunsAndLabelNumbers) {
     int line;
   };
   const Entry entries[] = {
-      {"sidebar", store_line::kSidebar},     {"view", 332},
-      {"completed", 337},                   {"finished_projects", 415},
-      {"project", 487},                     {"task", 342},
-      {"db_path", 1385},                    {"take_tapped", 0},
+      {"sidebar", store_line::kSidebar},
+      {"view", 332},
+      {"completed", 337},
+      {"finished_projects", 415},
+      {"project", 487},
+      {"task", 342},
+      {"db_path", 1385},
+      {"take_tapped", 0},
       {"take_shared", 0},
   };
   for (const Entry& e : entries) {

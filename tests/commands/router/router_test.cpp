@@ -10,12 +10,12 @@
 
 #include "commands/app_state.h"
 #include "commands/command_router.h"
+#include "commands/file_text.h"
 #include "commands/note_slow_command.h"
 #include "commands/worker_pool.h"
 #include "core/base/json.h"
 #include "support/fixed_clock.h"
 #include "support/scoped_env.h"
-#include "commands/file_text.h"
 #include "support/temp_dir.h"
 
 namespace brindo {
@@ -30,27 +30,27 @@ class RouterTest : public ::testing::Test {
     services_.app = state_.get();
     register_note_slow_command(router_);
     // Reads every simple kind in a fixed order and echoes what it read; counts store steps.
-    router_.add({"test_kinds", CommandRun::Worker, 352, [this](const CommandContext& ctx) -> Result<Json> {
-                   const auto& a = ctx.args();
-                   Json out = Json::object();
-                   out["taskId"] = BRINDO_TRY(a.text("taskId"));
-                   out["ids"] = BRINDO_TRY(a.texts("ids"));
-                   out["on"] = BRINDO_TRY(a.flag("on"));
-                   const auto title = BRINDO_TRY(a.optional_text("title"));
-                   out["title"] = title ? Json(*title) : Json(nullptr);
-                   const auto done = BRINDO_TRY(a.optional_flag("done"));
-                   out["done"] = done ? Json(*done) : Json(nullptr);
-                   out["changes"] = BRINDO_TRY(a.changes("changes"));
-                   out["bytes"] = BRINDO_TRY(a.byte_list("bytes"));
-                   BRINDO_TRY(ctx.with_store([this](Store&) -> Status {
-                     ++store_steps_;
-                     return {};
-                   }));
-                   return out;
-                 }});
-    router_.add({"test_none", CommandRun::Worker, 527, [](const CommandContext&) -> Result<Json> {
-                   return Json(nullptr);
-                 }});
+    router_.add(
+        {"test_kinds", CommandRun::Worker, 352, [this](const CommandContext& ctx) -> Result<Json> {
+           const auto& a = ctx.args();
+           Json out = Json::object();
+           out["taskId"] = BRINDO_TRY(a.text("taskId"));
+           out["ids"] = BRINDO_TRY(a.texts("ids"));
+           out["on"] = BRINDO_TRY(a.flag("on"));
+           const auto title = BRINDO_TRY(a.optional_text("title"));
+           out["title"] = title ? Json(*title) : Json(nullptr);
+           const auto done = BRINDO_TRY(a.optional_flag("done"));
+           out["done"] = done ? Json(*done) : Json(nullptr);
+           out["changes"] = BRINDO_TRY(a.changes("changes"));
+           out["bytes"] = BRINDO_TRY(a.byte_list("bytes"));
+           BRINDO_TRY(ctx.with_store([this](Store&) -> Status {
+             ++store_steps_;
+             return {};
+           }));
+           return out;
+         }});
+    router_.add({"test_none", CommandRun::Worker, 527,
+                 [](const CommandContext&) -> Result<Json> { return Json(nullptr); }});
   }
 
   Result<Json> run(std::string_view name, std::string_view args) {
@@ -68,15 +68,15 @@ class RouterTest : public ::testing::Test {
 };
 
 TEST_F(RouterTest, UnknownNamesAreNotHandled) {
-  for (std::string_view name : {"Note_slow", "note_slow ", "", "undo2", "abcde",
-                                "a_name_longer_than_20_bytes"}) {
+  for (std::string_view name :
+       {"Note_slow", "note_slow ", "", "undo2", "abcde", "a_name_longer_than_20_bytes"}) {
     auto result = run(name, "{}");
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message(), "Command " + std::string(name) + " not found");
     bool replied = false;
-    EXPECT_FALSE(router_.invoke(services_, {std::string(name), Json::object(),
-                                            [&](Result<Json>) { replied = true; }},
-                                [](std::function<void()> work) { work(); }));
+    EXPECT_FALSE(router_.invoke(
+        services_, {std::string(name), Json::object(), [&](Result<Json>) { replied = true; }},
+        [](std::function<void()> work) { work(); }));
     EXPECT_FALSE(replied);
   }
 }
@@ -89,21 +89,28 @@ TEST_F(RouterTest, ArgumentErrorsHaveTheirExactTextAndComeBeforeTheStore) {
     std::string error;
   };
   const Case cases[] = {
-      {"{}", "invalid args `taskId` for command `test_kinds`: command test_kinds missing "
-             "required key taskId"},
-      {R"({"task_id":"t1"})", "invalid args `taskId` for command `test_kinds`: command "
-                              "test_kinds missing required key taskId"},
-      {R"({"taskId":5})", "invalid args `taskId` for command `test_kinds`: invalid type: "
-                          "integer `5`, expected a string"},
-      {R"({"taskId":null})", "invalid args `taskId` for command `test_kinds`: invalid type: "
-                             "null, expected a string"},
-      {R"({"taskId":"t","ids":["a",5]})", "invalid args `ids` for command `test_kinds`: "
-                                          "invalid type: integer `5`, expected a string"},
-      {R"({"taskId":"t","ids":"a"})", "invalid args `ids` for command `test_kinds`: invalid "
-                                      "type: string \"a\", expected a sequence"},
-      {R"({"taskId":"t","ids":[],"on":1.5})", "invalid args `on` for command `test_kinds`: "
-                                              "invalid type: floating point `1.5`, expected a "
-                                              "boolean"},
+      {"{}",
+       "invalid args `taskId` for command `test_kinds`: command test_kinds missing "
+       "required key taskId"},
+      {R"({"task_id":"t1"})",
+       "invalid args `taskId` for command `test_kinds`: command "
+       "test_kinds missing required key taskId"},
+      {R"({"taskId":5})",
+       "invalid args `taskId` for command `test_kinds`: invalid type: "
+       "integer `5`, expected a string"},
+      {R"({"taskId":null})",
+       "invalid args `taskId` for command `test_kinds`: invalid type: "
+       "null, expected a string"},
+      {R"({"taskId":"t","ids":["a",5]})",
+       "invalid args `ids` for command `test_kinds`: "
+       "invalid type: integer `5`, expected a string"},
+      {R"({"taskId":"t","ids":"a"})",
+       "invalid args `ids` for command `test_kinds`: invalid "
+       "type: string \"a\", expected a sequence"},
+      {R"({"taskId":"t","ids":[],"on":1.5})",
+       "invalid args `on` for command `test_kinds`: "
+       "invalid type: floating point `1.5`, expected a "
+       "boolean"},
       {R"({"taskId":"t","ids":[],"on":true,"title":false})",
        "invalid args `title` for command `test_kinds`: invalid type: boolean `false`, expected "
        "a string"},
@@ -113,8 +120,9 @@ TEST_F(RouterTest, ArgumentErrorsHaveTheirExactTextAndComeBeforeTheStore) {
       {R"({"taskId":"t","ids":[],"on":true,"changes":{},"bytes":[1,256]})",
        "invalid args `bytes` for command `test_kinds`: invalid value: integer `256`, expected "
        "u8"},
-      {"[1,2]", "invalid args `taskId` for command `test_kinds`: command test_kinds missing "
-                "required key taskId"},
+      {"[1,2]",
+       "invalid args `taskId` for command `test_kinds`: command test_kinds missing "
+       "required key taskId"},
   };
   for (const Case& c : cases) {
     auto result = run("test_kinds", c.args);
@@ -133,9 +141,9 @@ TEST_F(RouterTest, ArgumentErrorsHaveTheirExactTextAndComeBeforeTheStore) {
 }
 
 TEST_F(RouterTest, OptionalArgumentsTakeNullAsAbsentAndRepeatedKeysCountOnce) {
-  auto result = run("test_kinds",
-                    R"({"taskId":1,"ids":[],"on":false,"title":null,"done":true,"changes":{},)"
-                    R"("bytes":[],"taskId":"last","unrelated":[1,2,3]})");
+  auto result =
+      run("test_kinds", R"({"taskId":1,"ids":[],"on":false,"title":null,"done":true,"changes":{},)"
+                        R"("bytes":[],"taskId":"last","unrelated":[1,2,3]})");
   ASSERT_TRUE(result) << result.error().message();
   EXPECT_EQ((*result)["taskId"], "last");
   EXPECT_TRUE((*result)["title"].is_null());
@@ -175,10 +183,10 @@ TEST_F(RouterTest, InlineCommandsReplyAtOnceWorkerCommandsThroughTheSpawner) {
   std::optional<Result<Json>> inline_reply;
   bool spawned = false;
   const CommandSpawner refuse = [&](std::function<void()>) { spawned = true; };
-  ASSERT_TRUE(router_.invoke(services_,
-                             {"note_slow", parse(R"({"what":"x"})"),
-                              [&](Result<Json> r) { inline_reply = std::move(r); }},
-                             refuse));
+  ASSERT_TRUE(router_.invoke(
+      services_,
+      {"note_slow", parse(R"({"what":"x"})"), [&](Result<Json> r) { inline_reply = std::move(r); }},
+      refuse));
   ASSERT_TRUE(inline_reply.has_value());
   EXPECT_TRUE(*inline_reply);
   EXPECT_FALSE(spawned);
@@ -199,22 +207,23 @@ TEST_F(RouterTest, InlineCommandsReplyAtOnceWorkerCommandsThroughTheSpawner) {
 TEST_F(RouterTest, ABlockingCommandWaitsOnAThreadOfItsOwnLeavingTheWorkersFree) {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
-  router_.add({"test_wait", CommandRun::Blocking, 0, [released](const CommandContext&) -> Result<Json> {
-                 released.wait();
-                 return Json("done");
-               }});
+  router_.add(
+      {"test_wait", CommandRun::Blocking, 0, [released](const CommandContext&) -> Result<Json> {
+         released.wait();
+         return Json("done");
+       }});
   WorkerPool pool(1);
   const CommandSpawner spawn = [&](std::function<void()> work) { pool.spawn(std::move(work)); };
   std::promise<Result<Json>> waited, quick;
-  ASSERT_TRUE(router_.invoke(services_,
-                             {"test_wait", Json::object(),
-                              [&](Result<Json> r) { waited.set_value(std::move(r)); }},
-                             spawn));
+  ASSERT_TRUE(router_.invoke(
+      services_,
+      {"test_wait", Json::object(), [&](Result<Json> r) { waited.set_value(std::move(r)); }},
+      spawn));
   // The one worker still serves while the blocking command waits.
-  ASSERT_TRUE(router_.invoke(services_,
-                             {"test_none", Json::object(),
-                              [&](Result<Json> r) { quick.set_value(std::move(r)); }},
-                             spawn));
+  ASSERT_TRUE(router_.invoke(
+      services_,
+      {"test_none", Json::object(), [&](Result<Json> r) { quick.set_value(std::move(r)); }},
+      spawn));
   EXPECT_TRUE(quick.get_future().get());
   release.set_value();
   auto reply = waited.get_future().get();
@@ -249,16 +258,16 @@ TEST_F(RouterTest, WorkerCommandsOverlapButReachTheStoreOneAtATime) {
 
 TEST_F(RouterTest, AHandlerExceptionAnswersAndPoisonsTheStore) {
   router_.add({"test_throw", CommandRun::Worker, 1, [](const CommandContext& ctx) -> Result<Json> {
-                 return ctx.with_store([](Store&) -> Result<Json> {
-                   throw std::runtime_error("bad state");
-                 });
+                 return ctx.with_store(
+                     [](Store&) -> Result<Json> { throw std::runtime_error("bad state"); });
                }});
   auto first = run("test_throw", "{}");
   ASSERT_FALSE(first);
   EXPECT_EQ(first.error().message(), "command test_throw failed: bad state");
   auto later = run("test_none", "{}");
   EXPECT_TRUE(later);  // no store step
-  auto store_command = run("test_kinds", R"({"taskId":"t","ids":[],"on":true,"changes":{},"bytes":[]})");
+  auto store_command =
+      run("test_kinds", R"({"taskId":"t","ids":[],"on":true,"changes":{},"bytes":[]})");
   ASSERT_FALSE(store_command);
   EXPECT_EQ(store_command.error().message(), "poisoned lock: another task failed inside");
 }
@@ -271,11 +280,11 @@ TEST_F(RouterTest, AMissingStateFailsTheCommandThatAsksForIt) {
 }
 
 TEST_F(RouterTest, ANameRegisteredTwiceKeepsItsFirstHandler) {
-  EXPECT_FALSE(router_.add({"test_none", CommandRun::Inline, 0, [](const CommandContext&) -> Result<Json> {
-    return Json(1);
-  }}));
+  EXPECT_FALSE(router_.add({"test_none", CommandRun::Inline, 0,
+                            [](const CommandContext&) -> Result<Json> { return Json(1); }}));
   EXPECT_EQ(router_.find("test_none")->run, CommandRun::Worker);
-  EXPECT_EQ(router_.names(), (std::vector<std::string_view>{"note_slow", "test_kinds", "test_none"}));
+  EXPECT_EQ(router_.names(),
+            (std::vector<std::string_view>{"note_slow", "test_kinds", "test_none"}));
 }
 
 }  // namespace

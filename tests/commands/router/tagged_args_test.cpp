@@ -47,27 +47,29 @@ TEST(TaggedArgs, View) {
   const std::string kinds =
       "`inbox`, `today`, `next`, `waiting`, `scheduled`, `someday`, `reminders`, `starred`, "
       "`logbook`, `context`, `area`, `project`, `search`";
-  check({
-            {R"({"kind":"today"})", "today", ""},
-            {R"({"kind":"inbox","id":null,"extra":1})", "inbox", ""},
-            {R"({"kind":"project","id":"p1"})", "project", "p1"},
-            {R"({"kind":"search","id":""})", "search", ""},
-            {R"(["area","a1"])", "area", "a1"},
-            {R"(["inbox",null])", "inbox", ""},
-            {R"({"kind":"Inbox"})", "", "unknown variant `Inbox`, expected one of " + kinds},
-            {R"({"kind":"overdue"})", "", "unknown variant `overdue`, expected one of " + kinds},
-            {R"({"kind":"inbox","id":"x"})", "", "invalid type: string \"x\", expected unit"},
-            {R"({"kind":"project"})", "", "missing field `id`"},
-            {R"({"kind":"project","id":5})", "", "invalid type: integer `5`, expected a string"},
-            {R"({"id":"p1"})", "", "missing field `kind`"},
-            {R"(["inbox"])", "", "invalid length 1, expected adjacently tagged enum View"},
-            {R"([])", "", "invalid length 0, expected adjacently tagged enum View"},
-            {R"([1,null])", "", "invalid type: integer `1`, expected a string"},
-            {R"(["area","a1",null])", "", "invalid length 3, expected fewer elements in array"},
-            {R"("today")", "", "invalid type: string \"today\", expected adjacently tagged enum View"},
-            {"null", "", "invalid type: null, expected adjacently tagged enum View"},
-        },
-        kViewArgKinds, view);
+  check(
+      {
+          {R"({"kind":"today"})", "today", ""},
+          {R"({"kind":"inbox","id":null,"extra":1})", "inbox", ""},
+          {R"({"kind":"project","id":"p1"})", "project", "p1"},
+          {R"({"kind":"search","id":""})", "search", ""},
+          {R"(["area","a1"])", "area", "a1"},
+          {R"(["inbox",null])", "inbox", ""},
+          {R"({"kind":"Inbox"})", "", "unknown variant `Inbox`, expected one of " + kinds},
+          {R"({"kind":"overdue"})", "", "unknown variant `overdue`, expected one of " + kinds},
+          {R"({"kind":"inbox","id":"x"})", "", "invalid type: string \"x\", expected unit"},
+          {R"({"kind":"project"})", "", "missing field `id`"},
+          {R"({"kind":"project","id":5})", "", "invalid type: integer `5`, expected a string"},
+          {R"({"id":"p1"})", "", "missing field `kind`"},
+          {R"(["inbox"])", "", "invalid length 1, expected adjacently tagged enum View"},
+          {R"([])", "", "invalid length 0, expected adjacently tagged enum View"},
+          {R"([1,null])", "", "invalid type: integer `1`, expected a string"},
+          {R"(["area","a1",null])", "", "invalid length 3, expected fewer elements in array"},
+          {R"("today")", "",
+           "invalid type: string \"today\", expected adjacently tagged enum View"},
+          {"null", "", "invalid type: null, expected adjacently tagged enum View"},
+      },
+      kViewArgKinds, view);
 }
 
 TEST(TaggedArgs, ViewKindsStandInTheModelsOrder) {
@@ -78,18 +80,19 @@ TEST(TaggedArgs, ViewKindsStandInTheModelsOrder) {
 }
 
 TEST(TaggedArgs, Target) {
-  check({
-            {R"({"kind":"reminders"})", "reminders", ""},
-            {R"({"kind":"context","id":"c1"})", "context", "c1"},
-            {R"({"kind":"scheduled"})", "",
-             "unknown variant `scheduled`, expected one of `inbox`, `next`, `waiting`, "
-             "`someday`, `reminders`, `today`, `project`, `area`, `context`"},
-            {R"({"kind":"search","id":"x"})", "",
-             "unknown variant `search`, expected one of `inbox`, `next`, `waiting`, `someday`, "
-             "`reminders`, `today`, `project`, `area`, `context`"},
-            {"true", "", "invalid type: boolean `true`, expected adjacently tagged enum Target"},
-        },
-        kTargetArgKinds, target);
+  check(
+      {
+          {R"({"kind":"reminders"})", "reminders", ""},
+          {R"({"kind":"context","id":"c1"})", "context", "c1"},
+          {R"({"kind":"scheduled"})", "",
+           "unknown variant `scheduled`, expected one of `inbox`, `next`, `waiting`, "
+           "`someday`, `reminders`, `today`, `project`, `area`, `context`"},
+          {R"({"kind":"search","id":"x"})", "",
+           "unknown variant `search`, expected one of `inbox`, `next`, `waiting`, `someday`, "
+           "`reminders`, `today`, `project`, `area`, `context`"},
+          {"true", "", "invalid type: boolean `true`, expected adjacently tagged enum Target"},
+      },
+      kTargetArgKinds, target);
 }
 
 TEST(TaggedArgs, TargetKindsStandInTheModelsOrder) {
@@ -98,10 +101,12 @@ TEST(TaggedArgs, TargetKindsStandInTheModelsOrder) {
     EXPECT_EQ(target_kind_name(kind), kTargetArgKinds[i].name);
     EXPECT_EQ(target_has_id(kind), kTargetArgKinds[i].carries_text);
   }
-  EXPECT_EQ(ASSERT_VALUE(decode_target_arg(JsonNode::from_json(*parse_json(R"(["project","p1"])")))),
-            Target::project("p1"));
-  EXPECT_EQ(ASSERT_VALUE(decode_target_arg(JsonNode::from_json(*parse_json(R"({"kind":"today"})")))),
-            Target::of(TargetKind::Today));
+  EXPECT_EQ(
+      ASSERT_VALUE(decode_target_arg(JsonNode::from_json(*parse_json(R"(["project","p1"])")))),
+      Target::project("p1"));
+  EXPECT_EQ(
+      ASSERT_VALUE(decode_target_arg(JsonNode::from_json(*parse_json(R"({"kind":"today"})")))),
+      Target::of(TargetKind::Today));
 }
 
 TEST(TaggedArgs, Placement) {

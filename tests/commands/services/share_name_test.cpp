@@ -5,9 +5,9 @@
 #include "commands/app_state.h"
 #include "commands/share_name.h"
 #include "support/fixed_clock.h"
+#include "support/result_asserts.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
-#include "support/result_asserts.h"
 
 namespace brindo {
 namespace {
@@ -15,7 +15,9 @@ namespace {
 class ShareNameTest : public ::testing::Test {
  protected:
   ShareNameTest() { state_ = std::move(*open_app_state(dir_ / "brindo.db")); }
-  std::optional<std::string> stored() { return *meta_get(state_->shared().unguarded(), kShareNameKey); }
+  std::optional<std::string> stored() {
+    return *meta_get(state_->shared().unguarded(), kShareNameKey);
+  }
 
   testing::TempDir dir_;
   std::unique_ptr<AppState> state_;
@@ -53,7 +55,10 @@ TEST_F(ShareNameTest, TheDefaultComesFromTheStoreThenTheLoginName) {
   };
   const Case cases[] = {
       {"mira", "other", "Mira"},
-      {std::nullopt, "\xC3\x9F" "en", "SSen"},  // ß upper-cases to two characters
+      {std::nullopt,
+       "\xC3\x9F"
+       "en",
+       "SSen"},  // ß upper-cases to two characters
       {"", "other", ""},
       {std::nullopt, std::nullopt, ""},
       {"\xFF", "bo", "Bo"},  // USERNAME not valid UTF-8

@@ -8,11 +8,11 @@
 
 #include "commands/app_state.h"
 #include "commands/command_router.h"
+#include "commands/file_text.h"
 #include "commands/store_line.h"
 #include "core/store/txn.h"
 #include "support/fixed_clock.h"
 #include "support/scoped_env.h"
-#include "commands/file_text.h"
 #include "support/temp_dir.h"
 
 namespace brindo {

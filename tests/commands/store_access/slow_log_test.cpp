@@ -4,12 +4,11 @@
 
 #include <sys/stat.h>
 
-
 #include "commands/app_state.h"
+#include "commands/file_text.h"
 #include "commands/slow_log.h"
 #include "support/fixed_clock.h"
 #include "support/scoped_env.h"
-#include "commands/file_text.h"
 #include "support/temp_dir.h"
 
 namespace brindo {
@@ -39,11 +38,8 @@ TEST_F(SlowLogTest, ALineIsWrittenFrom250WholeMillisecondsOn) {
     bool written;
   };
   const Case cases[] = {
-      {100ms, 149ms, false},
-      {100ms, 150ms, true},
-      {900us, 249900us, false},  // 0 + 249
-      {0ms, 250ms, true},
-      {-5ms, 249ms, false},
+      {100ms, 149ms, false}, {100ms, 150ms, true}, {900us, 249900us, false},  // 0 + 249
+      {0ms, 250ms, true},    {-5ms, 249ms, false},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(dir_ / "slow.log");

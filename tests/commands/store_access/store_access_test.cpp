@@ -7,14 +7,14 @@
 #include <stdexcept>
 
 #include "commands/app_state.h"
+#include "commands/file_text.h"
+#include "commands/store_access/fake_monotonic_clock.h"
 #include "commands/txn_seq.h"
 #include "commands/with_store.h"
 #include "core/store/sqlite.h"
 #include "core/store/txn.h"
-#include "commands/store_access/fake_monotonic_clock.h"
 #include "support/fixed_clock.h"
 #include "support/scoped_env.h"
-#include "commands/file_text.h"
 #include "support/temp_dir.h"
 
 namespace brindo {
@@ -53,14 +53,16 @@ TEST_F(StoreAccessTest, LockedErrorsAreRetriedEvery250MsAndTheSlowLineShowsTheRu
   int attempts = 0;
   auto result = with_store(*state_, 352, [&](Store&) -> Result<int> {
     if (++attempts <= 3)
-      return fail(Error::wrap("completing the task", sqlite_error("database is locked", SQLITE_BUSY)));
+      return fail(
+          Error::wrap("completing the task", sqlite_error("database is locked", SQLITE_BUSY)));
     return 7;
   });
   ASSERT_TRUE(result) << result.error().full();
   EXPECT_EQ(*result, 7);
   EXPECT_EQ(attempts, 4);
   EXPECT_EQ(mono_.sleeps(), 3);
-  EXPECT_EQ(slow_log(), "2024-03-05 14:07:09 command at line 352: waited 0 ms (held by ), ran 750 ms\n");
+  EXPECT_EQ(slow_log(),
+            "2024-03-05 14:07:09 command at line 352: waited 0 ms (held by ), ran 750 ms\n");
 }
 
 TEST_F(StoreAccessTest, BusyRetryGivesUpAfterSixtySecondsWithTheShortText) {
@@ -96,9 +98,8 @@ TEST_F(StoreAccessTest, SequenceIsPublishedAlwaysAndTheSyncWakesOnlyWhenItGrew) 
 
   // A read, a write that changes nothing and a failure publish the same number, wake nothing.
   state_->last_txn_seq().store(0);
-  ASSERT_TRUE(with_store(*state_, 332, [](Store& s) -> Result<std::int64_t> {
-    return max_txn_seq(s);
-  }));
+  ASSERT_TRUE(
+      with_store(*state_, 332, [](Store& s) -> Result<std::int64_t> { return max_txn_seq(s); }));
   EXPECT_EQ(state_->last_txn_seq().load(), after_write);
   state_->last_txn_seq().store(0);
   ASSERT_TRUE(with_store(*state_, 362, [](Store& s) -> Status {
@@ -155,9 +156,9 @@ TEST_F(StoreAccessTest, TheLineNamesTheHolderReadBeforeWaitingAndLeavesACommandB
 }
 
 TEST_F(StoreAccessTest, AnExceptionPoisonsTheStoreForEveryLaterCommand) {
-  EXPECT_THROW((void)with_store(*state_, 352,
-                                [](Store&) -> Status { throw std::runtime_error("boom"); }),
-               std::runtime_error);
+  EXPECT_THROW(
+      (void)with_store(*state_, 352, [](Store&) -> Status { throw std::runtime_error("boom"); }),
+      std::runtime_error);
   EXPECT_TRUE(state_->shared().poisoned());
 
   state_->shared().holder().set(holder_label::kSync);

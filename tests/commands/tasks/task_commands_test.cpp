@@ -61,9 +61,10 @@ class TaskCommandsTest : public testing::CommandFixture {
         {task});
   }
   bool tagged(const std::string& task, const std::string& context) {
-    return count("SELECT count(*) FROM task_contexts WHERE task_id = ?1 AND context_id = ?2 "
-                 "AND deleted = 0",
-                 {task, context}) == 1;
+    return count(
+               "SELECT count(*) FROM task_contexts WHERE task_id = ?1 AND context_id = ?2 "
+               "AND deleted = 0",
+               {task, context}) == 1;
   }
 
   std::map<std::string, std::string> ids_;
@@ -182,7 +183,8 @@ TEST_F(TaskCommandsTest, BadArgumentsAreRejectedBeforeTheStore) {
        "target"},
       {"move_task", R"({"id":"t","target":{"kind":"scheduled"}})",
        "invalid args `target` for command `move_task`: unknown variant `scheduled`, expected one "
-       "of " + target_kinds},
+       "of " +
+           target_kinds},
       {"move_task", R"({"id":"t","target":{"kind":"Inbox"}})",
        "invalid args `target` for command `move_task`: unknown variant `Inbox`, expected one of " +
            target_kinds},
@@ -240,9 +242,8 @@ TEST_F(TaskCommandsTest, BadArgumentsAreRejectedBeforeTheStore) {
 }
 
 TEST_F(TaskCommandsTest, CaptureWithoutAPlacementLandsInTheInbox) {
-  for (const std::string args :
-       {R"({"title":"One"})", R"({"title":"Two","placement":null})",
-        R"({"title":"Three","placement":{}})"}) {
+  for (const std::string args : {R"({"title":"One"})", R"({"title":"Two","placement":null})",
+                                 R"({"title":"Three","placement":{}})"}) {
     const std::string reply = call("capture", args);
     const Json id = *parse_json(reply);
     ASSERT_TRUE(id.is_string()) << args << ": " << reply;
@@ -268,9 +269,9 @@ TEST_F(TaskCommandsTest, CapturePlacesTheTaskWhereThePlacementSays) {
     ASSERT_TRUE(id.is_string()) << placement;
     EXPECT_EQ(placement_of(id.get<std::string>()), with_ids(expected)) << placement;
   }
-  EXPECT_TRUE(tagged(*store().conn.query_value<std::string>(
-                         "SELECT task_id FROM task_contexts WHERE deleted = 0"),
-                     ids_["C"]));
+  EXPECT_TRUE(tagged(
+      *store().conn.query_value<std::string>("SELECT task_id FROM task_contexts WHERE deleted = 0"),
+      ids_["C"]));
 }
 
 TEST_F(TaskCommandsTest, CaptureRefusalsStoreNothingAndWakeNothing) {
@@ -331,9 +332,9 @@ TEST_F(TaskCommandsTest, StepCommandsTakeOptionalArgumentsAsGivenOrNot) {
   EXPECT_EQ(wakes_, 0);
 
   EXPECT_EQ(call("update_step", R"({"id":"$S","done":null,"title":"Wool socks"})"), "null");
-  EXPECT_EQ(cell("SELECT title || '|' || coalesce(done_at, '-') FROM steps WHERE id = ?1",
-                 {ids_["S"]}),
-            "Wool socks|-");
+  EXPECT_EQ(
+      cell("SELECT title || '|' || coalesce(done_at, '-') FROM steps WHERE id = ?1", {ids_["S"]}),
+      "Wool socks|-");
   EXPECT_EQ(call("update_step", R"({"id":"$S","title":"Socks","done":true})"), "null");
   EXPECT_EQ(count("SELECT count(*) FROM steps WHERE id = ?1 AND title = 'Socks' AND done_at "
                   "IS NOT NULL",

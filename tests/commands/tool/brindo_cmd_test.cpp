@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "commands/file_text.h"
 #include "core/base/json.h"
 #include "core/model/capture.h"
 #include "core/model/startup_fixes.h"
 #include "core/store/store.h"
-#include "commands/file_text.h"
 #include "support/temp_dir.h"
 
 namespace brindo {
@@ -28,10 +28,9 @@ ToolRun run_tool(const testing::TempDir& dir, const std::string& args, const std
     std::ofstream in(dir / "script.jsonl", std::ios::binary);
     in << script;
   }
-  const std::string command = std::string("'") + BRINDO_CMD_EXE + "' " + args + " < '" +
-                              (dir / "script.jsonl").string() + "' > '" +
-                              (dir / "out.txt").string() + "' 2> '" +
-                              (dir / "err.txt").string() + "'";
+  const std::string command =
+      std::string("'") + BRINDO_CMD_EXE + "' " + args + " < '" + (dir / "script.jsonl").string() +
+      "' > '" + (dir / "out.txt").string() + "' 2> '" + (dir / "err.txt").string() + "'";
   ToolRun run;
   const int raw = std::system(command.c_str());
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -52,16 +51,17 @@ TEST(BrindoCmd, RunsAScriptThroughTheRouter) {
     // has opened before has had its one-time fix already.
     ASSERT_TRUE(meta_set(*store, kManualOrderKey, "1"));
   }
-  const ToolRun run = run_tool(dir, "--db '" + db.string() + "'",
-                           "{\"cmd\":\"undo\"}\n"
-                           "{\"cmd\":\"undo\"}\n"
-                           "\n"
-                           "{\"cmd\":\"redo\",\"args\":{\"ignored\":true}}\n"
-                           "{\"cmd\":\"note_slow\",\"args\":{\"what\":\"first\",\"what\":\"last\"}}\r\n"
-                           "{\"cmd\":\"note_slow\"}\n"
-                           "{\"cmd\":\"Undo\",\"args\":{}}\n"
-                           "not json\n"
-                           "{\"args\":{}}\n");
+  const ToolRun run =
+      run_tool(dir, "--db '" + db.string() + "'",
+               "{\"cmd\":\"undo\"}\n"
+               "{\"cmd\":\"undo\"}\n"
+               "\n"
+               "{\"cmd\":\"redo\",\"args\":{\"ignored\":true}}\n"
+               "{\"cmd\":\"note_slow\",\"args\":{\"what\":\"first\",\"what\":\"last\"}}\r\n"
+               "{\"cmd\":\"note_slow\"}\n"
+               "{\"cmd\":\"Undo\",\"args\":{}}\n"
+               "not json\n"
+               "{\"args\":{}}\n");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
             "{\"ok\":\"Add \\\"Buy milk\\\"\"}\n"

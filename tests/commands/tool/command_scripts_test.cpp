@@ -41,13 +41,14 @@ TEST(OnlineToDoScript, RepliesAsWritten) {
   const MsTodoEndpoints at = microsoft.endpoints();
   const testing::ScriptExtras extras{
       .env = {"BRINDO_DB=" + (dir.path() / "brindo.db").string(),
-              "BRINDO_MSTODO_LOGIN_URL=" + at.authority, "BRINDO_MSTODO_GRAPH_URL=" + at.graph_base},
+              "BRINDO_MSTODO_LOGIN_URL=" + at.authority,
+              "BRINDO_MSTODO_GRAPH_URL=" + at.graph_base},
       .vars = {{"login", at.authority}},
       .browse = at.authority + "/authorize?",
   };
-  const auto problems = testing::run_command_script(
-      BRINDO_CMD_EXE, kScripts / "mstodo_online.cmds", fs::path(BRINDO_CMD_SCRIPTS) / "fixtures",
-      dir.path(), extras);
+  const auto problems =
+      testing::run_command_script(BRINDO_CMD_EXE, kScripts / "mstodo_online.cmds",
+                                  fs::path(BRINDO_CMD_SCRIPTS) / "fixtures", dir.path(), extras);
   for (const auto& problem : problems) ADD_FAILURE() << problem;
 }
 

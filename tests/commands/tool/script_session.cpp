@@ -221,7 +221,8 @@ std::vector<std::string> run_command_script(const fs::path& tool, const fs::path
       replied = false;
     } else if (line.starts_with("< ")) {
       if (!match_line(line.substr(2), reply, vars)) {
-        problems.push_back(at + "expected " + substitute(line.substr(2), vars) + "\n   got " + reply);
+        problems.push_back(at + "expected " + substitute(line.substr(2), vars) + "\n   got " +
+                           reply);
       }
       replied = true;
     } else if (line.starts_with("opened ")) {

@@ -26,9 +26,9 @@ namespace brindo::testing {
 
 // What a session adds to the above.
 struct ScriptExtras {
-  std::vector<std::string> env;               // "NAME=value" entries for the tool
-  std::map<std::string, std::string> vars;    // more $names known from the start
-  std::string browse;                         // empty: the opener only records
+  std::vector<std::string> env;             // "NAME=value" entries for the tool
+  std::map<std::string, std::string> vars;  // more $names known from the start
+  std::string browse;                       // empty: the opener only records
 };
 
 // The differences found, one sentence each (the line number and what differed); empty when

@@ -7,8 +7,8 @@
 #include "core/model/capture.h"
 #include "core/model/containers.h"
 #include "core/model/steps.h"
-#include "support/temp_dir.h"
 #include "support/result_asserts.h"
+#include "support/temp_dir.h"
 
 namespace brindo {
 namespace {

@@ -14,9 +14,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::read_file;
-using testing::write_file;
 using testing::ScopedEnv;
 using testing::TempStore;
+using testing::write_file;
 
 class AttachmentsTest : public ::testing::Test {
  protected:
@@ -98,9 +98,9 @@ TEST_F(AttachmentsTest, OneFileIsCopiedRecordedAndLabelled) {
       "SELECT task_id, name, path, size, created_at, deleted FROM attachments WHERE id = ?1",
       {ids[0]}, [](const Statement& s) {
         return s.get<std::string>(0).value() + "|" + s.get<std::string>(1).value() + "|" +
-               s.get<std::string>(2).value() + "|" + std::to_string(s.get<std::int64_t>(3).value()) +
-               "|" + s.get<std::string>(4).value() + "|" +
-               std::to_string(s.get<std::int64_t>(5).value());
+               s.get<std::string>(2).value() + "|" +
+               std::to_string(s.get<std::int64_t>(3).value()) + "|" +
+               s.get<std::string>(4).value() + "|" + std::to_string(s.get<std::int64_t>(5).value());
       });
   ASSERT_TRUE(row);
   const std::string stored_path =
@@ -146,7 +146,8 @@ TEST_F(AttachmentsTest, SeveralFilesAndALongTitle) {
   EXPECT_EQ(last_label(), R"(Attach 3 files to "Prepare the quarterly budget review for ...")");
 
   attach(task, {source("report.pdf")});
-  EXPECT_EQ(last_label(), R"(Attach "report.pdf" to "Prepare the quarterly budget review for ...")");
+  EXPECT_EQ(last_label(),
+            R"(Attach "report.pdf" to "Prepare the quarterly budget review for ...")");
 }
 
 TEST_F(AttachmentsTest, MissingSourceMidListKeepsEarlierCopiesAndWritesNoRow) {
@@ -163,7 +164,8 @@ TEST_F(AttachmentsTest, MissingSourceMidListKeepsEarlierCopiesAndWritesNoRow) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM txns"), txns_before);
   // a and b stay copied; the folder made for the missing file stays empty.
   std::size_t files_copied = 0;
-  for (const auto& e : fs::recursive_directory_iterator(files())) files_copied += e.is_regular_file();
+  for (const auto& e : fs::recursive_directory_iterator(files()))
+    files_copied += e.is_regular_file();
   EXPECT_EQ(files_copied, 2u);
   EXPECT_EQ(folder_count(), 3u);
 }
@@ -184,7 +186,8 @@ TEST_F(AttachmentsTest, SourceThatIsAFolderIsRefused) {
   const std::vector<fs::path> paths = {store_.dir() / "src"};
   auto ids = attach_files(db(), files(), task, paths);
   ASSERT_FALSE(ids);
-  EXPECT_EQ(ids.error().full(), "copying " + (store_.dir() / "src").string() + ": not a regular file");
+  EXPECT_EQ(ids.error().full(),
+            "copying " + (store_.dir() / "src").string() + ": not a regular file");
 }
 
 TEST_F(AttachmentsTest, RemovingMarksTheRowAndKeepsTheFile) {
@@ -212,7 +215,8 @@ TEST_F(AttachmentsTest, BackslashAndSlashPathsNameTheSameFile) {
   const auto id = attach(task, {source("a.txt")})[0];
   const fs::path with_slash = attachment_path(db(), files(), id).value();
 
-  const std::string stored = db().conn.query_value<std::string>("SELECT path FROM attachments").value();
+  const std::string stored =
+      db().conn.query_value<std::string>("SELECT path FROM attachments").value();
   std::string backslashed = stored;
   backslashed[36] = '\\';
   auto txn = begin_txn(db(), "Edit", TxnKind::Do).value();
@@ -224,10 +228,9 @@ TEST_F(AttachmentsTest, BackslashAndSlashPathsNameTheSameFile) {
 }
 
 TEST_F(AttachmentsTest, PathsThatCouldLeaveTheFolderAreRefused) {
-  const char* bad[] = {"",          "/etc/passwd", "../secret",    "a/../../secret",
-                       "a//b",      "a/",          ".",            "a/./b",
-                       "C:\\x.txt", "C:/x.txt",    "\\\\server\\share\\x", "..\\..\\x",
-                       "a:b/c"};
+  const char* bad[] = {
+      "",      "/etc/passwd", "../secret", "a/../../secret",       "a//b",      "a/",   ".",
+      "a/./b", "C:\\x.txt",   "C:/x.txt",  "\\\\server\\share\\x", "..\\..\\x", "a:b/c"};
   for (const char* path : bad) {
     auto r = resolve_stored_path(files(), path);
     ASSERT_FALSE(r) << path;

@@ -31,8 +31,8 @@ TEST(DurableAttach, TheCopyAndItsFoldersAreSyncedBeforeTheRowIsWritten) {
   const auto ids = attach_files(*store, files, task, std::vector<fs::path>{source});
   ASSERT_TRUE(ids) << ids.error().full();
   const std::string path =
-      store->conn.query_value<std::string>("SELECT path FROM attachments WHERE id = ?1",
-                                           {ids->front()})
+      store->conn
+          .query_value<std::string>("SELECT path FROM attachments WHERE id = ?1", {ids->front()})
           .value();
   const fs::path file = real(files / path);
   EXPECT_EQ(testing::read_file(file), "pdf bytes");
@@ -57,9 +57,9 @@ TEST(DurableFile, ReplacesTheTargetOnlyWithCompleteSyncedBytes) {
   testing::write_file(target, "old");
   FsyncProbe::instance().clear();
   const std::string text = "new bytes";
-  ASSERT_TRUE(write_file_durably(target, dir / "photo.partial",
-                                 std::span(reinterpret_cast<const std::uint8_t*>(text.data()),
-                                           text.size())));
+  ASSERT_TRUE(write_file_durably(
+      target, dir / "photo.partial",
+      std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())));
   EXPECT_EQ(testing::read_file(target), "new bytes");
   EXPECT_FALSE(fs::exists(dir / "photo.partial"));
   EXPECT_EQ(FsyncProbe::instance().index_of(real(dir / "photo.partial")), 0);

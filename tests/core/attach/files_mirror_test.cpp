@@ -12,8 +12,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::read_file;
-using testing::write_file;
 using testing::TempDir;
+using testing::write_file;
 
 // Every file below `root` as "relative/path=content", sorted.
 std::vector<std::string> contents(const fs::path& root) {
@@ -48,8 +48,8 @@ TEST(CopyNewFiles, CopiesNewFilesOfSubfoldersOnly) {
   auto n = copy_new_files(src, dst);
   ASSERT_TRUE(n) << n.error().full();
   EXPECT_EQ(*n, 2u);
-  EXPECT_EQ(contents(dst), (std::vector<std::string>{"u1/a.txt=A", "u2/b.txt=older copy",
-                                                     "u2/c.txt=C"}));
+  EXPECT_EQ(contents(dst),
+            (std::vector<std::string>{"u1/a.txt=A", "u2/b.txt=older copy", "u2/c.txt=C"}));
 
   write_file(src / "u3" / "d.txt", "D");
   EXPECT_EQ(copy_new_files(src, dst).value(), 1u);

@@ -15,9 +15,14 @@ Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); 
 
 TEST(Base64, EncodesTheStandardAlphabetWithPadding) {
   // RFC 4648's test vectors, and the two characters past the letters and digits.
-  const std::pair<const char*, const char*> cases[] = {
-      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"hi", "aGk="}};
+  const std::pair<const char*, const char*> cases[] = {{"", ""},
+                                                       {"f", "Zg=="},
+                                                       {"fo", "Zm8="},
+                                                       {"foo", "Zm9v"},
+                                                       {"foob", "Zm9vYg=="},
+                                                       {"fooba", "Zm9vYmE="},
+                                                       {"foobar", "Zm9vYmFy"},
+                                                       {"hi", "aGk="}};
   for (const auto& [plain, encoded] : cases) {
     EXPECT_EQ(base64_encode(bytes_of(plain)), encoded) << plain;
     EXPECT_EQ(base64_decode(encoded), bytes_of(plain)) << encoded;
@@ -40,8 +45,8 @@ TEST(Base64, EveryByteValueAndLengthRoundTrips) {
 TEST(Base64, StrictDecoding) {
   EXPECT_TRUE(base64_decode("")->empty());
   // Missing or misplaced padding, white space, the URL-safe alphabet, unused bits set.
-  for (const char* bad : {"aGk", "aGl=", "aG k=", "aGk=\n", "-_8=", "aGk==", "a===", "aGk=aGk=",
-                          "====", "Zh==", "Zm9=", "Zg=a"})
+  for (const char* bad : {"aGk", "aGl=", "aG k=", "aGk=\n",
+                          "-_8=", "aGk==", "a===", "aGk=aGk=", "====", "Zh==", "Zm9=", "Zg=a"})
     EXPECT_FALSE(base64_decode(bad)) << bad;
   EXPECT_FALSE(base64_decode(std::string_view("Zg=\0", 4)));
 }

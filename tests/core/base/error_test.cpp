@@ -16,7 +16,8 @@ Result<int> doubled(int v) {
 }
 
 TEST(ErrorTest, FullFormJoinsTheChainOutermostFirst) {
-  const Error e = Error::wrap("backup failed", Error::wrap("creating /x", Error("Permission denied")));
+  const Error e =
+      Error::wrap("backup failed", Error::wrap("creating /x", Error("Permission denied")));
   EXPECT_EQ(e.message(), "backup failed");
   EXPECT_EQ(e.full(), "backup failed: creating /x: Permission denied");
   ASSERT_NE(e.cause(), nullptr);

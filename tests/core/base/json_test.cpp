@@ -68,7 +68,8 @@ TEST(JsonReadTest, RecursionLimit) {
 }
 
 TEST(JsonReadTest, NumbersKeepTheirKind) {
-  const Json v = parse_json("[18446744073709551615, -9223372036854775808, 3.0, 99999999999999999999]").value();
+  const Json v =
+      parse_json("[18446744073709551615, -9223372036854775808, 3.0, 99999999999999999999]").value();
   EXPECT_TRUE(v[0].is_number_unsigned());
   EXPECT_TRUE(v[1].is_number_integer());
   EXPECT_TRUE(v[2].is_number_float());
@@ -81,17 +82,30 @@ TEST(JsonDecodeTest, RecordErrors) {
     std::string name;
     std::uint32_t n = 0;
     return decode_struct(node, "struct Rec",
-                         {{"name", true, [&](const JsonNode& v) -> Status { name = BRINDO_TRY(decode_string(v)); return {}; }},
-                          {"n", false, [&](const JsonNode& v) -> Status { n = BRINDO_TRY(decode_u32(v)); return {}; }}});
+                         {{"name", true,
+                           [&](const JsonNode& v) -> Status {
+                             name = BRINDO_TRY(decode_string(v));
+                             return {};
+                           }},
+                          {"n", false, [&](const JsonNode& v) -> Status {
+                             n = BRINDO_TRY(decode_u32(v));
+                             return {};
+                           }}});
   };
   EXPECT_TRUE(read_record(R"({"name":"x","other":[1]})"));
   EXPECT_EQ(read_record("{}").error().full(), "missing field `name` at line 1 column 2");
-  EXPECT_EQ(read_record(R"({"name":"a","name":"b"})").error().full(), "duplicate field `name` at line 1 column 18");
-  EXPECT_EQ(read_record(R"({"name":3})").error().full(), "invalid type: integer `3`, expected a string at line 1 column 9");
-  EXPECT_EQ(read_record(R"({"name":null})").error().full(), "invalid type: null, expected a string at line 1 column 12");
-  EXPECT_EQ(read_record(R"({"name":"a","n":-1})").error().full(), "invalid value: integer `-1`, expected u32 at line 1 column 18");
-  EXPECT_EQ(read_record(R"({"name":"a","n":2.5})").error().full(), "invalid type: floating point `2.5`, expected u32 at line 1 column 19");
-  EXPECT_EQ(read_record(R"([1])").error().full(), "invalid type: sequence, expected struct Rec at line 1 column 0");
+  EXPECT_EQ(read_record(R"({"name":"a","name":"b"})").error().full(),
+            "duplicate field `name` at line 1 column 18");
+  EXPECT_EQ(read_record(R"({"name":3})").error().full(),
+            "invalid type: integer `3`, expected a string at line 1 column 9");
+  EXPECT_EQ(read_record(R"({"name":null})").error().full(),
+            "invalid type: null, expected a string at line 1 column 12");
+  EXPECT_EQ(read_record(R"({"name":"a","n":-1})").error().full(),
+            "invalid value: integer `-1`, expected u32 at line 1 column 18");
+  EXPECT_EQ(read_record(R"({"name":"a","n":2.5})").error().full(),
+            "invalid type: floating point `2.5`, expected u32 at line 1 column 19");
+  EXPECT_EQ(read_record(R"([1])").error().full(),
+            "invalid type: sequence, expected struct Rec at line 1 column 0");
 }
 
 }  // namespace

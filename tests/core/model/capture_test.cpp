@@ -15,11 +15,11 @@ using testing::Rows;
 using testing::ScopedEnv;
 
 // Local times below are UTC, except where a test sets a zone of its own.
-constexpr std::int64_t k0708 = 1772694489000;   // 2026-03-05T07:08:09Z
-constexpr std::int64_t k1035 = 1772706900000;   // 2026-03-05T10:35:00Z
-constexpr std::int64_t k1000 = 1772704800000;   // 2026-03-05T10:00:00Z
-constexpr std::int64_t k2320 = 1772752800000;   // 2026-03-05T23:20:00Z
-constexpr std::int64_t k2330 = 1772753400000;   // 2026-03-05T23:30:00Z
+constexpr std::int64_t k0708 = 1772694489000;  // 2026-03-05T07:08:09Z
+constexpr std::int64_t k1035 = 1772706900000;  // 2026-03-05T10:35:00Z
+constexpr std::int64_t k1000 = 1772704800000;  // 2026-03-05T10:00:00Z
+constexpr std::int64_t k2320 = 1772752800000;  // 2026-03-05T23:20:00Z
+constexpr std::int64_t k2330 = 1772753400000;  // 2026-03-05T23:30:00Z
 const std::string kRule = R"({"kind":"daily","interval":1})";
 
 class CaptureTest : public ModelWriteTest {
@@ -39,9 +39,9 @@ TEST_F(CaptureTest, TrimsTheTitleAndLandsInTheInbox) {
   EXPECT_EQ(task_field(id, "list"), "inbox");
   EXPECT_EQ(labels(), (Rows{"Add \"Buy milk\""}));
   // The Inbox is the column default: no list change row.
-  EXPECT_EQ(changes(), (Rows{"task created_at \"\" \"2026-03-05T07:08:09Z\"",
-                             "task title \"\" \"Buy milk\"", "task sort 0.0 1772694489",
-                             "task deleted 1 0"}));
+  EXPECT_EQ(changes(),
+            (Rows{"task created_at \"\" \"2026-03-05T07:08:09Z\"", "task title \"\" \"Buy milk\"",
+                  "task sort 0.0 1772694489", "task deleted 1 0"}));
 }
 
 TEST_F(CaptureTest, LongTitleIsStoredWholeAndCutInTheLabel) {
@@ -61,17 +61,32 @@ TEST_F(CaptureTest, RefusalsWriteNothing) {
   };
   const Case cases[] = {
       {"blank title", {}, " \t\u3000", {}, "empty title"},
-      {"key refused before the empty title", {}, "", {{"title", "x"}},
+      {"key refused before the empty title",
+       {},
+       "",
+       {{"title", "x"}},
        "task field title cannot be set when adding"},
-      {"first refused key in key order", {}, "T", {{"zeta", 1}, {"status", "done"}},
+      {"first refused key in key order",
+       {},
+       "T",
+       {{"zeta", 1}, {"status", "done"}},
        "task field status cannot be set when adding"},
-      {"columns set by capture itself", {}, "T", {{"sort", 1}},
+      {"columns set by capture itself",
+       {},
+       "T",
+       {{"sort", 1}},
        "task field sort cannot be set when adding"},
-      {"flag of the wrong type", {}, "T", {{"urgent", "yes"}},
+      {"flag of the wrong type",
+       {},
+       "T",
+       {{"urgent", "yes"}},
        "task field urgent needs true or false"},
       {"flag out of range", {}, "T", {{"later", 2}}, "task field later needs true or false"},
       {"text of the wrong type", {}, "T", {{"due", 5}}, "task field due needs text"},
-      {"rule as an object", {}, "T", {{"recurrence", Json::object()}},
+      {"rule as an object",
+       {},
+       "T",
+       {{"recurrence", Json::object()}},
        "task field recurrence needs text"},
       {"list with a capital letter", {.list = "Someday"}, "T", {}, "unknown list Someday"},
       {"unknown list", {.list = "today"}, "T", {}, "unknown list today"},
@@ -125,10 +140,13 @@ TEST_F(CaptureTest, PlacementChoosesTheList) {
 
 TEST_F(CaptureTest, PlacementFieldsAndExtrasInOrder) {
   store_.clock().set(k0708 + 250);
-  const Placement placement{.list = "next", .project_id = "p-1", .area_id = "a-1",
-                            .my_day = "2026-03-05", .context_id = "c-1"};
+  const Placement placement{.list = "next",
+                            .project_id = "p-1",
+                            .area_id = "a-1",
+                            .my_day = "2026-03-05",
+                            .context_id = "c-1"};
   const TaskFields extra = {{"waiting_for", "Ann"}, {"urgent", true}, {"important", 0},
-                            {"later", 1},          {"due", nullptr},  {"notes", "n"}};
+                            {"later", 1},           {"due", nullptr}, {"notes", "n"}};
   const auto id = ok(create_task(db(), placement, "Call", extra));
   const std::string link = id + ":c-1";
   EXPECT_EQ(changes(),
@@ -148,7 +166,8 @@ TEST_F(CaptureTest, RepeatingTaskGetsTodayAsDue) {
   const auto id = ok(create_task(db(), {.list = "inbox"}, "Stretch", {{"recurrence", kRule}}));
   EXPECT_EQ(task_field(id, "due"), "2026-03-05");
   EXPECT_EQ(task_field(id, "recurrence"), kRule);
-  const auto kept = ok(create_task(db(), {}, "Pay", {{"recurrence", kRule}, {"due", "2026-04-01"}}));
+  const auto kept =
+      ok(create_task(db(), {}, "Pay", {{"recurrence", kRule}, {"due", "2026-04-01"}}));
   EXPECT_EQ(task_field(kept, "due"), "2026-04-01");
 }
 
@@ -165,13 +184,29 @@ TEST_F(CaptureTest, RemindersDefaults) {
       {"late evening", k2330, {}, kRule, "2026-03-06T00:00", "2026-03-06"},
       {"due later", k1035, {{"due", "2026-03-08"}}, kRule, "2026-03-08T09:00", "2026-03-08"},
       {"due today", k1035, {{"due", "2026-03-05"}}, kRule, "2026-03-05T11:00", "2026-03-05"},
-      {"reminder given", k1035, {{"reminder_at", "2026-03-09T08:15"}}, kRule,
-       "2026-03-09T08:15", "2026-03-05"},
-      {"blank reminder replaced", k1035, {{"reminder_at", "   "}}, kRule, "2026-03-05T11:00",
+      {"reminder given",
+       k1035,
+       {{"reminder_at", "2026-03-09T08:15"}},
+       kRule,
+       "2026-03-09T08:15",
        "2026-03-05"},
-      {"rule given", k1035, {{"recurrence", R"({"kind":"weekly","interval":2})"}},
-       R"({"kind":"weekly","interval":2})", "2026-03-05T11:00", "2026-03-05"},
-      {"null rule: no repeat", k1035, {{"recurrence", nullptr}}, nullptr, "2026-03-05T11:00",
+      {"blank reminder replaced",
+       k1035,
+       {{"reminder_at", "   "}},
+       kRule,
+       "2026-03-05T11:00",
+       "2026-03-05"},
+      {"rule given",
+       k1035,
+       {{"recurrence", R"({"kind":"weekly","interval":2})"}},
+       R"({"kind":"weekly","interval":2})",
+       "2026-03-05T11:00",
+       "2026-03-05"},
+      {"null rule: no repeat",
+       k1035,
+       {{"recurrence", nullptr}},
+       nullptr,
+       "2026-03-05T11:00",
        "2026-03-05"},
   };
   for (const auto& c : cases) {

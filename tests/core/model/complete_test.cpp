@@ -15,7 +15,9 @@ constexpr const char* kDaily = R"({"kind":"daily","interval":1})";
 class CompleteTest : public EditTest {
  protected:
   std::string step(const std::string& task_id, const char* title, int done) {
-    return make(EntityKind::Step, {{"task_id", task_id}, {"title", title}, {"done", done},
+    return make(EntityKind::Step, {{"task_id", task_id},
+                                   {"title", title},
+                                   {"done", done},
                                    {"done_at", done ? Json("2026-03-01T10:00:00Z") : Json()}});
   }
   // The task's `completions` rows as "id due completed_at".
@@ -31,9 +33,12 @@ class CompleteTest : public EditTest {
 };
 
 TEST_F(CompleteTest, DailyTaskMovesOnToItsNextDay) {
-  const std::string id = task({{"title", "Water plants"}, {"list", "next"},
-                               {"recurrence", kDaily}, {"due", "2024-03-10"},
-                               {"defer_until", "2024-03-08"}, {"reminder_at", "2024-03-10T09:00"},
+  const std::string id = task({{"title", "Water plants"},
+                               {"list", "next"},
+                               {"recurrence", kDaily},
+                               {"due", "2024-03-10"},
+                               {"defer_until", "2024-03-08"},
+                               {"reminder_at", "2024-03-10T09:00"},
                                {"my_day", "2024-03-10"}});
   const std::string ticked = step(id, "Fill can", 1);
   const std::string open_step = step(id, "Check soil", 0);
@@ -47,17 +52,14 @@ TEST_F(CompleteTest, DailyTaskMovesOnToItsNextDay) {
   EXPECT_EQ(field(EntityKind::Task, id, "recurrence"), kDaily);
   const std::string c = id + ":2024-03-10";
   EXPECT_EQ(completions(id), Rows{c + " 2024-03-10 " + kNow});
-  EXPECT_EQ(changes(before),
-            (Rows{"completion created_at \"\" \"2026-03-05T07:08:09Z\"",
-                  "completion task_id \"\" \"" + id + "\"",
-                  "completion completed_at null \"2026-03-05T07:08:09Z\"",
-                  "completion due null \"2024-03-10\"",
-                  "completion deleted 1 0",
-                  "task due \"2024-03-10\" \"2024-03-11\"",
-                  "task defer_until \"2024-03-08\" \"2024-03-09\"",
-                  "task reminder_at \"2024-03-10T09:00\" \"2024-03-11T09:00\"",
-                  "step done 1 0",
-                  "task my_day \"2024-03-10\" null"}));
+  EXPECT_EQ(changes(before), (Rows{"completion created_at \"\" \"2026-03-05T07:08:09Z\"",
+                                   "completion task_id \"\" \"" + id + "\"",
+                                   "completion completed_at null \"2026-03-05T07:08:09Z\"",
+                                   "completion due null \"2024-03-10\"", "completion deleted 1 0",
+                                   "task due \"2024-03-10\" \"2024-03-11\"",
+                                   "task defer_until \"2024-03-08\" \"2024-03-09\"",
+                                   "task reminder_at \"2024-03-10T09:00\" \"2024-03-11T09:00\"",
+                                   "step done 1 0", "task my_day \"2024-03-10\" null"}));
   EXPECT_EQ(field(EntityKind::Step, ticked, "done_at"), "2026-03-01T10:00:00Z");
   EXPECT_EQ(field(EntityKind::Step, open_step, "done"), 0);
 }
@@ -84,10 +86,9 @@ TEST_F(CompleteTest, CompletionReadsTheTaskUnderTheWriteLock) {
         db(), *other, [&](Store& store) { return complete(store, id); },
         [&](Txn& txn) {
           if (c.other_completes) {
-            ASSERT_TRUE(insert_row_with_id(txn, EntityKind::Completion, id + ":2024-03-10",
-                                           {{"task_id", id},
-                                            {"completed_at", kNow},
-                                            {"due", "2024-03-10"}}));
+            ASSERT_TRUE(insert_row_with_id(
+                txn, EntityKind::Completion, id + ":2024-03-10",
+                {{"task_id", id}, {"completed_at", kNow}, {"due", "2024-03-10"}}));
             ASSERT_TRUE(set_field(txn, EntityKind::Task, id, "due", "2024-03-11"));
           } else {
             ASSERT_TRUE(set_field(txn, EntityKind::Task, id, "due", "2024-03-20"));
@@ -106,17 +107,23 @@ TEST_F(CompleteTest, CompletionReadsTheTaskUnderTheWriteLock) {
 TEST_F(CompleteTest, OccurrenceFollowsTheOldDueDateAndKeepsOddDatesAsTheyAre) {
   // Three days overdue: one day on. A start date with a time of day stays; a short reminder
   // that is a day alone moves as a day.
-  const std::string id = task({{"title", "Stretch"}, {"list", "next"}, {"recurrence", kDaily},
-                               {"due", "2026-03-02"}, {"defer_until", "2026-03-01T08:00"},
+  const std::string id = task({{"title", "Stretch"},
+                               {"list", "next"},
+                               {"recurrence", kDaily},
+                               {"due", "2026-03-02"},
+                               {"defer_until", "2026-03-01T08:00"},
                                {"reminder_at", "2026-03-02"}});
   ok(complete(db(), id));
   EXPECT_EQ(field(EntityKind::Task, id, "due"), "2026-03-03");
   EXPECT_EQ(field(EntityKind::Task, id, "defer_until"), "2026-03-01T08:00");
   EXPECT_EQ(field(EntityKind::Task, id, "reminder_at"), "2026-03-03");
 
-  const std::string monthly = task({{"title", "Rent"}, {"list", "next"},
-                                    {"recurrence", R"({"kind":"absoluteMonthly","interval":1,"dayOfMonth":31})"},
-                                    {"due", "2026-01-31"}, {"reminder_at", "2026-01-30T18:45"}});
+  const std::string monthly =
+      task({{"title", "Rent"},
+            {"list", "next"},
+            {"recurrence", R"({"kind":"absoluteMonthly","interval":1,"dayOfMonth":31})"},
+            {"due", "2026-01-31"},
+            {"reminder_at", "2026-01-30T18:45"}});
   ok(complete(db(), monthly));
   EXPECT_EQ(field(EntityKind::Task, monthly, "due"), "2026-02-28");
   EXPECT_EQ(field(EntityKind::Task, monthly, "reminder_at"), "2026-02-27T18:45");
@@ -167,17 +174,23 @@ TEST_F(CompleteTest, ARuleWithoutADueDateOrAnEmptyRuleCompletesPlainly) {
 }
 
 TEST_F(CompleteTest, FailuresStoreNothing) {
-  const std::string bad_rule = task({{"title", "a"}, {"recurrence", "daily"}, {"due", "2026-03-05"}});
+  const std::string bad_rule =
+      task({{"title", "a"}, {"recurrence", "daily"}, {"due", "2026-03-05"}});
   const std::string bad_due = task({{"title", "b"}, {"recurrence", kDaily}, {"due", "5 March"}});
   const std::string bad_weekday =
-      task({{"title", "c"}, {"due", "2026-03-05"},
+      task({{"title", "c"},
+            {"due", "2026-03-05"},
             {"recurrence", R"({"kind":"weekly","interval":1,"daysOfWeek":["funday"]})"}});
-  const std::string at_the_end = task({{"title", "d"}, {"recurrence", kDaily}, {"due", "9999-12-31"}});
-  const std::string start_at_the_end = task({{"title", "e"}, {"recurrence", kDaily},
-                                             {"due", "2026-03-05"}, {"defer_until", "9999-12-31"}});
-  const std::string reminder_at_the_end =
-      task({{"title", "f"}, {"recurrence", kDaily}, {"due", "2026-03-05"},
-            {"reminder_at", "9999-12-31T10:00"}});
+  const std::string at_the_end =
+      task({{"title", "d"}, {"recurrence", kDaily}, {"due", "9999-12-31"}});
+  const std::string start_at_the_end = task({{"title", "e"},
+                                             {"recurrence", kDaily},
+                                             {"due", "2026-03-05"},
+                                             {"defer_until", "9999-12-31"}});
+  const std::string reminder_at_the_end = task({{"title", "f"},
+                                                {"recurrence", kDaily},
+                                                {"due", "2026-03-05"},
+                                                {"reminder_at", "9999-12-31T10:00"}});
   struct Case {
     std::string id;
     std::string message;

@@ -17,17 +17,21 @@ const std::string k60(60, 'w');
 const std::string kCut = std::string(40, 'w') + "...";
 
 TEST_F(ContainersTest, ContextNamesBeginWithAt) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"home", "@home"}, {"@home", "@home"}, {"  @home \t", "@home"}, {"@", "@"},
-      {"\u00a0errands\u3000", "@errands"}};
+  const std::pair<const char*, const char*> cases[] = {{"home", "@home"},
+                                                       {"@home", "@home"},
+                                                       {"  @home \t", "@home"},
+                                                       {"@", "@"},
+                                                       {"\u00a0errands\u3000", "@errands"}};
   for (const auto& [given, stored] : cases) {
     const auto id = ok(create_context(db(), given));
     EXPECT_EQ(field(EntityKind::Context, id, "name"), stored) << given;
     EXPECT_EQ(last_label(), std::string("Add context ") + stored) << given;
   }
   // Names are not unique: the same name twice is two rows.
-  EXPECT_EQ(db().conn.query_value<std::int64_t>(
-                "SELECT COUNT(*) FROM contexts WHERE name = '@home' AND deleted = 0").value(),
+  EXPECT_EQ(db().conn
+                .query_value<std::int64_t>(
+                    "SELECT COUNT(*) FROM contexts WHERE name = '@home' AND deleted = 0")
+                .value(),
             3);
 }
 
@@ -68,8 +72,8 @@ TEST_F(ContainersTest, ProjectChangeRows) {
   ok(create_project(db(), " Move house "));
   // status "active" is the column default and leaves no change row.
   EXPECT_EQ(changes(), (Rows{"project created_at \"\" \"2026-03-05T07:08:09Z\"",
-                             "project title \"\" \"Move house\"",
-                             "project sort 0.0 1772694489.123", "project deleted 1 0"}));
+                             "project title \"\" \"Move house\"", "project sort 0.0 1772694489.123",
+                             "project deleted 1 0"}));
   const auto before = last_change();
   const auto id = ok(create_project(db(), "Garden", "area-7"));
   EXPECT_EQ(changes(before).at(3), "project area_id null \"area-7\"");

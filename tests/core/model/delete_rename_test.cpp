@@ -83,14 +83,16 @@ TEST_F(DeleteItemTest, ContextDeletesItsLinksOnly) {
   const auto context = make(EntityKind::Context, {{"name", "@phone"}});
   const auto a = task({{"title", "A"}, {"list", "next"}});
   const auto b = task({{"title", "B"}, {"list", "waiting"}});
-  make_with_id(EntityKind::TaskContext, a + ":" + context, {{"task_id", a}, {"context_id", context}});
-  make_with_id(EntityKind::TaskContext, b + ":" + context, {{"task_id", b}, {"context_id", context}});
+  make_with_id(EntityKind::TaskContext, a + ":" + context,
+               {{"task_id", a}, {"context_id", context}});
+  make_with_id(EntityKind::TaskContext, b + ":" + context,
+               {{"task_id", b}, {"context_id", context}});
   const auto before = last_change();
 
   ok(delete_item(db(), EntityKind::Context, context));
   EXPECT_EQ(last_label(), "Delete \"@phone\"");
-  EXPECT_EQ(changes(before), (Rows{"task_context deleted 0 1", "task_context deleted 0 1",
-                                   "context deleted 0 1"}));
+  EXPECT_EQ(changes(before),
+            (Rows{"task_context deleted 0 1", "task_context deleted 0 1", "context deleted 0 1"}));
   EXPECT_EQ(field(EntityKind::Task, a, "list"), "next");
   EXPECT_EQ(field(EntityKind::Task, b, "list"), "waiting");
 }

@@ -21,7 +21,8 @@ class EditUndoTest : public EditTest {
       EXPECT_TRUE(stmt);
       while (stmt->step().value()) {
         Json row = Json::array();
-        for (int c = 0; c < stmt->column_count(); ++c) row.push_back(sql_to_json(stmt->column_value(c)));
+        for (int c = 0; c < stmt->column_count(); ++c)
+          row.push_back(sql_to_json(stmt->column_value(c)));
         out.push_back(std::string(table) + " " + json_compact(row));
       }
     }
@@ -39,12 +40,16 @@ TEST_F(EditUndoTest, OneUndoTakesBackAnEditWithItsFollowOnChanges) {
   const std::string area = make(EntityKind::Area, {{"title", "Home"}});
   const std::string house = project({{"title", "House"}, {"area_id", area}});
   // The mate comes first in the project, so marking the task a next action keeps it up too.
-  const std::string mate = task({{"title", "Mate"}, {"list", "next"}, {"project_id", house},
-                                 {"sort", 1}});
-  const std::string id = task({{"title", "Tap"}, {"list", "next"}, {"project_id", house},
-                               {"sort", 2},
-                               {"due", "2026-03-31"}, {"reminder_at", "2026-03-30T09:00"},
-                               {"recurrence", R"({"kind":"absoluteMonthly","interval":1,"dayOfMonth":31})"}});
+  const std::string mate =
+      task({{"title", "Mate"}, {"list", "next"}, {"project_id", house}, {"sort", 1}});
+  const std::string id =
+      task({{"title", "Tap"},
+            {"list", "next"},
+            {"project_id", house},
+            {"sort", 2},
+            {"due", "2026-03-31"},
+            {"reminder_at", "2026-03-30T09:00"},
+            {"recurrence", R"({"kind":"absoluteMonthly","interval":1,"dayOfMonth":31})"}});
   const Rows before = live_rows();
   ok(update_task(db(), id, {{"due", "2026-04-15"}, {"project_id", nullptr}, {"later", 0}}));
   EXPECT_EQ(field(EntityKind::Task, mate, "later"), 0);
@@ -54,9 +59,11 @@ TEST_F(EditUndoTest, OneUndoTakesBackAnEditWithItsFollowOnChanges) {
 }
 
 TEST_F(EditUndoTest, OneUndoTakesBackARepeatingCompletion) {
-  const std::string id = task({{"title", "Water"}, {"list", "next"},
+  const std::string id = task({{"title", "Water"},
+                               {"list", "next"},
                                {"recurrence", R"({"kind":"daily","interval":1})"},
-                               {"due", "2026-03-05"}, {"my_day", "2026-03-05"},
+                               {"due", "2026-03-05"},
+                               {"my_day", "2026-03-05"},
                                {"reminder_at", "2026-03-05T08:00"}});
   make(EntityKind::Step, {{"task_id", id}, {"title", "Fill can"}, {"done", 1}});
   const Rows before = live_rows();

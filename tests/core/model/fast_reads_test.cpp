@@ -105,8 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Shape{1, false, "", nullptr},
                       Shape{2, true, "", R"({"today":true,"scheduled":false})"},
                       Shape{3, true, "ann", R"({"today":false,"scheduled":true})"},
-                      Shape{4, true, "me", nullptr},
-                      Shape{5, false, "", nullptr, 2, 3},
+                      Shape{4, true, "me", nullptr}, Shape{5, false, "", nullptr, 2, 3},
                       Shape{6, true, "bob", nullptr, 3, 2}));
 
 // Stored values of odd types and shapes: blobs, empty texts and numbers where texts are expected,
@@ -128,21 +127,21 @@ class OddValuesTest : public testing::ModelTest {
         " (X'7034', 'P4', 'active', 'a3', 0), ('p5', 'P5', X'00', 'a2', 0),"
         " ('', 'empty', 'active', X'6131', 0), ('p6', 'P6', 'active', NULL, '0'),"
         " ('p7', 'P7', 'done', 'a3', 0)");
-    const std::vector<std::string> lists = {"'inbox'", "'inbox'", "'next'", "'next'",
-                                            "'waiting'", "'someday'", "'reminders'",
-                                            "X'6E657874'", "''", "'Next'"};
-    const std::vector<std::string> projects = {"NULL", "NULL",    "'p1'", "'p1'", "'p2'",
-                                               "'p3'", "'p3b'",   "'p4'", "X'7034'", "''",
-                                               "'p5'", "'p6'",    "'p7'"};
+    const std::vector<std::string> lists = {"'inbox'",   "'inbox'",   "'next'",      "'next'",
+                                            "'waiting'", "'someday'", "'reminders'", "X'6E657874'",
+                                            "''",        "'Next'"};
+    const std::vector<std::string> projects = {"NULL", "NULL",  "'p1'", "'p1'",    "'p2'",
+                                               "'p3'", "'p3b'", "'p4'", "X'7034'", "''",
+                                               "'p5'", "'p6'",  "'p7'"};
     const std::vector<std::string> areas = {"NULL", "'a1'", "'a2'", "'a3'", "X'6131'", "''"};
-    const std::vector<std::string> dates = {"NULL", "NULL", "NULL", "''", "'2030-01-01'",
-                                            "'2031-06-01'", "'2029-12-31'", "X'00'", "'2030'",
-                                            "CAST(X'FF32' AS TEXT)"};
+    const std::vector<std::string> dates = {
+        "NULL",         "NULL",         "NULL",  "''",     "'2030-01-01'",
+        "'2031-06-01'", "'2029-12-31'", "X'00'", "'2030'", "CAST(X'FF32' AS TEXT)"};
     const std::vector<std::string> flags = {"0", "1", "1", "'yes'", "2", "1.5", "X'01'"};
     const std::vector<std::string> sorts = {"0", "1", "1.5", "2", "'x'", "X'01'", "-1"};
     const std::vector<std::string> stamps = {"'2030-01-01T00:00:00Z'", "'2029-01-01T00:00:00Z'",
                                              "''", "X'41'"};
-    const std::vector<std::string> assignees = {"NULL", "NULL", "NULL", "''",
+    const std::vector<std::string> assignees = {"NULL", "NULL",  "NULL",   "''",
                                                 "'me'", "'ann'", "X'6D65'"};
     const std::vector<std::string> contexts = {"'c1'", "'c2'", "'c3'", "'c9'", "X'6331'"};
     std::mt19937 rng(7);
@@ -153,13 +152,14 @@ class OddValuesTest : public testing::ModelTest {
     for (int i = 0; i < 1500; ++i) {
       const std::string id = i % 17 == 0 ? "CAST('t" + std::to_string(i) + "' AS BLOB)"
                                          : "'t" + std::to_string(i) + "'";
-      sql += "INSERT INTO tasks (id, list, project_id, area_id, recurrence, due, defer_until, "
-             "my_day, important, later, sort, created_at, assignee, status, deleted) VALUES (" +
-             id + ", " + pick(lists) + ", " + pick(projects) + ", " + pick(areas) + ", " +
-             (i % 5 == 0 ? "'{}'" : "NULL") + ", " + pick(dates) + ", " + pick(dates) + ", " +
-             pick(dates) + ", " + pick(flags) + ", " + pick(flags) + ", " + pick(sorts) + ", " +
-             pick(stamps) + ", " + pick(assignees) + ", " + (i % 23 == 0 ? "'done'" : "'open'") +
-             ", " + (i % 29 == 0 ? "1" : "0") + ");\n";
+      sql +=
+          "INSERT INTO tasks (id, list, project_id, area_id, recurrence, due, defer_until, "
+          "my_day, important, later, sort, created_at, assignee, status, deleted) VALUES (" +
+          id + ", " + pick(lists) + ", " + pick(projects) + ", " + pick(areas) + ", " +
+          (i % 5 == 0 ? "'{}'" : "NULL") + ", " + pick(dates) + ", " + pick(dates) + ", " +
+          pick(dates) + ", " + pick(flags) + ", " + pick(flags) + ", " + pick(sorts) + ", " +
+          pick(stamps) + ", " + pick(assignees) + ", " + (i % 23 == 0 ? "'done'" : "'open'") +
+          ", " + (i % 29 == 0 ? "1" : "0") + ");\n";
       for (int k = 0; k < i % 3; ++k)
         sql += "INSERT INTO task_contexts (id, task_id, context_id, deleted) VALUES ('l" +
                std::to_string(i) + "-" + std::to_string(k) + "', " + id + ", " + pick(contexts) +
@@ -172,10 +172,10 @@ class OddValuesTest : public testing::ModelTest {
   // views cannot read rows whose created_at is a blob).
   ViewCounts counted(const std::string& day) {
     auto len = [&](ViewKind kind) { return must(view_length(db(), View::of(kind), day)); };
-    return ViewCounts{len(ViewKind::Inbox),   len(ViewKind::Today),    len(ViewKind::Next),
-                      len(ViewKind::Waiting), len(ViewKind::Scheduled), len(ViewKind::Someday),
-                      len(ViewKind::Reminders), len(ViewKind::Starred),
-                      must(count_overdue(db(), day))};
+    return ViewCounts{
+        len(ViewKind::Inbox),     len(ViewKind::Today),     len(ViewKind::Next),
+        len(ViewKind::Waiting),   len(ViewKind::Scheduled), len(ViewKind::Someday),
+        len(ViewKind::Reminders), len(ViewKind::Starred),   must(count_overdue(db(), day))};
   }
 
   // Every count of `work` against SQLite's own evaluation: the list counts against their
@@ -196,8 +196,8 @@ class OddValuesTest : public testing::ModelTest {
 TEST_F(OddValuesTest, OnePassCountsAgreeWithTheStatementsAsBuilt) {
   fill();
   ASSERT_TRUE(must(any_live_assignee(db())));
-  for (const char* shown : {static_cast<const char*>(nullptr),
-                            R"({"today":true,"scheduled":true})"}) {
+  for (const char* shown :
+       {static_cast<const char*>(nullptr), R"({"today":true,"scheduled":true})"}) {
     if (shown) put("settings", "reminders_show", {{"value", SqlValue(std::string(shown))}});
     for (const std::string day : {"2030-01-01", "2031-01-01", "2030", "", "2029-12-31"}) {
       SCOPED_TRACE(day + (shown ? " shown" : ""));
@@ -212,9 +212,10 @@ TEST_F(OddValuesTest, OnePassCountsAgreeWithTheStatementsAsBuilt) {
   // The project rows read ids, areas and statuses as texts only: with those made texts, the
   // sidebar's rows can be read both ways (the list counts as above: the list views cannot
   // read every row).
-  exec("UPDATE projects SET deleted = 1 WHERE id = X'7034';"
-       "UPDATE projects SET area_id = 'a1' WHERE id = '';"
-       "UPDATE projects SET status = 'paused' WHERE id = 'p5'");
+  exec(
+      "UPDATE projects SET deleted = 1 WHERE id = X'7034';"
+      "UPDATE projects SET area_id = 'a1' WHERE id = '';"
+      "UPDATE projects SET status = 'paused' WHERE id = 'p5'");
   for (const std::string day : {"2030-01-01", "2029-12-31"}) {
     SCOPED_TRACE(day);
     const auto fast = must(read_sidebar(db(), day, ReadPath::Fast));

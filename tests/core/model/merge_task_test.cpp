@@ -43,10 +43,8 @@ TEST_F(AttachIntoTest, WhenTheTitleBecomesAStep) {
       {"   ", "", {"a.png"}, false},
       {"Buy milk", "", {}, false},
       {"Buy milk", "From the corner shop", {}, true},
-      {"Call the bank about the loan...", "  Call the bank about the loan and the card", {},
-       false},
-      {"Call the bank about the loan\u2026", "Call the bank about the loan and the card", {},
-       false},
+      {"Call the bank about the loan...", "  Call the bank about the loan and the card", {}, false},
+      {"Call the bank about the loan\u2026", "Call the bank about the loan and the card", {}, false},
       {"Call the bank \u2026......", "Call the bank about it", {}, false},
       {"Call the bank ...\u2026", "Call the bank about it", {}, true},
       {"...", "... and more", {}, true},
@@ -92,7 +90,8 @@ TEST_F(AttachIntoTest, CarriedNotes) {
 TEST_F(AttachIntoTest, AttachmentsMoveAndStepsAndDatesStay) {
   const auto target = task({{"title", "Trip"}});
   step(target, "Pack", 2.5);
-  const auto source = task({{"title", "Tickets"}, {"notes", "Seats 4A, 4B"}, {"due", "2024-07-01"}});
+  const auto source =
+      task({{"title", "Tickets"}, {"notes", "Seats 4A, 4B"}, {"due", "2024-07-01"}});
   step(source, "Print", 1);
   const auto a = attachment(source, "tickets.pdf");
   const auto before = mark();

@@ -41,8 +41,8 @@ class ModelTest : public ::testing::Test {
       marks += ", ?" + std::to_string(i + 2);
       args.emplace_back(cols[i].second);
     }
-    auto r = db().conn.execute("INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")",
-                               args);
+    auto r =
+        db().conn.execute("INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")", args);
     ASSERT_TRUE(r) << r.error().full();
   }
   // A task whose id is its title; `created_at` defaults to a fixed text.

@@ -41,21 +41,21 @@ TEST_F(MoveTaskTest, ListMovesWriteTheListAndKeepTheProject) {
     const auto before = last_change();
     ok(move_task(db(), t, Target::of(c.kind)));
     EXPECT_EQ(last_label(), std::string("Move \"Call Ann\"") + c.label_end);
-    EXPECT_EQ(changes(before), (Rows{"task list \"inbox\" \"" +
-                                     std::string(target_kind_name(c.kind)) + "\""}));
+    EXPECT_EQ(changes(before),
+              (Rows{"task list \"inbox\" \"" + std::string(target_kind_name(c.kind)) + "\""}));
     EXPECT_EQ(field(EntityKind::Task, t, "project_id"), garden_);
     EXPECT_EQ(field(EntityKind::Task, t, "my_day"), kToday);
   }
 }
 
 TEST_F(MoveTaskTest, ToInboxTakesATaskOutOfItsProject) {
-  const auto in_project = task({{"title", "Call Ann"}, {"list", "next"},
-                                {"project_id", garden_}, {"area_id", home_}});
+  const auto in_project =
+      task({{"title", "Call Ann"}, {"list", "next"}, {"project_id", garden_}, {"area_id", home_}});
   auto before = last_change();
   ok(move_task(db(), in_project, Target::of(TargetKind::Inbox)));
   EXPECT_EQ(last_label(), "Move \"Call Ann\" to Inbox, out of its project");
-  EXPECT_EQ(changes(before), (Rows{"task list \"next\" \"inbox\"",
-                                   "task project_id \"" + garden_ + "\" null"}));
+  EXPECT_EQ(changes(before),
+            (Rows{"task list \"next\" \"inbox\"", "task project_id \"" + garden_ + "\" null"}));
   EXPECT_EQ(field(EntityKind::Task, in_project, "area_id"), home_);
 
   const auto loose = task({{"title", "Call Bob"}, {"list", "waiting"}});
@@ -107,9 +107,9 @@ TEST_F(MoveTaskTest, IntoAProjectClearsTheOwnAreaAndLeavesTheInbox) {
   const auto before = last_change();
   ok(move_task(db(), t, Target::project(garden_)));
   EXPECT_EQ(last_label(), "Move \"Dig\" to project \"Garden\"");
-  EXPECT_EQ(changes(before), (Rows{"task project_id null \"" + garden_ + "\"",
-                                   "task area_id \"" + home_ + "\" null",
-                                   "task list \"inbox\" \"next\""}));
+  EXPECT_EQ(changes(before),
+            (Rows{"task project_id null \"" + garden_ + "\"", "task area_id \"" + home_ + "\" null",
+                  "task list \"inbox\" \"next\""}));
   EXPECT_EQ(txn_count(), 4 + 1);
 
   const auto someday = task({{"title", "Pond"}, {"list", "someday"}});
@@ -128,8 +128,8 @@ TEST_F(MoveTaskTest, IntoAnAreaTakesTheTaskOutOfItsProject) {
   const auto loose = task({{"title", "Sweep"}});
   before = last_change();
   ok(move_task(db(), loose, Target::area(home_)));
-  EXPECT_EQ(changes(before), (Rows{"task area_id null \"" + home_ + "\"",
-                                   "task list \"inbox\" \"next\""}));
+  EXPECT_EQ(changes(before),
+            (Rows{"task area_id null \"" + home_ + "\"", "task list \"inbox\" \"next\""}));
 }
 
 TEST_F(MoveTaskTest, ToAContextTagsTheTask) {
@@ -196,8 +196,8 @@ TEST_F(MoveTaskTest, OneUndoRestoresTheTaskBeforeTheMove) {
 
 TEST(TargetTest, KindNamesRoundTrip) {
   for (auto kind : {TargetKind::Inbox, TargetKind::Next, TargetKind::Waiting, TargetKind::Someday,
-                    TargetKind::Reminders, TargetKind::Today, TargetKind::Project,
-                    TargetKind::Area, TargetKind::Context})
+                    TargetKind::Reminders, TargetKind::Today, TargetKind::Project, TargetKind::Area,
+                    TargetKind::Context})
     EXPECT_EQ(target_kind_from_name(target_kind_name(kind)), kind);
   EXPECT_EQ(target_kind_from_name("Inbox"), std::nullopt);
   EXPECT_EQ(target_kind_from_name("scheduled"), std::nullopt);

@@ -19,8 +19,8 @@ class TaskIntoTest : public ConversionTest {
 
 TEST_F(TaskIntoTest, DueDayAndNotesGoIntoTheTargetsNotes) {
   const auto target = task({{"title", "Meeting"}, {"notes", "Prepare the meeting"}});
-  const auto t = task({{"title", "Call Bob"}, {"due", "2024-05-01"},
-                       {"notes", "Ask about the invoice"}});
+  const auto t =
+      task({{"title", "Call Bob"}, {"due", "2024-05-01"}, {"notes", "Ask about the invoice"}});
   ok(task_into(db(), t, target));
   EXPECT_EQ(last_label(), "Make \"Call Bob\" a step of \"Meeting\"");
   EXPECT_EQ(notes(target),
@@ -60,13 +60,13 @@ TEST_F(TaskIntoTest, StepsFollowTheTargetsLastStep) {
   const auto plain = task({{"title", "four"}});
   const auto before = mark();
   ok(task_into(db(), plain, target));
-  EXPECT_EQ(steps_of(target), (Rows{"one 1.0 0 -", "two 2.0 0 -", "three 3.0 0 -",
-                                    "four 4.0 0 -"}));
+  EXPECT_EQ(steps_of(target),
+            (Rows{"one 1.0 0 -", "two 2.0 0 -", "three 3.0 0 -", "four 4.0 0 -"}));
   EXPECT_EQ(txn_count(), before.txns + 1);
 
   const auto empty = task({{"title", "E"}});
-  const auto done = task({{"title", "Done task"}, {"status", "done"},
-                          {"completed_at", "2024-01-01T00:00:00Z"}});
+  const auto done =
+      task({{"title", "Done task"}, {"status", "done"}, {"completed_at", "2024-01-01T00:00:00Z"}});
   const auto ticked = step(done, "ticked", 1, true);
   set(EntityKind::Step, ticked, "done_at", "2023-12-31T00:00:00Z");
   step(done, "open", 2);
@@ -77,9 +77,10 @@ TEST_F(TaskIntoTest, StepsFollowTheTargetsLastStep) {
   EXPECT_EQ(steps_of(done).size(), 2u);
 
   const auto other = task({{"title", "O"}});
-  ok(task_into(db(), task({{"title", "Capital"}, {"status", "Done"},
-                           {"completed_at", "2024-01-01T00:00:00Z"}}),
-               other));
+  ok(task_into(
+      db(),
+      task({{"title", "Capital"}, {"status", "Done"}, {"completed_at", "2024-01-01T00:00:00Z"}}),
+      other));
   EXPECT_EQ(steps_of(other), (Rows{"Capital 1.0 0 -"}));
 }
 

@@ -13,8 +13,7 @@ using testing::s;
 
 class OrderingTest : public testing::ModelTest {
  protected:
-  double sort_of(const std::string& id, const char* column = "sort",
-                 const char* table = "tasks") {
+  double sort_of(const std::string& id, const char* column = "sort", const char* table = "tasks") {
     return db()
         .conn
         .query_value<double>(std::string("SELECT ") + column + " FROM " + table + " WHERE id = ?1",
@@ -105,7 +104,8 @@ TEST_F(OrderingTest, BackToAppOrder) {
   EXPECT_EQ(labels(), (Ids{"Back to app order"}));
   const Ids expected = {"starred", "dated_earlier", "dated", "plain_first", "plain_second"};
   const std::vector<double> slots = {1, 2, 4, 5, 6};
-  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_DOUBLE_EQ(sort_of(expected[i]), slots[i]);
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_DOUBLE_EQ(sort_of(expected[i]), slots[i]);
   EXPECT_DOUBLE_EQ(sort_of("done"), 3);
 
   exec("UPDATE tasks SET status = 'done' WHERE id <> 'plain_first'");

@@ -69,13 +69,18 @@ TEST_F(ProjectIntoTest, TasksBecomeStepsAndTheirDetailsANotesBlock) {
 
 TEST_F(ProjectIntoTest, DoneWaitingRepeatingAndDroppedTasks) {
   const auto p = project({{"title", "Chores"}, {"notes", "  "}});
-  const auto done = task_in(p, {{"title", "Sweep"}, {"sort", 1}, {"status", "done"},
+  const auto done = task_in(p, {{"title", "Sweep"},
+                                {"sort", 1},
+                                {"status", "done"},
                                 {"completed_at", "2024-02-02T10:00:00Z"}});
-  const auto waiting = task_in(p, {{"title", "Fix tap"}, {"sort", 2}, {"list", "waiting"},
-                                   {"waiting_for", "Bob"}, {"notes", "call first"}});
+  const auto waiting = task_in(p, {{"title", "Fix tap"},
+                                   {"sort", 2},
+                                   {"list", "waiting"},
+                                   {"waiting_for", "Bob"},
+                                   {"notes", "call first"}});
   const auto repeats = task_in(p, {{"title", "Bins"}, {"sort", 3}, {"recurrence", "{}"}});
-  const auto repeated_done = task_in(p, {{"title", "Dust"}, {"sort", 4}, {"recurrence", "{}"},
-                                         {"status", "done"}});
+  const auto repeated_done =
+      task_in(p, {{"title", "Dust"}, {"sort", 4}, {"recurrence", "{}"}, {"status", "done"}});
   const auto dropped = task_in(p, {{"title", "Wax"}, {"sort", 5}, {"status", "dropped"}});
 
   const auto id = ok(project_into(db(), p, target_));

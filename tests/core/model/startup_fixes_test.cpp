@@ -55,9 +55,9 @@ TEST_F(StartupFixesTest, InboxTasksWithAProjectOrARuleMoveToNext) {
 
 TEST_F(StartupFixesTest, InboxFixReadsOnlyTheIndexOfItsOwnCondition) {
   // A scan of every task here made each start wait a third of a second on a large database.
-  const auto plan = db().conn.query_rows(
-      std::string("EXPLAIN QUERY PLAN ") + kMisfiledInboxTasksSql, {},
-      [](const Statement& row) { return row.get<std::string>(3); });
+  const auto plan =
+      db().conn.query_rows(std::string("EXPLAIN QUERY PLAN ") + kMisfiledInboxTasksSql, {},
+                           [](const Statement& row) { return row.get<std::string>(3); });
   ASSERT_TRUE(plan) << plan.error().full();
   ASSERT_EQ(plan->size(), 1u);
   EXPECT_EQ(plan->front(), "SCAN tasks USING INDEX tasks_inbox_misfiled");

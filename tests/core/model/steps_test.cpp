@@ -123,7 +123,10 @@ TEST_F(StepsTest, AddAndReorderSeeAStepAddedMeanwhile) {
 
   // A reorder that does not name the new step is refused instead of half applied.
   const auto refused = run_while_other_writes(
-      db(), *other, [&](Store& store) { return reorder_steps(store, task_, {mine, added, a}); },
+      db(), *other,
+      [&](Store& store) {
+        return reorder_steps(store, task_, {mine, added, a});
+      },
       add_meanwhile);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().full(), "those are not this task's steps");

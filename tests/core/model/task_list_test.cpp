@@ -6,10 +6,11 @@ namespace brindo {
 namespace {
 
 TEST(TaskListTest, EveryListHasOneStoredNameAndOneTitle) {
-  const std::pair<std::string_view, std::string_view> expected[] = {
-      {"inbox", "Inbox"},           {"next", "Next Actions"},
-      {"waiting", "Waiting For"},   {"someday", "Someday/Maybe"},
-      {"reminders", "Reminders"}};
+  const std::pair<std::string_view, std::string_view> expected[] = {{"inbox", "Inbox"},
+                                                                    {"next", "Next Actions"},
+                                                                    {"waiting", "Waiting For"},
+                                                                    {"someday", "Someday/Maybe"},
+                                                                    {"reminders", "Reminders"}};
   ASSERT_EQ(std::size(expected), kAllTaskLists.size());
   for (std::size_t i = 0; i < kAllTaskLists.size(); ++i) {
     const TaskList list = kAllTaskLists[i];

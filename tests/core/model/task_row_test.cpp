@@ -114,8 +114,9 @@ TEST_F(TaskRowTest, GivenToAnotherMember) {
   EXPECT_EQ(r.list, "next");
   EXPECT_EQ(r.waiting_for, "stored");
 
-  exec("DELETE FROM meta WHERE key = 'person'; UPDATE members SET deleted = 1;"
-       "UPDATE tasks SET waiting_for = NULL");
+  exec(
+      "DELETE FROM meta WHERE key = 'person'; UPDATE members SET deleted = 1;"
+      "UPDATE tasks SET waiting_for = NULL");
   r = must("T");
   EXPECT_EQ(r.list, "waiting");
   EXPECT_EQ(r.waiting_for, std::nullopt);
@@ -161,8 +162,8 @@ TEST_F(TaskRowTest, ContextsStepsNotesAndRule) {
   put("contexts", "C4", {{"name", s("unlinked")}});
   task("T", {{"notes", s(" ")}, {"recurrence", s("not a rule")}});
   task("bare", {});
-  for (auto [id, c, del] : {std::tuple{"T:C1", "C1", 0}, {"T:C2", "C2", 0}, {"T:C3", "C3", 0},
-                            {"T:C4", "C4", 1}})
+  for (auto [id, c, del] :
+       {std::tuple{"T:C1", "C1", 0}, {"T:C2", "C2", 0}, {"T:C3", "C3", 0}, {"T:C4", "C4", 1}})
     put("task_contexts", id, {{"task_id", s("T")}, {"context_id", s(c)}, {"deleted", n(del)}});
   for (auto [id, done, del] : {std::tuple{"s1", 1, 0}, {"s2", 0, 0}, {"s3", 1, 1}})
     put("steps", id, {{"task_id", s("T")}, {"done", n(done)}, {"deleted", n(del)}});
@@ -205,10 +206,11 @@ TEST_F(TaskRowTest, JsonKeysInFieldOrder) {
   std::vector<std::string> keys;
   for (auto& [k, _] : j.items()) keys.push_back(k);
   EXPECT_EQ(keys, (std::vector<std::string>{
-                      "id", "title", "list", "status", "area_id", "area", "project_id", "project",
-                      "due", "defer_until", "my_day", "waiting_for", "important", "repeats",
-                      "contexts", "has_notes", "steps_total", "steps_done", "completed_at",
-                      "created_at", "reminder_at", "later", "up", "urgent", "assignee"}));
+                      "id",          "title",       "list",       "status",       "area_id",
+                      "area",        "project_id",  "project",    "due",          "defer_until",
+                      "my_day",      "waiting_for", "important",  "repeats",      "contexts",
+                      "has_notes",   "steps_total", "steps_done", "completed_at", "created_at",
+                      "reminder_at", "later",       "up",         "urgent",       "assignee"}));
   EXPECT_EQ(j["important"], true);
   EXPECT_EQ(j["contexts"], Json::array());
   EXPECT_EQ(j["due"], nullptr);

@@ -73,12 +73,14 @@ TEST_F(TaskToProjectTest, StepsBecomeTasksOfTheNewProject) {
   }
   EXPECT_FALSE(is_live(EntityKind::Task, t));
   for (const auto& s : {s1, s2, s3}) EXPECT_FALSE(is_live(EntityKind::Step, s));
-  EXPECT_EQ(db().conn.query_value<std::int64_t>(
-                    "SELECT COUNT(*) FROM changes WHERE seq > ?1 AND entity_id = ?2",
-                    {after_setup, gone})
-                .value(),
-            0);
-  EXPECT_EQ(db().conn.query_value<std::int64_t>(
+  EXPECT_EQ(
+      db().conn
+          .query_value<std::int64_t>(
+              "SELECT COUNT(*) FROM changes WHERE seq > ?1 AND entity_id = ?2", {after_setup, gone})
+          .value(),
+      0);
+  EXPECT_EQ(db().conn
+                .query_value<std::int64_t>(
                     "SELECT COUNT(*) FROM task_contexts WHERE task_id = ?1 AND deleted = 0", {p})
                 .value(),
             0);
@@ -86,8 +88,8 @@ TEST_F(TaskToProjectTest, StepsBecomeTasksOfTheNewProject) {
   // One Undo brings the task and its steps back and takes the project and its tasks away.
   ok(undo_last(db()));
   EXPECT_TRUE(is_live(EntityKind::Task, t));
-  EXPECT_EQ(steps_of(t), (Rows{"Book hall 1.0 0 -", "Invite 2.0 1 2026-03-01T10:00:00Z",
-                               "Cake 3.0 1 -"}));
+  EXPECT_EQ(steps_of(t),
+            (Rows{"Book hall 1.0 0 -", "Invite 2.0 1 2026-03-01T10:00:00Z", "Cake 3.0 1 -"}));
   EXPECT_FALSE(is_live(EntityKind::Project, p));
   for (const auto& id : tasks) {
     EXPECT_FALSE(is_live(EntityKind::Task, id));

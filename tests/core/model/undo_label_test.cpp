@@ -34,8 +34,8 @@ TEST(ShortenTitle, CountsCodePointsAfterTrimming) {
       {"40 three-byte characters stay whole", euro40, euro40},
       {"41 three-byte characters", euro40 + "\u20ac", euro40 + "..."},
       {"trimmed first, then cut", "   " + repeat("x", 45), repeat("x", 40) + "..."},
-      {"45 code points with blanks in front are 42 after trimming",
-       "   " + repeat("y", 42), repeat("y", 40) + "..."},
+      {"45 code points with blanks in front are 42 after trimming", "   " + repeat("y", 42),
+       repeat("y", 40) + "..."},
       {"a blank as 40th code point stays", repeat("z", 39) + " tail", repeat("z", 39) + " ..."},
       {"Unicode spaces at both ends", "\u2028\u0085Title\u2003\u000b", "Title"},
       {"cut between a letter and its combining mark", repeat("e", 39) + "e\u0301",
@@ -55,9 +55,15 @@ TEST(ShortenTitle, QuotedLabelWrapsTheShortTitle) {
 
 TEST(ListDisplayName, KnowsTheFiveListsExactly) {
   const std::pair<const char*, const char*> cases[] = {
-      {"inbox", "Inbox"},          {"next", "Next Actions"},  {"waiting", "Waiting For"},
-      {"someday", "Someday/Maybe"}, {"reminders", "Reminders"}, {"Next", "list"},
-      {"", "list"},                {"INBOX", "list"},         {"inbox ", "list"},
+      {"inbox", "Inbox"},
+      {"next", "Next Actions"},
+      {"waiting", "Waiting For"},
+      {"someday", "Someday/Maybe"},
+      {"reminders", "Reminders"},
+      {"Next", "list"},
+      {"", "list"},
+      {"INBOX", "list"},
+      {"inbox ", "list"},
   };
   for (const auto& [key, shown] : cases) EXPECT_EQ(list_display_name(key), shown) << key;
 }

@@ -12,7 +12,8 @@ constexpr const char* kNow = "2026-03-05T07:08:09Z";
 
 class UpdateProjectTest : public EditTest {
  protected:
-  std::string home_ = project({{"title", "  Paint the house  "}, {"status", "done"},
+  std::string home_ = project({{"title", "  Paint the house  "},
+                               {"status", "done"},
                                {"completed_at", "2026-01-01T00:00:00Z"}});
 };
 
@@ -51,9 +52,8 @@ TEST_F(UpdateProjectTest, OtherFieldsKeepCompletionTimeAndLabelTheOldTitle) {
   const auto before = last_change();
   ok(update_project(db(), home_, {{"title", "Repaint"}, {"notes", "two coats"}}));
   EXPECT_EQ(last_label(), "Edit project \"Paint the house\"");
-  EXPECT_EQ(changes(before),
-            (Rows{R"(project notes "" "two coats")",
-                  R"(project title "  Paint the house  " "Repaint")"}));
+  EXPECT_EQ(changes(before), (Rows{R"(project notes "" "two coats")",
+                                   R"(project title "  Paint the house  " "Repaint")"}));
   EXPECT_EQ(field(EntityKind::Project, home_, "completed_at"), "2026-01-01T00:00:00Z");
 }
 
@@ -73,8 +73,7 @@ TEST_F(UpdateProjectTest, RefusalsWriteNothing) {
   const Case cases[] = {
       {{{"completed_at", kNow}}, "project field completed_at is not editable"},
       {{{"title", "x"}, {"icon", "star"}}, "project field icon is not editable"},
-      {{{"status", "done"}, {"zeta", 1}, {"deleted", 1}},
-       "project field deleted is not editable"},
+      {{{"status", "done"}, {"zeta", 1}, {"deleted", 1}}, "project field deleted is not editable"},
       {{{"status", nullptr}}, "project field status needs text"},
       {{{"title", 3}}, "project field title needs text"},
       {{{"sort", "1"}}, "project field sort needs a number"},

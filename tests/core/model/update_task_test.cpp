@@ -68,10 +68,18 @@ TEST_F(UpdateTaskTest, RefusalsComeBeforeAnyWrite) {
 }
 
 TEST_F(UpdateTaskTest, ValuesAreWrittenAsGivenExceptEmptyTextBecomesNull) {
-  const std::string id = task({{"title", "Tap"}, {"list", "next"}, {"my_day", kToday},
-                               {"waiting_for", "Bob"}, {"assignee", "ab12"}});
-  ok(update_task(db(), id, {{"title", "  "}, {"notes", ""}, {"my_day", ""},
-                            {"waiting_for", ""}, {"assignee", ""}, {"urgent", true}}));
+  const std::string id = task({{"title", "Tap"},
+                               {"list", "next"},
+                               {"my_day", kToday},
+                               {"waiting_for", "Bob"},
+                               {"assignee", "ab12"}});
+  ok(update_task(db(), id,
+                 {{"title", "  "},
+                  {"notes", ""},
+                  {"my_day", ""},
+                  {"waiting_for", ""},
+                  {"assignee", ""},
+                  {"urgent", true}}));
   EXPECT_EQ(state(id, {"title", "notes", "my_day", "waiting_for", "assignee", "urgent"}),
             R"(title="  " notes="" my_day=null waiting_for=null assignee=null urgent=1)");
 }
@@ -96,8 +104,8 @@ TEST_F(UpdateTaskTest, InboxProjectAndAreaRules) {
   };
 
   // Into the Inbox: leaves the project, keeps its own area.
-  std::string a = task({{"title", "a"}, {"list", "next"}, {"project_id", garden},
-                        {"area_id", "own"}});
+  std::string a =
+      task({{"title", "a"}, {"list", "next"}, {"project_id", garden}, {"area_id", "own"}});
   ok(update_task(db(), a, {{"list", "inbox"}}));
   EXPECT_EQ(where(a), R"("inbox" null "own" )");
 
@@ -133,10 +141,13 @@ TEST_F(UpdateTaskTest, InboxProjectAndAreaRules) {
 }
 
 TEST_F(UpdateTaskTest, ReminderMovesWithTheDueDateByWholeDays) {
-  const std::string id = task({{"title", "Tap"}, {"list", "next"}, {"due", "2026-03-10"},
+  const std::string id = task({{"title", "Tap"},
+                               {"list", "next"},
+                               {"due", "2026-03-10"},
                                {"reminder_at", "2026-03-09T09:30"}});
   ok(update_task(db(), id, {{"due", "2026-03-13"}}));
-  EXPECT_EQ(state(id, {"due", "reminder_at"}), R"(due="2026-03-13" reminder_at="2026-03-12T09:30")");
+  EXPECT_EQ(state(id, {"due", "reminder_at"}),
+            R"(due="2026-03-13" reminder_at="2026-03-12T09:30")");
 
   // Across a month end and back, keeping seconds and the zone mark.
   set(EntityKind::Task, id, "reminder_at", "2026-03-30 08:15:00Z");
@@ -156,7 +167,9 @@ TEST_F(UpdateTaskTest, ReminderMovesWithTheDueDateByWholeDays) {
 }
 
 TEST_F(UpdateTaskTest, ReminderThatWouldLeaveTheCalendarFailsTheEdit) {
-  const std::string id = task({{"title", "Tap"}, {"list", "next"}, {"due", "9999-12-01"},
+  const std::string id = task({{"title", "Tap"},
+                               {"list", "next"},
+                               {"due", "9999-12-01"},
                                {"reminder_at", "9999-12-30T09:00"}});
   const auto before = written();
   auto r = update_task(db(), id, {{"due", "9999-12-20"}});
@@ -167,21 +180,26 @@ TEST_F(UpdateTaskTest, ReminderThatWouldLeaveTheCalendarFailsTheEdit) {
 }
 
 TEST_F(UpdateTaskTest, AbsoluteRulesFollowTheDueDay) {
-  const std::string monthly = task({{"title", "Rent"}, {"list", "next"}, {"due", "2026-03-31"},
-                                    {"recurrence", R"({"kind":"absoluteMonthly","interval":1,"dayOfMonth":31})"}});
+  const std::string monthly =
+      task({{"title", "Rent"},
+            {"list", "next"},
+            {"due", "2026-03-31"},
+            {"recurrence", R"({"kind":"absoluteMonthly","interval":1,"dayOfMonth":31})"}});
   ok(update_task(db(), monthly, {{"due", "2026-04-15"}}));
   EXPECT_EQ(task_field(monthly, "recurrence"),
             R"({"kind":"absoluteMonthly","interval":1,"dayOfMonth":15})");
 
-  const std::string yearly = task({{"title", "Birthday"}, {"list", "next"}, {"due", "2026-03-31"},
+  const std::string yearly = task({{"title", "Birthday"},
+                                   {"list", "next"},
+                                   {"due", "2026-03-31"},
                                    {"recurrence", R"({"kind":"absoluteYearly","interval":1})"}});
   ok(update_task(db(), yearly, {{"due", "2026-07-04"}}));
   EXPECT_EQ(task_field(yearly, "recurrence"),
             R"({"kind":"absoluteYearly","interval":1,"dayOfMonth":4,"month":7})");
 
   const std::string weekly_rule = R"({"kind":"weekly","interval":1,"daysOfWeek":["monday"]})";
-  const std::string weekly = task({{"title", "Bins"}, {"list", "next"}, {"due", "2026-03-09"},
-                                   {"recurrence", weekly_rule}});
+  const std::string weekly = task(
+      {{"title", "Bins"}, {"list", "next"}, {"due", "2026-03-09"}, {"recurrence", weekly_rule}});
   ok(update_task(db(), weekly, {{"due", "2026-03-11"}}));
   EXPECT_EQ(task_field(weekly, "recurrence"), weekly_rule);
 
@@ -193,13 +211,13 @@ TEST_F(UpdateTaskTest, AbsoluteRulesFollowTheDueDay) {
 
 TEST_F(UpdateTaskTest, ClearingTheDueDateDropsTheRuleUnlessANewRuleIsGiven) {
   const std::string rule = R"({"kind":"daily","interval":1})";
-  const std::string a = task({{"title", "a"}, {"list", "next"}, {"due", "2026-03-01"},
-                              {"recurrence", rule}});
+  const std::string a =
+      task({{"title", "a"}, {"list", "next"}, {"due", "2026-03-01"}, {"recurrence", rule}});
   ok(update_task(db(), a, {{"due", nullptr}}));
   EXPECT_EQ(state(a, {"due", "recurrence"}), "due=null recurrence=null");
 
-  const std::string b = task({{"title", "b"}, {"list", "next"}, {"due", "2026-03-01"},
-                              {"recurrence", rule}});
+  const std::string b =
+      task({{"title", "b"}, {"list", "next"}, {"due", "2026-03-01"}, {"recurrence", rule}});
   ok(update_task(db(), b, {{"due", ""}, {"recurrence", rule}}));
   EXPECT_EQ(task_field(b, "recurrence"), rule);
   EXPECT_EQ(task_field(b, "due"), kToday);
@@ -227,12 +245,13 @@ TEST_F(UpdateTaskTest, RemindersListFillsAMissingReminder) {
   ok(update_task(db(), a, {{"list", "reminders"}}));
   EXPECT_EQ(task_field(a, "reminder_at"), "2026-03-05T08:00");
 
-  const std::string b = task({{"title", "b"}, {"list", "next"}, {"due", "2026-03-08"},
-                              {"reminder_at", " \t"}});
+  const std::string b =
+      task({{"title", "b"}, {"list", "next"}, {"due", "2026-03-08"}, {"reminder_at", " \t"}});
   ok(update_task(db(), b, {{"list", "reminders"}}));
   EXPECT_EQ(task_field(b, "reminder_at"), "2026-03-08T09:00");
 
-  const std::string c = task({{"title", "c"}, {"list", "next"}, {"reminder_at", "2026-03-06T18:00"}});
+  const std::string c =
+      task({{"title", "c"}, {"list", "next"}, {"reminder_at", "2026-03-06T18:00"}});
   ok(update_task(db(), c, {{"list", "reminders"}}));
   EXPECT_EQ(task_field(c, "reminder_at"), "2026-03-06T18:00");
 
@@ -246,8 +265,11 @@ class NextActionTest : public UpdateTaskTest {
   std::string house_ = project({{"title", "House"}});
   // Project tasks in sort order; all later = 1 unless set.
   std::string in_house(const char* title, double sort, int later = 1) {
-    return task({{"title", title}, {"list", "next"}, {"project_id", house_},
-                 {"sort", sort}, {"later", later}});
+    return task({{"title", title},
+                 {"list", "next"},
+                 {"project_id", house_},
+                 {"sort", sort},
+                 {"later", later}});
   }
   std::string later_flags(std::initializer_list<std::string> ids) {
     std::string out;
@@ -274,12 +296,20 @@ TEST_F(NextActionTest, MarkingTheShownTaskLaterBringsUpTheNextCandidate) {
 
   // A dated task is always shown: marked later, it hands over to the candidate after it in
   // project order, and when it is the last, to the first.
-  const std::string middle = task({{"title", "middle"}, {"list", "next"}, {"project_id", house_},
-                                   {"sort", 2.5}, {"due", "2026-03-20"}, {"later", 0}});
+  const std::string middle = task({{"title", "middle"},
+                                   {"list", "next"},
+                                   {"project_id", house_},
+                                   {"sort", 2.5},
+                                   {"due", "2026-03-20"},
+                                   {"later", 0}});
   ok(update_task(db(), middle, {{"later", 1}}));
   EXPECT_EQ(later_flags({first, second, third, middle}), "1001");
-  const std::string last = task({{"title", "last"}, {"list", "next"}, {"project_id", house_},
-                                 {"sort", 9.0}, {"due", "2026-03-20"}, {"later", 0}});
+  const std::string last = task({{"title", "last"},
+                                 {"list", "next"},
+                                 {"project_id", house_},
+                                 {"sort", 9.0},
+                                 {"due", "2026-03-20"},
+                                 {"later", 0}});
   ok(update_task(db(), last, {{"later", 1}}));
   EXPECT_EQ(later_flags({first, second, third, middle, last}), "00011");
 
@@ -290,13 +320,18 @@ TEST_F(NextActionTest, MarkingTheShownTaskLaterBringsUpTheNextCandidate) {
 
 TEST_F(NextActionTest, CandidatesAreOpenUndatedAndStarted) {
   const std::string first = in_house("first", 1, 0);
-  const std::string dated = task({{"title", "dated"}, {"list", "next"}, {"project_id", house_},
-                                  {"sort", 2.0}, {"due", "2026-03-09"}});
-  const std::string deferred = task({{"title", "deferred"}, {"list", "next"},
-                                     {"project_id", house_}, {"sort", 3.0},
+  const std::string dated = task({{"title", "dated"},
+                                  {"list", "next"},
+                                  {"project_id", house_},
+                                  {"sort", 2.0},
+                                  {"due", "2026-03-09"}});
+  const std::string deferred = task({{"title", "deferred"},
+                                     {"list", "next"},
+                                     {"project_id", house_},
+                                     {"sort", 3.0},
                                      {"defer_until", "2999-01-01"}});
-  const std::string someday = task({{"title", "someday"}, {"list", "someday"},
-                                    {"project_id", house_}, {"sort", 4.0}});
+  const std::string someday =
+      task({{"title", "someday"}, {"list", "someday"}, {"project_id", house_}, {"sort", 4.0}});
   const std::string inbox_mate = in_house("inbox", 5);
   set(EntityKind::Task, inbox_mate, "list", "inbox");
   ok(update_task(db(), first, {{"later", 1}}));

@@ -29,11 +29,10 @@ class ViewsTest : public testing::ModelTest {
     put("areas", "A4", {{"title", s("aardvark")}, {"deleted", n(1)}});
     put("projects", "P1", {{"title", s("Alpha")}, {"area_id", s("A1")}, {"sort", n(1)}});
     put("projects", "P2", {{"title", s("Beta")}, {"status", s("someday")}, {"sort", n(2)}});
-    put("projects", "P3",
-        {{"title", s("Deleted")}, {"status", s("someday")}, {"deleted", n(1)}});
+    put("projects", "P3", {{"title", s("Deleted")}, {"status", s("someday")}, {"deleted", n(1)}});
     put("projects", "P4", {{"title", s("Gamma")}, {"sort", n(4)}, {"icon", s("g")}});
-    put("projects", "P5", {{"title", s("Delta")}, {"status", s("done")},
-                           {"completed_at", s("2029-01-01T00:00:00Z")}});
+    put("projects", "P5",
+        {{"title", s("Delta")}, {"status", s("done")}, {"completed_at", s("2029-01-01T00:00:00Z")}});
     put("contexts", "C1", {{"name", s("work")}, {"sort", n(1)}});
     put("contexts", "C2", {{"name", s("home")}, {"sort", n(2)}});
     put("members", "P1:X", {{"project_id", s("P1")}, {"person", s("X")}, {"name", s("Ann")}});
@@ -42,34 +41,48 @@ class ViewsTest : public testing::ModelTest {
     task("future", {{"list", s("next")}, {"defer_until", kFarAhead}, {"sort", n(2)}});
     task("started", {{"list", s("next")}, {"defer_until", kLongAgo}, {"sort", n(3)}});
     task("p1_first", {{"list", s("next")}, {"project_id", s("P1")}, {"sort", n(4)}});
-    task("p1_second", {{"list", s("next")}, {"project_id", s("P1")}, {"sort", n(5)},
-                       {"defer_until", kLongAgo}});
+    task("p1_second",
+         {{"list", s("next")}, {"project_id", s("P1")}, {"sort", n(5)}, {"defer_until", kLongAgo}});
     task("due_tomorrow", {{"list", s("next")}, {"due", kTomorrow}, {"sort", n(6)}});
     task("overdue_urgent",
          {{"list", s("next")}, {"due", kYesterday}, {"urgent", n(1)}, {"sort", n(7)}});
     task("inbox_proj", {{"list", s("inbox")}, {"project_id", s("P4")}, {"sort", n(8)}});
-    task("reminder", {{"list", s("reminders")}, {"due", kYesterday}, {"sort", n(9)},
+    task("reminder", {{"list", s("reminders")},
+                      {"due", kYesterday},
+                      {"sort", n(9)},
                       {"recurrence", s(R"({"kind":"daily","interval":1})")}});
-    task("assigned", {{"list", s("next")}, {"project_id", s("P1")}, {"assignee", s("X")},
-                      {"due", kYesterday}, {"sort", n(10)}});
+    task("assigned", {{"list", s("next")},
+                      {"project_id", s("P1")},
+                      {"assignee", s("X")},
+                      {"due", kYesterday},
+                      {"sort", n(10)}});
     task("someday_star",
          {{"list", s("someday")}, {"area_id", s("A2")}, {"important", n(1)}, {"sort", n(11)}});
-    task("star_deleted_proj", {{"list", s("next")}, {"project_id", s("P3")}, {"area_id", s("A2")},
-                               {"important", n(1)}, {"due", kYesterday}, {"sort", n(12)}});
-    task("done", {{"list", s("next")}, {"project_id", s("P1")}, {"status", s("done")},
-                  {"completed_at", s("2030-01-10T09:00:00Z")}, {"sort", n(13)}});
-    task("dropped", {{"list", s("next")}, {"project_id", s("P1")}, {"status", s("dropped")},
-                     {"sort", 0.5}});
+    task("star_deleted_proj", {{"list", s("next")},
+                               {"project_id", s("P3")},
+                               {"area_id", s("A2")},
+                               {"important", n(1)},
+                               {"due", kYesterday},
+                               {"sort", n(12)}});
+    task("done", {{"list", s("next")},
+                  {"project_id", s("P1")},
+                  {"status", s("done")},
+                  {"completed_at", s("2030-01-10T09:00:00Z")},
+                  {"sort", n(13)}});
+    task("dropped",
+         {{"list", s("next")}, {"project_id", s("P1")}, {"status", s("dropped")}, {"sort", 0.5}});
     task("deleted", {{"list", s("inbox")}, {"deleted", n(1)}, {"sort", n(15)}});
     task("waiting", {{"list", s("waiting")}, {"waiting_for", s("Bob")}, {"sort", n(16)}});
-    task("myday", {{"list", s("next")}, {"project_id", s("P1")}, {"my_day", s(kDay)},
-                   {"sort", n(17)}});
-    task("recur_inbox", {{"list", s("inbox")}, {"sort", n(18)},
+    task("myday",
+         {{"list", s("next")}, {"project_id", s("P1")}, {"my_day", s(kDay)}, {"sort", n(17)}});
+    task("recur_inbox", {{"list", s("inbox")},
+                         {"sort", n(18)},
                          {"recurrence", s(R"({"kind":"weekly","interval":1})")}});
-    for (auto [id, t, c, del] :
-         {std::tuple{"p1_first:C1", "p1_first", "C1", 0}, {"p1_second:C1", "p1_second", "C1", 0},
-          {"inbox_proj:C1", "inbox_proj", "C1", 0}, {"someday_star:C2", "someday_star", "C2", 0},
-          {"started:C2", "started", "C2", 1}})
+    for (auto [id, t, c, del] : {std::tuple{"p1_first:C1", "p1_first", "C1", 0},
+                                 {"p1_second:C1", "p1_second", "C1", 0},
+                                 {"inbox_proj:C1", "inbox_proj", "C1", 0},
+                                 {"someday_star:C2", "someday_star", "C2", 0},
+                                 {"started:C2", "started", "C2", 1}})
       put("task_contexts", id, {{"task_id", s(t)}, {"context_id", s(c)}, {"deleted", n(del)}});
   }
 
@@ -90,7 +103,8 @@ struct ViewCase {
 TEST_F(ViewsTest, EveryViewListsItsTasksInOrder) {
   const std::vector<ViewCase> cases = {
       {View::of(ViewKind::Inbox), {"inbox"}},
-      {View::of(ViewKind::Today), {"overdue_urgent", "star_deleted_proj", "assigned", "started", "myday"}},
+      {View::of(ViewKind::Today),
+       {"overdue_urgent", "star_deleted_proj", "assigned", "started", "myday"}},
       {View::of(ViewKind::Next), {"p1_first", "inbox_proj", "recur_inbox"}},
       {View::of(ViewKind::Waiting), {"assigned", "waiting"}},
       {View::of(ViewKind::Scheduled),
@@ -176,8 +190,8 @@ TEST_F(ViewsTest, ListsWithoutReaderStatementsReadNothing) {
 
 TEST_F(ViewsTest, RemindersShowOnTodayAndScheduledWhenSwitchedOn) {
   put("settings", "reminders_show", {{"value", s(R"({"today":true,"scheduled":true})")}});
-  EXPECT_EQ(read(View::of(ViewKind::Today)),
-            (Names{"overdue_urgent", "star_deleted_proj", "reminder", "assigned", "started", "myday"}));
+  EXPECT_EQ(read(View::of(ViewKind::Today)), (Names{"overdue_urgent", "star_deleted_proj",
+                                                    "reminder", "assigned", "started", "myday"}));
   EXPECT_EQ(read(View::of(ViewKind::Scheduled)),
             (Names{"p1_second", "started", "assigned", "overdue_urgent", "reminder",
                    "star_deleted_proj", "due_tomorrow", "future"}));
@@ -265,13 +279,14 @@ TEST_F(ViewsTest, ProjectRows) {
     ASSERT_TRUE(rows) << rows.error().full();
     Json j = Json::array();
     for (auto& r : *rows) j.push_back(to_json(r));
-    EXPECT_EQ(j.dump(),
-              R"([{"id":"P1","name":"Alpha","open":4,"area_id":"A1","status":"active","stalled":false,)"
-              R"("created_at":"","completed_at":null,"icon":null},)"
-              R"({"id":"P4","name":"Gamma","open":1,"area_id":null,"status":"active","stalled":true,)"
-              R"("created_at":"","completed_at":null,"icon":"g"},)"
-              R"({"id":"P2","name":"Beta","open":0,"area_id":null,"status":"someday","stalled":false,)"
-              R"("created_at":"","completed_at":null,"icon":null}])");
+    EXPECT_EQ(
+        j.dump(),
+        R"([{"id":"P1","name":"Alpha","open":4,"area_id":"A1","status":"active","stalled":false,)"
+        R"("created_at":"","completed_at":null,"icon":null},)"
+        R"({"id":"P4","name":"Gamma","open":1,"area_id":null,"status":"active","stalled":true,)"
+        R"("created_at":"","completed_at":null,"icon":"g"},)"
+        R"({"id":"P2","name":"Beta","open":0,"area_id":null,"status":"someday","stalled":false,)"
+        R"("created_at":"","completed_at":null,"icon":null}])");
     auto all = project_rows(db(), true, path);
     ASSERT_TRUE(all);
     ASSERT_EQ(all->size(), 4u);
@@ -281,8 +296,9 @@ TEST_F(ViewsTest, ProjectRows) {
 }
 
 TEST_F(ViewsTest, AProjectWhoseNextTaskIsGivenAwayIsNotStalled) {
-  exec("UPDATE tasks SET assignee = 'X' WHERE project_id = 'P4'; "
-       "UPDATE tasks SET list = 'next' WHERE project_id = 'P4'");
+  exec(
+      "UPDATE tasks SET assignee = 'X' WHERE project_id = 'P4'; "
+      "UPDATE tasks SET list = 'next' WHERE project_id = 'P4'");
   auto rows = project_rows(db(), false);
   ASSERT_TRUE(rows);
   EXPECT_FALSE((*rows)[1].stalled);

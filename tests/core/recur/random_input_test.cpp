@@ -60,9 +60,12 @@ class Mutator {
   CivilDate date() {
     // Mostly ordinary days, sometimes the ends of the range.
     switch (pick(8)) {
-      case 0: return *date_from_days(days_since_epoch({9999, 12, 1}) + pick(31));
-      case 1: return *date_from_days(days_since_epoch({1, 1, 1}) + pick(31));
-      default: return *date_from_days(days_since_epoch({1990, 1, 1}) + pick(30000));
+      case 0:
+        return *date_from_days(days_since_epoch({9999, 12, 1}) + pick(31));
+      case 1:
+        return *date_from_days(days_since_epoch({1, 1, 1}) + pick(31));
+      default:
+        return *date_from_days(days_since_epoch({1990, 1, 1}) + pick(30000));
     }
   }
 
@@ -80,19 +83,19 @@ class Mutator {
 
 // A rule object built from likely and unlikely keys and values.
 std::string random_rule_json(Mutator& m) {
-  static const char* const kKeys[] = {"kind", "interval", "daysOfWeek", "dayOfMonth",
-                                      "month", "index", "extra"};
-  static const char* const kKinds[] = {"\"daily\"", "\"weekly\"", "\"absoluteMonthly\"",
-                                       "\"relativeMonthly\"", "\"absoluteYearly\"",
-                                       "\"relativeYearly\"", "\"Daily\"", "1"};
-  static const char* const kNumbers[] = {"0", "1", "2", "3", "7", "12", "13", "29", "31", "40",
-                                         "400", "7975", "4294967295", "4294967296", "-1", "1.0",
-                                         "null", "\"1\""};
-  static const char* const kNames[] = {"\"monday\"", "\"Friday\"", "\"SUNDAY\"", "\"mon\"",
-                                       "\"saturday\"", "\"\"", "\"\u00e9\"", "3"};
-  static const char* const kIndexes[] = {"\"first\"", "\"second\"", "\"third\"",
-                                         "\"fourth\"", "\"last\"", "\"Last\"", "\"fifth\"",
-                                         "null", "0"};
+  static const char* const kKeys[] = {"kind",  "interval", "daysOfWeek", "dayOfMonth",
+                                      "month", "index",    "extra"};
+  static const char* const kKinds[] = {
+      "\"daily\"",          "\"weekly\"",         "\"absoluteMonthly\"", "\"relativeMonthly\"",
+      "\"absoluteYearly\"", "\"relativeYearly\"", "\"Daily\"",           "1"};
+  static const char* const kNumbers[] = {"0",          "1",          "2",  "3",   "7",    "12",
+                                         "13",         "29",         "31", "40",  "400",  "7975",
+                                         "4294967295", "4294967296", "-1", "1.0", "null", "\"1\""};
+  static const char* const kNames[] = {"\"monday\"",   "\"Friday\"", "\"SUNDAY\"", "\"mon\"",
+                                       "\"saturday\"", "\"\"",       "\"\u00e9\"", "3"};
+  static const char* const kIndexes[] = {"\"first\"",  "\"second\"", "\"third\"",
+                                         "\"fourth\"", "\"last\"",   "\"Last\"",
+                                         "\"fifth\"",  "null",       "0"};
   std::string out = "{";
   const std::size_t members = 1 + m.pick(7);
   for (std::size_t i = 0; i < members; ++i) {
@@ -103,7 +106,8 @@ std::string random_rule_json(Mutator& m) {
       out += m.one_of(kKinds);
     } else if (key == "daysOfWeek") {
       out += "[";
-      for (std::size_t d = 0, n = m.pick(4); d < n; ++d) out += (d ? "," : "") + std::string(m.one_of(kNames));
+      for (std::size_t d = 0, n = m.pick(4); d < n; ++d)
+        out += (d ? "," : "") + std::string(m.one_of(kNames));
       out += "]";
     } else if (key == "index") {
       out += m.one_of(kIndexes);
@@ -117,13 +121,13 @@ std::string random_rule_json(Mutator& m) {
 // Repeat words built from the vocabulary and a few strangers.
 std::string random_words(Mutator& m) {
   static const char* const kCounts[] = {"", "", "2 ", "0 ", "other ", "+3 ", "4294967295 "};
-  static const char* const kUnits[] = {"day", "days", "weekly", "month", "yearly", "annually",
-                                       "weekdays", "workday", "biweekly", "fortnightly",
-                                       "quarterly", "mon and thu", "tues, fri", "sundays",
-                                       "decade", "Monthly", "WEEKS"};
-  static const char* const kTail[] = {"the", "of", "and", "day", "first", "2nd", "last", "fourth",
-                                      "mon", "thursday", "sats", "15th", "31", "32nd", "0",
-                                      "july", "1st", "weds", "\u00e9"};
+  static const char* const kUnits[] = {
+      "day",       "days",    "weekly",   "month",       "yearly",    "annually",
+      "weekdays",  "workday", "biweekly", "fortnightly", "quarterly", "mon and thu",
+      "tues, fri", "sundays", "decade",   "Monthly",     "WEEKS"};
+  static const char* const kTail[] = {"the",    "of",   "and",      "day",  "first", "2nd", "last",
+                                      "fourth", "mon",  "thursday", "sats", "15th",  "31",  "32nd",
+                                      "0",      "july", "1st",      "weds", "\u00e9"};
   std::string out = m.pick(2) ? "every " : "";
   out += m.one_of(kCounts);
   out += m.one_of(kUnits);
@@ -163,11 +167,47 @@ TEST(RandomInputTest, RuleJson) {
        R"({"kind":"absoluteYearly","interval":1,"dayOfMonth":29,"month":2})",
        R"({"kind":"relativeYearly","interval":3,"daysOfWeek":["sunday"],"index":"fourth","month":11})",
        R"({"today":true,"scheduled":false,"calendar":true})"},
-      {"\"kind\"", "\"interval\"", "\"daysOfWeek\"", "\"dayOfMonth\"", "\"month\"", "\"index\"",
-       "\"daily\"", "\"weekly\"", "\"relativeMonthly\"", "\"absoluteYearly\"", "\"relativeYearly\"",
-       "\"last\"", "\"Last\"", "\"fifth\"", "\"MONDAY\"", "\"mon\"", "4294967295", "4294967296",
-       "0", "-1", "1.5", "1e9", "null", "true", "[", "]", "{", "}", ",", ":", "\\u0000", "\\ud800",
-       "\"\\u00e9\"", " ", "\n", "\xC3\xA9", "\xFF", "13", "40", "7975", "99999999999999999999"},
+      {"\"kind\"",
+       "\"interval\"",
+       "\"daysOfWeek\"",
+       "\"dayOfMonth\"",
+       "\"month\"",
+       "\"index\"",
+       "\"daily\"",
+       "\"weekly\"",
+       "\"relativeMonthly\"",
+       "\"absoluteYearly\"",
+       "\"relativeYearly\"",
+       "\"last\"",
+       "\"Last\"",
+       "\"fifth\"",
+       "\"MONDAY\"",
+       "\"mon\"",
+       "4294967295",
+       "4294967296",
+       "0",
+       "-1",
+       "1.5",
+       "1e9",
+       "null",
+       "true",
+       "[",
+       "]",
+       "{",
+       "}",
+       ",",
+       ":",
+       "\\u0000",
+       "\\ud800",
+       "\"\\u00e9\"",
+       " ",
+       "\n",
+       "\xC3\xA9",
+       "\xFF",
+       "13",
+       "40",
+       "7975",
+       "99999999999999999999"},
       seed());
   std::size_t read = 0;
   for (std::size_t i = 0; i < iterations(); ++i) {
@@ -196,10 +236,11 @@ TEST(RandomInputTest, RepeatWords) {
       {"daily", "every 3 days", "weekdays", "weekly on mon and thu", "every other week on tuesday",
        "every 2 mondays", "biweekly", "monthly on the 15th", "monthly on the last friday",
        "every year on the first monday", "quarterly", "yearly on the 4th of july"},
-      {" ", " on ", "every ", "other ", "and ", "the ", ", ", "1st", "2nd", "last ", "second ",
-       "4294967295 ", "4294967296", "+", "0 ", "mon", "tues", "thurs", "sats", "s", "day",
-       "week", "month", "year", "\xC3\x89", "\xE2\x80\x83", "\xC4\xB0", "\xFF", "\t", "\"", "\\",
-       "\xCE\xA3", "\xE1\xBA\x9E", "32nd", "31st"},
+      {" ",    " on ",  "every ", "other ",   "and ",         "the ",       ", ",
+       "1st",  "2nd",   "last ",  "second ",  "4294967295 ",  "4294967296", "+",
+       "0 ",   "mon",   "tues",   "thurs",    "sats",         "s",          "day",
+       "week", "month", "year",   "\xC3\x89", "\xE2\x80\x83", "\xC4\xB0",   "\xFF",
+       "\t",   "\"",    "\\",     "\xCE\xA3", "\xE1\xBA\x9E", "32nd",       "31st"},
       seed() + 1);
   std::size_t read = 0;
   for (std::size_t i = 0; i < iterations(); ++i) {

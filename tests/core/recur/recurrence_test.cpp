@@ -14,7 +14,8 @@ std::string round_trip(std::string_view text) {
 
 TEST(RecurrenceJsonTest, WritesDeclaredKeysOnly) {
   EXPECT_EQ(write_recurrence_json({}), R"({"kind":"daily","interval":1})");
-  EXPECT_EQ(write_recurrence_json({.kind = Kind::Weekly, .interval = 2, .days_of_week = {"monday"}, .index = {}}),
+  EXPECT_EQ(write_recurrence_json(
+                {.kind = Kind::Weekly, .interval = 2, .days_of_week = {"monday"}, .index = {}}),
             R"({"kind":"weekly","interval":2,"daysOfWeek":["monday"]})");
   const Recurrence full{Kind::RelativeYearly, 0, {"friday", "x"}, 40, 13, "last"};
   EXPECT_EQ(write_recurrence_json(full),
@@ -78,7 +79,8 @@ TEST(RecurrenceJsonTest, RefusesWithTheReadersMessages) {
        "invalid value: integer `4294967296`, expected u32 at line 1 column 37"},
       {R"({"kind":"daily","interval":"1"})",
        "invalid type: string \"1\", expected u32 at line 1 column 30"},
-      {R"({"kind":"daily","interval":null})", "invalid type: null, expected u32 at line 1 column 31"},
+      {R"({"kind":"daily","interval":null})",
+       "invalid type: null, expected u32 at line 1 column 31"},
       {R"({"kind":"weekly","interval":1,"daysOfWeek":null})",
        "invalid type: null, expected a sequence at line 1 column 47"},
       {R"({"kind":"weekly","interval":1,"daysOfWeek":[1]})",
@@ -102,9 +104,9 @@ TEST(RecurrenceJsonTest, RefusesWithTheReadersMessages) {
 }
 
 TEST(RecurrenceJsonTest, ParsedValuesFollowTheSameRulesWithoutPositions) {
-  EXPECT_EQ(recurrence_from_json_value(Json::parse(R"({"kind":"weekly","interval":2,"z":1})"))
-                .value(),
-            (Recurrence{Kind::Weekly, 2, {}, 0, 0, std::nullopt}));
+  EXPECT_EQ(
+      recurrence_from_json_value(Json::parse(R"({"kind":"weekly","interval":2,"z":1})")).value(),
+      (Recurrence{Kind::Weekly, 2, {}, 0, 0, std::nullopt}));
   EXPECT_EQ(recurrence_from_json_value(Json::parse(R"({"kind":"weekly"})")).error().message(),
             "missing field `interval`");
   EXPECT_EQ(recurrence_from_json_value(Json::parse(R"({"kind":"daily","interval":2.0})"))

@@ -17,7 +17,8 @@ TEST(RemindersShowTest, ReadsPresentKeysAndDefaultsTheRest) {
       {R"({"today":true,"extra":[1,{"a":null}]})", {true, false, false}},
       {"\r\n\t {\"scheduled\":true} \t\r\n", {false, true, false}},
   };
-  for (const Case& c : cases) EXPECT_EQ(parse_reminders_show_json(c.json).value(), c.want) << c.json;
+  for (const Case& c : cases)
+    EXPECT_EQ(parse_reminders_show_json(c.json).value(), c.want) << c.json;
 }
 
 TEST(RemindersShowTest, RefusesWithTheReadersMessages) {
@@ -46,7 +47,8 @@ TEST(RemindersShowTest, RefusesWithTheReadersMessages) {
 TEST(RemindersShowTest, WritesExactlyTheThreeKeys) {
   EXPECT_EQ(write_reminders_show_json({}), R"({"today":false,"scheduled":false,"calendar":false})");
   const RemindersShow read = parse_reminders_show_json(R"({"x":1,"calendar":true})").value();
-  EXPECT_EQ(write_reminders_show_json(read), R"({"today":false,"scheduled":false,"calendar":true})");
+  EXPECT_EQ(write_reminders_show_json(read),
+            R"({"today":false,"scheduled":false,"calendar":true})");
 }
 
 }  // namespace

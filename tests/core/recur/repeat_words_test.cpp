@@ -36,7 +36,8 @@ TEST(RepeatWordsTest, ReadsWords) {
        R"({"kind":"weekly","interval":1,"daysOfWeek":["monday","tuesday","wednesday","thursday","friday"]})"},
       {"weekly on mon and thu",
        R"({"kind":"weekly","interval":1,"daysOfWeek":["monday","thursday"]})"},
-      {"weekly on mon, thu", R"({"kind":"weekly","interval":1,"daysOfWeek":["monday","thursday"]})"},
+      {"weekly on mon, thu",
+       R"({"kind":"weekly","interval":1,"daysOfWeek":["monday","thursday"]})"},
       {"every 2 weeks", R"({"kind":"weekly","interval":2})"},
       {"every other week on tuesday", R"({"kind":"weekly","interval":2,"daysOfWeek":["tuesday"]})"},
       {"every monday", R"({"kind":"weekly","interval":1,"daysOfWeek":["monday"]})"},
@@ -94,7 +95,10 @@ TEST(RepeatWordsTest, RefusesWithTheHint) {
       {"monday1", "\"monday1\""},
       {"weekly on", "\"weekly on\""},
       {"Say \"hi\"\\\n", "\"Say \\\"hi\\\"\\\\\\n\""},
-      {"\xC3\x9C" "ber", "\"\xC3\x9C" "ber\""},
+      {"\xC3\x9C"
+       "ber",
+       "\"\xC3\x9C"
+       "ber\""},
   };
   for (const Case& c : cases) EXPECT_EQ(read(c.words), cannot_read(c.quoted)) << c.words;
 }
@@ -105,16 +109,27 @@ TEST(RepeatWordsTest, WeekdayFromPrefix) {
     const char* day;  // "" for none
   };
   const Case cases[] = {
-      {"mon", "monday"},     {"tue", "tuesday"},       {"tues", "tuesday"},
-      {"weds", "wednesday"}, {"thu", "thursday"},      {"thurs", "thursday"},
-      {"fri", "friday"},     {"sat", "saturday"},      {"sun", "sunday"},
-      {"mondays", "monday"}, {"wednesdays", "wednesday"}, {"saturdayss", "saturday"},
-      {"mo", ""},            {"tu", ""},               {"monday1", ""},
-      {"sss", ""},           {"", ""},                 {"mondayy", ""},
+      {"mon", "monday"},
+      {"tue", "tuesday"},
+      {"tues", "tuesday"},
+      {"weds", "wednesday"},
+      {"thu", "thursday"},
+      {"thurs", "thursday"},
+      {"fri", "friday"},
+      {"sat", "saturday"},
+      {"sun", "sunday"},
+      {"mondays", "monday"},
+      {"wednesdays", "wednesday"},
+      {"saturdayss", "saturday"},
+      {"mo", ""},
+      {"tu", ""},
+      {"monday1", ""},
+      {"sss", ""},
+      {"", ""},
+      {"mondayy", ""},
       {"Mon", ""},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(weekday_from_prefix(c.word).value_or(""), c.day) << c.word;
+  for (const Case& c : cases) EXPECT_EQ(weekday_from_prefix(c.word).value_or(""), c.day) << c.word;
 }
 
 TEST(RepeatWordsTest, WritesWords) {
@@ -129,7 +144,14 @@ TEST(RepeatWordsTest, WritesWords) {
       {{Kind::Weekly, 1, {"monday", "thursday"}, 0, 0, {}}, "every week on mon, thu"},
       {{Kind::Weekly, 2, {}, 0, 0, {}}, "every 2 weeks"},
       {{Kind::Weekly, 1, {"Friday", "mo", "x"}, 0, 0, {}}, "every week on Fri, mo, x"},
-      {{Kind::Weekly, 1, {"m\xC3\xB6ntag", "\xE2\x82\xAC" "uro"}, 0, 0, {}},
+      {{Kind::Weekly,
+        1,
+        {"m\xC3\xB6ntag",
+         "\xE2\x82\xAC"
+         "uro"},
+        0,
+        0,
+        {}},
        "every week on m\xC3\xB6, \xE2\x82\xAC"},
       {{Kind::AbsoluteMonthly, 3, {}, 15, 0, {}}, "every 3 months"},
       {{Kind::RelativeMonthly, 1, {"friday"}, 0, 0, "last"}, "every month"},

@@ -30,8 +30,9 @@ TEST_F(DueRemindersTest, WindowExcludesSinceAndIncludesNow) {
   EXPECT_EQ(due(since, now), (std::vector<std::string>{"just after", "at now"}));
   auto list = due_reminders(db(), since, now).value();
   EXPECT_EQ(list[1].at, now);
-  EXPECT_EQ(list[1].id, db().conn.query_value<std::string>(
-                            "SELECT id FROM tasks WHERE title = 'at now'").value());
+  EXPECT_EQ(
+      list[1].id,
+      db().conn.query_value<std::string>("SELECT id FROM tasks WHERE title = 'at now'").value());
 }
 
 TEST_F(DueRemindersTest, EarliestFirstAndTiesInQueryOrder) {
@@ -49,7 +50,8 @@ TEST_F(DueRemindersTest, OnlyPendingReadableRemindersOfOpenTasks) {
   const std::string at = "2025-03-01T09:10";
   task({{"title", "due"}, {"reminder_at", at}});
   task({{"title", "seen"}, {"reminder_at", at}, {"reminder_seen", at}});
-  task({{"title", "seen earlier text"}, {"reminder_at", at}, {"reminder_seen", "2025-03-01T09:05"}});
+  task(
+      {{"title", "seen earlier text"}, {"reminder_at", at}, {"reminder_seen", "2025-03-01T09:05"}});
   task({{"title", "done"}, {"reminder_at", at}, {"status", "done"}});
   task({{"title", "dropped"}, {"reminder_at", at}, {"status", "dropped"}});
   const auto deleted = task({{"title", "deleted"}, {"reminder_at", at}});
@@ -105,9 +107,18 @@ TEST_F(DueRemindersTest, StillDue) {
       {"60 s ahead", {{"reminder_at", "2025-03-01T09:01:00"}}, true, true},
       {"61 s ahead", {{"reminder_at", "2025-03-01T09:01:01"}}, true, false},
       {"long past", {{"reminder_at", "2025-02-01T09:00"}}, true, true},
-      {"seen", {{"reminder_at", "2025-03-01T08:50"}, {"reminder_seen", "2025-03-01T08:50"}}, true, false},
-      {"seen, not checked", {{"reminder_at", "2025-03-01T08:50"}, {"reminder_seen", "2025-03-01T08:50"}}, false, true},
-      {"seen other text", {{"reminder_at", "2025-03-01T08:50"}, {"reminder_seen", "2025-03-01T08:45"}}, true, true},
+      {"seen",
+       {{"reminder_at", "2025-03-01T08:50"}, {"reminder_seen", "2025-03-01T08:50"}},
+       true,
+       false},
+      {"seen, not checked",
+       {{"reminder_at", "2025-03-01T08:50"}, {"reminder_seen", "2025-03-01T08:50"}},
+       false,
+       true},
+      {"seen other text",
+       {{"reminder_at", "2025-03-01T08:50"}, {"reminder_seen", "2025-03-01T08:45"}},
+       true,
+       true},
       {"done", {{"reminder_at", "2025-03-01T08:50"}, {"status", "done"}}, false, false},
       {"dropped", {{"reminder_at", "2025-03-01T08:50"}, {"status", "dropped"}}, false, false},
       {"unreadable", {{"reminder_at", "tomorrow"}}, false, false},

@@ -18,8 +18,8 @@ class MoveOnTest : public testing::ReminderTest {
   // An open repeating task of the Reminders list.
   std::string reminder(const std::string& title, const char* rule, const std::string& due,
                        FieldValues more = {}) {
-    FieldValues fields = {{"title", title}, {"list", "reminders"}, {"recurrence", rule},
-                          {"due", due}};
+    FieldValues fields = {
+        {"title", title}, {"list", "reminders"}, {"recurrence", rule}, {"due", due}};
     fields.insert(fields.end(), more.begin(), more.end());
     return task(fields);
   }
@@ -27,9 +27,7 @@ class MoveOnTest : public testing::ReminderTest {
     const Json v = field(id, name);
     return v.is_null() ? "null" : v.get<std::string>();
   }
-  std::string days_before_today(int days) {
-    return format_date(add_days(kToday, -days).value());
-  }
+  std::string days_before_today(int days) { return format_date(add_days(kToday, -days).value()); }
 };
 
 TEST_F(MoveOnTest, DailyReminderThreeDaysLate) {
@@ -83,8 +81,8 @@ TEST_F(MoveOnTest, NothingToMoveOpensNoTransaction) {
 
 TEST_F(MoveOnTest, UnreadableTasksKeepTheirDates) {
   const auto bad_rule = reminder("bad rule", R"({"kind":"hourly","interval":1})", "2025-03-01");
-  const auto bad_day = reminder("bad weekday", R"({"kind":"weekly","interval":1,"daysOfWeek":["funday"]})",
-                                "2025-03-01");
+  const auto bad_day = reminder(
+      "bad weekday", R"({"kind":"weekly","interval":1,"daysOfWeek":["funday"]})", "2025-03-01");
   const auto bad_due = reminder("bad due", kDaily, "2025-3-1");
   const auto moves = reminder("moves", kDaily, "2025-03-01T18:00",
                               {{"reminder_at", "09:00"}, {"defer_until", 20250301}});
@@ -94,8 +92,8 @@ TEST_F(MoveOnTest, UnreadableTasksKeepTheirDates) {
   EXPECT_EQ(text(bad_day, "due"), "2025-03-01");
   EXPECT_EQ(text(bad_due, "due"), "2025-3-1");
   EXPECT_EQ(text(moves, "due"), "2025-03-10");
-  EXPECT_EQ(text(moves, "reminder_at"), "09:00");          // unreadable: kept
-  EXPECT_EQ(text(moves, "defer_until"), "20250301");       // no leading date: kept
+  EXPECT_EQ(text(moves, "reminder_at"), "09:00");     // unreadable: kept
+  EXPECT_EQ(text(moves, "defer_until"), "20250301");  // no leading date: kept
 }
 
 TEST_F(MoveOnTest, StepLimit) {
@@ -108,9 +106,9 @@ TEST_F(MoveOnTest, StepLimit) {
 
 TEST_F(MoveOnTest, WeeklyRuleLandsOnItsNextDayAndShiftsByTheSameDays) {
   // Due on Friday 2025-02-28; every Friday; today is Monday 2025-03-10: next Friday 03-14.
-  const auto id = reminder("Review", R"({"kind":"weekly","interval":1,"daysOfWeek":["friday"]})",
-                           "2025-02-28",
-                           {{"reminder_at", "2025-02-28T17:30:00+01:00"}, {"defer_until", "2025-02-27"}});
+  const auto id =
+      reminder("Review", R"({"kind":"weekly","interval":1,"daysOfWeek":["friday"]})", "2025-02-28",
+               {{"reminder_at", "2025-02-28T17:30:00+01:00"}, {"defer_until", "2025-02-27"}});
   EXPECT_EQ(move_reminders_on(db(), kToday).value(), 1u);
   EXPECT_EQ(text(id, "due"), "2025-03-14");
   EXPECT_EQ(text(id, "reminder_at"), "2025-03-14T17:30:00+01:00");

@@ -47,8 +47,8 @@ class ReminderTest : public ::testing::Test {
   // "label kind" of the newest transaction.
   std::string last_txn() {
     return db()
-        .conn.query_value<std::string>(
-            "SELECT label || ' ' || kind FROM txns ORDER BY seq DESC LIMIT 1")
+        .conn
+        .query_value<std::string>("SELECT label || ' ' || kind FROM txns ORDER BY seq DESC LIMIT 1")
         .value();
   }
 

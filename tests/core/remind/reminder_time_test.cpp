@@ -56,8 +56,7 @@ TEST_F(ReminderTimeTest, ReadsStoredReminderTimes) {
 
 TEST(FormatCheckTime, FractionOnlyWhenNotAWholeSecond) {
   EXPECT_EQ(format_check_time(UtcInstant{1772694489000}).value(), "2026-03-05T07:08:09+00:00");
-  EXPECT_EQ(format_check_time(UtcInstant{1772694489007}).value(),
-            "2026-03-05T07:08:09.007+00:00");
+  EXPECT_EQ(format_check_time(UtcInstant{1772694489007}).value(), "2026-03-05T07:08:09.007+00:00");
   EXPECT_EQ(format_check_time(UtcInstant{-1}).value(), "1969-12-31T23:59:59.999+00:00");
   EXPECT_EQ(parse_rfc3339_instant("2026-03-05T07:08:09.007+00:00"), UtcInstant{1772694489007});
   EXPECT_EQ(parse_rfc3339_instant("2026-03-05T07:08:09"), std::nullopt);

@@ -40,17 +40,31 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PathRulesTest,
     ::testing::Values(
         PathsCase{"Defaults", {}, {}, kData / "brindo.db", {{kData / "backups", 30}}},
-        PathsCase{"OnlyKeepBackups", {std::nullopt, {}, 10}, {}, kData / "brindo.db",
+        PathsCase{"OnlyKeepBackups",
+                  {std::nullopt, {}, 10},
+                  {},
+                  kData / "brindo.db",
                   {{kData / "backups", 10}}},
-        PathsCase{"KeepZeroPassesOn", {std::nullopt, {}, 0}, {}, kData / "brindo.db",
+        PathsCase{"KeepZeroPassesOn",
+                  {std::nullopt, {}, 0},
+                  {},
+                  kData / "brindo.db",
                   {{kData / "backups", 0}}},
         PathsCase{"MovedDbAndOwnDirs", kMoved, {}, "/sync/tasks.db", {{"/usb", 7}, {"/nas", 3}}},
         PathsCase{"DirsWithoutKeepBackups",
                   {std::nullopt, {{"rel/b", std::nullopt}, {"rel/b", std::nullopt}}, std::nullopt},
-                  {}, kData / "brindo.db", {{"rel/b", 30}, {"rel/b", 30}}},
-        PathsCase{"EmptyDbTextMeansUnset", {"", {}, std::nullopt}, {}, kData / "brindo.db",
+                  {},
+                  kData / "brindo.db",
+                  {{"rel/b", 30}, {"rel/b", 30}}},
+        PathsCase{"EmptyDbTextMeansUnset",
+                  {"", {}, std::nullopt},
+                  {},
+                  kData / "brindo.db",
                   {{kData / "backups", 30}}},
-        PathsCase{"BrindoDbOverridesFile", kMoved, "/tmp/dev/t.db", "/tmp/dev/t.db",
+        PathsCase{"BrindoDbOverridesFile",
+                  kMoved,
+                  "/tmp/dev/t.db",
+                  "/tmp/dev/t.db",
                   {{"/tmp/dev/backups-dev", 5}}},
         PathsCase{"BrindoDbBareName", {}, "t.db", "t.db", {{"backups-dev", 5}}},
         PathsCase{"BrindoDbRelative", {}, "dev/t.db", "dev/t.db", {{"dev/backups-dev", 5}}},
@@ -119,7 +133,9 @@ TEST_F(DataPathsEnvTest, BothModesAgreeOnTheDatabase) {
   };
   const std::vector<Case> cases = {
       {R"({"db": "/sync/tasks.db"})", "/sync/tasks.db"},
-      {"\xEF\xBB\xBF" R"(["/sync/tasks.db", [], null])", "/sync/tasks.db"},
+      {"\xEF\xBB\xBF"
+       R"(["/sync/tasks.db", [], null])",
+       "/sync/tasks.db"},
       {R"({"db": "/sync/tasks.db", "backup_dirs": [{"path": "/usb"}]})", folder() / "brindo.db"},
       {R"({"db": "/sync/tasks.db", "keep_backups": -1})", folder() / "brindo.db"},
       {R"({"db": "/sync/tasks.db", "db": "/other.db"})", folder() / "brindo.db"},
@@ -139,7 +155,8 @@ TEST_F(DataPathsEnvTest, BothModesAgreeOnTheDatabase) {
 
 // Paths SQLite would not open as a file on disk: refused by both modes, wherever they come from.
 TEST_F(DataPathsEnvTest, DatabasesThatAreNotFilesAreRefused) {
-  const std::string memory = "the database path \":memory:\" names no file: every change would be lost";
+  const std::string memory =
+      "the database path \":memory:\" names no file: every change would be lost";
   struct Case {
     std::string settings;
     std::string want;

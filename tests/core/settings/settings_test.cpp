@@ -53,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"TildeNotExpanded", R"({"db": "~/t.db"})", with_db("~/t.db")},
         ParseCase{"NonAsciiPath", "{\"db\": \"/d/caf\xC3\xA9.db\"}", with_db("/d/caf\xC3\xA9.db")},
         ParseCase{"EmptyDbText", R"({"db": ""})", with_db("")},
-        ParseCase{"UnknownKeyIgnored", R"({"theme": [1, {"x": null}], "db": "/d/a.db", "theme": 2})",
+        ParseCase{"UnknownKeyIgnored",
+                  R"({"theme": [1, {"x": null}], "db": "/d/a.db", "theme": 2})",
                   with_db("/d/a.db")},
         ParseCase{"PlainAndKeepDirs",
                   R"({"keep_backups": 7, "backup_dirs": ["/b1", {"keep": 3, "path": "/b2"}]})",
@@ -84,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"DirWithoutKeep", R"({"db": "/d/a.db", "backup_dirs": [{"path": "/b"}]})",
                   std::nullopt},
         ParseCase{"DirWithoutPath", R"({"backup_dirs": [{"keep": 3}]})", std::nullopt},
-        ParseCase{"DirKeepNull", R"({"backup_dirs": [{"path": "/b", "keep": null}]})", std::nullopt},
+        ParseCase{"DirKeepNull", R"({"backup_dirs": [{"path": "/b", "keep": null}]})",
+                  std::nullopt},
         ParseCase{"DirNegativeKeep", R"({"backup_dirs": [{"path": "/b", "keep": -3}]})",
                   std::nullopt},
         ParseCase{"DirFractionalKeep", R"({"backup_dirs": [{"path": "/b", "keep": 1.5}]})",
@@ -103,8 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"TopLevelNull", "null", std::nullopt},
         ParseCase{"TopLevelText", R"("/d/a.db")", std::nullopt},
         // Faulty: not strict JSON.
-        ParseCase{"Empty", "", std::nullopt},
-        ParseCase{"OnlyByteOrderMark", kBom, std::nullopt},
+        ParseCase{"Empty", "", std::nullopt}, ParseCase{"OnlyByteOrderMark", kBom, std::nullopt},
         ParseCase{"TrailingComma", R"({"db": "/d/a.db",})", std::nullopt},
         ParseCase{"TrailingCommaInDirs", R"({"backup_dirs": ["/b",]})", std::nullopt},
         ParseCase{"Comment", "{\"db\": \"/d/a.db\" /* moved */}", std::nullopt},
@@ -113,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"ByteOrderMarkAfterValue", "{}" + kBom, std::nullopt},
         ParseCase{"ByteOrderMarkAfterSpace", " " + kBom + "{}", std::nullopt},
         ParseCase{"InvalidUtf8InPath", "{\"db\": \"/d/caf\xE9.db\"}", std::nullopt},
-        ParseCase{"InvalidUtf8InIgnoredKey", "{\"x\": \"\xFF\", \"db\": \"/d/a.db\"}", std::nullopt},
+        ParseCase{"InvalidUtf8InIgnoredKey", "{\"x\": \"\xFF\", \"db\": \"/d/a.db\"}",
+                  std::nullopt},
         ParseCase{"Utf16ByteOrderMark", "\xFF\xFE{}", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -126,7 +128,8 @@ class ReadSettingsTest : public ::testing::Test {
 };
 
 TEST_F(ReadSettingsTest, ReadsTheFileInTheDataFolder) {
-  write(kBom + R"({"db": "/d/a.db", "backup_dirs": [{"path": "/b", "keep": 3}], "keep_backups": 9})");
+  write(kBom +
+        R"({"db": "/d/a.db", "backup_dirs": [{"path": "/b", "keep": 3}], "keep_backups": 9})");
   EXPECT_EQ(read_settings(dir_.path()), (Settings{"/d/a.db", {{"/b", 3}}, 9}));
 }
 

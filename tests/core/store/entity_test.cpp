@@ -70,17 +70,17 @@ TEST(EntityTest, PrivateFields) {
     bool is_private;
   };
   const Case cases[] = {
-      {EntityKind::Project, "icon", false},   {EntityKind::Project, "sort", true},
-      {EntityKind::Project, "area_id", true}, {EntityKind::Project, "title", false},
-      {EntityKind::Task, "title", false},     {EntityKind::Task, "reminder_seen", true},
-      {EntityKind::Task, "my_day", true},     {EntityKind::Task, "area_id", true},
-      {EntityKind::Task, "important", true},  {EntityKind::Task, "today_sort", true},
-      {EntityKind::Task, "reminder_at", true}, {EntityKind::Task, "due", false},
-      {EntityKind::Task, "sort", false},      {EntityKind::Member, "name", false},
-      {EntityKind::Member, "anything", false}, {EntityKind::Share, "anything at all", true},
-      {EntityKind::Area, "title", true},      {EntityKind::Setting, "value", true},
+      {EntityKind::Project, "icon", false},       {EntityKind::Project, "sort", true},
+      {EntityKind::Project, "area_id", true},     {EntityKind::Project, "title", false},
+      {EntityKind::Task, "title", false},         {EntityKind::Task, "reminder_seen", true},
+      {EntityKind::Task, "my_day", true},         {EntityKind::Task, "area_id", true},
+      {EntityKind::Task, "important", true},      {EntityKind::Task, "today_sort", true},
+      {EntityKind::Task, "reminder_at", true},    {EntityKind::Task, "due", false},
+      {EntityKind::Task, "sort", false},          {EntityKind::Member, "name", false},
+      {EntityKind::Member, "anything", false},    {EntityKind::Share, "anything at all", true},
+      {EntityKind::Area, "title", true},          {EntityKind::Setting, "value", true},
       {EntityKind::TaskContext, "deleted", true}, {EntityKind::Context, "", true},
-      {EntityKind::Step, "title", false},     {EntityKind::Attachment, "path", false},
+      {EntityKind::Step, "title", false},         {EntityKind::Attachment, "path", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(is_private_field(c.kind, c.field), c.is_private)

@@ -24,8 +24,9 @@ class HeldChangesTest : public testing::HistoryFixture {
     return h;
   }
   Rows held() {
-    return column("SELECT entity || ' ' || entity_id || ' ' || field FROM held_changes "
-                  "ORDER BY hlc");
+    return column(
+        "SELECT entity || ' ' || entity_id || ' ' || field FROM held_changes "
+        "ORDER BY hlc");
   }
   Rows txns() { return column("SELECT kind || '|' || label || '|' || hlc FROM txns ORDER BY seq"); }
 };
@@ -44,10 +45,10 @@ TEST_F(HeldChangesTest, KnownChangesAreAppliedAtOpenAccountFirstInClockOrder) {
   EXPECT_EQ(task_field("t1", "deleted"), 0);
   EXPECT_EQ(task_field("t2", "title"), "Space");
   EXPECT_EQ(task_field("t2", "deleted"), 1);
-  EXPECT_EQ(column("SELECT entity_id || ' ' || field || ' ' || new || ' ' || synced "
-                   "FROM changes ORDER BY seq"),
-            (Rows{"t1 deleted 0 1", "t1 title \"Held\" 1", "t1 due null 1",
-                  "t2 title \"Space\" 0"}));
+  EXPECT_EQ(
+      column("SELECT entity_id || ' ' || field || ' ' || new || ' ' || synced "
+             "FROM changes ORDER BY seq"),
+      (Rows{"t1 deleted 0 1", "t1 title \"Held\" 1", "t1 due null 1", "t2 title \"Space\" 0"}));
   EXPECT_EQ(txns(), (Rows{"remote|Synced 3 changes|" + due, "space|Synced 1 changes|" + space}));
   EXPECT_EQ(held(), (Rows{"task t1 colour", "gizmo g1 title"}));
   EXPECT_EQ(db().clock, parse_clock(due));
@@ -85,8 +86,7 @@ TEST_F(HeldChangesTest, AFailingReplayKeepsEveryRowAndTheStoreStillOpens) {
 
   ::testing::internal::CaptureStderr();
   store_.reopen();
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "replaying held changes: disk I/O error\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "replaying held changes: disk I/O error\n");
   EXPECT_EQ(held().size(), 3u);
   EXPECT_EQ(count("SELECT COUNT(*) FROM tasks"), 0);
   EXPECT_EQ(txns(), Rows{});

@@ -58,8 +58,12 @@ class HistoryFixture : public ::testing::Test {
   RemoteChange from_other(const std::string& id, const std::string& field, const Json& value,
                           std::int64_t ahead_ms = 1000, std::string entity = "task") {
     const Hlc clock{store_.clock().now_ms() + ahead_ms, 0};
-    return RemoteChange{clock_text(clock, kOtherDevice), std::string(kOtherDevice),
-                        std::move(entity), id, field, value};
+    return RemoteChange{clock_text(clock, kOtherDevice),
+                        std::string(kOtherDevice),
+                        std::move(entity),
+                        id,
+                        field,
+                        value};
   }
   std::uint64_t apply(const std::vector<RemoteChange>& records, bool from_space = false) {
     auto n = apply_remote_changes(db(), records, from_space);

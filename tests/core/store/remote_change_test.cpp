@@ -11,10 +11,11 @@ TEST(RemoteChangeTest, WritesCompactKeysInOrder) {
       {"1772694489000-00001-abcd1234", "abcd1234", "task", "t1", "sort", 2.5},
       {"1772694489000-00002-abcd1234", "abcd1234", "task", "t1", "due", nullptr},
   };
-  EXPECT_EQ(write_remote_changes(changes),
-            R"([{"h":"1772694489000-00000-abcd1234","d":"abcd1234","e":"task","i":"t1","f":"title","v":"Buy \"milk\""},)"
-            R"({"h":"1772694489000-00001-abcd1234","d":"abcd1234","e":"task","i":"t1","f":"sort","v":2.5},)"
-            R"({"h":"1772694489000-00002-abcd1234","d":"abcd1234","e":"task","i":"t1","f":"due","v":null}])");
+  EXPECT_EQ(
+      write_remote_changes(changes),
+      R"([{"h":"1772694489000-00000-abcd1234","d":"abcd1234","e":"task","i":"t1","f":"title","v":"Buy \"milk\""},)"
+      R"({"h":"1772694489000-00001-abcd1234","d":"abcd1234","e":"task","i":"t1","f":"sort","v":2.5},)"
+      R"({"h":"1772694489000-00002-abcd1234","d":"abcd1234","e":"task","i":"t1","f":"due","v":null}])");
   EXPECT_EQ(read_remote_changes(write_remote_changes(changes)).value(), changes);
 }
 

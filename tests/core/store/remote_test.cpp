@@ -45,8 +45,8 @@ TEST_P(BatchTest, UnknownKindsAndFieldsAreHeldAndTheRestApplied) {
   EXPECT_EQ(apply(batch, from_space), 2u);
   EXPECT_EQ(task_field("t1", "title"), "Milk");
   EXPECT_EQ(task_field("t1", "deleted"), 0);
-  EXPECT_EQ(changes(), (Rows{"task t1 title \"\" \"Milk\" " + synced,
-                             "task t1 deleted 1 0 " + synced}));
+  EXPECT_EQ(changes(),
+            (Rows{"task t1 title \"\" \"Milk\" " + synced, "task t1 deleted 1 0 " + synced}));
   EXPECT_EQ(column("SELECT device || ' ' || hlc FROM changes ORDER BY seq"),
             (Rows{"0ther0de " + batch[0].h, "0ther0de " + batch[1].h}));
   EXPECT_EQ(txns(), Rows{std::string(from_space ? "space" : "remote") +
@@ -184,9 +184,8 @@ TEST_F(RemoteTest, NullForAFieldThatCannotBeEmptyIsPassedOverAndTheRestApplied) 
   EXPECT_EQ(get_field(db(), EntityKind::Task, "t3", "title").value(), "C");
   EXPECT_EQ(count("SELECT COUNT(*) FROM changes WHERE field = 'title'"), 2);
   // Without a list to report to, the record is passed over all the same.
-  EXPECT_TRUE(apply_remote_changes(db(), std::vector<RemoteChange>{from_other("t4", "notes",
-                                                                              nullptr, 4000)},
-                                   false));
+  EXPECT_TRUE(apply_remote_changes(
+      db(), std::vector<RemoteChange>{from_other("t4", "notes", nullptr, 4000)}, false));
 }
 
 }  // namespace

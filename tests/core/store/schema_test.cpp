@@ -100,7 +100,8 @@ const std::map<std::string, std::vector<std::string>> kExpectedTables = {
      {"id TEXT PK", "project_id TEXT NOT NULL DEFAULT ''", "person TEXT NOT NULL DEFAULT ''",
       "name TEXT NOT NULL DEFAULT ''", "created_at TEXT NOT NULL DEFAULT ''",
       "deleted INTEGER NOT NULL DEFAULT 1"}},
-    {"space_rows", {"space TEXT NOT NULL PK", "entity TEXT NOT NULL PK", "entity_id TEXT NOT NULL PK"}},
+    {"space_rows",
+     {"space TEXT NOT NULL PK", "entity TEXT NOT NULL PK", "entity_id TEXT NOT NULL PK"}},
     {"held_changes",
      {"hlc TEXT NOT NULL PK", "device TEXT NOT NULL", "entity TEXT NOT NULL PK",
       "entity_id TEXT NOT NULL PK", "field TEXT NOT NULL PK", "value TEXT NOT NULL",
@@ -123,8 +124,8 @@ const std::map<std::string, std::vector<std::string>> kExpectedTables = {
       "hlc TEXT NOT NULL"}},
     {"changes",
      {"seq INTEGER PK", "txn TEXT NOT NULL", "hlc TEXT NOT NULL", "device TEXT NOT NULL",
-      "entity TEXT NOT NULL", "entity_id TEXT NOT NULL", "field TEXT NOT NULL",
-      "old TEXT NOT NULL", "new TEXT NOT NULL", "synced INTEGER NOT NULL DEFAULT 0"}},
+      "entity TEXT NOT NULL", "entity_id TEXT NOT NULL", "field TEXT NOT NULL", "old TEXT NOT NULL",
+      "new TEXT NOT NULL", "synced INTEGER NOT NULL DEFAULT 0"}},
     {"import_map",
      {"source TEXT NOT NULL PK", "source_id TEXT NOT NULL PK", "entity TEXT NOT NULL",
       "entity_id TEXT NOT NULL"}},
@@ -144,19 +145,18 @@ const std::map<std::string, std::string> kExpectedIndexes = {
     // Read indexes of the task lists, after the ten above.
     {"tasks_assignee",
      "CREATE INDEX tasks_assignee ON tasks(assignee) WHERE deleted = 0 AND assignee <> ''"},
-    {"task_contexts_context",
-     "CREATE INDEX task_contexts_context ON task_contexts(context_id)"},
+    {"task_contexts_context", "CREATE INDEX task_contexts_context ON task_contexts(context_id)"},
     {"task_contexts_task_live",
      "CREATE INDEX task_contexts_task_live ON task_contexts(task_id, deleted, context_id)"},
     {"steps_task_done", "CREATE INDEX steps_task_done ON steps(task_id, deleted, done)"},
-    {"tasks_done",
-     "CREATE INDEX tasks_done ON tasks(status, completed_at) WHERE deleted = 0"},
+    {"tasks_done", "CREATE INDEX tasks_done ON tasks(status, completed_at) WHERE deleted = 0"},
     {"tasks_project_candidates",
      "CREATE INDEX tasks_project_candidates ON tasks(project_id, status, due, later, sort, "
      "created_at, list, defer_until, assignee) WHERE deleted = 0"},
     {"tasks_open_home",
      "CREATE INDEX tasks_open_home ON tasks(status, project_id, area_id, list) WHERE deleted = 0"},
-    {"tasks_due", "CREATE INDEX tasks_due ON tasks(status, due, list, project_id) WHERE deleted = 0"},
+    {"tasks_due",
+     "CREATE INDEX tasks_due ON tasks(status, due, list, project_id) WHERE deleted = 0"},
     {"tasks_open_rows",
      "CREATE INDEX tasks_open_rows ON tasks(list, project_id, due, defer_until, my_day, important, "
      "later, sort, created_at, id, assignee, recurrence, status, deleted, area_id) WHERE deleted "
@@ -188,19 +188,51 @@ TEST(SchemaTest, NewDatabaseHasTheWholeLayout) {
   }
   EXPECT_EQ(layout.indexes, kExpectedIndexes);
   // Created in the batch's order.
-  EXPECT_EQ(store->conn.query_column<std::string>(
+  EXPECT_EQ(store->conn
+                .query_column<std::string>(
                     "SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_autoindex%' "
-                    "ORDER BY rowid").value(),
-            (std::vector<std::string>{
-                "meta", "areas", "projects", "tasks", "tasks_list", "tasks_project", "steps",
-                "steps_task", "attachments", "attachments_task", "shares", "members",
-                "space_rows", "held_changes", "settings", "contexts", "task_contexts",
-                "task_contexts_task", "completions", "completions_task", "txns", "txns_seq",
-                "changes", "sqlite_sequence", "changes_txn", "changes_field", "changes_unsynced",
-                "import_map", "tasks_assignee", "task_contexts_context", "task_contexts_task_live",
-                "steps_task_done", "tasks_done", "tasks_project_candidates",
-                "tasks_open_home", "tasks_due", "tasks_open_rows", "projects_status",
-                "tasks_next_first", "tasks_inbox_misfiled"}));
+                    "ORDER BY rowid")
+                .value(),
+            (std::vector<std::string>{"meta",
+                                      "areas",
+                                      "projects",
+                                      "tasks",
+                                      "tasks_list",
+                                      "tasks_project",
+                                      "steps",
+                                      "steps_task",
+                                      "attachments",
+                                      "attachments_task",
+                                      "shares",
+                                      "members",
+                                      "space_rows",
+                                      "held_changes",
+                                      "settings",
+                                      "contexts",
+                                      "task_contexts",
+                                      "task_contexts_task",
+                                      "completions",
+                                      "completions_task",
+                                      "txns",
+                                      "txns_seq",
+                                      "changes",
+                                      "sqlite_sequence",
+                                      "changes_txn",
+                                      "changes_field",
+                                      "changes_unsynced",
+                                      "import_map",
+                                      "tasks_assignee",
+                                      "task_contexts_context",
+                                      "task_contexts_task_live",
+                                      "steps_task_done",
+                                      "tasks_done",
+                                      "tasks_project_candidates",
+                                      "tasks_open_home",
+                                      "tasks_due",
+                                      "tasks_open_rows",
+                                      "projects_status",
+                                      "tasks_next_first",
+                                      "tasks_inbox_misfiled"}));
 }
 
 TEST(SchemaTest, CreationBatchOnlyCreatesWhatIsMissing) {
@@ -227,8 +259,9 @@ TEST(SchemaTest, RunningBatchAndMigrationsAgainChangesNothing) {
   ASSERT_TRUE(create_schema(conn));
   ASSERT_TRUE(migrate_schema(conn));
   EXPECT_EQ(conn.query_column<std::string>(
-                "SELECT type || ' ' || name || ' ' || IFNULL(sql, '') FROM sqlite_master "
-                "ORDER BY name").value(),
+                    "SELECT type || ' ' || name || ' ' || IFNULL(sql, '') FROM sqlite_master "
+                    "ORDER BY name")
+                .value(),
             master.value());
 }
 
@@ -300,8 +333,10 @@ TEST(SchemaTest, OldDatabaseOpensToTheSameLayout) {
   EXPECT_EQ(meta_get(*store, "sync_after").value(), "0");
   EXPECT_EQ(meta_get(*store, "sync_prev_after").value(), std::nullopt);
   // Existing tasks are later and not urgent.
-  EXPECT_EQ(store->conn.query_column<std::string>(
-                    "SELECT id || ' ' || later || ' ' || urgent FROM tasks ORDER BY id").value(),
+  EXPECT_EQ(store->conn
+                .query_column<std::string>(
+                    "SELECT id || ' ' || later || ' ' || urgent FROM tasks ORDER BY id")
+                .value(),
             (std::vector<std::string>{"t1 1 0", "t2 1 0"}));
 }
 

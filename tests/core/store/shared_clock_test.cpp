@@ -50,8 +50,9 @@ TEST_F(SharedClockTest, AnotherProcessStampsAfterAClockMergedFromAPeer) {
   // The window pulls a change from a peer whose clock runs ten minutes fast.
   const std::string peer_clock =
       clock_text(Hlc{window_.clock().now_ms() + 10 * 60 * 1000, 3}, "fa57fa57");
-  ASSERT_EQ(apply_remote_changes(*window_, std::vector<RemoteChange>{RemoteChange{
-                                               peer_clock, "fa57fa57", "task", id, "notes", "n"}},
+  ASSERT_EQ(apply_remote_changes(*window_,
+                                 std::vector<RemoteChange>{RemoteChange{peer_clock, "fa57fa57",
+                                                                        "task", id, "notes", "n"}},
                                  false)
                 .value(),
             1u);

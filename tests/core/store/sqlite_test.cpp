@@ -26,24 +26,24 @@ class SqliteTest : public ::testing::Test {
 };
 
 TEST_F(SqliteTest, TypedReads) {
-  auto row = conn_.query_row(
-      "SELECT title, n, r, n, b FROM t WHERE id = ?1", {"a"},
-      [](const Statement& s) -> Result<std::string> {
-        const auto title = BRINDO_TRY(s.get<std::string>(0));
-        const auto n = BRINDO_TRY(s.get<std::int64_t>(1));
-        const auto r = BRINDO_TRY(s.get<double>(2));
-        const auto as_real = BRINDO_TRY(s.get<double>(3));
-        const auto flag = BRINDO_TRY(s.get<bool>(3));
-        const auto blob = BRINDO_TRY(s.get<SqlBlob>(4));
-        return title + " " + std::to_string(n) + " " + std::to_string(r) + " " +
-               std::to_string(as_real) + " " + (flag ? "true" : "false") + " " +
-               std::to_string(blob.size());
-      });
+  auto row = conn_.query_row("SELECT title, n, r, n, b FROM t WHERE id = ?1", {"a"},
+                             [](const Statement& s) -> Result<std::string> {
+                               const auto title = BRINDO_TRY(s.get<std::string>(0));
+                               const auto n = BRINDO_TRY(s.get<std::int64_t>(1));
+                               const auto r = BRINDO_TRY(s.get<double>(2));
+                               const auto as_real = BRINDO_TRY(s.get<double>(3));
+                               const auto flag = BRINDO_TRY(s.get<bool>(3));
+                               const auto blob = BRINDO_TRY(s.get<SqlBlob>(4));
+                               return title + " " + std::to_string(n) + " " + std::to_string(r) +
+                                      " " + std::to_string(as_real) + " " +
+                                      (flag ? "true" : "false") + " " + std::to_string(blob.size());
+                             });
   EXPECT_EQ(row.value(), "Alpha 7 2.500000 7.000000 true 2");
-  EXPECT_EQ(conn_.query_value<std::optional<std::string>>("SELECT title FROM t WHERE id = 'z'").value(),
-            std::nullopt);
-  EXPECT_EQ(conn_.query_value<std::optional<std::int64_t>>("SELECT n FROM t WHERE id = 'a'").value(),
-            7);
+  EXPECT_EQ(
+      conn_.query_value<std::optional<std::string>>("SELECT title FROM t WHERE id = 'z'").value(),
+      std::nullopt);
+  EXPECT_EQ(
+      conn_.query_value<std::optional<std::int64_t>>("SELECT n FROM t WHERE id = 'a'").value(), 7);
 }
 
 TEST_F(SqliteTest, ColumnTypeErrors) {
@@ -77,8 +77,9 @@ TEST_F(SqliteTest, NoRows) {
   auto r = conn_.query_value<std::string>("SELECT title FROM t WHERE id = 'none'");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().full(), "Query returned no rows");
-  EXPECT_EQ(conn_.query_optional_value<std::string>("SELECT title FROM t WHERE id = 'none'").value(),
-            std::nullopt);
+  EXPECT_EQ(
+      conn_.query_optional_value<std::string>("SELECT title FROM t WHERE id = 'none'").value(),
+      std::nullopt);
   EXPECT_EQ(conn_.query_column<std::string>("SELECT id FROM t WHERE id > 'zz'").value(),
             std::vector<std::string>{});
 }
@@ -88,21 +89,25 @@ TEST_F(SqliteTest, BindsEveryKind) {
   const std::optional<std::string> none;
   const std::optional<std::string> some = "s";
   const SqlValue real = 1.5;
-  ASSERT_TRUE(conn_.execute("INSERT INTO t VALUES (?1, ?2, ?3, ?4, ?5)", {"b", some, true, real, blob}));
+  ASSERT_TRUE(
+      conn_.execute("INSERT INTO t VALUES (?1, ?2, ?3, ?4, ?5)", {"b", some, true, real, blob}));
   ASSERT_TRUE(conn_.execute("INSERT INTO t VALUES (?1, ?2, ?3, ?4, ?5)",
                             {std::string("c"), none, std::int64_t{-5}, nullptr, std::nullopt}));
-  EXPECT_EQ(conn_.query_column<std::string>(
+  EXPECT_EQ(conn_
+                .query_column<std::string>(
                     "SELECT id || ':' || typeof(title) || ':' || typeof(n) || ':' || typeof(r) || "
-                    "':' || typeof(b) FROM t WHERE id IN ('b', 'c') ORDER BY id").value(),
+                    "':' || typeof(b) FROM t WHERE id IN ('b', 'c') ORDER BY id")
+                .value(),
             (std::vector<std::string>{"b:text:integer:real:blob", "c:null:integer:null:null"}));
   EXPECT_EQ(conn_.execute("UPDATE t SET n = 1 WHERE id IN ('a', 'b', 'x')").value(), 2);
 
   // Arguments built at run time.
   const std::vector<std::string> ids = {"c", "a"};
   const std::vector<SqlArg> args(ids.begin(), ids.end());
-  EXPECT_EQ(conn_.query_column<std::string>("SELECT id FROM t WHERE id IN (?1, ?2) ORDER BY id", args)
-                .value(),
-            (std::vector<std::string>{"a", "c"}));
+  EXPECT_EQ(
+      conn_.query_column<std::string>("SELECT id FROM t WHERE id IN (?1, ?2) ORDER BY id", args)
+          .value(),
+      (std::vector<std::string>{"a", "c"}));
 }
 
 TEST_F(SqliteTest, SqlErrorsCarrySqliteMessages) {
@@ -127,11 +132,11 @@ TEST_F(SqliteTest, SqlErrorsCarryTheirResultCodeAndKind) {
     int code;
     ErrorKind kind;
   };
-  for (const Case c : {Case{SQLITE_BUSY, ErrorKind::kBusy}, Case{SQLITE_BUSY_SNAPSHOT, ErrorKind::kBusy},
-                       Case{SQLITE_LOCKED, ErrorKind::kBusy}, Case{SQLITE_IOERR_WRITE, ErrorKind::kIo},
-                       Case{SQLITE_FULL, ErrorKind::kIo}, Case{SQLITE_CORRUPT, ErrorKind::kCorrupt},
-                       Case{SQLITE_NOTADB, ErrorKind::kCorrupt},
-                       Case{SQLITE_CONSTRAINT, ErrorKind::kOther}})
+  for (const Case c :
+       {Case{SQLITE_BUSY, ErrorKind::kBusy}, Case{SQLITE_BUSY_SNAPSHOT, ErrorKind::kBusy},
+        Case{SQLITE_LOCKED, ErrorKind::kBusy}, Case{SQLITE_IOERR_WRITE, ErrorKind::kIo},
+        Case{SQLITE_FULL, ErrorKind::kIo}, Case{SQLITE_CORRUPT, ErrorKind::kCorrupt},
+        Case{SQLITE_NOTADB, ErrorKind::kCorrupt}, Case{SQLITE_CONSTRAINT, ErrorKind::kOther}})
     EXPECT_EQ(sqlite_error_kind(c.code), c.kind) << c.code;
 }
 
@@ -141,7 +146,8 @@ TEST(SqliteBusy, AWriterHeldByAnotherConnectionGivesABusyError) {
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
   Connection holder = Connection::open(path, flags).value();
   Connection waiter = Connection::open(path, flags).value();
-  ASSERT_TRUE(holder.execute_batch("CREATE TABLE x (a); BEGIN IMMEDIATE; INSERT INTO x VALUES (1);"));
+  ASSERT_TRUE(
+      holder.execute_batch("CREATE TABLE x (a); BEGIN IMMEDIATE; INSERT INTO x VALUES (1);"));
   auto blocked = waiter.execute_batch("BEGIN IMMEDIATE");
   ASSERT_FALSE(blocked);
   EXPECT_EQ(blocked.error().kind(), ErrorKind::kBusy);

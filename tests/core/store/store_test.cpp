@@ -82,8 +82,10 @@ TEST(OpenStoreTest, FilesAreOwnerOnlyAndUmaskIsKept) {
 // A database holding only a `meta` table with the given rows (SQL VALUES text).
 void write_meta_only(const std::string& path, const std::string& rows) {
   auto conn = Connection::open(path, kStoreOpenFlags).value();
-  ASSERT_TRUE(conn.execute_batch("CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
-                                 "INSERT INTO meta VALUES " + rows + ";"));
+  ASSERT_TRUE(
+      conn.execute_batch("CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+                         "INSERT INTO meta VALUES " +
+                         rows + ";"));
 }
 
 struct VersionCase {
@@ -117,14 +119,13 @@ TEST_P(SchemaVersionTest, SettlesVersionAndSyncPositions) {
   EXPECT_EQ(store->device_id, "d0d0d0d0");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SchemaVersionTest,
-    ::testing::Values(VersionCase{"older", "8", "9", true},
-                      VersionCase{"current", "9", "9", false},
-                      VersionCase{"newer", "12", "12", false},
-                      VersionCase{"letters", "abc", "9", true},
-                      VersionCase{"absent", nullptr, nullptr, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SchemaVersionTest,
+                         ::testing::Values(VersionCase{"older", "8", "9", true},
+                                           VersionCase{"current", "9", "9", false},
+                                           VersionCase{"newer", "12", "12", false},
+                                           VersionCase{"letters", "abc", "9", true},
+                                           VersionCase{"absent", nullptr, nullptr, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OpenStoreTest, VersionWithoutDeviceIdIsKeptOnce) {
   TempDir dir;
@@ -150,7 +151,8 @@ TEST(OpenStoreTest, FailingLayoutStepEndsTheOpenAndKeepsWhatCameBefore) {
   EXPECT_EQ(store.error().full(), "views may not be indexed");
   auto conn = Connection::open(path, kStoreOpenFlags).value();
   EXPECT_EQ(conn.query_column<std::string>(
-                    "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid").value(),
+                    "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid")
+                .value(),
             (std::vector<std::string>{"meta", "areas", "projects", "tasks"}));
 }
 
@@ -211,9 +213,11 @@ TEST(MetaTest, TransactionsWriteUnderTheAdoptedId) {
 
 // What the database file itself holds, without the write-ahead log.
 std::optional<std::string> meta_in_main_file(const std::string& path, const std::string& key) {
-  auto conn = Connection::open("file:" + path + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+  auto conn =
+      Connection::open("file:" + path + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
   if (!conn) return std::nullopt;
-  auto value = conn->query_optional_value<std::string>("SELECT value FROM meta WHERE key = ?1", {key});
+  auto value =
+      conn->query_optional_value<std::string>("SELECT value FROM meta WHERE key = ?1", {key});
   return value ? *value : std::nullopt;
 }
 

@@ -69,9 +69,9 @@ TEST_F(TxnTest, InsertRowLogsCreatedAtThenFieldsThenDeleted) {
   EXPECT_EQ(id.size(), 36u);
 
   make_task({{"list", "next"}, {"title", "Call"}, {"created_at", "2020-01-01T00:00:00Z"}});
-  EXPECT_EQ(changes(3), (Rows{"task list \"inbox\" \"next\"", "task title \"\" \"Call\"",
-                              "task created_at \"\" \"2020-01-01T00:00:00Z\"",
-                              "task deleted 1 0"}));
+  EXPECT_EQ(changes(3),
+            (Rows{"task list \"inbox\" \"next\"", "task title \"\" \"Call\"",
+                  "task created_at \"\" \"2020-01-01T00:00:00Z\"", "task deleted 1 0"}));
 }
 
 TEST_F(TxnTest, InsertWithIdRevivesADeletedRow) {
@@ -117,7 +117,8 @@ TEST_F(TxnTest, RealColumnsCompareInNormalForm) {
   EXPECT_EQ(set_alone(EntityKind::Task, id, "sort", 3), Rows{});
   EXPECT_EQ(set_alone(EntityKind::Task, id, "sort", 3.5), Rows{"task sort 3.0 3.5"});
   EXPECT_EQ(set_alone(EntityKind::Task, id, "sort", 4.0), Rows{"task sort 3.5 4"});
-  EXPECT_EQ(db().conn.query_value<double>("SELECT sort FROM tasks WHERE id = ?1", {id}).value(), 4.0);
+  EXPECT_EQ(db().conn.query_value<double>("SELECT sort FROM tasks WHERE id = ?1", {id}).value(),
+            4.0);
   EXPECT_EQ(db().conn.query_value<std::string>("SELECT typeof(sort) FROM tasks WHERE id = ?1", {id})
                 .value(),
             "real");
@@ -136,7 +137,8 @@ TEST_F(TxnTest, FieldValueTypes) {
       {"important", 1, {}},
       {"due", "2026-03-05", {"task due null \"2026-03-05\""}},
       {"due", nullptr, {"task due \"2026-03-05\" null"}},
-      {"recurrence", Json::parse(R"({"kind":"daily","interval":1})"),
+      {"recurrence",
+       Json::parse(R"({"kind":"daily","interval":1})"),
        {R"(task recurrence null "{\"kind\":\"daily\",\"interval\":1}")"}},
       {"recurrence", R"({"kind":"daily","interval":1})", {}},
       {"title", "quote \" and \\ and \n", {R"(task title "Task" "quote \" and \\ and \n")"}},
@@ -205,9 +207,11 @@ TEST_F(TxnTest, CommitWritesTxnRowAndClock) {
                std::to_string(BRINDO_TRY(s.get<std::int64_t>(5))) + "|" +
                BRINDO_TRY(s.get<std::string>(6)) + "|" + BRINDO_TRY(s.get<std::string>(7));
       });
-  EXPECT_EQ(row.value(), txn_id + "|1|Capture \"a\"|do|NULL|0|" + dev + "|1772694489000-00002-" + dev);
+  EXPECT_EQ(row.value(),
+            txn_id + "|1|Capture \"a\"|do|NULL|0|" + dev + "|1772694489000-00002-" + dev);
   EXPECT_EQ(meta_get(db(), "hlc").value(), "1772694489000-00002");
-  EXPECT_EQ(db().conn.query_value<std::int64_t>("SELECT COUNT(DISTINCT txn) FROM changes").value(), 1);
+  EXPECT_EQ(db().conn.query_value<std::int64_t>("SELECT COUNT(DISTINCT txn) FROM changes").value(),
+            1);
 }
 
 TEST_F(TxnTest, SequenceFollowsTheHighestOfAnyDevice) {
@@ -218,9 +222,11 @@ TEST_F(TxnTest, SequenceFollowsTheHighestOfAnyDevice) {
   auto txn = begin_txn(db(), "Undo", TxnKind::Undo, "other").value();
   ASSERT_TRUE(set_field(txn, EntityKind::Task, id, "title", "x"));
   commit(std::move(txn));
-  EXPECT_EQ(db().conn.query_column<std::string>(
+  EXPECT_EQ(db().conn
+                .query_column<std::string>(
                     "SELECT seq || ' ' || kind || ' ' || IFNULL(reverts, 'NULL') FROM txns "
-                    "ORDER BY seq").value(),
+                    "ORDER BY seq")
+                .value(),
             (Rows{"41 do NULL", "42 do NULL", "43 undo other"}));
 }
 

@@ -86,9 +86,8 @@ TEST_F(UndoTest, UndoingACreationWritesDeletedBackFirst) {
                                     "created_at \"2026-03-05T07:08:10Z\" \"\""}));
   EXPECT_EQ(count("SELECT COUNT(*) FROM tasks WHERE id = ?1", {id}), 1);
   // Undo and redo reach the other devices like any action.
-  EXPECT_EQ(count("SELECT COUNT(*) FROM changes WHERE synced = 0 AND device = ?1",
-                  {db().device_id}),
-            6);
+  EXPECT_EQ(
+      count("SELECT COUNT(*) FROM changes WHERE synced = 0 AND device = ?1", {db().device_id}), 6);
 }
 
 TEST_F(UndoTest, NothingToUndoOrRedoWritesNothing) {
@@ -257,8 +256,11 @@ TEST_F(UndoTest, RedoLabelDropsOnlyALeadingUndo) {
     const char* redo_label;
   };
   const Case cases[] = {
-      {"Undo Rename", "Rename"}, {"Undo", "Undo"},          {"Undo ", ""},
-      {"undo Rename", "undo Rename"}, {"Redo Undo x", "Redo Undo x"},
+      {"Undo Rename", "Rename"},
+      {"Undo", "Undo"},
+      {"Undo ", ""},
+      {"undo Rename", "undo Rename"},
+      {"Redo Undo x", "Redo Undo x"},
   };
   for (const auto& c : cases) {
     const auto txn = set(id, {{"notes", c.undo_label}}, "N");
@@ -287,8 +289,8 @@ TEST_F(UndoTest, FailedRevertLeavesTheHistoryAsItWas) {
     ASSERT_TRUE(db().conn.execute(
         "INSERT INTO changes (txn, hlc, device, entity, entity_id, field, old, new) "
         "VALUES (?1, 'h', ?2, ?3, ?4, ?5, ?6, 'null')",
-        {txn, db().device_id, c.entity, std::string(c.entity_id) == "*" ? id : c.entity_id,
-         c.field, c.old}));
+        {txn, db().device_id, c.entity, std::string(c.entity_id) == "*" ? id : c.entity_id, c.field,
+         c.old}));
     const auto before = history();
 
     auto r = undo_last(db());
@@ -326,11 +328,10 @@ TEST_F(UndoTest, FindTxnTask) {
     std::optional<std::pair<std::string, bool>> found;
   };
   const Case cases[] = {
-      {retitle, {{task, false}}},     {add_step, {{task, true}}},
-      {rename_step, {{other, true}}}, {move_step, {{other, true}}},
-      {orphan, nullopt},              {tag, {{task, true}}},
-      {attach, {{task, true}}},       {done, {{task, false}}},
-      {project, nullopt},             {"no-such-txn", nullopt},
+      {retitle, {{task, false}}},   {add_step, {{task, true}}}, {rename_step, {{other, true}}},
+      {move_step, {{other, true}}}, {orphan, nullopt},          {tag, {{task, true}}},
+      {attach, {{task, true}}},     {done, {{task, false}}},    {project, nullopt},
+      {"no-such-txn", nullopt},
   };
   for (const auto& c : cases) {
     const auto found = find_txn_task(db(), c.txn).value();

@@ -28,8 +28,7 @@ TEST(CivilDateTest, ParseIsStrict) {
                           "0000-01-01", "2024-01-0a", "", "+024-01-01", "2024-01-01T00:00"}) {
     EXPECT_FALSE(parse_date(bad)) << bad;
   }
-  EXPECT_EQ(parse_date("2024-13-01").error().message(),
-            "not a date (YYYY-MM-DD): \"2024-13-01\"");
+  EXPECT_EQ(parse_date("2024-13-01").error().message(), "not a date (YYYY-MM-DD): \"2024-13-01\"");
 }
 
 TEST(CivilDateTest, FormatRoundTrips) {

@@ -71,8 +71,7 @@ TEST(ReminderTimeTest, RefusesAnythingElse) {
         "2024-05-01T09:30ZZ", "2024-05-01X09:30", "\xff\xfe"}) {
     EXPECT_FALSE(parse_reminder_time(bad)) << bad;
   }
-  EXPECT_EQ(parse_reminder_time("tomorrow").error().message(),
-            "not a reminder time: \"tomorrow\"");
+  EXPECT_EQ(parse_reminder_time("tomorrow").error().message(), "not a reminder time: \"tomorrow\"");
 }
 
 TEST(ReminderTimeTest, Rfc3339Writing) {

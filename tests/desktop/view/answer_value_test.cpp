@@ -35,7 +35,8 @@ std::string look_at(const Json& result, const char* script) {
 
 TEST(PageAnswer, RawBytesTravelAsBase64UnderTheRawAnswerKey) {
   const std::vector<std::uint8_t> bytes = {0, 1, 127, 128, 254, 255, '{', '"'};
-  EXPECT_EQ(look_at(Json::binary(bytes), "JSON.stringify(v)"), R"({"$brindoBytes":"AAF/gP7/eyI="})");
+  EXPECT_EQ(look_at(Json::binary(bytes), "JSON.stringify(v)"),
+            R"({"$brindoBytes":"AAF/gP7/eyI="})");
   EXPECT_EQ(look_at(Json::binary(std::vector<std::uint8_t>{}), "JSON.stringify(v)"),
             R"({"$brindoBytes":""})");
 }

@@ -42,8 +42,8 @@ TEST(ReadMsTodoFolder, OnlyListFilesInByteOrder) {
   fs::create_directory(dir / "archive");
   write_file(dir / "archive" / "list_old.json", "{}");
   const auto lists = ok(read_mstodo_folder(dir.path()));
-  EXPECT_EQ(names_of(lists), (std::vector<std::string>{"Untitled/1", "Two/0", " Work /1",
-                                                       "Untitled/0"}));
+  EXPECT_EQ(names_of(lists),
+            (std::vector<std::string>{"Untitled/1", "Two/0", " Work /1", "Untitled/0"}));
 }
 
 TEST(ReadMsTodoFolder, FailuresNameThePathAndReadNothing) {
@@ -61,8 +61,8 @@ TEST(ReadMsTodoFolder, FailuresNameThePathAndReadNothing) {
   write_file(dir / "list_b.json", "{\"list\":{\"displayName\":\"\xFF\"}}");
   const auto bad_text = read_mstodo_folder(dir.path());
   ASSERT_FALSE(bad_text);
-  EXPECT_EQ(bad_text.error().full(), "reading " + (dir / "list_b.json").string() +
-                                         ": stream did not contain valid UTF-8");
+  EXPECT_EQ(bad_text.error().full(),
+            "reading " + (dir / "list_b.json").string() + ": stream did not contain valid UTF-8");
 
   fs::remove(dir / "list_b.json");
   fs::create_directory(dir / "list_old.json");

@@ -15,7 +15,9 @@ using testing::ok;
 using testing::record;
 using testing::Texts;
 
-std::vector<SourceList> read(std::string_view json) { return ok(read_google_tasks_json(record(json))); }
+std::vector<SourceList> read(std::string_view json) {
+  return ok(read_google_tasks_json(record(json)));
+}
 
 std::vector<std::string> list_names(const std::vector<SourceList>& lists) {
   std::vector<std::string> out;
@@ -33,9 +35,9 @@ Texts tasks_of(const SourceList& list) {
 TEST(ReadGoogleTasksJson, NamesListsUniquely) {
   const auto lists = read(R"js({"items":[{"title":" Work "},{"title":"Work (2)"},{"title":"Work"},
                                        {"title":"  "},{},7,{"title":"My Tasks","items":[]}]})js");
-  EXPECT_EQ(list_names(lists), (std::vector<std::string>{"Work", "Work (2)", "Work (3)", "My Tasks",
-                                                         "My Tasks (2)", "My Tasks (3)",
-                                                         "My Tasks (4)"}));
+  EXPECT_EQ(list_names(lists),
+            (std::vector<std::string>{"Work", "Work (2)", "Work (3)", "My Tasks", "My Tasks (2)",
+                                      "My Tasks (3)", "My Tasks (4)"}));
   for (const auto& l : lists) EXPECT_TRUE(l.tasks.empty());
 }
 
@@ -49,14 +51,16 @@ TEST(ReadGoogleTasksJson, WritesTasksInTheToDoShape) {
     {"id":"s3","parent":"t","title":"Done, no time","status":"completed"},
     {"id":"s4","parent":"t","title":"  "}]}]})");
   ASSERT_EQ(lists.size(), 1u);
-  EXPECT_EQ(tasks_of(lists[0]),
-            Texts{R"({"id":"t","title":"Paint","status":"completed","importance":"normal",)"
-                  R"("body":{"content":"See below\nSpec: https://a.example/spec\nhttps://b.example","contentType":"text"},)"
-                  R"("checklistItems":[{"displayName":"Tape","isChecked":false,"checkedDateTime":null},)"
-                  R"({"displayName":"Buy brush","isChecked":true,"checkedDateTime":"2024-04-30T08:00:00Z"},)"
-                  R"({"displayName":"Done, no time","isChecked":true,"checkedDateTime":null}],)"
-                  R"("dueDateTime":{"dateTime":"2024-05-01T00:00:00","timeZone":"UTC"},)"
-                  R"("completedDateTime":{"dateTime":"2024-05-01T10:20:30","timeZone":"UTC"}})"});
+  EXPECT_EQ(
+      tasks_of(lists[0]),
+      Texts{
+          R"({"id":"t","title":"Paint","status":"completed","importance":"normal",)"
+          R"("body":{"content":"See below\nSpec: https://a.example/spec\nhttps://b.example","contentType":"text"},)"
+          R"("checklistItems":[{"displayName":"Tape","isChecked":false,"checkedDateTime":null},)"
+          R"({"displayName":"Buy brush","isChecked":true,"checkedDateTime":"2024-04-30T08:00:00Z"},)"
+          R"({"displayName":"Done, no time","isChecked":true,"checkedDateTime":null}],)"
+          R"("dueDateTime":{"dateTime":"2024-05-01T00:00:00","timeZone":"UTC"},)"
+          R"("completedDateTime":{"dateTime":"2024-05-01T10:20:30","timeZone":"UTC"}})"});
 }
 
 TEST(ReadGoogleTasksJson, OrderNestingTitlesAndDroppedTasks) {
@@ -81,10 +85,11 @@ TEST(ReadGoogleTasksJson, OrderNestingTitlesAndDroppedTasks) {
     titles.push_back(t["title"].get<std::string>() + "|" + t["status"].get<std::string>() + "|" +
                      std::to_string(t["checklistItems"].size()) + "|" +
                      (t.contains("dueDateTime") || t.contains("completedDateTime") ? "dates" : ""));
-  EXPECT_EQ(titles, (Texts{"First|notStarted|0|", "Second|notStarted|0|", "No position|notStarted|0|",
-                           "Orphan of deleted|notStarted|1|", "Kept, deleted false|notStarted|0|",
-                           "Kept, deleted text|notStarted|0|", "Buy paint|notStarted|0|",
-                           "Untitled|notStarted|1|", "No id|notStarted|0|", "Orphan|notStarted|0|"}));
+  EXPECT_EQ(titles,
+            (Texts{"First|notStarted|0|", "Second|notStarted|0|", "No position|notStarted|0|",
+                   "Orphan of deleted|notStarted|1|", "Kept, deleted false|notStarted|0|",
+                   "Kept, deleted text|notStarted|0|", "Buy paint|notStarted|0|",
+                   "Untitled|notStarted|1|", "No id|notStarted|0|", "Orphan|notStarted|0|"}));
   EXPECT_EQ(lists[0].tasks[6]["body"]["content"], "Buy paint \r\nmore lines");
   EXPECT_EQ(lists[0].tasks[8]["id"], "");
 }
@@ -114,16 +119,17 @@ TEST_F(ImportStoreTest, ATakeoutZipImportsWithStepsAndLinks) {
        "due":"2024-05-01T00:00:00.000Z"},
       {"id":"h2","parent":"h1","title":"Buy brushes","status":"completed","completed":"2024-04-30T08:00:00.000Z"},
       {"id":"h3","parent":"h1","title":"Sand"}]}]})";
-  const std::string zip = testing::make_zip(
-      {{"Takeout/archive_browser.html", "<html></html>"}, {"Takeout/Tasks/Tasks.json", tasks_json}});
+  const std::string zip = testing::make_zip({{"Takeout/archive_browser.html", "<html></html>"},
+                                             {"Takeout/Tasks/Tasks.json", tasks_json}});
   auto lists = ok(read_google_takeout(testing::base64(zip)));
   EXPECT_EQ(list_names(lists), (std::vector<std::string>{"Groceries", "Home"}));
   EXPECT_EQ(run(std::move(lists), {}, import_source::kGoogleTasks), counts(2, 2, 1, 0, 0, 0, 0));
   EXPECT_EQ(texts("SELECT title || '|' || IFNULL(notes, '') || '|' || IFNULL(due, '') FROM tasks "
                   "WHERE title = 'Paint the fence'"),
             Texts{"Paint the fence|Colour: green\nPaint: https://shop.example/paint|2024-05-01"});
-  EXPECT_EQ(texts("SELECT title || '|' || done || '|' || IFNULL(done_at, '') FROM steps ORDER BY sort"),
-            (Texts{"Buy brushes|1|2024-04-30T08:00:00Z", "Sand|0|"}));
+  EXPECT_EQ(
+      texts("SELECT title || '|' || done || '|' || IFNULL(done_at, '') FROM steps ORDER BY sort"),
+      (Texts{"Buy brushes|1|2024-04-30T08:00:00Z", "Sand|0|"}));
   EXPECT_EQ(texts("SELECT c.name FROM task_contexts tc JOIN contexts c ON c.id = tc.context_id"),
             (Texts{"@shopping", "@shopping"}));
   EXPECT_EQ(texts("SELECT completed_at FROM tasks WHERE title = 'Bread'"),

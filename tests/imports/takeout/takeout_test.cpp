@@ -30,7 +30,8 @@ std::string summary(const Result<std::vector<SourceList>>& lists) {
 }
 
 std::string tasks_json_titled(std::string_view title) {
-  return R"({"items":[{"title":"L","items":[{"id":"1","title":")" + std::string(title) + R"("}]}]})";
+  return R"({"items":[{"title":"L","items":[{"id":"1","title":")" + std::string(title) +
+         R"("}]}]})";
 }
 
 TEST(DecodeBase64Strict, NamesTheFaultAndWhereItLies) {
@@ -72,19 +73,25 @@ TEST(ReadTasksZip, PicksTheBestNamedEntry) {
   };
   const Case cases[] = {
       {"exact name beats a json with tasks in it",
-       {"Takeout/Tasks/old-tasks.json", "Takeout/Tasks/Tasks.json"}, "L:e1,;"},
+       {"Takeout/Tasks/old-tasks.json", "Takeout/Tasks/Tasks.json"},
+       "L:e1,;"},
       {"the earlier of two equals", {"a/Tasks.json", "b/Tasks.json"}, "L:e0,;"},
       {"names compare lower-cased", {"README.html", "TASKS.JSON"}, "L:e1,;"},
       {"a json with tasks in its name", {"Takeout/mytasks.json"}, "L:e0,;"},
-      {"no wanted name", {"Takeout/Tasks/", "tasks.json.bak"},
-       "error: There is no Tasks.json in this zip. Make a new export at takeout.google.com and pick Tasks."},
-      {"an empty directory", {},
-       "error: There is no Tasks.json in this zip. Make a new export at takeout.google.com and pick Tasks."},
+      {"no wanted name",
+       {"Takeout/Tasks/", "tasks.json.bak"},
+       "error: There is no Tasks.json in this zip. Make a new export at takeout.google.com and "
+       "pick Tasks."},
+      {"an empty directory",
+       {},
+       "error: There is no Tasks.json in this zip. Make a new export at takeout.google.com and "
+       "pick Tasks."},
   };
   for (const auto& c : cases) {
     std::vector<ZipFile> files;
     for (std::size_t i = 0; i < c.entries.size(); ++i)
-      files.push_back({c.entries[i], tasks_json_titled("e" + std::to_string(i)), static_cast<std::uint16_t>(i % 2 ? 0 : 8)});
+      files.push_back({c.entries[i], tasks_json_titled("e" + std::to_string(i)),
+                       static_cast<std::uint16_t>(i % 2 ? 0 : 8)});
     EXPECT_EQ(summary(read_tasks_zip(make_zip(files))), c.expected) << c.name;
   }
 }

@@ -13,8 +13,11 @@ struct ZipFile {
   ZipFile(std::string name, std::string content, std::uint16_t method = 8,
           std::optional<std::uint32_t> recorded_size = {},
           std::optional<std::uint32_t> recorded_crc = {})
-      : name(std::move(name)), content(std::move(content)), method(method),
-        recorded_size(recorded_size), recorded_crc(recorded_crc) {}
+      : name(std::move(name)),
+        content(std::move(content)),
+        method(method),
+        recorded_size(recorded_size),
+        recorded_crc(recorded_crc) {}
 
   std::string name;
   std::string content;

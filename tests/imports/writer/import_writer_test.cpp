@@ -76,7 +76,8 @@ TEST_F(ImportWriterTest, EachRulePutsTheTasksWhereItSays) {
         "IFNULL(c.name, '') FROM import_map m JOIN tasks t ON t.id = m.entity_id "
         "LEFT JOIN areas a ON a.id = t.area_id LEFT JOIN projects p ON p.id = t.project_id "
         "LEFT JOIN task_contexts tc ON tc.task_id = t.id LEFT JOIN contexts c ON c.id = "
-        "tc.context_id WHERE m.source_id = '" + id + "'");
+        "tc.context_id WHERE m.source_id = '" +
+        id + "'");
     EXPECT_EQ(where, Texts{c.where}) << json_compact(list_rule_json(c.rule));
   }
   // A project made by an import sorts like any new project: seconds since the epoch.
@@ -97,11 +98,11 @@ TEST_F(ImportWriterTest, NamesAreMatchedCaseFoldedAndOnlyProjectNamesTrimmed) {
                            {"c", list_rule::Project{" WORK "}},
                            {"d", list_rule::Project{"Old"}},
                            {"e", list_rule::Context{"@calls"}}};
-  EXPECT_EQ(run({list("a", {R"({"id":"1"})"}), list("b", {R"({"id":"2"})"}),
-                 list("c", {R"({"id":"3"})"}), list("d", {R"({"id":"4"})"}),
-                 list("e", {R"({"id":"5"})"})},
-                rules),
-            counts(5, 5, 0, 0, 0, 1, 0));
+  EXPECT_EQ(
+      run({list("a", {R"({"id":"1"})"}), list("b", {R"({"id":"2"})"}), list("c", {R"({"id":"3"})"}),
+           list("d", {R"({"id":"4"})"}), list("e", {R"({"id":"5"})"})},
+          rules),
+      counts(5, 5, 0, 0, 0, 1, 0));
   EXPECT_EQ(texts("SELECT IFNULL(t.area_id, '') || '|' || IFNULL(t.project_id, '') FROM "
                   "import_map m JOIN tasks t ON t.id = m.entity_id ORDER BY m.source_id")[0],
             aerger + "|");
@@ -122,11 +123,14 @@ TEST_F(ImportWriterTest, ARepeatingSeriesBecomesOneTaskWithItsCompletions) {
                 {{"Home", list_rule::Inbox{}}}),
             counts(1, 2, 0, 1, 2, 0, 0));
   const auto task = texts("SELECT entity_id FROM import_map WHERE source_id = 'w3'")[0];
-  EXPECT_EQ(texts("SELECT list || '|' || status || '|' || due || '|' || recurrence FROM tasks "
-                  "WHERE id = '" + task + "'"),
-            Texts{R"(next|open|2024-03-17|{"kind":"weekly","interval":1,"daysOfWeek":["sunday"]})"});
+  EXPECT_EQ(
+      texts("SELECT list || '|' || status || '|' || due || '|' || recurrence FROM tasks "
+            "WHERE id = '" +
+            task + "'"),
+      Texts{R"(next|open|2024-03-17|{"kind":"weekly","interval":1,"daysOfWeek":["sunday"]})"});
   EXPECT_EQ(texts("SELECT completed_at || '|' || due || '|' || created_at FROM completions "
-                  "WHERE task_id = '" + task + "' ORDER BY rowid"),
+                  "WHERE task_id = '" +
+                  task + "' ORDER BY rowid"),
             (Texts{"2024-03-03T09:00:00Z|2024-03-03|2024-03-03T09:00:00Z",
                    "2024-03-10T09:00:00Z|2024-03-10|2024-03-10T09:00:00Z"}));
   EXPECT_EQ(count("SELECT 1 FROM import_map WHERE entity_id = '" + task + "'"), 3);
@@ -150,16 +154,17 @@ TEST_F(ImportWriterTest, AFinishedSeriesIsCreatedDoneFromItsLastRecord) {
 TEST_F(ImportWriterTest, WarnsOfTwoOpenOccurrencesAndOfUnreadablePatterns) {
   const auto report = import_lists(
       db(),
-      {list("Home", {R"({"id":"a","title":"Water plants","recurrence":{"pattern":{"type":"daily"}}})",
-                     R"({"id":"b","title":"Water plants","recurrence":{"pattern":{"type":"daily"}}})",
-                     R"({"id":"h","title":"Hourly","recurrence":{"pattern":{"type":"hourly"}}})",
-                     R"({"id":"n","recurrence":{}})"})},
+      {list("Home",
+            {R"({"id":"a","title":"Water plants","recurrence":{"pattern":{"type":"daily"}}})",
+             R"({"id":"b","title":"Water plants","recurrence":{"pattern":{"type":"daily"}}})",
+             R"({"id":"h","title":"Hourly","recurrence":{"pattern":{"type":"hourly"}}})",
+             R"({"id":"n","recurrence":{}})"})},
       {}, import_source::kMsTodo, "Import");
   ASSERT_TRUE(report) << report.error().full();
-  EXPECT_EQ(report->warnings,
-            (std::vector<std::string>{"null: unknown recurrence type \"\"",
-                                      "\"Hourly\": unknown recurrence type \"hourly\"",
-                                      "\"Water plants\" in Home is open twice in To Do; kept one"}));
+  EXPECT_EQ(report->warnings, (std::vector<std::string>{
+                                  "null: unknown recurrence type \"\"",
+                                  "\"Hourly\": unknown recurrence type \"hourly\"",
+                                  "\"Water plants\" in Home is open twice in To Do; kept one"}));
   EXPECT_EQ(report->repeating, 3u);
   EXPECT_EQ(report->tasks_open, 3u);
   EXPECT_EQ(texts("SELECT IFNULL(recurrence, 'none') FROM tasks t JOIN import_map m ON "
@@ -179,8 +184,9 @@ TEST_F(ImportWriterTest, ASecondImportAddsOnlyWhatIsNew) {
 
   // w3 was finished since and a new occurrence w4 is open; A is new, B known.
   std::string w3_done(kWaterOpen);
-  w3_done.replace(w3_done.find("\"title\""), 0,
-                  R"("status":"completed","completedDateTime":{"dateTime":"2024-03-17T09:00:00"},)");
+  w3_done.replace(
+      w3_done.find("\"title\""), 0,
+      R"("status":"completed","completedDateTime":{"dateTime":"2024-03-17T09:00:00"},)");
   std::string w4(kWaterOpen);
   w4.replace(w4.find("w3"), 2, "w4");
   w4.replace(w4.find("2024-03-17"), 10, "2024-03-24");
@@ -228,10 +234,11 @@ TEST_F(ImportWriterTest, RecordsWithoutAnIdAreImportedEveryTimeAndNeverMapped) {
 
 TEST_F(ImportWriterTest, UnderProjectsEachPlainRecordIsAProject) {
   const ListRules rules = {{"P", list_rule::Projects{}}};
-  EXPECT_EQ(run({list("P", {R"({"id":"p1","title":"Move","checklistItems":[{"displayName":"Pack"}]})",
-                            R"({"id":"s","title":"S","recurrence":{"pattern":{"type":"daily"}}})"})},
-                rules),
-            counts(1, 2, 0, 1, 0, 1, 0));
+  EXPECT_EQ(
+      run({list("P", {R"({"id":"p1","title":"Move","checklistItems":[{"displayName":"Pack"}]})",
+                      R"({"id":"s","title":"S","recurrence":{"pattern":{"type":"daily"}}})"})},
+          rules),
+      counts(1, 2, 0, 1, 0, 1, 0));
   EXPECT_EQ(texts("SELECT source_id || '=' || entity FROM import_map ORDER BY source_id"),
             (Texts{"p1=project", "s=task"}));
   EXPECT_EQ(texts("SELECT list FROM tasks t JOIN import_map m ON m.entity_id = t.id"),
@@ -245,14 +252,16 @@ TEST_F(ImportWriterTest, ASeriesOnceImportedAsAProjectGetsATaskOfItsOwn) {
                 {{"P", list_rule::Projects{}}}),
             counts(1, 1, 0, 1, 0, 0, 0));
   EXPECT_EQ(texts("SELECT entity FROM import_map WHERE source_id = 'x'"), Texts{"task"});
-  EXPECT_EQ(run({list("P", {R"({"id":"x","title":"Run","recurrence":{"pattern":{"type":"daily"}}})"})},
-                {{"P", list_rule::Projects{}}}),
-            counts(1, 0, 0, 0, 0, 0, 1));
+  EXPECT_EQ(
+      run({list("P", {R"({"id":"x","title":"Run","recurrence":{"pattern":{"type":"daily"}}})"})},
+          {{"P", list_rule::Projects{}}}),
+      counts(1, 0, 0, 0, 0, 0, 1));
 }
 
 TEST_F(ImportWriterTest, AFailureLeavesNothingBehind) {
-  ASSERT_TRUE(db().conn.execute_batch(
-      "CREATE TRIGGER refuse BEFORE INSERT ON import_map BEGIN SELECT RAISE(ABORT, 'no map'); END"));
+  ASSERT_TRUE(
+      db().conn.execute_batch("CREATE TRIGGER refuse BEFORE INSERT ON import_map BEGIN SELECT "
+                              "RAISE(ABORT, 'no map'); END"));
   const auto report =
       import_lists(db(), {list("Home", {R"({"id":"1","title":"One"})"})}, {}, "mstodo", "Import");
   ASSERT_FALSE(report);

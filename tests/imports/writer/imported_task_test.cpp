@@ -52,9 +52,8 @@ TEST_F(ImportedTaskTest, WritesTheFieldsInTheirOrder) {
   target.project_id = "P";
   target.context_id = "C";
   std::string id;
-  const Texts rows = written([&](Txn& txn) {
-    id = ok(import_task(txn, task, target, 3, weekly, report));
-  });
+  const Texts rows =
+      written([&](Txn& txn) { id = ok(import_task(txn, task, target, 3, weekly, report)); });
   EXPECT_EQ(rows, (Texts{
                       "task title \"Call Anna\"",
                       "task list \"next\"",
@@ -66,7 +65,9 @@ TEST_F(ImportedTaskTest, WritesTheFieldsInTheirOrder) {
                       "task project_id \"P\"",
                       "task due \"2024-03-11\"",
                       "task reminder_at \"2024-03-10T07:30:00Z\"",
-                      "task recurrence \"{\\\"kind\\\":\\\"weekly\\\",\\\"interval\\\":2,\\\"daysOfWeek\\\":[\\\"monday\\\"]}\"",
+                      "task recurrence "
+                      "\"{\\\"kind\\\":\\\"weekly\\\",\\\"interval\\\":2,\\\"daysOfWeek\\\":["
+                      "\\\"monday\\\"]}\"",
                       "task completed_at \"2024-03-12T09:00:00Z\"",
                       "task created_at \"2023-01-15T10:20:30.1234567Z\"",
                       "task deleted 0",
@@ -87,8 +88,8 @@ TEST_F(ImportedTaskTest, DueDaysFollowTheLocalZone) {
     "dueDateTime": {"dateTime": "2024-03-10T11:00:00.0000000", "timeZone": "UTC"},
     "isReminderOn": true,
     "reminderDateTime": {"dateTime": "2024-03-10T19:00:00.0000000", "timeZone": "UTC"}})");
-  for (const auto& [zone, due] : {std::pair{"Europe/Berlin", "2024-03-10"},
-                                  std::pair{"Pacific/Auckland", "2024-03-11"}}) {
+  for (const auto& [zone, due] :
+       {std::pair{"Europe/Berlin", "2024-03-10"}, std::pair{"Pacific/Auckland", "2024-03-11"}}) {
     testing::ScopedEnv tz("TZ", zone);
     std::string id;
     written([&](Txn& txn) { id = ok(import_task(txn, task, in_list("next"), 1, {}, report)); });
@@ -108,16 +109,21 @@ TEST_F(ImportedTaskTest, LenientKeysCountAsAbsent) {
       {R"({"status":"Completed"})", "status", "open"},
       {R"({"importance":"High"})", "important", "0"},
       {R"({"body":{"content":" \n "}})", "notes", ""},
-      {R"({"isReminderOn":false,"reminderDateTime":{"dateTime":"2024-03-10T07:30:00"}})", "reminder_at", "null"},
-      {R"({"isReminderOn":"true","reminderDateTime":{"dateTime":"2024-03-10T07:30:00"}})", "reminder_at", "null"},
-      {R"({"isReminderOn":true,"reminderDateTime":{"dateTime":"2024-03-10T07:30:00","timeZone":"W. Europe Standard Time"}})", "reminder_at", "2024-03-10T07:30:00"},
+      {R"({"isReminderOn":false,"reminderDateTime":{"dateTime":"2024-03-10T07:30:00"}})",
+       "reminder_at", "null"},
+      {R"({"isReminderOn":"true","reminderDateTime":{"dateTime":"2024-03-10T07:30:00"}})",
+       "reminder_at", "null"},
+      {R"({"isReminderOn":true,"reminderDateTime":{"dateTime":"2024-03-10T07:30:00","timeZone":"W. Europe Standard Time"}})",
+       "reminder_at", "2024-03-10T07:30:00"},
       {R"({"createdDateTime":""})", "created_at", "2026-03-05T07:08:09Z"},
       {R"({"status":"completed"})", "completed_at", "null"},
       {R"({"title":7})", "title", ""},
   };
   for (const auto& c : cases) {
     std::string id;
-    written([&](Txn& txn) { id = ok(import_task(txn, record(c.record), in_list("inbox"), 1, {}, report)); });
+    written([&](Txn& txn) {
+      id = ok(import_task(txn, record(c.record), in_list("inbox"), 1, {}, report));
+    });
     EXPECT_EQ(texts(std::string("SELECT ") + c.column + " FROM tasks WHERE id = '" + id + "'"),
               Texts{c.expected})
         << c.record;
@@ -145,7 +151,8 @@ TEST_F(ImportedTaskTest, ChecklistItemsBecomeSteps) {
     task["checklistItems"] = record(c.items);
     written([&](Txn& txn) { id = ok(import_task(txn, task, in_list("next"), 1, {}, report)); });
     EXPECT_EQ(texts("SELECT title || '|' || done || '|' || IFNULL(done_at, 'null') || '|' || "
-                    "printf('%.1f', sort) FROM steps WHERE task_id = '" + id + "' ORDER BY sort"),
+                    "printf('%.1f', sort) FROM steps WHERE task_id = '" +
+                    id + "' ORDER BY sort"),
               c.steps)
         << c.items;
   }

@@ -44,10 +44,14 @@ TEST(RuleForList, ExactNameOrTheSuggestion) {
 }
 
 TEST(ListRuleJson, EncodesEveryVariantAndReadsItBack) {
-  const ListRule rules[] = {
-      list_rule::Area{}, list_rule::Area{"Home", true}, list_rule::Inbox{},
-      list_rule::Waiting{}, list_rule::Context{"@calls"}, list_rule::Projects{},
-      list_rule::Project{"Garden"}, list_rule::Skip{}};
+  const ListRule rules[] = {list_rule::Area{},
+                            list_rule::Area{"Home", true},
+                            list_rule::Inbox{},
+                            list_rule::Waiting{},
+                            list_rule::Context{"@calls"},
+                            list_rule::Projects{},
+                            list_rule::Project{"Garden"},
+                            list_rule::Skip{}};
   for (const auto& rule : rules) {
     const Json json = list_rule_json(rule);
     EXPECT_EQ(list_rule_from_json(json).value(), rule) << json_compact(json);

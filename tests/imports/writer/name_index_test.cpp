@@ -12,8 +12,10 @@ TEST(FoldName, FoldsFullyAndGrowsWhenItMust) {
   std::string apostrophes;
   std::string folded;
   for (int i = 0; i < 20; ++i) {
-    apostrophes += "\u0149";      // 2 bytes that fold to 3
-    folded += "\u02BC" "n";
+    apostrophes += "\u0149";  // 2 bytes that fold to 3
+    folded +=
+        "\u02BC"
+        "n";
   }
   EXPECT_EQ(fold_name(apostrophes), folded);
 }

@@ -78,9 +78,11 @@ TEST(MsTodoDueDate, ZonesTwelveHoursEastTakeTheLocalDate) {
 
 TEST(CompletionOrder, OpenWithoutTimeFirstThenByCompletionTime) {
   const std::vector<Json> given = {
-      record(R"({"id":"late","status":"completed","completedDateTime":{"dateTime":"2024-02-01T00:00:00"}})"),
+      record(
+          R"({"id":"late","status":"completed","completedDateTime":{"dateTime":"2024-02-01T00:00:00"}})"),
       record(R"({"id":"open"})"),
-      record(R"({"id":"early","status":"completed","completedDateTime":{"dateTime":"2024-01-01T00:00:00"}})"),
+      record(
+          R"({"id":"early","status":"completed","completedDateTime":{"dateTime":"2024-01-01T00:00:00"}})"),
       record(R"({"id":"done-no-time","status":"completed"})"),
       record(R"({"id":"open-same","completedDateTime":{"dateTime":"2024-01-01T00:00:00"}})"),
   };

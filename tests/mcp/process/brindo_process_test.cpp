@@ -48,7 +48,8 @@ class BrindoProcessTest : public ::testing::Test {
     if (pid == 0) {
       ::dup2(stdin_fd, 0);
       int out = stdout_closed ? dead_pipe[1]
-                              : ::open((dir_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+                              : ::open((dir_ / "out").c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
       int err = ::open((dir_ / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
       ::dup2(out, 1);
       ::dup2(err, 2);
@@ -103,11 +104,15 @@ class BrindoProcessTest : public ::testing::Test {
 TEST_F(BrindoProcessTest, ServesAScriptedSessionOnStandardInput) {
   Outcome outcome = run(
       {"--mcp", "--db", db()},
-      R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-03-26"}})" "\n"
-      R"({"jsonrpc":"2.0","method":"notifications/initialized"})" "\n"
+      R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-03-26"}})"
+      "\n"
+      R"({"jsonrpc":"2.0","method":"notifications/initialized"})"
+      "\n"
       "\n  \r\n"
-      R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})" "\r\n"
-      R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"no_such_tool","arguments":{}}})" "\n"
+      R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})"
+      "\r\n"
+      R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"no_such_tool","arguments":{}}})"
+      "\n"
       "hello\n"
       R"({"jsonrpc":"2.0","id":3,"method":"ping"})");
   EXPECT_EQ(outcome.status, 0);
@@ -118,7 +123,8 @@ TEST_F(BrindoProcessTest, ServesAScriptedSessionOnStandardInput) {
   for (std::string line; std::getline(lines, line);) replies.push_back(Json::parse(line));
   ASSERT_EQ(replies.size(), 5u) << outcome.out;
   EXPECT_EQ(replies[0]["result"]["protocolVersion"], "2025-03-26");
-  EXPECT_EQ(replies[0]["result"]["serverInfo"], Json::parse(R"({"name":"brindo","version":"0.2.112"})"));
+  EXPECT_EQ(replies[0]["result"]["serverInfo"],
+            Json::parse(R"({"name":"brindo","version":"0.2.112"})"));
   const Json& tools = replies[1]["result"]["tools"];
   ASSERT_EQ(tools.size(), 22u);
   EXPECT_EQ(tools[0]["description"],
@@ -127,8 +133,12 @@ TEST_F(BrindoProcessTest, ServesAScriptedSessionOnStandardInput) {
   EXPECT_EQ(tools[10]["description"], "Add a checklist step to a task.");
   EXPECT_EQ(replies[2]["id"], 2);
   EXPECT_EQ(replies[2]["result"]["isError"], true);
-  EXPECT_EQ(replies[2]["result"]["content"][0]["text"], "no_such_tool failed: unknown tool 'no_such_tool'");
-  EXPECT_EQ(replies[3], Json::parse(R"({"error":{"code":-32700,"message":"expected value at line 1 column 1"},"id":null,"jsonrpc":"2.0"})"));
+  EXPECT_EQ(replies[2]["result"]["content"][0]["text"],
+            "no_such_tool failed: unknown tool 'no_such_tool'");
+  EXPECT_EQ(
+      replies[3],
+      Json::parse(
+          R"({"error":{"code":-32700,"message":"expected value at line 1 column 1"},"id":null,"jsonrpc":"2.0"})"));
   EXPECT_EQ(replies[4], Json::parse(R"({"id":3,"jsonrpc":"2.0","result":{}})"));
 }
 
@@ -142,20 +152,35 @@ TEST_F(BrindoProcessTest, ExitStatusAndMessageOnStandardError) {
     std::string err;
   } cases[] = {
       {{"--mcp", "--db", db()}, "", 0, "", ""},
-      {{"--db", db(), "--mcp"}, "{\"id\":1,\"method\":\"ping\"}\n{\"id\":2,\"method\":\"\xC0\"}\n", 1,
+      {{"--db", db(), "--mcp"},
+       "{\"id\":1,\"method\":\"ping\"}\n{\"id\":2,\"method\":\"\xC0\"}\n",
+       1,
        "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n",
        "reading standard input: stream did not contain valid UTF-8\n"},
       {{"--mcp", "--db"}, "", 1, "", "--db needs a value\n"},
       {{"--mcp", "--db", db(), "--http", "127.0.0.1:1"}, "", 1, "", "--http needs --token\n"},
-      {{"--mcp", "--db", db(), "--http", "127.0.0.1:1", "--token", "short"}, "", 1, "",
+      {{"--mcp", "--db", db(), "--http", "127.0.0.1:1", "--token", "short"},
+       "",
+       1,
+       "",
        "the token must be at least 24 characters\n"},
       {{"--mcp", "--db", db(), "--token", token}, "", 0, "", ""},
-      {{"--mcp", "--db", db(), "--http", "192.168.0.1:80", "--token", token}, "", 1, "",
+      {{"--mcp", "--db", db(), "--http", "192.168.0.1:80", "--token", token},
+       "",
+       1,
+       "",
        "listening on 192.168.0.1:80: the MCP server listens only on this computer: use 127.0.0.1, "
        "::1 or localhost\n"},
-      {{"--MCP", "--db", db()}, "", 1, "",
+      {{"--MCP", "--db", db()},
+       "",
+       1,
+       "",
        "brindo: no display to open the window on; start with --mcp for the MCP server\n"},
-      {{}, "", 1, "", "brindo: no display to open the window on; start with --mcp for the MCP server\n"},
+      {{},
+       "",
+       1,
+       "",
+       "brindo: no display to open the window on; start with --mcp for the MCP server\n"},
   };
   for (const Case& c : cases) {
     Outcome outcome = run(c.args, c.input);
@@ -183,13 +208,15 @@ TEST_F(BrindoProcessTest, ServesHttpUntilStopped) {
   const std::string token = "0123456789abcdefghijklmnopqrstuv";
   const int port = testing::free_loopback_port();
   int null_in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  pid_t pid = start({"--mcp", "--db", db(), "--http", "127.0.0.1:" + std::to_string(port), "--token", token},
-                    null_in);
+  pid_t pid = start(
+      {"--mcp", "--db", db(), "--http", "127.0.0.1:" + std::to_string(port), "--token", token},
+      null_in);
   ::close(null_in);
 
   const std::string body = R"({"jsonrpc":"2.0","id":9,"method":"ping"})";
-  const std::string request = "POST /" + token + "/mcp HTTP/1.1\r\nContent-Length: " +
-                              std::to_string(body.size()) + "\r\n\r\n" + body;
+  const std::string request = "POST /" + token +
+                              "/mcp HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) +
+                              "\r\n\r\n" + body;
   for (int attempt = 0; attempt < 200 && !testing::loopback_accepts(port); ++attempt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }

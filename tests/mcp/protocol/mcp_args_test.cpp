@@ -37,8 +37,9 @@ TEST(McpArgsTest, SwitchValues) {
 
 TEST(McpArgsTest, HttpNeedsALongEnoughToken) {
   const std::string token24(24, 't');
-  const std::string two_byte_token = "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
-                                     "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9";  // 12 x U+00E9
+  const std::string two_byte_token =
+      "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+      "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9";  // 12 x U+00E9
   struct Case {
     Args args;
     const char* expected;
@@ -88,8 +89,10 @@ TEST(McpArgsTest, TokenFromAnOwnerOnlyFileOrTheEnvironment) {
                 ": the file must be readable by its owner only (chmod 600)");
   EXPECT_EQ(run({"--token-file", short_one}), "!the token must be at least 24 characters");
   const std::string link = (dir / "link").string(), fifo = (dir / "fifo").string();
-  EXPECT_EQ(run({"--token-file", link}), "!reading the token file " + link + ": Too many levels of symbolic links");
-  EXPECT_EQ(run({"--token-file", fifo}), "!reading the token file " + fifo + ": not a regular file");
+  EXPECT_EQ(run({"--token-file", link}),
+            "!reading the token file " + link + ": Too many levels of symbolic links");
+  EXPECT_EQ(run({"--token-file", fifo}),
+            "!reading the token file " + fifo + ": not a regular file");
   EXPECT_EQ(run({"--token-file"}), "!--token-file needs a value");
   EXPECT_EQ(run({}), "!--http needs --token");
 

@@ -15,7 +15,8 @@ class McpRunTest : public ::testing::Test {
     };
     services_.open_database = [this](const std::string& path) -> Result<McpDatabase> {
       opened_.push_back(path);
-      if (path == "locked.db") return fail(Error::wrap("opening locked.db", Error("database is locked")));
+      if (path == "locked.db")
+        return fail(Error::wrap("opening locked.db", Error("database is locked")));
       return McpDatabase{};
     };
   }
@@ -46,7 +47,8 @@ TEST_F(McpRunTest, DatabasesThatAreNotFilesAreRefusedBeforeAnythingIsOpened) {
   EXPECT_EQ(run({"--mcp", "--db", std::string("a\0b.db", 6)}),
             "the database path holds a NUL character");
   services_.default_database_path = []() -> Result<std::string> { return std::string(":memory:"); };
-  EXPECT_EQ(run({"--mcp"}), "the database path \":memory:\" names no file: every change would be lost");
+  EXPECT_EQ(run({"--mcp"}),
+            "the database path \":memory:\" names no file: every change would be lost");
   EXPECT_TRUE(opened_.empty());
 }
 

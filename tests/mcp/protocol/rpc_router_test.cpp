@@ -71,7 +71,8 @@ TEST_F(RpcRouterTest, AnswersOnlyObjectsWithAnId) {
        R"({"error":{"code":-32601,"message":"unknown method PING"},"id":3,"jsonrpc":"2.0"})"},
       {R"({"id":3,"method":5})",
        R"({"error":{"code":-32601,"message":"unknown method "},"id":3,"jsonrpc":"2.0"})"},
-      {R"({"id":3})", R"({"error":{"code":-32601,"message":"unknown method "},"id":3,"jsonrpc":"2.0"})"},
+      {R"({"id":3})",
+       R"({"error":{"code":-32601,"message":"unknown method "},"id":3,"jsonrpc":"2.0"})"},
   };
   for (const Case& c : cases) EXPECT_EQ(reply(c.message), c.reply) << c.message;
 }
@@ -91,7 +92,8 @@ TEST_F(RpcRouterTest, InitializeEchoesTheClientsProtocolVersion) {
   };
   EXPECT_EQ(reply(R"({"id":1,"method":"initialize","params":{"protocolVersion":"2024-11-05"}})"),
             expected("2024-11-05"));
-  EXPECT_EQ(reply(R"({"id":1,"method":"initialize","params":{"protocolVersion":""}})"), expected(""));
+  EXPECT_EQ(reply(R"({"id":1,"method":"initialize","params":{"protocolVersion":""}})"),
+            expected(""));
   EXPECT_EQ(reply(R"({"id":1,"method":"initialize"})"), expected("2025-06-18"));
   EXPECT_EQ(reply(R"({"id":1,"method":"initialize","params":{"protocolVersion":20250618}})"),
             expected("2025-06-18"));
@@ -142,17 +144,21 @@ TEST_F(RpcRouterTest, ToolFailuresAreResultsWithTheFullChain) {
               sorted_json_compact(expected))
         << c.params;
   }
-  EXPECT_EQ(reply(R"({"id":1,"method":"tools/call"})"),
-            R"({"id":1,"jsonrpc":"2.0","result":{"content":[{"text":" failed: unknown tool ''","type":"text"}],"isError":true}})");
+  EXPECT_EQ(
+      reply(R"({"id":1,"method":"tools/call"})"),
+      R"({"id":1,"jsonrpc":"2.0","result":{"content":[{"text":" failed: unknown tool ''","type":"text"}],"isError":true}})");
 }
 
 TEST_F(RpcRouterTest, ContentToolsPassTheirListThrough) {
-  EXPECT_EQ(reply(R"({"id":1,"method":"tools/call","params":{"name":"get_file","arguments":{"id":"f"}}})"),
-            R"({"id":1,"jsonrpc":"2.0","result":{"content":[{"text":"a.txt (1 KB):\n\nhi","type":"text"}]}})");
+  EXPECT_EQ(
+      reply(
+          R"({"id":1,"method":"tools/call","params":{"name":"get_file","arguments":{"id":"f"}}})"),
+      R"({"id":1,"jsonrpc":"2.0","result":{"content":[{"text":"a.txt (1 KB):\n\nhi","type":"text"}]}})");
 }
 
 TEST_F(RpcRouterTest, ToolCallWithoutIdRunsNothing) {
-  EXPECT_EQ(reply(R"({"method":"tools/call","params":{"name":"echo","arguments":{"a":1}}})"), "(none)");
+  EXPECT_EQ(reply(R"({"method":"tools/call","params":{"name":"echo","arguments":{"a":1}}})"),
+            "(none)");
   EXPECT_TRUE(seen_arguments_.is_null());
 }
 
@@ -168,7 +174,8 @@ TEST(LocalDayTextTest, UsesTheLocalTimeZone) {
 
 TEST(SortedJsonTest, SortsKeysByBytesAtEveryLevel) {
   Json value = Json::parse(R"({"b":[{"z":1,"Z":2,"é":3,"a":4}],"a":"\u00e9","B":null})");
-  EXPECT_EQ(sorted_json_compact(value), "{\"B\":null,\"a\":\"\xC3\xA9\",\"b\":[{\"Z\":2,\"a\":4,\"z\":1,\"\xC3\xA9\":3}]}");
+  EXPECT_EQ(sorted_json_compact(value),
+            "{\"B\":null,\"a\":\"\xC3\xA9\",\"b\":[{\"Z\":2,\"a\":4,\"z\":1,\"\xC3\xA9\":3}]}");
   EXPECT_EQ(sorted_json_compact(Json("a\xFF")), "\"a\xEF\xBF\xBD\"");
 }
 

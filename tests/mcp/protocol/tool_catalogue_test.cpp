@@ -34,16 +34,19 @@ TEST(ToolCatalogueTest, ListsTheToolsInOrderWithExactlyThreeMembers) {
   for (const Json& tool : tools) {
     names.push_back(tool["name"]);
     EXPECT_EQ(keys(tool), (std::vector<std::string>{"description", "inputSchema", "name"}));
-    EXPECT_EQ(keys(tool["inputSchema"]), (std::vector<std::string>{"properties", "required", "type"}));
+    EXPECT_EQ(keys(tool["inputSchema"]),
+              (std::vector<std::string>{"properties", "required", "type"}));
     EXPECT_EQ(tool["inputSchema"]["type"], "object");
     EXPECT_TRUE(tool["inputSchema"]["required"].is_array());
   }
-  EXPECT_EQ(names, (std::vector<std::string>{
-                       "overview", "list_tasks", "get_task", "get_file", "add_task", "update_task",
-                       "move_task", "complete_task", "reopen_task", "delete_task", "add_step",
-                       "complete_step", "update_step", "move_step", "list_projects", "list_areas",
-                       "list_contexts", "create_project", "update_project", "create_context",
-                       "create_area", "undo"}));
+  EXPECT_EQ(
+      names,
+      (std::vector<std::string>{
+          "overview",    "list_tasks",    "get_task",       "get_file",       "add_task",
+          "update_task", "move_task",     "complete_task",  "reopen_task",    "delete_task",
+          "add_step",    "complete_step", "update_step",    "move_step",      "list_projects",
+          "list_areas",  "list_contexts", "create_project", "update_project", "create_context",
+          "create_area", "undo"}));
 }
 
 // What tools/list offers is exactly what tools/call can run, neither more nor less.
@@ -60,10 +63,11 @@ TEST(ToolCatalogueTest, ListsExactlyTheRegisteredTools) {
 
 TEST(ToolCatalogueTest, CarriesTheExactTexts) {
   Json tools = tool_list();
-  EXPECT_EQ(entry(tools, "list_tasks")["description"],
-            "List tasks in a view. Views: inbox, today, next, waiting, scheduled (dated tasks not "
-            "shown yet), someday, reminders (habit nudges that only pop up at their time), starred, "
-            "logbook (done), project/area/context (give 'name'), search (give 'query').");
+  EXPECT_EQ(
+      entry(tools, "list_tasks")["description"],
+      "List tasks in a view. Views: inbox, today, next, waiting, scheduled (dated tasks not "
+      "shown yet), someday, reminders (habit nudges that only pop up at their time), starred, "
+      "logbook (done), project/area/context (give 'name'), search (give 'query').");
   EXPECT_EQ(entry(tools, "undo")["description"],
             "Undo the most recent change made through this connector (Claude's own changes). "
             "Changes made in the app have their own Undo there.");
@@ -75,13 +79,15 @@ TEST(ToolCatalogueTest, CarriesTheExactTexts) {
 
 TEST(ToolCatalogueTest, WritesSchemasSorted) {
   Json tools = tool_list();
-  EXPECT_EQ(sorted_json_compact(entry(tools, "move_step")),
-            R"({"description":"Move a step to another place in its task. position 1 = first; a number past the end = last. Positions count every step get_task lists, done ones too. Returns the steps in their new order.",)"
-            R"("inputSchema":{"properties":{"position":{"minimum":1,"type":"integer"},"step_id":{"type":"string"}},"required":["step_id","position"],"type":"object"},"name":"move_step"})");
+  EXPECT_EQ(
+      sorted_json_compact(entry(tools, "move_step")),
+      R"({"description":"Move a step to another place in its task. position 1 = first; a number past the end = last. Positions count every step get_task lists, done ones too. Returns the steps in their new order.",)"
+      R"("inputSchema":{"properties":{"position":{"minimum":1,"type":"integer"},"step_id":{"type":"string"}},"required":["step_id","position"],"type":"object"},"name":"move_step"})");
   EXPECT_EQ(sorted_json_compact(entry(tools, "overview")["inputSchema"]),
             R"({"properties":{},"required":[],"type":"object"})");
-  EXPECT_EQ(sorted_json_compact(entry(tools, "move_task")["inputSchema"]["properties"]["to"]),
-            R"({"enum":["inbox","next","waiting","someday","reminders","today","project","area","context"],"type":"string"})");
+  EXPECT_EQ(
+      sorted_json_compact(entry(tools, "move_task")["inputSchema"]["properties"]["to"]),
+      R"({"enum":["inbox","next","waiting","someday","reminders","today","project","area","context"],"type":"string"})");
   EXPECT_EQ(sorted_json_compact(entry(tools, "list_tasks")["inputSchema"]["properties"]["limit"]),
             R"({"type":"integer"})");
 }
@@ -100,11 +106,13 @@ TEST(ToolCatalogueTest, TaskToolsShareTheTaskFields) {
                                       "reminder", "repeat", "starred", "start", "title", "today",
                                       "urgent", "waiting_for"}));
   EXPECT_EQ(update["required"], Json::array({"id"}));
-  EXPECT_EQ(sorted_json_compact(add["properties"]["list"]),
-            R"({"description":"reminders: a habit nudge that pops up at its time and stays off Today; repeats every day at the next full hour unless repeat / reminder say otherwise","enum":["inbox","next","waiting","someday","reminders"],"type":"string"})");
+  EXPECT_EQ(
+      sorted_json_compact(add["properties"]["list"]),
+      R"({"description":"reminders: a habit nudge that pops up at its time and stays off Today; repeats every day at the next full hour unless repeat / reminder say otherwise","enum":["inbox","next","waiting","someday","reminders"],"type":"string"})");
   EXPECT_EQ(sorted_json_compact(update["properties"]["title"]), R"({"type":"string"})");
-  EXPECT_EQ(update["properties"]["urgent"]["description"],
-            "Must be done on its day (a bill like rent): red on and after its due date, first on Today");
+  EXPECT_EQ(
+      update["properties"]["urgent"]["description"],
+      "Must be done on its day (a bill like rent): red on and after its due date, first on Today");
 }
 
 TEST(ToolCatalogueTest, IsPlainAscii) {

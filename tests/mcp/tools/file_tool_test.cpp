@@ -31,16 +31,15 @@ class FileToolTest : public ToolsFixture {
   }
 
   void record_size(const std::string& id, std::int64_t size) {
-    ASSERT_TRUE(store_->conn.execute("UPDATE attachments SET size = ?1 WHERE id = ?2",
-                                     {size, id}));
+    ASSERT_TRUE(store_->conn.execute("UPDATE attachments SET size = ?1 WHERE id = ?2", {size, id}));
   }
 
   Json content(const std::string& id) {
-    std::optional<Json> reply = router_.handle(
-        {{"jsonrpc", "2.0"},
-         {"id", 1},
-         {"method", "tools/call"},
-         {"params", {{"name", "get_file"}, {"arguments", {{"id", id}}}}}});
+    std::optional<Json> reply =
+        router_.handle({{"jsonrpc", "2.0"},
+                        {"id", 1},
+                        {"method", "tools/call"},
+                        {"params", {{"name", "get_file"}, {"arguments", {{"id", id}}}}}});
     EXPECT_FALSE((*reply)["result"].value("isError", false)) << (*reply).dump();
     return (*reply)["result"]["content"];
   }
@@ -109,8 +108,8 @@ TEST_F(FileToolTest, MissingFilesAndDeletedRows) {
 
 TEST_F(FileToolTest, AStoredPathOutsideTheFilesFolderIsRefused) {
   std::string id = attach("a.txt", "secret");
-  ASSERT_TRUE(store_->conn.execute("UPDATE attachments SET path = '../../etc/passwd' WHERE id = ?1",
-                                   {id}));
+  ASSERT_TRUE(
+      store_->conn.execute("UPDATE attachments SET path = '../../etc/passwd' WHERE id = ?1", {id}));
   ToolOutcome outcome = call("get_file", {{"id", id}});
   EXPECT_TRUE(outcome.error);
   EXPECT_EQ(outcome.text, "bad file path");
@@ -122,8 +121,9 @@ TEST_F(FileToolTest, OnlyARegularFileReachedWithoutALinkIsRead) {
   const fs::path outside = store_.dir() / "outside.txt";
   std::ofstream(outside, std::ios::binary) << "private";
   auto file_of = [&](const std::string& id) {
-    return files_dir() / store_->conn.query_value<std::string>(
-                             "SELECT path FROM attachments WHERE id = ?1", {id}).value();
+    return files_dir() /
+           store_->conn.query_value<std::string>("SELECT path FROM attachments WHERE id = ?1", {id})
+               .value();
   };
 
   const std::string linked = attach("linked.txt", "x");

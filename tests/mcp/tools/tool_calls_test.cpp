@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/base/json.h"
 #include "core/model/capture.h"
 #include "core/model/views.h"
-#include "core/base/json.h"
 #include "core/store/undo.h"
 #include "tools_fixture.h"
 
@@ -86,19 +86,21 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ToolsFixture, TasksStepsAndContainersThroughTheTools) {
   std::string area = json_call("create_area", {{"name", "Work"}})["area_id"];
   std::string shed =
-      json_call("create_project", {{"title", "Garden shed"}, {"area", "work"}, {"notes", "  "}})
-          ["project_id"];
+      json_call("create_project",
+                {{"title", "Garden shed"}, {"area", "work"}, {"notes", "  "}})["project_id"];
   json_call("create_project", {{"title", "Garden party"}, {"notes", "Invite all"}});
   EXPECT_EQ(txn_count(), 4);  // the notes are a change of their own
 
   Json projects = json_call("list_projects");
   ASSERT_EQ(projects.size(), 2u);
-  EXPECT_PRED2(json_equal, projects[1], Json::parse(R"({"area": "Work", "id": ")" + shed +
-                                     R"(", "name": "Garden shed", "open_tasks": 0,
+  EXPECT_PRED2(json_equal, projects[1],
+               Json::parse(R"({"area": "Work", "id": ")" + shed +
+                           R"(", "name": "Garden shed", "open_tasks": 0,
                                         "status": "active"})"));
   EXPECT_EQ(call("list_tasks", {{"view", "project"}, {"name", "garden"}}).text,
             "list_tasks failed: 'garden' matches several projects: Garden party, Garden shed");
-  EXPECT_PRED2(json_equal, json_call("list_areas"), Json::parse(R"([{"id": ")" + area + R"(", "name": "Work"}])"));
+  EXPECT_PRED2(json_equal, json_call("list_areas"),
+               Json::parse(R"([{"id": ")" + area + R"(", "name": "Work"}])"));
 
   json_call("create_context", {{"name", "calls"}});
   Json added = json_call("add_task", {{"title", " Call Bob "},
@@ -107,8 +109,9 @@ TEST_F(ToolsFixture, TasksStepsAndContainersThroughTheTools) {
                                       {"starred", true},
                                       {"notes", " keep "}});
   std::string bob = added["added"]["id"];
-  EXPECT_PRED2(json_equal, added, Json::parse(R"({"added": {"area": "Work", "contexts": ["@calls"], "id": ")" +
-                                bob + R"(", "list": "next", "project": "Garden shed",
+  EXPECT_PRED2(json_equal, added,
+               Json::parse(R"({"added": {"area": "Work", "contexts": ["@calls"], "id": ")" + bob +
+                           R"(", "list": "next", "project": "Garden shed",
                                 "starred": true, "title": "Call Bob"}})"));
 
   Json water = json_call("add_task", {{"title", "Water plants"}, {"repeat", "weekly on mon"}});
@@ -167,19 +170,21 @@ TEST_F(ToolsFixture, TasksStepsAndContainersThroughTheTools) {
   int undone = 2;
   while (text_call("undo") != "Nothing to undo.") ASSERT_LT(++undone, 100);
   EXPECT_EQ(undone, before);  // each do taken back once (the repeated delete wrote nothing)
-  EXPECT_PRED2(json_equal, json_call("overview"), Json::parse(R"({"inbox": 0, "next": 0, "overdue": 0,
+  EXPECT_PRED2(json_equal, json_call("overview"),
+               Json::parse(R"({"inbox": 0, "next": 0, "overdue": 0,
       "reminders": 0, "scheduled": 0, "someday": 0, "starred": 0, "today": 0, "waiting": 0})"));
   EXPECT_EQ(json_call("list_projects", {{"include_done", true}}), Json::array());
 }
 
 TEST_F(ToolsFixture, RepeatFromTodayAndDueWords) {
-  Json tomorrow = json_call("add_task", {{"title", "t"}, {"due", "tomorrow"}, {"repeat", "weekly"}});
+  Json tomorrow =
+      json_call("add_task", {{"title", "t"}, {"due", "tomorrow"}, {"repeat", "weekly"}});
   EXPECT_EQ(tomorrow["added"]["due"], "2026-03-05");
   Json plain = json_call("add_task", {{"title", "plain"}, {"list", "someday"}, {"repeat", "off"}});
   SqlValue stored = store_->conn
-                    .query_value<SqlValue>("SELECT recurrence FROM tasks WHERE id = ?1",
-                                           {plain["added"]["id"].get<std::string>()})
-                    .value();
+                        .query_value<SqlValue>("SELECT recurrence FROM tasks WHERE id = ?1",
+                                               {plain["added"]["id"].get<std::string>()})
+                        .value();
   EXPECT_TRUE(std::holds_alternative<std::monostate>(stored));  // NULL, not empty text
 }
 
@@ -189,12 +194,12 @@ TEST_F(ToolsFixture, MoveTaskByWordOrName) {
   json_call("create_project", {{"title", "Flat"}});
   EXPECT_EQ(json_call("move_task", {{"id", id}, {"to", " someday "}})["moved"]["list"], "someday");
   EXPECT_EQ(json_call("move_task", {{"id", id}, {"to", "today"}})["moved"]["today"], true);
-  EXPECT_EQ(json_call("move_task", {{"id", id}, {"to", "context"}, {"name", "errand"}})
-                ["moved"]["contexts"],
+  EXPECT_EQ(json_call("move_task",
+                      {{"id", id}, {"to", "context"}, {"name", "errand"}})["moved"]["contexts"],
             Json::array({"@errands"}));
-  EXPECT_EQ(json_call("move_task", {{"id", id}, {"to", "project"}, {"name", "FLAT"}})
-                ["moved"]["project"],
-            "Flat");
+  EXPECT_EQ(
+      json_call("move_task", {{"id", id}, {"to", "project"}, {"name", "FLAT"}})["moved"]["project"],
+      "Flat");
   EXPECT_EQ(text_call("undo"), "Undid: Move \"Fix tap\" to project \"Flat\"");
 }
 
@@ -202,8 +207,7 @@ TEST_F(ToolsFixture, ProjectNotesAreKeptAsSent) {
   std::string id = json_call("create_project", {{"title", "Flat"}, {"notes", "  "}})["project_id"];
   EXPECT_EQ(txn_count(), 1);  // blank notes are not written
   auto notes = [&] {
-    return store_->conn
-        .query_value<SqlValue>("SELECT notes FROM projects WHERE id = ?1", {id})
+    return store_->conn.query_value<SqlValue>("SELECT notes FROM projects WHERE id = ?1", {id})
         .value();
   };
   EXPECT_EQ(text_call("update_project", {{"project", id}, {"notes", "  "}}), "OK.");

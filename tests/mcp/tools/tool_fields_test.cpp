@@ -67,14 +67,14 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"kind":"absoluteMonthly","interval":1,"dayOfMonth":1})", nullptr},
         RepeatCase{R"({"repeat": "daily"})", "null", "2026-05-04",
                    R"({"kind":"daily","interval":1})", nullptr},
-        RepeatCase{R"({"repeat": {"kind": "absoluteMonthly", "interval": 1}})",
-                   R"("2026-02-14")", nullptr,
-                   R"({"kind":"absoluteMonthly","interval":1,"dayOfMonth":14})", nullptr},
-        RepeatCase{R"({"repeat": {"kind": "relativeYearly", "interval": 1,
+        RepeatCase{R"({"repeat": {"kind": "absoluteMonthly", "interval": 1}})", R"("2026-02-14")",
+                   nullptr, R"({"kind":"absoluteMonthly","interval":1,"dayOfMonth":14})", nullptr},
+        RepeatCase{
+            R"({"repeat": {"kind": "relativeYearly", "interval": 1,
                    "daysOfWeek": ["friday"], "index": "last"}})",
-                   R"("2026-11-27")", nullptr,
-                   R"({"kind":"relativeYearly","interval":1,"daysOfWeek":["friday"],"month":11,"index":"last"})",
-                   nullptr}));
+            R"("2026-11-27")", nullptr,
+            R"({"kind":"relativeYearly","interval":1,"daysOfWeek":["friday"],"month":11,"index":"last"})",
+            nullptr}));
 
 TEST(RepeatWordsTest, ValuesThatAreNoRuleAreRefusedWithTheReadersCause) {
   for (const char* value : {"true", "3", R"({"kind": "weekly"})"}) {
@@ -102,9 +102,14 @@ TEST(NameResolutionTest, ExactBeforeContainedAndUnicodeCase) {
     names[create_project(*store, title).value()] = title;
   }
   const Resolution cases[] = {
-      {"calls", "@Calls"},   {" @calls ", "@Calls"}, {"CALLS", "@Calls"},
-      {"call", "@Calls"},    {"home", "@ home"},     {"ärger", "@Ärger"},
-      {"ÄRGER", "@Ärger"},   {"x", "no context named 'x'"},
+      {"calls", "@Calls"},
+      {" @calls ", "@Calls"},
+      {"CALLS", "@Calls"},
+      {"call", "@Calls"},
+      {"home", "@ home"},
+      {"ärger", "@Ärger"},
+      {"ÄRGER", "@Ärger"},
+      {"x", "no context named 'x'"},
       {"@", "'@' matches several contexts: @ home, @Calls, @errands, @Ärger"},
   };
   for (const Resolution& c : cases) {

@@ -17,7 +17,8 @@ namespace {
 const std::string kToken = "s3cret-token-0123456789abcdef";
 const std::string kPath = "/" + kToken + "/mcp";
 
-std::string post(const std::string& target, const std::string& body, const std::string& extra = "") {
+std::string post(const std::string& target, const std::string& body,
+                 const std::string& extra = "") {
   return "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
          extra + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
@@ -28,7 +29,8 @@ std::string ok(const std::string& body) {
 }
 
 std::string bad_request(const std::string& message) {
-  std::string body = R"({"error":{"code":-32700,"message":")" + message + R"("},"id":null,"jsonrpc":"2.0"})";
+  std::string body =
+      R"({"error":{"code":-32700,"message":")" + message + R"("},"id":null,"jsonrpc":"2.0"})";
   return "HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Length: " +
          std::to_string(body.size()) + "\r\nContent-Type: application/json\r\n\r\n" + body;
 }
@@ -74,25 +76,31 @@ TEST_F(HttpTransportTest, AnswersEachRequestAsTheEndpointPromises) {
   } cases[] = {
       {"one request", post(kPath, kPing), ok(kPong)},
       {"query after the path", post(kPath + "?session=1", kPing), ok(kPong)},
-      {"a compressed answer is never sent", post(kPath, kPing, "Accept-Encoding: gzip, br\r\n"), ok(kPong)},
+      {"a compressed answer is never sent", post(kPath, kPing, "Accept-Encoding: gzip, br\r\n"),
+       ok(kPong)},
       {"notification", post(kPath, kNote), empty("202 Accepted")},
       {"null body", post(kPath, "null"), empty("202 Accepted")},
       {"batch", post(kPath, "[" + kNote + "," + kPing + "]"), ok("[" + kPong + "]")},
-      {"batch of notifications", post(kPath, "[" + kNote + "," + kNote + "]"), empty("202 Accepted")},
+      {"batch of notifications", post(kPath, "[" + kNote + "," + kNote + "]"),
+       empty("202 Accepted")},
       {"empty batch", post(kPath, "[]"), empty("202 Accepted")},
       {"tool failure",
        post(kPath, R"({"id":"c","method":"tools/call","params":{"name":"broken","arguments":{}}})"),
        ok(R"({"id":"c","jsonrpc":"2.0","result":{"content":[{"text":"broken failed: task t1 does not exist: no such row","type":"text"}],"isError":true}})")},
       {"unknown method", post(kPath, R"({"id":2,"method":"prompts/list"})"),
        ok(R"({"error":{"code":-32601,"message":"unknown method prompts/list"},"id":2,"jsonrpc":"2.0"})")},
-      {"not JSON", post(kPath, "{\"id\":1,"), bad_request("EOF while parsing an object at line 1 column 8")},
+      {"not JSON", post(kPath, "{\"id\":1,"),
+       bad_request("EOF while parsing an object at line 1 column 8")},
       {"no body", "POST " + kPath + " HTTP/1.1\r\nHost: x\r\n\r\n",
        bad_request("EOF while parsing a value at line 1 column 0")},
       {"chunked body",
-       "POST " + kPath + " HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + "18\r\n" + kPing.substr(0, 24) + "\r\n0\r\n\r\n",
+       "POST " + kPath + " HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + "18\r\n" +
+           kPing.substr(0, 24) + "\r\n0\r\n\r\n",
        bad_request("EOF while parsing a value at line 1 column 0")},
-      {"length with a plus", "POST " + kPath + " HTTP/1.1\r\ncontent-LENGTH:  +40 \r\n\r\n" + kPing, ok(kPong)},
-      {"length with letters", "POST " + kPath + " HTTP/1.1\r\nContent-Length: 40abc\r\n\r\n" + kPing,
+      {"length with a plus", "POST " + kPath + " HTTP/1.1\r\ncontent-LENGTH:  +40 \r\n\r\n" + kPing,
+       ok(kPong)},
+      {"length with letters",
+       "POST " + kPath + " HTTP/1.1\r\nContent-Length: 40abc\r\n\r\n" + kPing,
        bad_request("EOF while parsing a value at line 1 column 0")},
       {"too large", "POST " + kPath + " HTTP/1.1\r\nContent-Length: 1000001\r\n\r\n",
        empty("413 Payload Too Large")},
@@ -103,7 +111,8 @@ TEST_F(HttpTransportTest, AnswersEachRequestAsTheEndpointPromises) {
       {"wrong token", post("/s3cret-token-0123456789abcdeF/mcp", kPing), empty("404 Not Found")},
       {"shorter token", post("/s3cret-token-0123456789abcde/mcp", kPing), empty("404 Not Found")},
       {"trailing slash", post(kPath + "/", kPing), empty("404 Not Found")},
-      {"percent-encoded token", post("/s3cret%2Dtoken-0123456789abcdef/mcp", kPing), empty("404 Not Found")},
+      {"percent-encoded token", post("/s3cret%2Dtoken-0123456789abcdef/mcp", kPing),
+       empty("404 Not Found")},
       {"absolute form", post("http://127.0.0.1" + kPath, kPing), empty("404 Not Found")},
       {"two requests on one connection", post(kPath, kPing) + post(kPath, kPing), ok(kPong)},
   };
@@ -126,10 +135,11 @@ TEST_F(HttpTransportTest, ClientsThatTrickleTheirRequestsHoldUpNoOther) {
 }
 
 TEST_F(HttpTransportTest, AnAddressInUseFailsAtStart) {
-  auto second = McpHttpServer::listen(router_, HttpOptions{"127.0.0.1:" + std::to_string(server_->port()), kToken});
+  auto second = McpHttpServer::listen(
+      router_, HttpOptions{"127.0.0.1:" + std::to_string(server_->port()), kToken});
   ASSERT_FALSE(second);
-  EXPECT_EQ(second.error().full(),
-            "listening on 127.0.0.1:" + std::to_string(server_->port()) + ": Address already in use");
+  EXPECT_EQ(second.error().full(), "listening on 127.0.0.1:" + std::to_string(server_->port()) +
+                                       ": Address already in use");
 }
 
 TEST(HttpTransportStartTest, RefusesAddressesBeyondThisComputer) {

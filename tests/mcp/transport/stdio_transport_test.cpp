@@ -74,35 +74,49 @@ class StdioSession {
 
 TEST(StdioTransportTest, ScriptedSessionGetsOneReplyPerAnsweredLine) {
   StdioSession session;
-  session.send(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-03-26","capabilities":{},"clientInfo":{"name":"t","version":"1"}}})"
-               "\n");
+  session.send(
+      R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-03-26","capabilities":{},"clientInfo":{"name":"t","version":"1"}}})"
+      "\n");
   std::string init = session.receive_line();
-  EXPECT_TRUE(init.starts_with(R"({"id":0,"jsonrpc":"2.0","result":{"capabilities":{"tools":{}},"instructions":"Brindo is)"))
+  EXPECT_TRUE(init.starts_with(
+      R"({"id":0,"jsonrpc":"2.0","result":{"capabilities":{"tools":{}},"instructions":"Brindo is)"))
       << init;
-  EXPECT_TRUE(init.ends_with(R"("protocolVersion":"2025-03-26","serverInfo":{"name":"brindo","version":"0.2.112"}}})"))
+  EXPECT_TRUE(init.ends_with(
+      R"("protocolVersion":"2025-03-26","serverInfo":{"name":"brindo","version":"0.2.112"}}})"))
       << init;
 
   // Nothing comes back for blank lines and notifications: the next line answers the ping.
   session.send("\n   \t\r\n\xC2\xA0\n");
-  session.send(R"({"jsonrpc":"2.0","method":"notifications/initialized"})" "\n");
-  session.send(R"([{"id":5,"method":"ping"}])" "\n" "17\n");
-  session.send(R"({"jsonrpc":"2.0","id":1,"method":"ping"})" "\r\n");
+  session.send(R"({"jsonrpc":"2.0","method":"notifications/initialized"})"
+               "\n");
+  session.send(R"([{"id":5,"method":"ping"}])"
+               "\n"
+               "17\n");
+  session.send(R"({"jsonrpc":"2.0","id":1,"method":"ping"})"
+               "\r\n");
   EXPECT_EQ(session.receive_line(), R"({"id":1,"jsonrpc":"2.0","result":{}})");
 
-  session.send(R"({"id":2,"method":"tools/call","params":{"name":"say","arguments":{"text":"Grüße"}}})" "\n");
+  session.send(
+      R"({"id":2,"method":"tools/call","params":{"name":"say","arguments":{"text":"Grüße"}}})"
+      "\n");
   EXPECT_EQ(session.receive_line(),
-            "{\"id\":2,\"jsonrpc\":\"2.0\",\"result\":{\"content\":[{\"text\":\"Gr\xC3\xBC\xC3\x9F" "e\",\"type\":\"text\"}]}}");
-  session.send(R"({"id":3,"method":"tools/call","params":{"name":"broken"}})" "\n");
-  EXPECT_EQ(session.receive_line(),
-            R"({"id":3,"jsonrpc":"2.0","result":{"content":[{"text":"broken failed: task t1 does not exist: no such row","type":"text"}],"isError":true}})");
+            "{\"id\":2,\"jsonrpc\":\"2.0\",\"result\":{\"content\":[{\"text\":\"Gr\xC3\xBC\xC3\x9F"
+            "e\",\"type\":\"text\"}]}}");
+  session.send(R"({"id":3,"method":"tools/call","params":{"name":"broken"}})"
+               "\n");
+  EXPECT_EQ(
+      session.receive_line(),
+      R"({"id":3,"jsonrpc":"2.0","result":{"content":[{"text":"broken failed: task t1 does not exist: no such row","type":"text"}],"isError":true}})");
 
   session.send("hello\n");
-  EXPECT_EQ(session.receive_line(),
-            R"({"error":{"code":-32700,"message":"expected value at line 1 column 1"},"id":null,"jsonrpc":"2.0"})");
+  EXPECT_EQ(
+      session.receive_line(),
+      R"({"error":{"code":-32700,"message":"expected value at line 1 column 1"},"id":null,"jsonrpc":"2.0"})");
   session.send(R"({"id":4,"method":"resources/list"})");  // the last line may lack its line end
   session.close_input();
-  EXPECT_EQ(session.receive_line(),
-            R"({"error":{"code":-32601,"message":"unknown method resources/list"},"id":4,"jsonrpc":"2.0"})");
+  EXPECT_EQ(
+      session.receive_line(),
+      R"({"error":{"code":-32601,"message":"unknown method resources/list"},"id":4,"jsonrpc":"2.0"})");
   EXPECT_EQ(session.receive_line(), "(eof)");
   Status status = session.finish();
   EXPECT_TRUE(status) << status.error().full();
@@ -110,7 +124,9 @@ TEST(StdioTransportTest, ScriptedSessionGetsOneReplyPerAnsweredLine) {
 
 TEST(StdioTransportTest, ALineThatIsNotUtf8EndsTheServer) {
   StdioSession session;
-  session.send("{\"id\":1,\"method\":\"ping\"}\n{\"id\":2,\"method\":\"x\xFF\"}\n{\"id\":3,\"method\":\"ping\"}\n");
+  session.send(
+      "{\"id\":1,\"method\":\"ping\"}\n{\"id\":2,\"method\":\"x\xFF\"}\n{\"id\":3,\"method\":"
+      "\"ping\"}\n");
   EXPECT_EQ(session.receive_line(), R"({"id":1,"jsonrpc":"2.0","result":{}})");
   EXPECT_EQ(session.receive_line(), "(eof)");
   Status status = session.finish();
@@ -121,7 +137,8 @@ TEST(StdioTransportTest, ALineThatIsNotUtf8EndsTheServer) {
 TEST(StdioTransportTest, AClientThatClosedItsEndEndsTheServer) {
   StdioSession session;
   session.close_output();
-  session.send(R"({"id":1,"method":"ping"})" "\n");
+  session.send(R"({"id":1,"method":"ping"})"
+               "\n");
   Status status = session.finish();
   ASSERT_FALSE(status);
   EXPECT_EQ(status.error().full(), "writing a reply: Broken pipe");

@@ -46,15 +46,17 @@ class GraphReader : public ::testing::Test {
 
 TEST_F(GraphReader, AWholeOnlineImportSignsInPagesRetriesFallsBackAndWrites) {
   const std::string next = microsoft.origin() + "/v1.0/me/todo/lists?$skiptoken=2";
-  microsoft.script("/me/todo/lists",
-                   {{200, R"({"value":[{"id":"L1","displayName":"Groceries"}],"@odata.nextLink":")" +
-                              next + R"("})"}});
+  microsoft.script(
+      "/me/todo/lists",
+      {{200, R"({"value":[{"id":"L1","displayName":"Groceries"}],"@odata.nextLink":")" + next +
+                 R"("})"}});
   microsoft.script("/me/todo/lists?$skiptoken=2",
                    {{429, "{}", {{"Retry-After", "3"}}},
                     {200, R"({"value":[{"id":"L 2/x","displayName":"Work"}]})"}});
-  microsoft.script("/me/todo/lists/L1/tasks?$expand=checklistItems",
-                   {{200, R"({"value":[{"id":"T1","title":"Milk","status":"notStarted",)"
-                          R"("checklistItems":[{"id":"C1","displayName":"Oat","isChecked":false}]}]})"}});
+  microsoft.script(
+      "/me/todo/lists/L1/tasks?$expand=checklistItems",
+      {{200, R"({"value":[{"id":"T1","title":"Milk","status":"notStarted",)"
+             R"("checklistItems":[{"id":"C1","displayName":"Oat","isChecked":false}]}]})"}});
   // The second list's expanded request is refused: plain tasks, then checklist items per task.
   microsoft.script("/me/todo/lists/L%202%2Fx/tasks?$expand=checklistItems", {{400, "{}"}});
   microsoft.script("/me/todo/lists/L%202%2Fx/tasks",
@@ -73,19 +75,23 @@ TEST_F(GraphReader, AWholeOnlineImportSignsInPagesRetriesFallsBackAndWrites) {
   EXPECT_THAT(progress, ElementsAre("Signed in. Reading your lists...",
                                     "Reading list 1 of 2: Groceries", "Reading list 2 of 2: Work"));
   EXPECT_THAT(waits, ElementsAre(3));
-  for (const auto& authorization : microsoft.authorizations()) EXPECT_EQ(authorization, "Bearer token-1");
+  for (const auto& authorization : microsoft.authorizations())
+    EXPECT_EQ(authorization, "Bearer token-1");
 
   ASSERT_EQ(lists->size(), 2u);
   EXPECT_EQ((*lists)[0].name, "Groceries");
-  EXPECT_EQ(json_compact(Json((*lists)[0].tasks)),
-            R"([{"id":"T1","title":"Milk","status":"notStarted","checklistItems":[{"id":"C1","displayName":"Oat","isChecked":false}]}])");
+  EXPECT_EQ(
+      json_compact(Json((*lists)[0].tasks)),
+      R"([{"id":"T1","title":"Milk","status":"notStarted","checklistItems":[{"id":"C1","displayName":"Oat","isChecked":false}]}])");
   EXPECT_EQ((*lists)[1].name, "Work");
-  EXPECT_EQ(json_compact(Json((*lists)[1].tasks)),
-            R"([{"id":"T2","title":"Report","status":"completed","checklistItems":[{"id":"C2","displayName":"Draft","isChecked":true}]}])");
+  EXPECT_EQ(
+      json_compact(Json((*lists)[1].tasks)),
+      R"([{"id":"T2","title":"Report","status":"completed","checklistItems":[{"id":"C2","displayName":"Draft","isChecked":true}]}])");
 
   // The lists go through the same writer as the export folder's.
   TempStore store;
-  auto report = import_lists(*store, std::move(*lists), {}, "mstodo", "Import from Microsoft To Do");
+  auto report =
+      import_lists(*store, std::move(*lists), {}, "mstodo", "Import from Microsoft To Do");
   ASSERT_TRUE(report) << report.error().full();
   EXPECT_EQ(report->lists, 2u);
   EXPECT_EQ(report->tasks_open, 1u);
@@ -98,7 +104,8 @@ TEST_F(GraphReader, FailedAnswersHaveTheirMessages) {
     std::string message;
   };
   for (const auto& c : std::vector<Case>{
-           {{401, R"({"error":{"code":"InvalidAuthenticationToken","message":"Access token has expired or is not yet valid."}})"},
+           {{401,
+             R"({"error":{"code":"InvalidAuthenticationToken","message":"Access token has expired or is not yet valid."}})"},
             "Microsoft answered 401: Access token has expired or is not yet valid."},
            {{404, R"({"error":{"message":"x"}})"}, "Microsoft answered 404: x"},
            {{403, "forbidden"}, "Microsoft answered 403: "},
@@ -158,9 +165,8 @@ TEST_F(GraphReader, SixServerErrorsInARowGiveUpAfterTheSixthWait) {
 TEST_F(GraphReader, ANextPageElsewhereStopsTheReadWithoutSendingTheToken) {
   FakeMicrosoft elsewhere;
   elsewhere.script("/me/todo/lists", {{200, R"({"value":[{"id":"X"}]})"}});
-  microsoft.script("/me/todo/lists",
-                   {{200, R"({"value":[{"id":"L1"}],"@odata.nextLink":")" + elsewhere.origin() +
-                              R"(/v1.0/me/todo/lists"})"}});
+  microsoft.script("/me/todo/lists", {{200, R"({"value":[{"id":"L1"}],"@odata.nextLink":")" +
+                                                elsewhere.origin() + R"(/v1.0/me/todo/lists"})"}});
   auto got = get_all("/me/todo/lists");
   ASSERT_FALSE(got);
   EXPECT_EQ(got.error().message(),
@@ -169,8 +175,8 @@ TEST_F(GraphReader, ANextPageElsewhereStopsTheReadWithoutSendingTheToken) {
 }
 
 TEST_F(GraphReader, PagesWithoutValuesOrWithAnOddNextLink) {
-  microsoft.script("/me/todo/lists",
-                   {{200, R"({"@odata.nextLink":")" + microsoft.origin() + R"(/v1.0/me/todo/lists?p=2"})"}});
+  microsoft.script("/me/todo/lists", {{200, R"({"@odata.nextLink":")" + microsoft.origin() +
+                                                R"(/v1.0/me/todo/lists?p=2"})"}});
   microsoft.script("/me/todo/lists?p=2", {{200, R"({"value":[1,2],"@odata.nextLink":7})"}});
   auto got = get_all("/me/todo/lists");
   ASSERT_TRUE(got) << got.error().full();
@@ -178,8 +184,10 @@ TEST_F(GraphReader, PagesWithoutValuesOrWithAnOddNextLink) {
 }
 
 TEST_F(GraphReader, ListNamesAndIdsAsGraphGaveThem) {
-  microsoft.script("/me/todo/lists",
-                   {{200, R"({"value":[{"displayName":7},{"id":"E","displayName":""},{"id":"N","displayName":"Named"}]})"}});
+  microsoft.script(
+      "/me/todo/lists",
+      {{200,
+        R"({"value":[{"displayName":7},{"id":"E","displayName":""},{"id":"N","displayName":"Named"}]})"}});
   microsoft.script("/me/todo/lists//tasks?$expand=checklistItems", {kNoValues});
   microsoft.script("/me/todo/lists/E/tasks?$expand=checklistItems", {kNoValues});
   microsoft.script("/me/todo/lists/N/tasks?$expand=checklistItems", {kNoValues});
@@ -193,7 +201,8 @@ TEST_F(GraphReader, ListNamesAndIdsAsGraphGaveThem) {
 
 TEST_F(GraphReader, AFailedFallbackFailsTheWholeRead) {
   microsoft.script("/me/todo/lists", {{200, R"({"value":[{"id":"L","displayName":"A"}]})"}});
-  microsoft.script("/me/todo/lists/L/tasks?$expand=checklistItems", {{429, "{}", {{"Retry-After", "0"}}}});
+  microsoft.script("/me/todo/lists/L/tasks?$expand=checklistItems",
+                   {{429, "{}", {{"Retry-After", "0"}}}});
   microsoft.script("/me/todo/lists/L/tasks", {{200, R"({"value":[{"id":"T"}]})"}});
   // No checklist answer for T: Graph's 404.
   auto lists = read_mstodo_online(setup(), "token-1");

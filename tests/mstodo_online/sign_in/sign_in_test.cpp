@@ -64,8 +64,8 @@ TEST_F(SignIn, ASignInGivesTheTokenAfterAStrayRequestAndShowsTheSuccessPage) {
   ASSERT_EQ(microsoft.token_forms().size(), 1u);
   const std::regex form(
       R"(client_id=11111111-2222-3333-4444-555555555555&grant_type=authorization_code&code=code-1)"
-      R"(&redirect_uri=http%3A%2F%2Flocalhost%3A)" + parts[1].str() +
-      R"(&code_verifier=[A-Za-z0-9_-]{43}&scope=Tasks\.Read)");
+      R"(&redirect_uri=http%3A%2F%2Flocalhost%3A)" +
+      parts[1].str() + R"(&code_verifier=[A-Za-z0-9_-]{43}&scope=Tasks\.Read)");
   EXPECT_TRUE(std::regex_match(microsoft.token_forms()[0], form)) << microsoft.token_forms()[0];
 }
 
@@ -73,8 +73,9 @@ TEST_F(SignIn, AnErrorAnswerShowsTheFailurePageAndItsDecodedText) {
   auto s = setup();
   s.open_browser = [this](const std::string& url) {
     const auto at = url.find("&state=") + 7;
-    browser.before = {"GET /?code=c&error=access_denied&error_description=The+user+said+no%2B&state=" +
-                      url.substr(at, 22) + " HTTP/1.1\r\n\r\n"};
+    browser.before = {
+        "GET /?code=c&error=access_denied&error_description=The+user+said+no%2B&state=" +
+        url.substr(at, 22) + " HTTP/1.1\r\n\r\n"};
     browser.follow_redirect = false;
     browser.opener()(url);
   };
@@ -169,7 +170,8 @@ TEST_F(SignIn, AnUnreachableTokenEndpointIsReported) {
     const auto at = url.find("&state=") + 7;
     const int port = std::stoi(url.substr(url.find("localhost%3A") + 12));
     browser.before = {"GET /?code=c&state=" + url.substr(at, 22) + " HTTP/1.1\r\n\r\n"};
-    std::string page = "http://127.0.0.1:" + std::to_string(microsoft.port()) + "/none?redirect_uri=http%3A%2F%2Flocalhost%3A" + std::to_string(port);
+    std::string page = "http://127.0.0.1:" + std::to_string(microsoft.port()) +
+                       "/none?redirect_uri=http%3A%2F%2Flocalhost%3A" + std::to_string(port);
     browser.opener()(page);
   };
   auto token = sign_in(s);

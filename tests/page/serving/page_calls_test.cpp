@@ -65,7 +65,8 @@ TEST_F(PageCallsTest, TheShellCallsThePageMakesAreAnsweredFromBothWindows) {
   EXPECT_EQ(call(R"({"cmd":"plugin:window|hide","args":{"label":"capture"}})", "capture")
                 .value_or("failed"),
             Json());
-  auto files = call(R"({"cmd":"plugin:dialog|open","args":{"options":{"multiple":true,"title":"Attach files or pictures"}}})");
+  auto files = call(
+      R"({"cmd":"plugin:dialog|open","args":{"options":{"multiple":true,"title":"Attach files or pictures"}}})");
   ASSERT_TRUE(files);
   EXPECT_EQ(*files, Json::array({"/tmp/a.png"}));
   EXPECT_EQ(shell_.emitted, std::vector<std::string>{"captured null"});
@@ -74,11 +75,18 @@ TEST_F(PageCallsTest, TheShellCallsThePageMakesAreAnsweredFromBothWindows) {
 }
 
 TEST_F(PageCallsTest, EveryOtherShellCallIsRefusedWithTheAclText) {
-  const char* refused[] = {"plugin:window|show", "plugin:window|close", "plugin:window|set_title",
-                           "plugin:notification|notify", "plugin:updater|check",
-                           "plugin:autostart|enable", "plugin:global-shortcut|register",
-                           "plugin:window|set_focus", "plugin:dialog|message",
-                           "plugin:App|version", "plugin:core:window|hide", "plugin:"};
+  const char* refused[] = {"plugin:window|show",
+                           "plugin:window|close",
+                           "plugin:window|set_title",
+                           "plugin:notification|notify",
+                           "plugin:updater|check",
+                           "plugin:autostart|enable",
+                           "plugin:global-shortcut|register",
+                           "plugin:window|set_focus",
+                           "plugin:dialog|message",
+                           "plugin:App|version",
+                           "plugin:core:window|hide",
+                           "plugin:"};
   for (const char* name : refused) {
     auto answer = call(std::string(R"({"cmd":")") + name + R"(","args":{}})");
     ASSERT_FALSE(answer) << name;

@@ -23,7 +23,8 @@ class BackupThread : public ShellFixture {
 
   static std::vector<std::string> names(const fs::path& folder) {
     std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(folder))
+      out.push_back(e.path().filename().string());
     std::ranges::sort(out);
     return out;
   }

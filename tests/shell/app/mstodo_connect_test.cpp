@@ -58,10 +58,10 @@ TEST_F(MsTodoConnect, SignsInThroughTheOpenerTellsThePageAndHoldsTheListsForTheI
   EXPECT_THAT(platform.opened()[0],
               StartsWith(microsoft.endpoints().authority + "/authorize?client_id=" +
                          microsoft.endpoints().client_id + "&response_type=code"));
-  EXPECT_THAT(platform.emitted("mstodo-progress"),
-              ElementsAre(Json("Signed in. Reading your lists..."),
-                          Json("Reading list 1 of 2: Groceries"),
-                          Json("Reading list 2 of 2: Waiting for")));
+  EXPECT_THAT(
+      platform.emitted("mstodo-progress"),
+      ElementsAre(Json("Signed in. Reading your lists..."), Json("Reading list 1 of 2: Groceries"),
+                  Json("Reading list 2 of 2: Waiting for")));
 
   auto report = call("mstodo_import", Json{{"rules", Json::object()}});
   ASSERT_TRUE(report) << report.error().message();

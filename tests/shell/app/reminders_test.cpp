@@ -164,13 +164,12 @@ TEST_F(Reminders, AReminderDueWhileClosedShowsAtStart) {
 }
 
 TEST_F(Reminders, RepeatingRemindersMoveOnQuietly) {
-  std::string id = task_before_start(
-      "Stretch",
-      {{"list", "reminders"},
-       {"due", "2026-03-02"},
-       {"reminder_at", "2026-03-02T06:00:00Z"},
-       {"recurrence", R"({"kind":"daily","interval":1})"}},
-      "2026-03-05T07:00:00+00:00");
+  std::string id = task_before_start("Stretch",
+                                     {{"list", "reminders"},
+                                      {"due", "2026-03-02"},
+                                      {"reminder_at", "2026-03-02T06:00:00Z"},
+                                      {"recurrence", R"({"kind":"daily","interval":1})"}},
+                                     "2026-03-05T07:00:00+00:00");
   start();
   EXPECT_EQ(column(id, "due"), "2026-03-05");
   EXPECT_EQ(column(id, "reminder_at"), "2026-03-05T06:00:00Z");

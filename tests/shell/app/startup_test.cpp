@@ -16,9 +16,9 @@ TEST_F(Startup, RunsTheSetupStepsInOrder) {
   EXPECT_EQ(start(environment({"--hidden"})), RecordingPlatform::kStillRunning);
   EXPECT_THAT(platform.calls(),
               ElementsAre("create_window main index.html", "create_tray main",
-                          "enable_start_at_login", "hide_window main",
-                          "register_url_scheme brindo", "create_window capture index.html#capture",
-                          "register_shortcut space", "set_window_title main Brindo"));
+                          "enable_start_at_login", "hide_window main", "register_url_scheme brindo",
+                          "create_window capture index.html#capture", "register_shortcut space",
+                          "set_window_title main Brindo"));
   EXPECT_EQ(platform.start_at_login(), std::vector<std::string>{"--hidden"});
   EXPECT_TRUE(std::filesystem::exists(data_folder() / "autostart-set"));
   EXPECT_TRUE(std::filesystem::exists(default_db()));
@@ -75,15 +75,16 @@ TEST_F(Startup, ATakenShortcutIsReportedAndTheRestWorks) {
   platform.fail("register_shortcut");
   ::testing::internal::CaptureStderr();
   start();
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "capture hotkey: register_shortcut failed\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "capture hotkey: register_shortcut failed\n");
   EXPECT_EQ(platform.window("main")->title, "Brindo");
   EXPECT_TRUE(call("sidebar").has_value());
 }
 
 TEST_F(Startup, ASetupFailureEndsTheProgram) {
   auto env = environment();
-  env.data_folder = [] { return Result<std::filesystem::path>(fail("environment variable not found")); };
+  env.data_folder = [] {
+    return Result<std::filesystem::path>(fail("environment variable not found"));
+  };
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(start(env), 101);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),

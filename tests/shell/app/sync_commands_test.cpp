@@ -76,8 +76,9 @@ TEST_F(SyncCommands, AFailedRunShowsItsWholeErrorUntilSyncIsTurnedOff) {
 
 TEST_F(SyncCommands, AServerThatCannotBeAskedStillTurnsSyncOn) {
   start();
-  auto code = call("sync_enable", {{"code", std::string("brindo://sync?url=http://127.0.0.1:1/&code=") +
-                                                 "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"}});
+  auto code =
+      call("sync_enable", {{"code", std::string("brindo://sync?url=http://127.0.0.1:1/&code=") +
+                                        "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"}});
   ASSERT_TRUE(code) << code.error().message();
   EXPECT_EQ(*code, kZeroCode);
   EXPECT_EQ(meta("sync_url"), "http://127.0.0.1:1");

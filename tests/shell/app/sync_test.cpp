@@ -42,8 +42,8 @@ class WatchedSync final : public SyncBackend {
     const TimePoint at = clock_.now();
     auto report = real_.run(state, files);
     std::lock_guard lock(mutex_);
-    runs_.push_back({at, report.has_value(), report ? report->sent : 0,
-                     report ? report->applied : 0});
+    runs_.push_back(
+        {at, report.has_value(), report ? report->sent : 0, report ? report->applied : 0});
     return report;
   }
 
@@ -210,8 +210,8 @@ TEST_F(SyncLoop, WithTheServerGoneTheListenerBacksOffAndRunsComeEvery15Seconds) 
   clock.advance(120s);
 
   auto polls = polls_since(stopped);
-  auto failed = std::find_if(polls.begin(), polls.end(),
-                             [](const auto& p) { return p.outcome == "failed"; });
+  auto failed =
+      std::find_if(polls.begin(), polls.end(), [](const auto& p) { return p.outcome == "failed"; });
   ASSERT_NE(failed, polls.end());
   const TimePoint down = failed->at;
   std::vector<milliseconds> pauses;

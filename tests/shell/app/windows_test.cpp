@@ -96,12 +96,11 @@ TEST(Badge, TooltipAndOverlayFollowTheCount) {
     std::optional<std::uint32_t> overlay_edge;
     const char* tooltip;
   };
-  for (const Case& c : {Case{5, 24, 2304, 24, "Brindo: 5 on Today"},
-                        Case{5, 24, 2300, std::nullopt, "Brindo: 5 on Today"},
-                        Case{5, 8, 1024, 16, "Brindo: 5 on Today"},
-                        Case{5, 200, 16384, 64, "Brindo: 5 on Today"},
-                        Case{0, 24, 2304, std::nullopt, "Brindo"},
-                        Case{-1, 24, 2304, std::nullopt, "Brindo"}}) {
+  for (const Case& c :
+       {Case{5, 24, 2304, 24, "Brindo: 5 on Today"},
+        Case{5, 24, 2300, std::nullopt, "Brindo: 5 on Today"},
+        Case{5, 8, 1024, 16, "Brindo: 5 on Today"}, Case{5, 200, 16384, 64, "Brindo: 5 on Today"},
+        Case{0, 24, 2304, std::nullopt, "Brindo"}, Case{-1, 24, 2304, std::nullopt, "Brindo"}}) {
     SCOPED_TRACE(c.count);
     SCOPED_TRACE(c.overlay_bytes);
     ASSERT_TRUE(apply_badge(platform, c.count, c.size,
@@ -168,10 +167,12 @@ TEST_F(Windows, TheBadgeFollowsACaptureAndACompletion) {
   EXPECT_EQ(platform.tray_tooltip(), "Brindo");
   EXPECT_FALSE(platform.badge()->overlay);
 
-  auto bad = call("set_badge", {{"count", 1}, {"size", -1}, {"overlay", Json::array()},
-                                {"corner", Json::array()}});
+  auto bad =
+      call("set_badge",
+           {{"count", 1}, {"size", -1}, {"overlay", Json::array()}, {"corner", Json::array()}});
   ASSERT_FALSE(bad);
-  EXPECT_THAT(bad.error().message(), ::testing::HasSubstr("invalid args `size` for command `set_badge`"));
+  EXPECT_THAT(bad.error().message(),
+              ::testing::HasSubstr("invalid args `size` for command `set_badge`"));
 }
 
 }  // namespace

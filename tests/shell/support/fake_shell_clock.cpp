@@ -111,9 +111,8 @@ void FakeShellClock::wait_locked(std::unique_lock<std::mutex>& lock, TimePoint d
   if (counted) --running_;
   waiters_.insert(&waiter);
   changed_.notify_all();
-  changed_.wait(lock, [&] {
-    return stopping_ || now_ >= deadline || (count != nullptr && *count > 0);
-  });
+  changed_.wait(lock,
+                [&] { return stopping_ || now_ >= deadline || (count != nullptr && *count > 0); });
   waiters_.erase(&waiter);
   if (counted) ++running_;
   changed_.notify_all();

@@ -139,8 +139,7 @@ Status RecordingPlatform::register_shortcut(const Shortcut& shortcut) {
 
 Status RecordingPlatform::show_notification(Notification notification) {
   std::lock_guard lock(mutex_);
-  BRINDO_TRY(check("show_notification",
-                   "notify " + notification.tag + " " + notification.title));
+  BRINDO_TRY(check("show_notification", "notify " + notification.tag + " " + notification.title));
   notifications_.push_back(notification);
   if (!notification.tag.empty()) {
     std::erase_if(on_screen_, [&](const Notification& n) {
@@ -250,9 +249,7 @@ void RecordingPlatform::window_destroyed(std::string_view label) {
 
 void RecordingPlatform::tray_menu(std::string_view id) { hooks_of(hooks_).on_tray_menu(id); }
 
-void RecordingPlatform::tray_pointer(TrayPointer event) {
-  hooks_of(hooks_).on_tray_pointer(event);
-}
+void RecordingPlatform::tray_pointer(TrayPointer event) { hooks_of(hooks_).on_tray_pointer(event); }
 
 void RecordingPlatform::shortcut(const Shortcut& shortcut, bool pressed) {
   hooks_of(hooks_).on_shortcut(shortcut, pressed);

@@ -39,7 +39,8 @@ class RecordingBackups final : public Backups {
   std::vector<Status> backup_all(Store&, const std::vector<std::filesystem::path>& folders,
                                  std::uint64_t keep, std::string_view date) override {
     std::lock_guard lock(mutex_);
-    for (const auto& f : folders) calls_.push_back(f.string() + " " + std::to_string(keep) + " " + std::string(date));
+    for (const auto& f : folders)
+      calls_.push_back(f.string() + " " + std::to_string(keep) + " " + std::string(date));
     return std::vector<Status>(folders.size());
   }
   std::vector<std::string> calls() const {

@@ -1,5 +1,5 @@
-#include <httplib.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -106,7 +106,8 @@ TEST_F(LoopbackServer, TheDeadlineCoversTheWholeExchange) {
                                   make_curl_transport(std::chrono::milliseconds(800)));
   auto changed = wait_for_changes(client, 0, {});
   ASSERT_FALSE(changed);
-  EXPECT_TRUE(changed.error().full().starts_with("Cannot reach the sync server (")) << changed.error().full();
+  EXPECT_TRUE(changed.error().full().starts_with("Cannot reach the sync server ("))
+      << changed.error().full();
 }
 
 TEST(CurlTransport, RefusedConnectionIsATransportFailure) {
@@ -123,13 +124,15 @@ TEST(CurlTransport, RefusedConnectionIsATransportFailure) {
   SyncClient client = sync_client("http://127.0.0.1:" + std::to_string(port), counting_key(), "d");
   auto pulled = pull_account(client, 0);
   ASSERT_FALSE(pulled);
-  EXPECT_TRUE(pulled.error().full().starts_with("Cannot reach the sync server (")) << pulled.error().full();
+  EXPECT_TRUE(pulled.error().full().starts_with("Cannot reach the sync server ("))
+      << pulled.error().full();
   ::close(sock);
 
   SyncClient malformed = sync_client("https://", counting_key(), "d");
   auto bad = pull_account(malformed, 0);
   ASSERT_FALSE(bad);
-  EXPECT_TRUE(bad.error().full().starts_with("Cannot reach the sync server (")) << bad.error().full();
+  EXPECT_TRUE(bad.error().full().starts_with("Cannot reach the sync server ("))
+      << bad.error().full();
 }
 
 }  // namespace

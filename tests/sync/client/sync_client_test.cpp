@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "support/fake_http_transport.h"
-#include "support/sync_test_keys.h"
 #include "support/result_asserts.h"
+#include "support/sync_test_keys.h"
 #include "sync/share_requests.h"
 
 namespace brindo {
@@ -111,7 +111,8 @@ TEST_F(SyncClientTest, FailuresBecomeTheUsersMessages) {
   fake->fail_transport("Could not resolve host: sync.test");
   auto pulled = pull_account(client, 0);
   ASSERT_FALSE(pulled);
-  EXPECT_EQ(pulled.error().full(), "Cannot reach the sync server (Could not resolve host: sync.test)");
+  EXPECT_EQ(pulled.error().full(),
+            "Cannot reach the sync server (Could not resolve host: sync.test)");
 }
 
 TEST_F(SyncClientTest, AccountPullReadsItems) {
@@ -199,7 +200,8 @@ TEST_F(SyncClientTest, AccountFilePushFullOnlyWhenTheBodySaysSo) {
   fake->reply(507, R"({"error":"disk broken"})");
   EXPECT_EQ(push_account_file(client, {}).error().full(), "disk broken");
   fake->reply(507, "Insufficient Storage");
-  EXPECT_EQ(push_account_file(client, {}).error().full(), "Sync server error 507: Insufficient Storage");
+  EXPECT_EQ(push_account_file(client, {}).error().full(),
+            "Sync server error 507: Insufficient Storage");
   fake->reply(200, R"({"seq":12})");
   auto sent = push_account_file(client, {});
   ASSERT_TRUE(sent);
@@ -228,15 +230,16 @@ TEST_F(SyncClientTest, SpacePushOutcomes) {
   fake->reply(200, "not read");
   EXPECT_EQ(ASSERT_VALUE(push_space_file(client, "s", {})), SpaceFilePushOutcome::Sent);
   fake->reply(401);
-  EXPECT_EQ(push_space_file(client, "s", {}).error().full(), "The sync server refused this sync code");
+  EXPECT_EQ(push_space_file(client, "s", {}).error().full(),
+            "The sync server refused this sync code");
 }
 
 TEST_F(SyncClientTest, LongPollReadsChanged) {
   struct Case {
     const char* body;
     bool changed;
-  } cases[] = {{R"({"changed":true})", true}, {R"({"changed":false})", false}, {"{}", false},
-               {R"({"changed":"true"})", false}, {R"({"changed":1})", false}, {"[]", false}};
+  } cases[] = {{R"({"changed":true})", true},    {R"({"changed":false})", false}, {"{}", false},
+               {R"({"changed":"true"})", false}, {R"({"changed":1})", false},     {"[]", false}};
   for (const Case& c : cases) {
     fake->reply(200, c.body);
     auto changed = wait_for_changes(client, 5, {});
@@ -267,12 +270,13 @@ TEST(CheckSyncCode, ProbesTheAccount) {
 }
 
 TEST(ServerAddress, PlainHttpOnlyForThisComputer) {
-  for (const char* url : {"https://sync.test", "HTTPS://Sync.Test:8443/base", "http://127.0.0.1:8080",
-                          "http://127.1.2.3", "http://localhost:9000/", "http://[::1]:80",
-                          "http://LOCALHOST", "sync.test/base"})
+  for (const char* url : {"https://sync.test", "HTTPS://Sync.Test:8443/base",
+                          "http://127.0.0.1:8080", "http://127.1.2.3", "http://localhost:9000/",
+                          "http://[::1]:80", "http://LOCALHOST", "sync.test/base"})
     EXPECT_FALSE(insecure_server_error(url)) << url;
-  for (const char* url : {"http://sync.test", "HTTP://example.com:80", "http://127.0.0.1@evil.test/",
-                          "http://127.0.0.1.evil.test", "http://10.0.0.1"})
+  for (const char* url :
+       {"http://sync.test", "HTTP://example.com:80", "http://127.0.0.1@evil.test/",
+        "http://127.0.0.1.evil.test", "http://10.0.0.1"})
     EXPECT_TRUE(insecure_server_error(url)) << url;
 
   auto fake = std::make_shared<testing::FakeHttpTransport>();

@@ -163,12 +163,15 @@ TEST(Envelope, RefusesABombPastSixtyFourMebibytes) {
 TEST(Envelope, PlaintextThatIsNotDeflateStopsAtTheDecompressor) {
   // Authentic envelopes (made with the same Python tool) whose plaintexts are the bytes
   // ff ff ff ff (not DEFLATE) and 8b 8e (a stream cut short).
-  auto corrupt = open_envelope(counting_key(),
-      from_hex("404142434445464748494a4b4c4d4e4f5051525354555657da218967186d343c2b195c67bda65f770a8165b7"));
+  auto corrupt =
+      open_envelope(counting_key(), from_hex("404142434445464748494a4b4c4d4e4f5051525354555657da218"
+                                             "967186d343c2b195c67bda65f770a8165b7"));
   ASSERT_FALSE(corrupt);
   EXPECT_EQ(corrupt.error().full(), "corrupt deflate stream");
-  auto cut = open_envelope(counting_key(),
-      from_hex("404142434445464748494a4b4c4d4e4f5051525354555657ae5001d4b9178f1b6a67d20ec89db5452c35"));
+  auto cut = open_envelope(
+      counting_key(),
+      from_hex(
+          "404142434445464748494a4b4c4d4e4f5051525354555657ae5001d4b9178f1b6a67d20ec89db5452c35"));
   ASSERT_FALSE(cut);
   EXPECT_EQ(cut.error().full(), "incomplete deflate stream");
 }

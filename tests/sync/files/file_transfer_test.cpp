@@ -5,10 +5,10 @@
 
 #include <fstream>
 
+#include "core/base/base64.h"
 #include "core/store/txn.h"
 #include "support/temp_dir.h"
 #include "support/temp_store.h"
-#include "core/base/base64.h"
 
 namespace brindo {
 namespace {
@@ -33,8 +33,8 @@ TEST(UploadsPaused, LastsADayFromTheFullAnswer) {
 
 TEST(WritePulledFile, RefusesPathsThatLeaveTheFolder) {
   testing::TempDir dir;
-  for (const char* path : {"", "/abs", "a/", "a//b", "./x", "a/../b", "..\\x", "c:/x", "a/b:s",
-                           "a/.."}) {
+  for (const char* path :
+       {"", "/abs", "a/", "a//b", "./x", "a/../b", "..\\x", "c:/x", "a/b:s", "a/.."}) {
     const auto r = write_pulled_file(dir.path(), FileBlob{"id", path, "eA=="});
     ASSERT_FALSE(r) << path;
     EXPECT_EQ(r.error().message(), "bad file path from sync") << path;
@@ -45,7 +45,8 @@ TEST(WritePulledFile, RefusesPathsThatLeaveTheFolder) {
 TEST(WritePulledFile, WritesThroughAPartialFileAndLeavesWhatIsThere) {
   testing::TempDir dir;
   const fs::path folder = dir / "files";
-  ASSERT_TRUE(write_pulled_file(folder, FileBlob{"id", "f1\\photo.jpg", base64_encode(to_bytes("jpg"))}));
+  ASSERT_TRUE(
+      write_pulled_file(folder, FileBlob{"id", "f1\\photo.jpg", base64_encode(to_bytes("jpg"))}));
   EXPECT_EQ(read_file(folder / "f1" / "photo.jpg"), "jpg");
   EXPECT_FALSE(fs::exists(folder / "f1" / "photo.partial"));
   EXPECT_EQ(fs::status(folder / "f1" / "photo.jpg").permissions(),
@@ -79,8 +80,8 @@ TEST(SendAttachmentFile, OnlyARegularFileReachedWithoutALinkIsSent) {
   };
   const SyncKey key{};
   auto send = [&](const std::string& path) {
-    return send_attachment_file(UploadCandidate{"id", path, folder / "f1" / fs::path(path).filename()},
-                                key, push);
+    return send_attachment_file(
+        UploadCandidate{"id", path, folder / "f1" / fs::path(path).filename()}, key, push);
   };
   EXPECT_EQ(send("f1/a.txt"), FileSendOutcome::Sent);
   EXPECT_EQ(send("f1/link.txt"), FileSendOutcome::Missing);

@@ -5,9 +5,9 @@
 
 #include <fstream>
 
+#include "core/base/base64.h"
 #include "support/fsync_probe.h"
 #include "support/temp_dir.h"
-#include "core/base/base64.h"
 #include "sync/file_transfer.h"
 
 namespace brindo {

@@ -20,7 +20,8 @@ constexpr const char* kCountingCode =
 TEST(SyncKey, KnownAnswers) {
   const SyncKey key = counting_key();
   EXPECT_EQ(format_sync_code(key), kCountingCode);
-  EXPECT_EQ(compact_sync_code(kCountingCode), "AAAQEAYEAUDAOCAJBIFQYDIOB4IBCEQTCQKRMFYYDENBWHA5DYPQ");
+  EXPECT_EQ(compact_sync_code(kCountingCode),
+            "AAAQEAYEAUDAOCAJBIFQYDIOB4IBCEQTCQKRMFYYDENBWHA5DYPQ");
   EXPECT_EQ(account_id(key), "9d3bb573dd279e429b3c5aed87d51b8f");
   EXPECT_EQ(auth_token(key), "24cc5e07420de28fa8ac6aa1c242b282e36bbdf8817fe6888ade0b0b5797312e");
   EXPECT_EQ(person_id(key), "6626627d");

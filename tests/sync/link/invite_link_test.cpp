@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/base/base64.h"
 #include "support/fake_http_transport.h"
 #include "support/sync_test_keys.h"
-#include "core/base/base64.h"
 #include "sync/envelope.h"
 
 namespace brindo {
@@ -24,7 +24,8 @@ TEST(InviteLink, MakesAndReadsLinks) {
       {link, "tok12345"},
       {"  tok12345." + std::string(kCompact) + "\n", "tok12345"},
       {"https://x/#a#b.c#tok.en.12345678." + std::string(kCompact), "tok.en.12345678"},
-      {"#" + std::string(64, 't') + ".aaaq-eaye-auda-ocaj-bifq-ydio-b4ib-ceqt-cqkr-mfyy-denb-wha5-dypq",
+      {"#" + std::string(64, 't') +
+           ".aaaq-eaye-auda-ocaj-bifq-ydio-b4ib-ceqt-cqkr-mfyy-denb-wha5-dypq",
        std::string(64, 't')},
   };
   for (const Case& c : cases) {
@@ -48,7 +49,8 @@ TEST(InviteLink, RefusesPartsOfLinks) {
 }
 
 TEST(InviteLink, PeekOpensTheSealedInvite) {
-  const InviteInfo info{format_sync_code(counting_key()), "https://s.example", "p1", "Garden", "Ann"};
+  const InviteInfo info{format_sync_code(counting_key()), "https://s.example", "p1", "Garden",
+                        "Ann"};
   SyncKey invite_key = counting_key();
   invite_key[0] = 0xAA;
   auto sealed = seal_envelope(invite_key, serialize_invite_info(info));
@@ -56,7 +58,8 @@ TEST(InviteLink, PeekOpensTheSealedInvite) {
   const std::string link = make_invite_link("tok12345", invite_key);
 
   auto fake = std::make_shared<testing::FakeHttpTransport>();
-  fake->reply(200, R"({"wrapped":")" + base64_encode(*sealed) + R"(","used":false,"expired":true})");
+  fake->reply(200,
+              R"({"wrapped":")" + base64_encode(*sealed) + R"(","used":false,"expired":true})");
   auto peeked = peek_invite("https://s.example/", link, fake);
   ASSERT_TRUE(peeked) << peeked.error().full();
   EXPECT_EQ(peeked->info.k, info.k);
@@ -81,8 +84,9 @@ TEST(InviteLink, PeekOpensTheSealedInvite) {
   EXPECT_EQ(unread.error().full(), "missing field `url` at line 1 column 9");
 
   const std::size_t sent = fake->requests.size();
-  EXPECT_EQ(peek_invite("https://s.example", "#short." + std::string(kCompact), fake).error().full(),
-            kNotWhole);
+  EXPECT_EQ(
+      peek_invite("https://s.example", "#short." + std::string(kCompact), fake).error().full(),
+      kNotWhole);
   EXPECT_EQ(fake->requests.size(), sent);
 }
 

@@ -70,9 +70,9 @@ TEST(SyncLink, LinkRoundTrip) {
 
 // The dark modules of a drawn symbol, read back from the SVG's squares.
 struct DrawnSymbol {
-  int picture = 0;  // pixels per side
-  int scale = 0;    // pixels per module
-  int size = 0;     // modules per side, quiet zone excluded
+  int picture = 0;                     // pixels per side
+  int scale = 0;                       // pixels per module
+  int size = 0;                        // modules per side, quiet zone excluded
   std::set<std::pair<int, int>> dark;  // (x, y) in modules, quiet zone excluded
   bool at(int x, int y) const { return dark.count({x, y}) > 0; }
 };
@@ -80,7 +80,8 @@ struct DrawnSymbol {
 DrawnSymbol read_svg(const std::string& svg) {
   DrawnSymbol s;
   std::smatch m;
-  EXPECT_TRUE(std::regex_search(svg, m, std::regex(R"re(width="(\d+)" height="(\d+)" viewBox="0 0 (\d+) (\d+)")re")));
+  EXPECT_TRUE(std::regex_search(
+      svg, m, std::regex(R"re(width="(\d+)" height="(\d+)" viewBox="0 0 (\d+) (\d+)")re")));
   s.picture = std::stoi(m[1]);
   EXPECT_EQ(m[2], m[1]);
   EXPECT_EQ(m[3], m[1]);
@@ -91,7 +92,8 @@ DrawnSymbol read_svg(const std::string& svg) {
             std::string::npos);
   EXPECT_NE(svg.find("<path fill=\"#000\""), std::string::npos);
   const std::regex square(R"(M(\d+) (\d+)h(\d+)v(\d+)h-(\d+)z)");
-  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), square); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), square); it != std::sregex_iterator();
+       ++it) {
     const int step = std::stoi((*it)[3]);
     if (s.scale == 0) s.scale = step;
     EXPECT_EQ(step, s.scale);

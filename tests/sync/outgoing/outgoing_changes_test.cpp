@@ -11,7 +11,8 @@ namespace {
 // "e i f v" of each change, for one-line comparisons.
 std::vector<std::string> brief(const std::vector<RemoteChange>& changes) {
   std::vector<std::string> out;
-  for (const auto& c : changes) out.push_back(c.e + " " + c.i + " " + c.f + " " + json_compact(c.v));
+  for (const auto& c : changes)
+    out.push_back(c.e + " " + c.i + " " + c.f + " " + json_compact(c.v));
   return out;
 }
 
@@ -47,8 +48,7 @@ TEST_F(OutgoingTest, TheAccountGetsTheNewestUnsyncedChangeOfEveryField) {
   write(EntityKind::Context, "c1", {{"name", "one"}, {"created_at", "2026-01-01T00:00:00Z"}});
   write(EntityKind::Context, "c1", {{"name", "two"}});
   write(EntityKind::Context, "c1", {{"name", "three"}}, TxnKind::Space);
-  ASSERT_TRUE(db().conn.execute(
-      "UPDATE changes SET new = 'not json' WHERE field = 'created_at'"));
+  ASSERT_TRUE(db().conn.execute("UPDATE changes SET new = 'not json' WHERE field = 'created_at'"));
   const auto out = collect();
   EXPECT_EQ(out.max_seq, max_seq());
   EXPECT_EQ(brief(out.account),
@@ -67,7 +67,8 @@ class ShareBatchTest : public OutgoingTest {
  protected:
   void SetUp() override {
     write(EntityKind::Project, "p1", {{"title", "Shared"}, {"sort", 3}});
-    write(EntityKind::Task, "t1", {{"title", "Task"}, {"project_id", "p1"}, {"my_day", "2026-01-01"}});
+    write(EntityKind::Task, "t1",
+          {{"title", "Task"}, {"project_id", "p1"}, {"my_day", "2026-01-01"}});
     write(EntityKind::Step, "s1", {{"task_id", "t1"}, {"title", "Step"}});
     write(EntityKind::Area, "ar", {{"title", "Not shared"}});
     write(EntityKind::Share, "space1", {{"project_id", "p1"}, {"space_key", "k"}});
@@ -79,7 +80,8 @@ TEST_F(ShareBatchTest, ANewShareSendsItsProjectWholeWithoutPrivateFields) {
   ASSERT_EQ(out.shares.size(), 1u);
   const ShareBatch& batch = out.shares[0];
   EXPECT_EQ(batch.space, "space1");
-  EXPECT_EQ(batch.entering, (std::vector<RowKey>{{"project", "p1"}, {"step", "s1"}, {"task", "t1"}}));
+  EXPECT_EQ(batch.entering,
+            (std::vector<RowKey>{{"project", "p1"}, {"step", "s1"}, {"task", "t1"}}));
   EXPECT_TRUE(batch.leaving.empty());
   EXPECT_EQ(brief(batch.changes),
             (std::vector<std::string>{
@@ -111,18 +113,18 @@ TEST_F(ShareBatchTest, RowsThatLeaveTheProjectGoOutWithIncreasingClocks) {
   ASSERT_EQ(out.shares.size(), 1u);
   const ShareBatch& batch = out.shares[0];
   EXPECT_EQ(batch.leaving, (std::vector<RowKey>{{"step", "s1"}, {"task", "t1"}}));
-  EXPECT_EQ(brief(batch.changes), (std::vector<std::string>{"step s1 _out \"abcd1234\"",
-                                                             "task t1 _out \"abcd1234\""}));
+  EXPECT_EQ(brief(batch.changes),
+            (std::vector<std::string>{"step s1 _out \"abcd1234\"", "task t1 _out \"abcd1234\""}));
   EXPECT_LT(batch.changes[0].h, batch.changes[1].h);
   EXPECT_EQ(batch.changes[1].d, db().device_id);
   mark(out);
-  EXPECT_EQ(db().conn.query_column<std::string>("SELECT entity FROM space_rows ORDER BY entity").value(),
-            std::vector<std::string>{"project"});
+  EXPECT_EQ(
+      db().conn.query_column<std::string>("SELECT entity FROM space_rows ORDER BY entity").value(),
+      std::vector<std::string>{"project"});
 
   // Back in the project: the task and its step enter again, whole.
   write(EntityKind::Task, "t1", {{"project_id", "p1"}});
-  EXPECT_EQ(collect().shares.at(0).entering,
-            (std::vector<RowKey>{{"step", "s1"}, {"task", "t1"}}));
+  EXPECT_EQ(collect().shares.at(0).entering, (std::vector<RowKey>{{"step", "s1"}, {"task", "t1"}}));
 }
 
 }  // namespace

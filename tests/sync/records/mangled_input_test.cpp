@@ -19,9 +19,15 @@ std::string mangle(std::string text, std::mt19937& rng) {
   for (int e = 0; e < edits && !text.empty(); ++e) {
     const std::size_t at = rng() % text.size();
     switch (rng() % 3) {
-      case 0: text[at] = static_cast<char>(rng() % 256); break;
-      case 1: text.erase(at, 1 + rng() % 8); break;
-      default: text.insert(at, 1, "[]{}\",:\\0e-"[rng() % 11]); break;
+      case 0:
+        text[at] = static_cast<char>(rng() % 256);
+        break;
+      case 1:
+        text.erase(at, 1 + rng() % 8);
+        break;
+      default:
+        text.insert(at, 1, "[]{}\",:\\0e-"[rng() % 11]);
+        break;
     }
   }
   return text;

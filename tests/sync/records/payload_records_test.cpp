@@ -5,7 +5,8 @@
 namespace brindo {
 namespace {
 
-constexpr std::string_view kChange = R"({"h":"0001700000000-00000-abcd1234","d":"abcd1234","e":"task","i":"t1","f":"title","v":"Buy milk"})";
+constexpr std::string_view kChange =
+    R"({"h":"0001700000000-00000-abcd1234","d":"abcd1234","e":"task","i":"t1","f":"title","v":"Buy milk"})";
 
 TEST(ChangeBatch, WritesCompactJsonInDeclaredOrder) {
   std::vector<RemoteChange> changes = {
@@ -13,10 +14,11 @@ TEST(ChangeBatch, WritesCompactJsonInDeclaredOrder) {
       {"0001700000000-00001-abcd1234", "abcd1234", "task", "t1", "notes", Json(nullptr)},
       {"h", "d", "e", "i", "f", Json::parse(R"({"b":[1,2.5,"\"é/"],"a":true})")},
   };
-  EXPECT_EQ(change_batch_json(changes),
-            "[" + std::string(kChange) +
-                R"(,{"h":"0001700000000-00001-abcd1234","d":"abcd1234","e":"task","i":"t1","f":"notes","v":null})"
-                R"(,{"h":"h","d":"d","e":"e","i":"i","f":"f","v":{"b":[1,2.5,"\"é/"],"a":true}}])");
+  EXPECT_EQ(
+      change_batch_json(changes),
+      "[" + std::string(kChange) +
+          R"(,{"h":"0001700000000-00001-abcd1234","d":"abcd1234","e":"task","i":"t1","f":"notes","v":null})"
+          R"(,{"h":"h","d":"d","e":"e","i":"i","f":"f","v":{"b":[1,2.5,"\"é/"],"a":true}}])");
   EXPECT_EQ(change_batch_json({}), "[]");
   auto back = read_change_batch(to_bytes(change_batch_json(changes)));
   ASSERT_TRUE(back) << back.error().full();
@@ -67,16 +69,25 @@ TEST(ChangeBatch, ReadErrors) {
       {"empty", "", "EOF while parsing a value at line 1 column 0"},
       {"not an array", R"({"h":"c"})", "invalid type: map, expected a sequence at line 1 column 0"},
       {"a string", R"("x")", "invalid type: string \"x\", expected a sequence at line 1 column 3"},
-      {"element not an object", R"([1])", "invalid type: integer `1`, expected struct RemoteChange at line 1 column 2"},
-      {"missing v", R"([{"h":"c","d":"d","e":"e","i":"i","f":"f"}])", "missing field `v` at line 1 column 42"},
-      {"missing h and v", R"([{"d":"d","e":"e","i":"i","f":"f"}])", "missing field `h` at line 1 column 34"},
-      {"duplicate h", R"([{"h":"c","h":"c","d":"d","e":"e","i":"i","f":"f","v":1}])", "duplicate field `h` at line 1 column 13"},
-      {"h a number", R"([{"h":5,"d":"d","e":"e","i":"i","f":"f","v":1}])", "invalid type: integer `5`, expected a string at line 1 column 7"},
-      {"h null", R"([{"h":null,"d":"d","e":"e","i":"i","f":"f","v":1}])", "invalid type: null, expected a string at line 1 column 10"},
-      {"key in other case", R"([{"H":"c","d":"d","e":"e","i":"i","f":"f","v":1}])", "missing field `h` at line 1 column 48"},
-      {"one good, one bad", "[" + std::string(kChange) + ",{}]", "missing field `h` at line 1 column " + std::to_string(kChange.size() + 4)},
+      {"element not an object", R"([1])",
+       "invalid type: integer `1`, expected struct RemoteChange at line 1 column 2"},
+      {"missing v", R"([{"h":"c","d":"d","e":"e","i":"i","f":"f"}])",
+       "missing field `v` at line 1 column 42"},
+      {"missing h and v", R"([{"d":"d","e":"e","i":"i","f":"f"}])",
+       "missing field `h` at line 1 column 34"},
+      {"duplicate h", R"([{"h":"c","h":"c","d":"d","e":"e","i":"i","f":"f","v":1}])",
+       "duplicate field `h` at line 1 column 13"},
+      {"h a number", R"([{"h":5,"d":"d","e":"e","i":"i","f":"f","v":1}])",
+       "invalid type: integer `5`, expected a string at line 1 column 7"},
+      {"h null", R"([{"h":null,"d":"d","e":"e","i":"i","f":"f","v":1}])",
+       "invalid type: null, expected a string at line 1 column 10"},
+      {"key in other case", R"([{"H":"c","d":"d","e":"e","i":"i","f":"f","v":1}])",
+       "missing field `h` at line 1 column 48"},
+      {"one good, one bad", "[" + std::string(kChange) + ",{}]",
+       "missing field `h` at line 1 column " + std::to_string(kChange.size() + 4)},
       {"trailing", "[] x", "trailing characters at line 1 column 4"},
-      {"second line", "[\n  {\"h\": 1}]", "invalid type: integer `1`, expected a string at line 2 column 9"},
+      {"second line", "[\n  {\"h\": 1}]",
+       "invalid type: integer `1`, expected a string at line 2 column 9"},
       {"too deep", too_deep_in_v, "recursion limit exceeded at line 1 column 172"},
       {"starts with a space", " []x", "trailing characters at line 1 column 4"},
   };
@@ -89,8 +100,10 @@ TEST(ChangeBatch, ReadErrors) {
 
 TEST(FileBlob, WritesAndReads) {
   const FileBlob blob{"f1", "u/a b.txt", "aGk="};
-  EXPECT_EQ(as_text(serialize_file_blob(blob)), R"({"file":"f1","path":"u/a b.txt","data":"aGk="})");
-  auto back = read_file_blob(to_bytes(R"({"data":"aGk=","path":"u/a b.txt","file":"f1","size":3})" "\n"));
+  EXPECT_EQ(as_text(serialize_file_blob(blob)),
+            R"({"file":"f1","path":"u/a b.txt","data":"aGk="})");
+  auto back = read_file_blob(to_bytes(R"({"data":"aGk=","path":"u/a b.txt","file":"f1","size":3})"
+                                      "\n"));
   ASSERT_TRUE(back) << back.error().full();
   EXPECT_EQ(back->file, "f1");
   EXPECT_EQ(back->path, "u/a b.txt");
@@ -98,10 +111,13 @@ TEST(FileBlob, WritesAndReads) {
 
   const ReadCase cases[] = {
       {"empty", "", "EOF while parsing a value at line 1 column 0"},
-      {"a batch with a blank first", " []", "invalid type: sequence, expected struct FileBlob at line 1 column 1"},
+      {"a batch with a blank first", " []",
+       "invalid type: sequence, expected struct FileBlob at line 1 column 1"},
       {"missing data", R"({"file":"f","path":"p"})", "missing field `data` at line 1 column 23"},
-      {"data a number", R"({"file":"f","path":"p","data":3})", "invalid type: integer `3`, expected a string at line 1 column 31"},
-      {"trailing", R"({"file":"f","path":"p","data":""}.)", "trailing characters at line 1 column 34"},
+      {"data a number", R"({"file":"f","path":"p","data":3})",
+       "invalid type: integer `3`, expected a string at line 1 column 31"},
+      {"trailing", R"({"file":"f","path":"p","data":""}.)",
+       "trailing characters at line 1 column 34"},
   };
   for (const ReadCase& c : cases) {
     auto read = read_file_blob(to_bytes(c.payload));
@@ -124,12 +140,12 @@ TEST(InviteInfo, CutsTitleAndNameByCharacters) {
   const std::string name(150, 'n');
   const InviteInfo info{"KEY", "https://s", "p1", title, name};
   const std::string text(as_text(serialize_invite_info(info)));
-  EXPECT_EQ(text, R"({"k":"KEY","url":"https://s","project":"p1","title":")" + title.substr(0, 400) +
-                      R"(","from":")" + name.substr(0, 100) + R"("})");
+  EXPECT_EQ(text, R"({"k":"KEY","url":"https://s","project":"p1","title":")" +
+                      title.substr(0, 400) + R"(","from":")" + name.substr(0, 100) + R"("})");
 
   const std::string long_title(300, 't');
-  auto back = read_invite_info(to_bytes(R"({"k":"K","url":"u","project":"p","title":")" + long_title +
-                                        R"(","from":"f"})"));
+  auto back = read_invite_info(
+      to_bytes(R"({"k":"K","url":"u","project":"p","title":")" + long_title + R"(","from":"f"})"));
   ASSERT_TRUE(back) << back.error().full();
   EXPECT_EQ(back->title, long_title);
 
@@ -138,7 +154,8 @@ TEST(InviteInfo, CutsTitleAndNameByCharacters) {
   EXPECT_EQ(missing.error().full(), "missing field `from` at line 1 column 45");
   auto list = read_invite_info(to_bytes("[]"));
   ASSERT_FALSE(list);
-  EXPECT_EQ(list.error().full(), "invalid type: sequence, expected struct InviteInfo at line 1 column 0");
+  EXPECT_EQ(list.error().full(),
+            "invalid type: sequence, expected struct InviteInfo at line 1 column 0");
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "run_fixture.h"
 #include "core/base/base64.h"
+#include "run_fixture.h"
 #include "sync/envelope.h"
 #include "sync/sync_client.h"
 #include "sync/sync_key.h"
@@ -98,7 +98,8 @@ TEST_F(BadItemsTest, NullForAFieldThatCannotBeEmptyIsPassedOverAndTheRestApplied
   EXPECT_EQ(b.field(EntityKind::Task, kOther, "title"), "Kept");
   EXPECT_EQ(report->skipped,
             std::vector<std::string>{"Passed over a change from device 0e15e000: the title of "
-                                     "the task " + kTask + " cannot be null."});
+                                     "the task " +
+                                     kTask + " cannot be null."});
   a.synced();
   EXPECT_EQ(a.field(EntityKind::Task, kOther, "title"), "Kept");
   EXPECT_EQ(a.field(EntityKind::Task, kTask, "title"), "after");
@@ -107,10 +108,10 @@ TEST_F(BadItemsTest, NullForAFieldThatCannotBeEmptyIsPassedOverAndTheRestApplied
 TEST_F(BadItemsTest, AFileWhosePathLeavesTheAttachmentsFolderIsNotWrittenAndTheRunGoesOn) {
   const SyncKey secret = parse_sync_code(code).value();
   for (const char* path : {"../outside.txt", "f1/../../outside.txt"})
-    push_from_elsewhere(
-        seal_envelope(secret, serialize_file_blob(FileBlob{"a1", path, base64_encode(to_bytes("x"))}))
-            .value(),
-        true);
+    push_from_elsewhere(seal_envelope(secret, serialize_file_blob(FileBlob{
+                                                  "a1", path, base64_encode(to_bytes("x"))}))
+                            .value(),
+                        true);
   a_renames("after");
 
   const auto report = b.sync();

@@ -74,8 +74,8 @@ TEST_F(BatchSizeTest, ABatchIsCutBeforeItsTextPassesTheSizeBound) {
 
 TEST_F(BatchSizeTest, AChangeTooLargeForAnyBatchIsNamedAndTheRestStillSync) {
   a.write(EntityKind::Task, kFirst, {{"title", "Small"}});
-  a.write(EntityKind::Task, kHuge, {{"title", "Pasted the whole log"},
-                                    {"notes", std::string(kBatchBytes, 'x')}});
+  a.write(EntityKind::Task, kHuge,
+          {{"title", "Pasted the whole log"}, {"notes", std::string(kBatchBytes, 'x')}});
   a.write(EntityKind::Task, kSecond, {{"title", "Also small"}});
   const auto report = a.sync();
   ASSERT_TRUE(report) << report.error().full();
@@ -84,7 +84,7 @@ TEST_F(BatchSizeTest, AChangeTooLargeForAnyBatchIsNamedAndTheRestStillSync) {
             "Not synced: 16.0 MiB in the notes of the task \"Pasted the whole log\", more than "
             "one change may carry (16 MiB).");
   EXPECT_EQ(report->sent, 9u);  // three fields of each task, the notes left out
-  EXPECT_EQ(a.unsynced(), 0);  // refused, not retried by every run
+  EXPECT_EQ(a.unsynced(), 0);   // refused, not retried by every run
 
   b.synced();
   EXPECT_EQ(b.field(EntityKind::Task, kFirst, "title"), "Small");

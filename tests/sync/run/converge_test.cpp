@@ -16,10 +16,9 @@
 namespace brindo::testing {
 namespace {
 
-constexpr std::array<const char*, 4> kTasks = {"c0ffee00-0000-4000-8000-000000000001",
-                                               "c0ffee00-0000-4000-8000-000000000002",
-                                               "c0ffee00-0000-4000-8000-000000000003",
-                                               "c0ffee00-0000-4000-8000-000000000004"};
+constexpr std::array<const char*, 4> kTasks = {
+    "c0ffee00-0000-4000-8000-000000000001", "c0ffee00-0000-4000-8000-000000000002",
+    "c0ffee00-0000-4000-8000-000000000003", "c0ffee00-0000-4000-8000-000000000004"};
 constexpr std::array<const char*, 3> kFields = {"title", "notes", "waiting_for"};
 constexpr std::int64_t kHoursAhead = 3 * 3600 * 1000;
 
@@ -124,11 +123,12 @@ TEST_F(ConvergeTest, RandomEditsWithAClockHoursAheadAndTwoAssistantsConverge) {
   }
   // No stamp took a sixth counter digit, and the two assistants never repeated one.
   window.with([](Store& s) {
-    EXPECT_EQ(s.conn.query_value<std::int64_t>(
-                      "SELECT COUNT(*) FROM changes WHERE length(hlc) <> 28").value(),
-              0);
-    EXPECT_EQ(s.conn.query_value<std::int64_t>(
-                      "SELECT COUNT(*) - COUNT(DISTINCT hlc) FROM changes").value(),
+    EXPECT_EQ(
+        s.conn.query_value<std::int64_t>("SELECT COUNT(*) FROM changes WHERE length(hlc) <> 28")
+            .value(),
+        0);
+    EXPECT_EQ(s.conn.query_value<std::int64_t>("SELECT COUNT(*) - COUNT(DISTINCT hlc) FROM changes")
+                  .value(),
               0);
   });
 }

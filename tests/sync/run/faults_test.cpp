@@ -27,8 +27,8 @@ class FaultsTest : public SyncRunTest {
 struct FailureCase {
   const char* name;
   Json fault;
-  bool on_push;            // the fault hits A's push, else B's pull
-  std::string message;     // the full text of the run's error
+  bool on_push;         // the fault hits A's push, else B's pull
+  std::string message;  // the full text of the run's error
 };
 
 class FaultCaseTest : public FaultsTest, public ::testing::WithParamInterface<FailureCase> {};
@@ -61,29 +61,37 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"PushRefused",
                     {{"path", "/v1/push"}, {"kind", "status"}, {"status", 503}, {"body", kBody}},
-                    true, "sending changes: down for a moment"},
+                    true,
+                    "sending changes: down for a moment"},
         FailureCase{"PushAnsweredWithAProxyPage",
                     {{"path", "/v1/push"}, {"kind", "status"}, {"status", 502}, {"body", "<html>"}},
-                    true, "sending changes: Sync server error 502: <html>"},
+                    true,
+                    "sending changes: Sync server error 502: <html>"},
         FailureCase{"PushStoredButItsReplyLost",
                     {{"path", "/v1/push"},
                      {"kind", "status"},
                      {"status", 500},
                      {"body", kBody},
                      {"after_handler", true}},
-                    true, "sending changes: down for a moment"},
+                    true,
+                    "sending changes: down for a moment"},
         FailureCase{"PushWithoutASeq",
                     {{"path", "/v1/push"}, {"kind", "status"}, {"status", 200}, {"body", "{}"}},
-                    true, "sending changes: bad reply from sync server"},
+                    true,
+                    "sending changes: bad reply from sync server"},
         FailureCase{"CodeRefused",
                     {{"path", "/v1/push"}, {"kind", "status"}, {"status", 401}},
-                    true, "sending changes: The sync server refused this sync code"},
+                    true,
+                    "sending changes: The sync server refused this sync code"},
         FailureCase{"PullRefused",
                     {{"path", "/v1/pull"}, {"kind", "status"}, {"status", 500}, {"body", kBody}},
-                    false, "fetching changes: down for a moment"},
+                    false,
+                    "fetching changes: down for a moment"},
         FailureCase{"PullNotJson",
                     {{"path", "/v1/pull"}, {"kind", "status"}, {"status", 200}, {"body", "[{"}},
-                    false, "fetching changes: Failed to read JSON: EOF while parsing an object at line 1 column 2"},
+                    false,
+                    "fetching changes: Failed to read JSON: EOF while parsing an object at line 1 "
+                    "column 2"},
         // Corrupted on the second look too: nothing on the page opens.
         FailureCase{"PullCorrupted",
                     {{"path", "/v1/pull"}, {"kind", "corrupt"}, {"count", 2}},
@@ -91,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "Sync data could not be decrypted: is the sync code the same on every device?"},
         FailureCase{"PullStuck",
                     {{"path", "/v1/pull"}, {"kind", "stuck"}},
-                    false, "fetching changes: bad reply from sync server"}),
+                    false,
+                    "fetching changes: bad reply from sync server"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FaultsTest, AReplayedBlobIsHarmless) {

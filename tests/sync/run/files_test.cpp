@@ -3,8 +3,8 @@
 #include <fstream>
 
 #include "core/attach/attachments.h"
-#include "sync/file_transfer.h"
 #include "run_fixture.h"
+#include "sync/file_transfer.h"
 
 namespace brindo::testing {
 namespace {
@@ -74,7 +74,8 @@ TEST_F(FilesTest, WithoutAFolderNothingIsSentOrWritten) {
 TEST_F(FilesTest, AStoredPathLeavingTheFolderIsReportedAndNeverRead) {
   std::ofstream(a.files().parent_path() / "secret.txt") << "not for the server";
   const std::string id = "44444444-4444-4444-8444-444444444444";
-  a.write(EntityKind::Attachment, id, {{"task_id", kTask}, {"name", "s"}, {"path", "../secret.txt"}});
+  a.write(EntityKind::Attachment, id,
+          {{"task_id", kTask}, {"name", "s"}, {"path", "../secret.txt"}});
   const SyncReport report = a.synced();
   EXPECT_EQ(report.refused_files, std::vector<std::string>{id});
   EXPECT_EQ(report.files, 0u);
@@ -98,7 +99,9 @@ TEST_F(FilesTest, AMissingFileWaitsAndAnOversizedOneIsMarkedUnsent) {
 TEST_F(FilesTest, AFailedFileUploadSaysSoAndIsTriedAgain) {
   const std::string id = attach(a, "a.txt", "x");
   a.synced(false);  // the row goes; the file waits for a run with the folder
-  fault({{"path", "/v1/push"}, {"kind", "status"}, {"status", 503},
+  fault({{"path", "/v1/push"},
+         {"kind", "status"},
+         {"status", 503},
          {"body", R"({"error":"down for a moment"})"}});
   auto failed = a.sync();
   ASSERT_FALSE(failed);

@@ -72,8 +72,9 @@ class Device {
       auto txn = begin_txn(s, "Edit", TxnKind::Do);
       ASSERT_TRUE(txn) << txn.error().full();
       const bool exists =
-          s.conn.query_optional_value<std::int64_t>(
-                   "SELECT 1 FROM " + std::string(entity_table(kind)) + " WHERE id = ?1", {id})
+          s.conn
+              .query_optional_value<std::int64_t>(
+                  "SELECT 1 FROM " + std::string(entity_table(kind)) + " WHERE id = ?1", {id})
               .value()
               .has_value();
       if (exists) {
@@ -100,9 +101,7 @@ class Device {
 
   // A copy of the database as it stands now.
   void snapshot(const std::filesystem::path& to) {
-    with([&](Store& s) {
-      ASSERT_TRUE(s.conn.execute("VACUUM INTO ?1", {to.string()}));
-    });
+    with([&](Store& s) { ASSERT_TRUE(s.conn.execute("VACUUM INTO ?1", {to.string()})); });
   }
   // Puts a snapshot back in place of the database, as a power cut that lost the commits made
   // after it would leave the device.

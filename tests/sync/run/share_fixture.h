@@ -63,7 +63,8 @@ class ShareTest : public SyncRunTest {
     return project.value_or("");
   }
   std::string space_of_project(Device& d) {
-    return d.with([](Store& s) { return active_share_of_project(s, kProject).value().value_or(""); });
+    return d.with(
+        [](Store& s) { return active_share_of_project(s, kProject).value().value_or(""); });
   }
   Json share_field(Device& d, const std::string& space, const char* field) {
     return d.field(EntityKind::Share, space, field);

@@ -14,7 +14,8 @@ class SharesTest : public ShareTest {
   // The labels of the quiet transactions, oldest first: share bookkeeping is never undone.
   static std::vector<std::string> quiet_labels(Device& d) {
     return d.with([](Store& s) {
-      return s.conn.query_column<std::string>("SELECT label FROM txns WHERE kind = 'quiet' ORDER BY seq")
+      return s.conn
+          .query_column<std::string>("SELECT label FROM txns WHERE kind = 'quiet' ORDER BY seq")
           .value();
     });
   }
@@ -94,9 +95,12 @@ TEST_F(SharesTest, ARowLeavingTheProjectGoesOutOfTheSpace) {
   EXPECT_EQ(b1.field(EntityKind::Task, kInTask, "project_id"), kProject);
   const auto recorded = [&](Device& d) {
     return d.with([&](Store& s) {
-      return s.conn.query_value<std::int64_t>(
-          "SELECT COUNT(*) FROM space_rows WHERE space = ?1 AND entity = 'task' AND entity_id = ?2",
-          {space, kInTask}).value();
+      return s.conn
+          .query_value<std::int64_t>(
+              "SELECT COUNT(*) FROM space_rows WHERE space = ?1 AND entity = 'task' AND entity_id "
+              "= ?2",
+              {space, kInTask})
+          .value();
     });
   };
   EXPECT_EQ(recorded(a1), 0);
@@ -123,7 +127,7 @@ TEST_F(SharesTest, AMemberLeavesAndJoinsAgain) {
   ASSERT_TRUE(leave_share(b1.shared(), space, options(b1)));
   EXPECT_EQ(share_field(b1, space, "state"), "left");
   EXPECT_EQ(quiet_labels(b1), (std::vector<std::string>{"Join \"Garden\"", "Leave a shared project",
-                                                         "Shared project ended"}));
+                                                        "Shared project ended"}));
   EXPECT_EQ(b1.field(EntityKind::Task, kInTask, "title"), "Dig beds");  // nothing removed
   EXPECT_TRUE(b1.with([](Store& s) { return active_shares(s).value().empty(); }));
 
@@ -180,8 +184,9 @@ TEST_F(SharesTest, AMemberTheOwnerRemovedEndsTheShareAsLeft) {
   join(b1, link);
   const std::string space = space_of_project(a1);
   SyncClient owner = sync_client(url(), parse_sync_code(alice).value(), "0000000a");
-  ASSERT_TRUE(post_share_json(owner, "/v1/share/remove",
-                              Json{{"space", space}, {"account", account_id(parse_sync_code(bob).value())}}));
+  ASSERT_TRUE(post_share_json(
+      owner, "/v1/share/remove",
+      Json{{"space", space}, {"account", account_id(parse_sync_code(bob).value())}}));
   // Bob's next push is refused (403): the share ends as "left" and his project stays whole.
   b1.clock().advance(1000);
   b1.write(EntityKind::Task, kInTask, {{"notes", "unsent"}});
@@ -248,7 +253,8 @@ TEST_F(SharesTest, BadInvitesAreRefusedWithTheirMessages) {
   carol.enable(url());
   auto refused = join_share(carol.shared(), link, "Carol", options(carol));
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().full(), "This invite was used already or has expired. Ask for a new one.");
+  EXPECT_EQ(refused.error().full(),
+            "This invite was used already or has expired. Ask for a new one.");
   EXPECT_EQ(join(b1, link), kProject);
 }
 
@@ -269,7 +275,8 @@ TEST_F(SharesTest, AnInviteWhoseKeyIsDamagedOrForAnotherSpaceIsRefused) {
   };
   const Case cases[] = {
       {"not a key", "That invite is damaged. Ask for a new one."},
-      {format_sync_code(counting_key()), "That invite does not match its project. Ask for a new one."},
+      {format_sync_code(counting_key()),
+       "That invite does not match its project. Ask for a new one."},
   };
   for (const Case& c : cases) {
     auto joined = join_share(b1.shared(), crafted(c.k), "Bob", options(b1));
@@ -277,7 +284,8 @@ TEST_F(SharesTest, AnInviteWhoseKeyIsDamagedOrForAnotherSpaceIsRefused) {
     EXPECT_EQ(joined.error().full(), c.message);
     EXPECT_EQ(b1.with([](Store& s) {
       return s.conn.query_value<std::int64_t>("SELECT COUNT(*) FROM shares").value();
-    }), 0);
+    }),
+              0);
   }
 }
 

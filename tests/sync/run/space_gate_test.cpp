@@ -57,25 +57,60 @@ TEST_F(SpaceGateTest, ForbiddenChangesAreRefusedAndTheRestApplied) {
     Json before;
   };
   const std::vector<Case> refused = {
-      {"a task outside the project", {now, "0000000b", "task", kOutTask, "title", "Hacked"},
-       EntityKind::Task, kOutTask, "title", "Not shared"},
-      {"project_id moved out", {now, "0000000b", "task", kInTask, "project_id", kOtherProject},
-       EntityKind::Task, kInTask, "project_id", kProject},
-      {"project_id cleared", {now, "0000000b", "task", kInTask, "project_id", nullptr},
-       EntityKind::Task, kInTask, "project_id", kProject},
-      {"a step moved to a foreign task", {now, "0000000b", "step", kStep, "task_id", kOutTask},
-       EntityKind::Step, kStep, "task_id", kInTask},
-      {"an area", {now, "0000000b", "area", area, "title", "Planted"}, EntityKind::Area, area,
-       "title", nullptr},
-      {"a context", {now, "0000000b", "context", context, "name", "Planted"},
-       EntityKind::Context, context, "name", nullptr},
-      {"a private field", {now, "0000000b", "task", kInTask, "my_day", nullptr},
-       EntityKind::Task, kInTask, "my_day", "2026-03-05"},
+      {"a task outside the project",
+       {now, "0000000b", "task", kOutTask, "title", "Hacked"},
+       EntityKind::Task,
+       kOutTask,
+       "title",
+       "Not shared"},
+      {"project_id moved out",
+       {now, "0000000b", "task", kInTask, "project_id", kOtherProject},
+       EntityKind::Task,
+       kInTask,
+       "project_id",
+       kProject},
+      {"project_id cleared",
+       {now, "0000000b", "task", kInTask, "project_id", nullptr},
+       EntityKind::Task,
+       kInTask,
+       "project_id",
+       kProject},
+      {"a step moved to a foreign task",
+       {now, "0000000b", "step", kStep, "task_id", kOutTask},
+       EntityKind::Step,
+       kStep,
+       "task_id",
+       kInTask},
+      {"an area",
+       {now, "0000000b", "area", area, "title", "Planted"},
+       EntityKind::Area,
+       area,
+       "title",
+       nullptr},
+      {"a context",
+       {now, "0000000b", "context", context, "name", "Planted"},
+       EntityKind::Context,
+       context,
+       "name",
+       nullptr},
+      {"a private field",
+       {now, "0000000b", "task", kInTask, "my_day", nullptr},
+       EntityKind::Task,
+       kInTask,
+       "my_day",
+       "2026-03-05"},
       {"a clock more than a day ahead",
        {clock_at(kRunNowMs + 86'400'001), "0000000b", "task", kInTask, "title", "Future"},
-       EntityKind::Task, kInTask, "title", "Dig beds"},
-      {"the project's own sort", {now, "0000000b", "project", kProject, "sort", 99},
-       EntityKind::Project, kProject, "sort", a1.field(EntityKind::Project, kProject, "sort")},
+       EntityKind::Task,
+       kInTask,
+       "title",
+       "Dig beds"},
+      {"the project's own sort",
+       {now, "0000000b", "project", kProject, "sort", 99},
+       EntityKind::Project,
+       kProject,
+       "sort",
+       a1.field(EntityKind::Project, kProject, "sort")},
   };
   std::vector<RemoteChange> batch;
   for (const Case& c : refused) batch.push_back(c.change);
@@ -91,7 +126,8 @@ TEST_F(SpaceGateTest, ForbiddenChangesAreRefusedAndTheRestApplied) {
   EXPECT_EQ(a1.field(EntityKind::Step, kStep, "title"), "Buy a spade");
   EXPECT_EQ(a1.with([](Store& s) {
     return s.conn.query_value<std::int64_t>("SELECT COUNT(*) FROM held_changes").value();
-  }), 0);
+  }),
+            0);
 }
 
 TEST_F(SpaceGateTest, NewRowsAndDeparturesComeInsideTheProjectOnly) {
@@ -125,14 +161,19 @@ TEST_F(SpaceGateTest, NewRowsAndDeparturesComeInsideTheProjectOnly) {
   spaced(a1);
   EXPECT_EQ(a1.field(EntityKind::Step, step, "deleted"), 1);
   EXPECT_EQ(a1.with([&](Store& s) {
-    return s.conn.query_value<std::int64_t>(
-        "SELECT COUNT(*) FROM space_rows WHERE space = ?1 AND entity_id = ?2", {space, step}).value();
-  }), 0);
+    return s.conn
+        .query_value<std::int64_t>(
+            "SELECT COUNT(*) FROM space_rows WHERE space = ?1 AND entity_id = ?2", {space, step})
+        .value();
+  }),
+            0);
 }
 
 TEST_F(SpaceGateTest, ATamperedBlobIsSkippedAndThePositionMovesPastIt) {
-  Bytes sealed = seal_changes(key, std::vector<RemoteChange>{
-      {clock_at(kRunNowMs + 60'000), "0000000b", "task", kInTask, "title", "Tampered"}}).value();
+  Bytes sealed =
+      seal_changes(key, std::vector<RemoteChange>{{clock_at(kRunNowMs + 60'000), "0000000b", "task",
+                                                   kInTask, "title", "Tampered"}})
+          .value();
   sealed[30] ^= 1;
   push(sealed);
   const std::int64_t last = push(seal_changes(counting_key(), std::vector<RemoteChange>{}).value());

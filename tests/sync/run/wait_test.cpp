@@ -17,7 +17,7 @@ TEST_F(WaitTest, AsksFromTheAccountPositionAndEveryActiveSharesOwn) {
 
   d.enable("https://sync.example/");
   d.with([](Store& s) {
-    EXPECT_TRUE(meta_set(s, "sync_after", "12x"));  // not a number: 0
+    EXPECT_TRUE(meta_set(s, "sync_after", "12x"));                // not a number: 0
     EXPECT_TRUE(meta_set(s, "space_after:bbb", "not a number"));  // sent as it stands
   });
   d.write(EntityKind::Share, "bbb", {{"project_id", "p2"}});
@@ -40,8 +40,10 @@ TEST_F(WaitTest, AsksFromTheAccountPositionAndEveryActiveSharesOwn) {
   EXPECT_EQ(wait_for_remote_changes(d.shared(), fake).error().message(),
             "The sync server refused this sync code");
   fake->reply(200, "");
-  EXPECT_TRUE(wait_for_remote_changes(d.shared(), fake).error().message().starts_with(
-      "Failed to read JSON: "));
+  EXPECT_TRUE(wait_for_remote_changes(d.shared(), fake)
+                  .error()
+                  .message()
+                  .starts_with("Failed to read JSON: "));
 }
 
 TEST_F(WaitTest, AnswersWhenAnotherDevicePushed) {
@@ -63,7 +65,8 @@ TEST_F(WaitTest, AServerOutOfReachIsReported) {
   d.enable("http://127.0.0.1:1");
   const auto r = wait_for_remote_changes(d.shared());
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().message().starts_with("Cannot reach the sync server (")) << r.error().full();
+  EXPECT_TRUE(r.error().message().starts_with("Cannot reach the sync server ("))
+      << r.error().full();
 }
 
 TEST_F(WaitTest, APoisonedLockIsReported) {

@@ -3,11 +3,11 @@
 #include <cctype>
 #include <memory>
 
+#include "core/base/base64.h"
 #include "share_store.h"
 #include "support/fake_http_transport.h"
 #include "support/fixed_random.h"
 #include "support/sync_test_keys.h"
-#include "core/base/base64.h"
 #include "sync/envelope.h"
 #include "sync/invite_link.h"
 #include "sync/share_create.h"
@@ -21,8 +21,11 @@ class ShareLookupTest : public ShareStoreTest {
  protected:
   void add_share(const std::string& id, const std::string& key_text, const char* state = "on") {
     write(EntityKind::Share, id,
-          {{"project_id", "p1"}, {"space_key", key_text}, {"url", "http://127.0.0.1:9"},
-           {"owner", 1}, {"state", state}});
+          {{"project_id", "p1"},
+           {"space_key", key_text},
+           {"url", "http://127.0.0.1:9"},
+           {"owner", 1},
+           {"state", state}});
   }
   const std::string key_text_ = format_sync_code(counting_key());
   const std::string space_ = space_id(counting_key());
@@ -82,7 +85,9 @@ TEST_F(ShareLookupTest, EndingAShareWithItsOwnStateWritesNothing) {
   const auto txns = count("SELECT COUNT(*) FROM txns");
   ASSERT_TRUE(end_share(db(), "s1", "left"));
   EXPECT_EQ(count("SELECT COUNT(*) FROM txns"), txns);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM txns WHERE label = 'Shared project ended' AND kind = 'quiet'"), 1);
+  EXPECT_EQ(
+      count("SELECT COUNT(*) FROM txns WHERE label = 'Shared project ended' AND kind = 'quiet'"),
+      1);
   EXPECT_FALSE(end_share(db(), "nothing", "left"));
 }
 

@@ -17,8 +17,9 @@ class SpaceApplyTest : public ShareStoreTest {
     return applied.value_or(0);
   }
   std::int64_t in_space(const std::string& entity, const std::string& id) {
-    return count("SELECT COUNT(*) FROM space_rows WHERE space = 'sp' AND entity = ?1 AND entity_id = ?2",
-                 {entity, id});
+    return count(
+        "SELECT COUNT(*) FROM space_rows WHERE space = 'sp' AND entity = ?1 AND entity_id = ?2",
+        {entity, id});
   }
   const std::string soon_ = at(kDefaultNowMs + 1000);
 };
@@ -50,11 +51,12 @@ TEST_F(SpaceApplyTest, UnknownKindsAreDroppedAndUnknownFieldsHeld) {
                    {soon_, "0000000b", "task", "t1", "colour", "red"}}),
             0u);
   EXPECT_EQ(count("SELECT COUNT(*) FROM held_changes WHERE entity = 'gizmo'"), 0);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM held_changes WHERE field = 'colour' AND from_space = 1"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM held_changes WHERE field = 'colour' AND from_space = 1"),
+            1);
 }
 
 TEST_F(SpaceApplyTest, MovesArePassedOnlyInsideTheProject) {
-  apply({{soon_, "0000000b", "step", "s1", "task_id", "t2"},          // a task of another project
+  apply({{soon_, "0000000b", "step", "s1", "task_id", "t2"},            // a task of another project
          {soon_, "0000000b", "step", "s9", "task_id", "unknown-task"},  // a task not here: passes
          {soon_, "0000000b", "step", "s9", "deleted", 0},
          {soon_, "0000000b", "task", "t1", "project_id", 7},
@@ -82,9 +84,10 @@ TEST_F(SpaceApplyTest, MovesArePassedOnlyInsideTheProject) {
 
 TEST_F(SpaceApplyTest, ADepartureDeletesTheRowUnlessALaterLocalChangeWins) {
   write(EntityKind::Task, "t4", {{"title", "Later"}, {"project_id", "p1"}});
-  ASSERT_TRUE(db().conn.execute(
-      "INSERT INTO space_rows (space, entity, entity_id) VALUES ('sp', 'step', 's1'), ('sp', 'task', 't4'), "
-      "('sp', 'task', 't1')"));
+  ASSERT_TRUE(
+      db().conn.execute("INSERT INTO space_rows (space, entity, entity_id) VALUES ('sp', 'step', "
+                        "'s1'), ('sp', 'task', 't4'), "
+                        "('sp', 'task', 't1')"));
   const std::string past = at(kDefaultNowMs - 86'400'000);
   apply({{soon_, "0000000b", "step", "s1", "_out", "0000000b"},
          {past, "0000000b", "task", "t4", "_out", "0000000b"},

@@ -12,18 +12,19 @@ class SpacePushTest : public ShareStoreTest {
  protected:
   void SetUp() override {
     ShareStoreTest::SetUp();
-    write(EntityKind::Share, space_, {{"project_id", "p1"},
-                                      {"space_key", format_sync_code(counting_key())},
-                                      {"owner", 1},
-                                      {"state", "on"}});
+    write(EntityKind::Share, space_,
+          {{"project_id", "p1"},
+           {"space_key", format_sync_code(counting_key())},
+           {"owner", 1},
+           {"state", "on"}});
     shared_ = std::make_unique<SharedStore>(std::move(*store_));
   }
 
   static ShareBatch batch_of(const std::string& space, std::size_t n) {
     ShareBatch batch{space, {}, {}, {}};
     for (std::size_t i = 0; i < n; ++i)
-      batch.changes.push_back({"1772694489000-00000-0000000a", "0000000a", "task", "t1", "title",
-                               std::to_string(i)});
+      batch.changes.push_back(
+          {"1772694489000-00000-0000000a", "0000000a", "task", "t1", "title", std::to_string(i)});
     return batch;
   }
   Result<std::vector<EndedShare>> push(const std::vector<ShareBatch>& batches) {

@@ -42,7 +42,9 @@ class SyncSwitchTest : public ::testing::Test {
     return out;
   }
   std::int64_t unsynced() {
-    return db().conn.query_value<std::int64_t>("SELECT COUNT(*) FROM changes WHERE synced = 0").value();
+    return db()
+        .conn.query_value<std::int64_t>("SELECT COUNT(*) FROM changes WHERE synced = 0")
+        .value();
   }
   // Two logged changes, both marked synced.
   void synced_log() {
@@ -67,11 +69,13 @@ TEST_F(SyncSwitchTest, ANewAccountResendsTheWholeLogAndAnnouncesItself) {
   sevens.fill(7);
   EXPECT_EQ(*code, format_sync_code(sevens));
   EXPECT_GT(unsynced(), 0);
-  EXPECT_EQ(unsynced(), db().conn.query_value<std::int64_t>("SELECT COUNT(*) FROM changes").value());
-  EXPECT_EQ(sync_keys(), (std::map<std::string, std::string>{{"sync_after", "0"},
-                                                             {"sync_code", *code},
-                                                             {"sync_new", "1"},
-                                                             {"sync_url", "https://sync.example"}}));
+  EXPECT_EQ(unsynced(),
+            db().conn.query_value<std::int64_t>("SELECT COUNT(*) FROM changes").value());
+  EXPECT_EQ(sync_keys(),
+            (std::map<std::string, std::string>{{"sync_after", "0"},
+                                                {"sync_code", *code},
+                                                {"sync_new", "1"},
+                                                {"sync_url", "https://sync.example"}}));
   const auto settings = read_sync_settings(db()).value();
   ASSERT_TRUE(settings);
   EXPECT_EQ(settings->url, "https://sync.example");

@@ -77,7 +77,8 @@ TEST_F(LimitsTest, OneAccountsLongPollsLeaveThreadsForEveryoneElse) {
   // As many polls as the server has threads: two wait, the rest are answered at once.
   std::vector<std::future<Json>> polls;
   for (int i = 0; i < 8; ++i)
-    polls.push_back(std::async(std::launch::async, [&] { return body(get(a, "/v1/wait?after=1")); }));
+    polls.push_back(
+        std::async(std::launch::async, [&] { return body(get(a, "/v1/wait?after=1")); }));
   std::size_t answered = 0;
   std::vector<bool> done(polls.size(), false);
   while (answered < 6) {

@@ -45,11 +45,32 @@ TEST(ServerOptionsTest, ListensOnLoopbackUnlessToldOtherwise) {
 }
 
 TEST(ServerOptionsTest, ReadsEveryFlag) {
-  const auto o = parse({"--db", "s.db", "--hold-ms", "1000", "--page-bytes", "4096", "--page-items",
-                        "10", "--max-body-bytes", "2048", "--file-quota-bytes", "0",
-                        "--invite-ttl-s", "60", "--threads", "4", "--test-faults", "--log",
-                        "--change-quota-bytes", "7", "--polls-per-account", "3",
-                        "--head-deadline-ms", "1500", "--request-deadline-ms", "9000"});
+  const auto o = parse({"--db",
+                        "s.db",
+                        "--hold-ms",
+                        "1000",
+                        "--page-bytes",
+                        "4096",
+                        "--page-items",
+                        "10",
+                        "--max-body-bytes",
+                        "2048",
+                        "--file-quota-bytes",
+                        "0",
+                        "--invite-ttl-s",
+                        "60",
+                        "--threads",
+                        "4",
+                        "--test-faults",
+                        "--log",
+                        "--change-quota-bytes",
+                        "7",
+                        "--polls-per-account",
+                        "3",
+                        "--head-deadline-ms",
+                        "1500",
+                        "--request-deadline-ms",
+                        "9000"});
   ASSERT_TRUE(o) << o.error().full();
   EXPECT_EQ(o->db_path, "s.db");
   EXPECT_EQ(o->hold, std::chrono::milliseconds(1000));

@@ -12,8 +12,8 @@ namespace brindo {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ScopedEnv;
 using testing::read_file;
+using testing::ScopedEnv;
 using testing::TempDir;
 
 // Creates the folders on the way.
@@ -26,7 +26,8 @@ void write_text(const fs::path& path, const std::string& text) {
 class ClaudeConnector : public ::testing::Test {
  protected:
   ClaudeConnector()
-      : config_home_("XDG_CONFIG_HOME", dir_.path().string()), appimage_("APPIMAGE", std::nullopt) {}
+      : config_home_("XDG_CONFIG_HOME", dir_.path().string()),
+        appimage_("APPIMAGE", std::nullopt) {}
 
   fs::path file() const { return dir_ / "Claude" / "claude_desktop_config.json"; }
   fs::path backup() const { return dir_ / "Claude" / "claude_desktop_config.json.before-brindo"; }
@@ -63,10 +64,13 @@ TEST_F(ClaudeConnector, ConnectCases) {
        "{\n  \"mcpServers\": {\n    %ENTRY%\n  }\n}", ""},
       {"servers of another kind replaced", R"({"mcpServers": "none", "ü": "ö"})",
        "{\n  \"mcpServers\": {\n    %ENTRY%\n  },\n  \"ü\": \"ö\"\n}", ""},
-      {"not an object", "[1, 2]", "", "Claude's settings file is not what Brindo expects; nothing changed"},
-      {"null document", "null", "", "Claude's settings file is not what Brindo expects; nothing changed"},
+      {"not an object", "[1, 2]", "",
+       "Claude's settings file is not what Brindo expects; nothing changed"},
+      {"null document", "null", "",
+       "Claude's settings file is not what Brindo expects; nothing changed"},
       {"not JSON", "{\"mcpServers\": {,}}", "",
-       "Claude's settings file can't be read (key must be a string at line 1 column 17); nothing changed"},
+       "Claude's settings file can't be read (key must be a string at line 1 column 17); nothing "
+       "changed"},
       {"not UTF-8", "{\"name\": \"\xFF\"}", "",
        "Claude's settings file can't be read (it is not UTF-8 text); nothing changed"},
   };
@@ -82,8 +86,10 @@ TEST_F(ClaudeConnector, ConnectCases) {
       expected.replace(expected.find("%ENTRY%"), 7, entry());
       EXPECT_EQ(read_file(file()), expected);
       EXPECT_TRUE(claude_config_has_server());
-      if (c.before) EXPECT_EQ(read_file(backup()), *c.before);
-      else EXPECT_FALSE(fs::exists(backup()));
+      if (c.before)
+        EXPECT_EQ(read_file(backup()), *c.before);
+      else
+        EXPECT_FALSE(fs::exists(backup()));
     } else {
       ASSERT_FALSE(connected);
       EXPECT_EQ(connected.error().message(), c.message);
@@ -110,7 +116,8 @@ TEST_F(ClaudeConnector, FailedBackupWritesNothing) {
   fs::create_directories(backup() / "in-the-way");  // a folder cannot be overwritten by a copy
   auto connected = connect_claude();
   ASSERT_FALSE(connected);
-  EXPECT_TRUE(connected.error().message().starts_with("Claude's settings file could not be backed up ("))
+  EXPECT_TRUE(
+      connected.error().message().starts_with("Claude's settings file could not be backed up ("))
       << connected.error().message();
   EXPECT_TRUE(connected.error().message().ends_with("); nothing changed"));
   EXPECT_EQ(read_file(file()), before);
@@ -147,7 +154,8 @@ TEST_F(ClaudeConnector, WhereTheFileLies) {
   {
     ScopedEnv relative("XDG_CONFIG_HOME", "relative/dir");
     ScopedEnv home("HOME", "/home/someone");
-    EXPECT_EQ(find_claude_config(), fs::path("/home/someone/.config/Claude/claude_desktop_config.json"));
+    EXPECT_EQ(find_claude_config(),
+              fs::path("/home/someone/.config/Claude/claude_desktop_config.json"));
   }
   {
     ScopedEnv unset("XDG_CONFIG_HOME", std::nullopt);

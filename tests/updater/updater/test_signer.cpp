@@ -52,8 +52,8 @@ std::string TestSigner::sign(std::string_view data, const Options& options) cons
   std::string blob = options.algorithm;
   blob += as_text(key_id_.data(), key_id_.size());
   blob += as_text(signature.data(), signature.size());
-  const std::string& shown =
-      options.trusted_comment_shown.empty() ? options.trusted_comment : options.trusted_comment_shown;
+  const std::string& shown = options.trusted_comment_shown.empty() ? options.trusted_comment
+                                                                   : options.trusted_comment_shown;
   return base64("untrusted comment: signature from minisign secret key\n" + base64(blob) +
                 "\ntrusted comment: " + shown + "\n" +
                 base64(as_text(global.data(), global.size())) + "\n");

@@ -12,9 +12,10 @@ using testing::ScopedEnv;
 
 TEST(SemVer, OrdersByPrecedence) {
   // Each version is below the next one.
-  const char* ascending[] = {"0.2.9",       "0.2.112",     "1.0.0-alpha",  "1.0.0-alpha.1",
-                             "1.0.0-alpha.beta", "1.0.0-beta", "1.0.0-beta.2", "1.0.0-beta.11",
-                             "1.0.0-rc.1",  "1.0.0",       "1.0.1",        "1.10.0"};
+  const char* ascending[] = {
+      "0.2.9",      "0.2.112",      "1.0.0-alpha",   "1.0.0-alpha.1", "1.0.0-alpha.beta",
+      "1.0.0-beta", "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1",    "1.0.0",
+      "1.0.1",      "1.10.0"};
   for (std::size_t i = 0; i + 1 < std::size(ascending); ++i) {
     auto a = parse_semver(ascending[i]);
     auto b = parse_semver(ascending[i + 1]);
@@ -78,7 +79,8 @@ TEST(UpdateEndpoint, ChannelsAndTheTestInstanceOverride) {
       {std::nullopt, std::nullopt, true, "https://updates.example/brindo/updates/latest-test.json"},
       {std::nullopt, "https://other.example/u.json", true,
        "https://updates.example/brindo/updates/latest-test.json"},
-      {"", "https://other.example/u.json", false, "https://updates.example/brindo/updates/latest.json"},
+      {"", "https://other.example/u.json", false,
+       "https://updates.example/brindo/updates/latest.json"},
       {"/tmp/t.db", "https://other.example/u.json", false, "https://other.example/u.json"},
       {"/tmp/t.db", "https://other.example/u.json", true, "https://other.example/u.json"},
       {"/tmp/t.db", "", true, "https://updates.example/brindo/updates/latest-test.json"},

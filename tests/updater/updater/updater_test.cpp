@@ -43,7 +43,9 @@ class RecordingRestarter final : public AppRestarter {
 const std::string kManifestPath = "/brindo/updates/latest.json";
 const std::string kTestManifestPath = "/brindo/updates/latest-test.json";
 const std::string kPackagePath = "/files/Brindo-0.3.0.AppImage";
-const std::string kPackage = "\x7f" "ELF pretend AppImage of Brindo 0.3.0";
+const std::string kPackage =
+    "\x7f"
+    "ELF pretend AppImage of Brindo 0.3.0";
 
 // An update server over real TLS that trusts only a CA made for the test, and a key pair made
 // for the test that the updater's settings trust.
@@ -153,8 +155,10 @@ TEST_F(UpdaterTest, FailedCheckKeepsThePendingUpdate) {
   for (const auto& [status, body, message] : std::vector<std::tuple<int, std::string, std::string>>{
            {500, "", "update endpoint did not respond with a successful status code"},
            {404, "", "update endpoint did not respond with a successful status code"},
-           {200, "<html>", "failed to deserialize update response: expected value at line 1 column 1"},
-           {200, R"({"version":"0.4.0","platforms":{"windows-x86_64":{"url":"u","signature":"s"}}})",
+           {200, "<html>",
+            "failed to deserialize update response: expected value at line 1 column 1"},
+           {200,
+            R"({"version":"0.4.0","platforms":{"windows-x86_64":{"url":"u","signature":"s"}}})",
             "the platform `linux-x86_64` was not found in the update's `platforms` object"}}) {
     server_.serve(kManifestPath, status, body);
     auto answer = update_check(settings_, pending_, false);
