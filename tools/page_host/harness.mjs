@@ -11,6 +11,8 @@
 //   await emitEvent(host, 'synced', 3);                     // a backend event to every page
 //   await openedLinks(host);                                // what open_link was given
 //   await saveScreenshot(page, 'name.png');                 // into BRINDO_SCREENSHOT_DIR, if set
+//   openPage(browser, url, 'index.html', PHONE)             // the phone layout (an iPhone)
+//   await touchSwipe(page, '.swipe-box', -160);              // a finger drawn sideways
 //
 // The host executable comes from BRINDO_PAGE_HOST (ctest sets it) or the test build's path.
 
@@ -95,6 +97,31 @@ export async function openPage(browser, url, path = 'index.html', { home = false
   await page.goto(new URL(path, url).href);
   await page.waitForFunction(() => window.webkit && window.webkit.messageHandlers.ipc);
   return page;
+}
+
+// A page context that puts the page in its phone layout: an iPhone's user agent, size and touch.
+export const PHONE = {
+  viewport: { width: 390, height: 844 },
+  userAgent: 'Mozilla/5.0 (iPhone; CPU iPhone OS 17_4 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Mobile/15E148',
+  hasTouch: true,
+  isMobile: true,
+};
+
+// A finger drawn `dx` px sideways across the element, from three quarters of its width, in
+// small steps (touch events through the browser's input, as a real touch screen sends them).
+export async function touchSwipe(page, selector, dx) {
+  const target = page.locator(selector);
+  await target.scrollIntoViewIfNeeded();
+  const box = await target.boundingBox();
+  const x = box.x + box.width * 0.75;
+  const y = box.y + box.height / 2;
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
+  for (let step = 1; step <= 8; step += 1) {
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: x + (dx * step) / 8, y }] });
+  }
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await cdp.detach();
 }
 
 // Invokes a command from inside the page, as the page does; rejects with the error text.

@@ -1,8 +1,11 @@
 // Home and the Scheduled calendar in Chromium against the page host: the cards edited,
-// undone and dragged; a month with a busy day.
+// undone and dragged; a month with a busy day; the phone's Home with its Settings gear, search,
+// lists and add bar, and projects swiped away from its lists and from the Projects view.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { invoke, launchChromium, openPage, startPageHost, saveScreenshot } from '../../../tools/page_host/harness.mjs';
+import {
+  invoke, launchChromium, openPage, PHONE, saveScreenshot, startPageHost, touchSwipe,
+} from '../../../tools/page_host/harness.mjs';
 
 let browser;
 const hosts = [];
@@ -17,11 +20,11 @@ after(async () => {
 });
 
 
-// A fresh database; `home` opens the page as a user would, on Home.
-async function fresh_page(home) {
+// A fresh database; `home` opens the page as a user would, on Home; `context` may make it a phone.
+async function fresh_page(home, context = {}) {
   const host = await startPageHost();
   hosts.push(host);
-  return openPage(browser, host.url, 'index.html', { home });
+  return openPage(browser, host.url, 'index.html', { home, ...context });
 }
 
 const card_keys = (page) => page.$$eval('.home-grid .home-card', (cards) => cards.map((c) => c.dataset.key));
@@ -150,5 +153,92 @@ test('the Scheduled calendar shows a busy day, a late day, and the chosen day\'s
   await page.click('.view-toggle button:has-text("List")');
   await page.waitForFunction(() => document.querySelectorAll('.task-list .task').length === 6);
   assert.equal(await page.$('.sched-cal'), null);
+  await page.close();
+});
+
+const project_names = (page, scope) =>
+  page.$$eval(`${scope} .label, ${scope} .project-row .title`, (nodes) => nodes.map((n) => n.textContent));
+const HOME_PROJECTS = '.home-lists .side-group[data-kind="project"]';
+
+test('the phone Home: Settings from the gear, search, a list opened, the add bar, swipes undone', async () => {
+  const page = await fresh_page(true, PHONE);
+  const garden = await invoke(page, 'create_project', { title: 'Garden' });
+  await invoke(page, 'create_project', { title: 'Kitchen' });
+  await invoke(page, 'create_area', { title: 'Health' });
+  await invoke(page, 'capture', { title: 'Rake leaves', placement: { project_id: garden } });
+  await page.evaluate(() => localStorage.setItem('welcome-skipped', '1'));
+  await page.reload();
+
+  await page.waitForSelector(`${HOME_PROJECTS} .side-item:has-text("Garden")`);
+  assert.equal(await page.isVisible('.sidebar'), false);
+  assert.equal(await page.$$eval('.side-group', (groups) => groups.length), 3, 'the groups only once, on Home');
+  assert.equal(await page.textContent('.home-brand'), '✔Brindo');
+  assert.ok(await page.$('.home-top-right .home-edit[aria-label="Edit Home"]'));
+  assert.equal(await page.$('.home-foot'), null, 'no way Home from Home');
+  assert.equal(await page.getAttribute('.home-add input', 'placeholder'), 'New task for the Inbox');
+  await saveScreenshot(page, 'phone-home.png');
+  await page.$eval('.main', (main) => main.scrollTo(0, main.scrollHeight));
+  await saveScreenshot(page, 'phone-home-lists.png');
+
+  // Settings opens from Home's gear with its phone title bar, and "Done" closes it.
+  await page.click('.home-top-right .gear[aria-label="Settings"]');
+  await page.waitForSelector('.settings-menu .settings-head button:text-is("Done")');
+  assert.match(await page.textContent('.settings-head'), /^Settings/);
+  await saveScreenshot(page, 'phone-home-settings.png');
+  await page.click('.settings-head button:text-is("Done")');
+  await page.waitForFunction(() => !document.querySelector('.settings-menu'));
+
+  // The "+" opens the add bar with its field focused; the task goes to the Inbox.
+  assert.equal(await page.$('.home-add.on'), null);
+  await page.click('.home-fab[aria-label="New task"]');
+  await page.waitForSelector('.home-add.on input:focus');
+  await page.keyboard.type('Buy stamps');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('.toast-text:text-is("Added to the Inbox: Buy stamps")');
+  await page.waitForSelector('.home-card[data-key="inbox"] .home-count:text-is("1")');
+  await page.click('.toast .x');
+
+  // Search from Home, then back by the button at the foot of the view.
+  await page.fill('.home-search', 'rake');
+  await page.press('.home-search', 'Enter');
+  await page.waitForSelector('.task-list .task:has-text("Rake leaves")');
+  await page.click('.home-foot');
+  await page.waitForSelector('.home-lists');
+
+  // A list opened from Home's lists.
+  await page.click(`${HOME_PROJECTS} .side-item:has-text("Garden")`);
+  await page.waitForSelector('.task-list .task:has-text("Rake leaves")');
+  await page.click('.home-foot');
+
+  // A short swipe snaps back; a long one deletes the project, and Undo brings it back.
+  const kitchen = `${HOME_PROJECTS} .swipe-box:has-text("Kitchen")`;
+  await page.waitForSelector(kitchen);
+  await touchSwipe(page, kitchen, -60);
+  assert.deepEqual(await project_names(page, HOME_PROJECTS), ['Garden', 'Kitchen']);
+  await touchSwipe(page, kitchen, -160);
+  await page.waitForSelector(kitchen, { state: 'detached' });
+  assert.deepEqual(await project_names(page, HOME_PROJECTS), ['Garden']);
+  assert.equal((await invoke(page, 'sidebar')).undo, 'Delete "Kitchen"');
+  assert.ok(await page.$('.home-lists'), 'Home stays');
+  await page.click('.toast button:has-text("Undo")');
+  await page.waitForSelector(kitchen);
+
+  // The Projects view: a row swiped away and undone.
+  await page.click(`${HOME_PROJECTS} .group-open`);
+  await page.waitForSelector('.projects-view .project-row:has-text("Kitchen")');
+  await saveScreenshot(page, 'phone-projects.png');
+  const row = '.projects-view .swipe-box:has-text("Garden")';
+  await touchSwipe(page, row, -160);
+  await page.waitForSelector(row, { state: 'detached' });
+  assert.deepEqual(await project_names(page, '.projects-view'), ['Kitchen']);
+  await page.click('.toast button:has-text("Undo")');
+  await page.waitForSelector(row);
+  assert.ok(await page.$('.projects-view'), 'undo keeps the Projects view');
+
+  // The Scheduled view's switch shows its symbols alone.
+  await page.click('.home-foot');
+  await page.click('.home-card[data-key="scheduled"]');
+  await page.waitForSelector('.view-toggle');
+  assert.deepEqual(await page.$$eval('.view-toggle button', (b) => b.map((n) => n.textContent)), ['☰', '📅']);
   await page.close();
 });

@@ -12,11 +12,10 @@ import { dirname, join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
-import { invoke, launchChromium, openPage, startPageHost, saveScreenshot } from '../../../tools/page_host/harness.mjs';
+import { invoke, launchChromium, openPage, PHONE, startPageHost, saveScreenshot } from '../../../tools/page_host/harness.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const TAKEOUT = join(here, '../../commands/tool/fixtures/takeout.zip');
-const IPHONE = 'Mozilla/5.0 (iPhone; CPU iPhone OS 17_4 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Mobile/15E148';
 
 let browser;
 const stops = [];
@@ -278,8 +277,7 @@ test('an update offered by the manifest, and the Claude connection', async () =>
 });
 
 test('the phone layout: the welcome screen of an unsynced phone, then a list', async () => {
-  const phone = { viewport: { width: 390, height: 844 }, userAgent: IPHONE, hasTouch: true, isMobile: true };
-  const { page } = await host_page({}, phone, '.welcome');
+  const { page } = await host_page({}, PHONE, '.welcome');
   assert.match(await page.textContent('.welcome'), /📷 Scan code/);
   await saveScreenshot(page, 'phone-welcome.png');
   await page.click('.welcome button:text-is("Use without sync")');

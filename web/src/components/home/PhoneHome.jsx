@@ -13,7 +13,7 @@ export const add_on_submit = (inputRef, onAdd) => (event) => {
   onAdd(text);
 };
 
-export function PhoneHome({ editing, edit, body, search, setSearch, go, onSettings, settingsDots, groups, onAdd }) {
+export function PhoneHome({ editing, edit, body, search, setSearch, go, onSettings, gearMarks, groups, onAdd }) {
   const [adding, set_adding] = useState(false);
   const field = useRef(null);
   const open_add = () => {
@@ -34,7 +34,7 @@ export function PhoneHome({ editing, edit, body, search, setSearch, go, onSettin
           {edit}
           <button class="gear" title="Settings" aria-label="Settings" onClick={onSettings}>
             <GearIcon />
-            {settingsDots}
+            {gearMarks}
           </button>
         </div>
       </div>

@@ -353,7 +353,14 @@ export function MainWindow() {
 
   async function delete_project(id) {
     await run_change(() => api.deleteItem('project', id));
-    if (w.nav.kind === 'project' && w.nav.id === id) go_to({ kind: 'projects' });
+    if (!w.home && w.nav.kind === 'project' && w.nav.id === id) go_to({ kind: 'projects' });
+  }
+
+  // A project, context or area swiped away in the lists; its own view, when shown, is left.
+  async function delete_swiped(item_kind, id) {
+    if (item_kind === 'project') return delete_project(id);
+    await run_change(() => api.deleteItem(item_kind, id));
+    if (!w.home && w.nav.kind === item_kind && w.nav.id === id) go_to({ kind: 'next' });
   }
 
   const projects_mine = () => change_sort('projects', { by: 'mine', rev: false });
@@ -514,6 +521,31 @@ export function MainWindow() {
     },
   };
 
+  // What the sidebar and the phone's Home both carry: the search, the gear and its dots.
+  const frame = {
+    search,
+    setSearch: set_search,
+    onSettings: () => set_settings(true),
+    gearMarks: (
+      <>
+        <UpdateDot />
+        <SyncDot />
+      </>
+    ),
+  };
+  const side_groups = side && (
+    <SideGroups
+      side={side}
+      nav={home ? { kind: 'home' } : nav}
+      go={go_to}
+      projects={sorted_projects}
+      projectsShown={!home && kind === 'projects'}
+      act={run_change}
+      drops={drops}
+      onDelete={delete_swiped}
+    />
+  );
+
   if (welcome) {
     return (
       <div class="app phone">
@@ -540,30 +572,10 @@ export function MainWindow() {
         home={home}
         go={go_to}
         goHome={go_home}
-        search={search}
-        setSearch={set_search}
+        {...frame}
         searchRef={search_ref}
-        onSettings={() => set_settings(true)}
-        gearMarks={
-          <>
-            <UpdateDot />
-            <SyncDot />
-          </>
-        }
         drops={drops}
-        groups={
-          side && (
-            <SideGroups
-              side={side}
-              nav={home ? { kind: 'home' } : nav}
-              go={go_to}
-              projects={sorted_projects}
-              projectsShown={!home && kind === 'projects'}
-              act={run_change}
-              drops={drops}
-            />
-          )
-        }
+        groups={is_phone ? null : side_groups}
       />
       <main class={`main${home ? ' main-home' : ''}`} ref={main_ref}>
         {home && side && (
@@ -574,6 +586,9 @@ export function MainWindow() {
             go={go_to}
             onAdd={(text) => run_change(() => api.capture(text, {}), { say: `Added to the Inbox: ${text}` })}
             captureRef={capture_ref}
+            phone={is_phone}
+            {...frame}
+            groups={side_groups}
           />
         )}
         {!home && (
@@ -707,8 +722,8 @@ export function MainWindow() {
             )}
           </>
         )}
-        {is_phone && (
-          <button class="home-btn" onClick={go_home}>
+        {is_phone && !home && (
+          <button class="home-foot" onClick={go_home}>
             {'‹ '}
             <HomeIcon />
             {' Home'}

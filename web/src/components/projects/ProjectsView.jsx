@@ -5,6 +5,7 @@ import { api } from '../../bridge/api.js';
 import { day_label } from '../../lib/dates.js';
 import { after_drag, drag_state, reordered } from '../../lib/drag_state.js';
 import { HelpCard } from '../HelpCard.jsx';
+import { SwipeBox } from '../list/swipe.jsx';
 
 function AreaChip({ project, side }) {
   const area = (side.areas || []).find((a) => a.id === project.area_id);
@@ -119,8 +120,9 @@ function FinishedProjects({ finished, side, go }) {
   );
 }
 
-// `join`: the panel for joining a shared project, when the page has one.
-export function ProjectsView({ side, projects, onDragged, go, act, helpShown, onHowBrindo, join }) {
+// `join`: the panel for joining a shared project, when the page has one; `onDelete(id)` deletes
+// a project row swiped away on the phone.
+export function ProjectsView({ side, projects, onDragged, go, act, onDelete, helpShown, onHowBrindo, join }) {
   const [finished, set_finished] = useState([]);
   useEffect(() => {
     api.finishedProjects().then(set_finished, () => {});
@@ -142,22 +144,24 @@ export function ProjectsView({ side, projects, onDragged, go, act, helpShown, on
           <section key={name}>
             <h3 class="group-head">{name}</h3>
             {list.map((project) => (
-              <div key={project.id} class={`project-drop${drag.mark(project.id)}`} {...drag.handlers(project, name, ids)}>
-                <button
-                  class="project-row"
-                  title="Drag to reorder, or onto a project in the sidebar to make it a task there"
-                  onClick={() => go({ kind: 'project', id: project.id })}
-                >
-                  <span class="title">{project.name}</span>
-                  <AreaChip project={project} side={side} />
-                  {project.stalled && (
-                    <span class="chip warn" title="Active, but nothing in Next Actions moves it forward">
-                      no next action
-                    </span>
-                  )}
-                  <span class="count">{project.open} open</span>
-                </button>
-              </div>
+              <SwipeBox key={project.id} onDelete={() => onDelete(project.id)}>
+                <div class={`project-drop${drag.mark(project.id)}`} {...drag.handlers(project, name, ids)}>
+                  <button
+                    class="project-row"
+                    title="Drag to reorder, or onto a project in the sidebar to make it a task there"
+                    onClick={() => go({ kind: 'project', id: project.id })}
+                  >
+                    <span class="title">{project.name}</span>
+                    <AreaChip project={project} side={side} />
+                    {project.stalled && (
+                      <span class="chip warn" title="Active, but nothing in Next Actions moves it forward">
+                        no next action
+                      </span>
+                    )}
+                    <span class="count">{project.open} open</span>
+                  </button>
+                </div>
+              </SwipeBox>
             ))}
           </section>
         );

@@ -1,11 +1,13 @@
 // The folding groups at the foot of the sidebar (Projects, Contexts, Areas): a head that folds
-// the group, opens the Projects view and adds an item, then one entry per item.
+// the group, opens the Projects view and adds an item, then one entry per item, which a swipe to
+// the left deletes on the phone (`onDelete(kind, id)`).
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { drag_state, reordered } from '../../lib/drag_state.js';
 import { nav_equal } from '../../lib/nav.js';
 import { read_pref, write_pref } from '../../lib/prefs.js';
 import { position_class, use_drop_target } from '../main/drop_target.js';
 import { ItemIcon } from '../icons.jsx';
+import { SwipeBox } from '../list/swipe.jsx';
 
 export const fold_key = (kind) => `brindo.fold.${kind}`;
 
@@ -73,7 +75,7 @@ function AddField({ label, onAdd, onClose }) {
 
 export function SideGroup(props) {
   const { title, kind, items, addLabel, onAdd, onDropTask, open, openActive, count, alert, alertTitle } = props;
-  const { onDropProject, onReorderItems, nav, go } = props;
+  const { onDropProject, onReorderItems, onDelete, nav, go } = props;
   const [folded, set_folded] = useState(() => read_pref(fold_key(kind)) === '1');
   const [adding, set_adding] = useState(false);
   const lower = title.toLowerCase();
@@ -140,7 +142,11 @@ export function SideGroup(props) {
       </div>
       {adding && <AddField label={addLabel} onAdd={onAdd} onClose={() => set_adding(false)} />}
       {!folded &&
-        items.map((item) => <SideGroupItem key={item.id} kind={kind} item={item} nav={nav} go={go} drops={drops_of(item)} />)}
+        items.map((item) => (
+          <SwipeBox key={item.id} onDelete={onDelete && (() => onDelete(kind, item.id))}>
+            <SideGroupItem kind={kind} item={item} nav={nav} go={go} drops={drops_of(item)} />
+          </SwipeBox>
+        ))}
     </div>
   );
 }

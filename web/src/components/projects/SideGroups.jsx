@@ -4,8 +4,8 @@ import { api } from '../../bridge/api.js';
 import { SideGroup } from './SideGroup.jsx';
 
 // `drops`: task(task id, target nav), project_into(project id, target id),
-// reorder_projects(ids).
-export function SideGroups({ side, nav, go, projects, projectsShown, act, drops }) {
+// reorder_projects(ids); `onDelete(kind, id)` deletes an item swiped away on the phone.
+export function SideGroups({ side, nav, go, projects, projectsShown, act, drops, onDelete }) {
   const active = projects.filter((p) => p.status === 'active');
   const stalled = active.filter((p) => p.stalled).length;
   const task_drop = (kind) => (id, item) => drops.task(id, { kind, id: item.id });
@@ -25,6 +25,7 @@ export function SideGroups({ side, nav, go, projects, projectsShown, act, drops 
         alertTitle="Projects with no next action"
         onDropProject={(project, item) => drops.project_into(project, item.id)}
         onReorderItems={drops.reorder_projects}
+        onDelete={onDelete}
         nav={nav}
         go={go}
       />
@@ -35,6 +36,7 @@ export function SideGroups({ side, nav, go, projects, projectsShown, act, drops 
         addLabel="@context"
         onAdd={(name) => act(() => api.createContext(name))}
         onDropTask={task_drop('context')}
+        onDelete={onDelete}
         nav={nav}
         go={go}
       />
@@ -45,6 +47,7 @@ export function SideGroups({ side, nav, go, projects, projectsShown, act, drops 
         addLabel="area"
         onAdd={(name) => act(() => api.createArea(name))}
         onDropTask={task_drop('area')}
+        onDelete={onDelete}
         nav={nav}
         go={go}
       />
