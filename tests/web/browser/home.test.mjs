@@ -2,6 +2,7 @@
 // undone and dragged; a month with a busy day; the phone's Home with its Settings gear, search,
 // lists and add bar, and projects swiped away from its lists and from the Projects view.
 import assert from 'node:assert/strict';
+import { createServer } from 'node:http';
 import { after, before, test } from 'node:test';
 import {
   invoke, launchChromium, openPage, PHONE, saveScreenshot, startPageHost, touchSwipe,
@@ -9,6 +10,7 @@ import {
 
 let browser;
 const hosts = [];
+const stops = [];
 
 before(async () => {
   browser = await launchChromium();
@@ -17,12 +19,14 @@ before(async () => {
 after(async () => {
   await browser?.close();
   for (const host of hosts) await host.stop();
+  for (const stop of stops) await stop();
 });
 
 
-// A fresh database; `home` opens the page as a user would, on Home; `context` may make it a phone.
-async function fresh_page(home, context = {}) {
-  const host = await startPageHost();
+// A fresh database; `home` opens the page as a user would, on Home; `context` may make it a
+// phone; `host` options may put the desktop's shell behind the page.
+async function fresh_page(home, context = {}, host_options = {}) {
+  const host = await startPageHost(host_options);
   hosts.push(host);
   return openPage(browser, host.url, 'index.html', { home, ...context });
 }
@@ -160,19 +164,34 @@ const project_names = (page, scope) =>
   page.$$eval(`${scope} .label, ${scope} .project-row .title`, (nodes) => nodes.map((n) => n.textContent));
 const HOME_PROJECTS = '.home-lists .side-group[data-kind="project"]';
 
+// A sync server that fails every request.
+async function broken_sync_server() {
+  const server = createServer((req, res) => {
+    res.writeHead(500);
+    res.end('out of order');
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  stops.push(() => new Promise((resolve) => server.close(resolve)));
+  return `http://127.0.0.1:${server.address().port}`;
+}
+
 test('the phone Home: Settings from the gear, search, a list opened, the add bar, swipes undone', async () => {
-  const page = await fresh_page(true, PHONE);
+  // Sync is on but its server fails: the gear carries the sync-problem dot.
+  const env = { BRINDO_SYNC_URL: await broken_sync_server() };
+  const page = await fresh_page(true, PHONE, { shell: true, env });
+  await invoke(page, 'sync_enable');
+  for (let i = 0; i < 100 && !(await invoke(page, 'sync_info')).error; i += 1) await page.waitForTimeout(100);
   const garden = await invoke(page, 'create_project', { title: 'Garden' });
   await invoke(page, 'create_project', { title: 'Kitchen' });
   await invoke(page, 'create_area', { title: 'Health' });
   await invoke(page, 'capture', { title: 'Rake leaves', placement: { project_id: garden } });
-  await page.evaluate(() => localStorage.setItem('welcome-skipped', '1'));
   await page.reload();
 
   await page.waitForSelector(`${HOME_PROJECTS} .side-item:has-text("Garden")`);
   assert.equal(await page.isVisible('.sidebar'), false);
   assert.equal(await page.$$eval('.side-group', (groups) => groups.length), 3, 'the groups only once, on Home');
   assert.equal(await page.textContent('.home-brand'), '✔Brindo');
+  assert.match(await page.getAttribute('.home-top-right .gear .sync-dot', 'title'), /^Sync problem: /);
   assert.ok(await page.$('.home-top-right .home-edit[aria-label="Edit Home"]'));
   assert.equal(await page.$('.home-foot'), null, 'no way Home from Home');
   assert.equal(await page.getAttribute('.home-add input', 'placeholder'), 'New task for the Inbox');
