@@ -224,9 +224,11 @@ test('the phone Home: Settings from the gear, search, a list opened, the add bar
   await page.click('.home-foot');
   await page.waitForSelector('.home-lists');
 
-  // A list opened from Home's lists.
+  // A list opened from Home's lists; a tap under it goes to its capture box.
   await page.click(`${HOME_PROJECTS} .side-item:has-text("Garden")`);
   await page.waitForSelector('.task-list .task:has-text("Rake leaves")');
+  await page.click('.tap-to-add');
+  await page.waitForSelector('.capture input:focus');
   await page.click('.home-foot');
 
   // A short swipe snaps back; a long one deletes the project, and Undo brings it back.

@@ -720,6 +720,9 @@ export function MainWindow() {
                 {...list_callbacks}
               />
             )}
+            {is_phone && has_capture_box(kind) && !selected && (
+              <div class="tap-to-add" aria-hidden="true" onClick={() => capture_ref.current?.focus()} />
+            )}
           </>
         )}
         {is_phone && !home && (
