@@ -1,22 +1,29 @@
 // Syncs 100,000 changes from one device to another through a sync server on a loopback port
-// and prints how long each part took and how many bytes went over the wire.
+// and prints how long each part took and how many bytes went over the wire. Beside it, the
+// yardstick of the read benchmarks (the open tasks counted per list on a synthetic database of
+// 100,000 tasks), timed before and after the sync, so that a shared machine's swings can be
+// taken out: the sync's time is also given at the yardstick's reference speed of 2.1 ms.
 //
 //   brindo-bench-sync [CHANGES]
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
 #include "core/store/txn.h"
+#include "must.h"
 #include "sync/store_lock.h"
 #include "sync/sync_run.h"
 #include "sync/sync_switch.h"
 #include "sync_server/sync_server.h"
+#include "synthetic_tasks.h"
 
 namespace {
 
@@ -60,6 +67,22 @@ SharedStore open_device(const fs::path& path) {
   return SharedStore(check(open_store(path.string()), "opening " + path.string()));
 }
 
+// The yardstick's reference time, at which the targets are set.
+constexpr double kReferenceMs = 2.1;
+
+// The middle of six timings of the yardstick, in milliseconds.
+double yardstick_ms(Store& store) {
+  std::vector<double> ms;
+  for (int i = 0; i < 6; ++i) {
+    const auto start = Clock::now();
+    check(store.conn.query_rows(bench::kYardstickSql, {}, [](const Statement&) { return 0; }),
+          "yardstick");
+    ms.push_back(seconds_since(start) * 1000);
+  }
+  std::sort(ms.begin(), ms.end());
+  return ms[ms.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,6 +96,10 @@ int main(int argc, char** argv) {
   options.port = 0;
   options.db_path = dir / "server.db";
   auto server = check(sync_server::SyncServer::start(options), "starting the sync server");
+
+  Store reads = check(open_store((dir / "yardstick.db").string()), "opening the yardstick");
+  check(bench::fill_synthetic(reads, bench::SyntheticShape{}), "building the yardstick");
+  const double yardstick_before = yardstick_ms(reads);
 
   SharedStore a = open_device(dir / "a.db");
   SharedStore b = open_device(dir / "b.db");
@@ -109,6 +136,8 @@ int main(int argc, char** argv) {
   const SyncReport got = check(run_sync(b, SyncRunOptions{{}, down, nullptr}), "sync on B");
   const double receive_s = seconds_since(start);
 
+  const double yardstick_after = yardstick_ms(reads);
+  const double yardstick = (yardstick_before + yardstick_after) / 2;
   std::printf("changes written on A:   %llu in %.2f s\n",
               static_cast<unsigned long long>(sent.sent), write_s);
   std::printf(
@@ -122,6 +151,9 @@ int main(int argc, char** argv) {
   std::printf("B received %llu changes, applied %llu\n",
               static_cast<unsigned long long>(got.received),
               static_cast<unsigned long long>(got.applied));
+  std::printf("yardstick: %.2f ms before, %.2f ms after\n", yardstick_before, yardstick_after);
+  std::printf("A's sync and B's: %.2f s, %.2f s at a %.1f ms yardstick (target 2)\n",
+              send_s + receive_s, (send_s + receive_s) * kReferenceMs / yardstick, kReferenceMs);
   server->stop();
   std::error_code ec;
   fs::remove_all(dir, ec);
