@@ -24,16 +24,17 @@ export function IconPicker({ kind, id, name, icon, onPick }) {
     if ((value || null) !== (icon || null)) onPick(value || null);
   };
   return (
-    <span class="icon-picker">
+    <span class="icon-pick">
       <button class="icon-btn" title="Change the icon" aria-label="Change the icon" onClick={() => set_open(!open)}>
         <ItemIcon kind={kind} name={name} id={id} />
       </button>
       {open && (
         <>
           <div class="menu-back" onClick={() => set_open(false)} />
-          <div class="popover icon-pop">
+          <div class="icon-menu">
             <button class={`icon-auto${icon ? '' : ' on'}`} onClick={() => pick(null)}>
-              {auto_icon(kind, name) || '📁'} Automatic (from the name)
+              <span class="icon-cell">{auto_icon(kind, name) || '📁'}</span>
+              {' Automatic (from the name)'}
             </button>
             <div class="icon-grid" ref={grid}>
               {icon_palette.map((emoji) => (
@@ -43,7 +44,7 @@ export function IconPicker({ kind, id, name, icon, onPick }) {
               ))}
             </div>
             <form
-              class="icon-type"
+              class="icon-typed"
               onSubmit={(event) => {
                 event.preventDefault();
                 if (typed.trim()) pick(typed.trim());

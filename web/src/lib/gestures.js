@@ -33,7 +33,7 @@ export function is_edge_swipe(start, end) {
   return start.x < EDGE && end.x - start.x > 80 && Math.abs(end.y - start.y) < 60;
 }
 
-const BLOCKING = '.menu, .popover, .menu-back';
+const BLOCKING = '.menu, .popover, .menu-back, .icon-menu';
 
 // A pull-down gesture, or null when this touch cannot start one.
 export function pull_down_start(event, scroller) {

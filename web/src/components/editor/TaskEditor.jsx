@@ -11,6 +11,7 @@ import { FileItInMenu } from './FileItInMenu.jsx';
 import { use_file_adding } from './file_adding.jsx';
 import { QuickBar } from './QuickBar.jsx';
 import { SharedBar, SheetBar, Viewer } from './SheetParts.jsx';
+import { use_pull_to_close } from './sheet_pull.js';
 import { Steps } from './Steps.jsx';
 import { WhereRow } from './WhereRow.jsx';
 import { fit_height, grow } from './popover.js';
@@ -88,6 +89,7 @@ export function TaskEditor(props) {
   }, [!!detail]);
 
   const { dropping, drops, on_paste, files_button } = use_file_adding({ id, act, sheet, box });
+  const pull = use_pull_to_close(close);
   const classes = sheet ? 'detail sheet' : `detail inline compact${dropping ? ' dropping' : ''}`;
 
   if (!detail) return <div class={classes} ref={box} />;
@@ -258,7 +260,7 @@ export function TaskEditor(props) {
     <div class={classes} ref={box}>
       <SheetBar close={close} />
       {shared && <SharedBar task_id={id} attach={attach} />}
-      <div class="sheet-body" onPaste={on_paste}>
+      <div class="sheet-body" onPaste={on_paste} {...pull}>
         {regions}
       </div>
       {viewing && <Viewer file={viewing} close={() => set_viewing(null)} />}

@@ -1,9 +1,10 @@
 // Phone numbers made callable: numbers inside a text as links, a button per number, and the
-// call menu (phone app, the web calling service, copy).
+// call menu (phone app, the web calling service, copy), in its phone form in the phone layout.
 import { createPortal } from 'preact/compat';
 import { useRef, useState } from 'preact/hooks';
 import { api } from '../../bridge/api.js';
 import { phone_pieces, voice_call_url } from '../../lib/links.js';
+import { is_phone } from '../../lib/phone.js';
 import { PhoneIcon } from '../icons.jsx';
 import { menu_guards, menu_root, use_menu_close, use_menu_place } from './place_menu.js';
 
@@ -17,7 +18,7 @@ function copy(text) {
   }
 }
 
-export function CallMenu({ no, x, y, close, phone = false }) {
+export function CallMenu({ no, x, y, close, phone = is_phone }) {
   const box = useRef(null);
   const place = use_menu_place(box, x, y);
   use_menu_close(box, close);
@@ -55,8 +56,8 @@ function use_call_menu(no, phone) {
   return [menu, (event) => set_at({ x: event.clientX, y: event.clientY })];
 }
 
-export function PhoneLink({ no }) {
-  const [menu, show] = use_call_menu(no);
+export function PhoneLink({ no, phone = is_phone }) {
+  const [menu, show] = use_call_menu(no, phone);
   return (
     <>
       <span
@@ -75,7 +76,7 @@ export function PhoneLink({ no }) {
   );
 }
 
-export function PhoneButton({ no, phone = false }) {
+export function PhoneButton({ no, phone = is_phone }) {
   const [menu, show] = use_call_menu(no, phone);
   return (
     <>
