@@ -52,6 +52,16 @@ test('the phone sheet: edited, closed by a pull down; numbers open the phone cal
   // The row opens the sheet; the notes are edited there.
   await page.tap('.task .title-ink', { position: { x: 4, y: 6 } });
   await page.waitForSelector('.detail.sheet .sheet-body .detail-title');
+  // The list, project and area choices show as pills with their real controls over them.
+  assert.deepEqual(await page.$$eval('.sheet .pick-text', (n) => n.map((e) => e.textContent)), ['📥 Inbox', 'Project', 'Area']);
+  const over = await page.$$eval('.sheet .pick', (picks) =>
+    picks.map((pick) => {
+      const box = pick.getBoundingClientRect();
+      const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+      return `${hit?.tagName.toLowerCase()} ${hit?.className}`.trim();
+    }),
+  );
+  assert.deepEqual(over, ['select', 'button file-pick', 'select'], 'a tap on a pill reaches its control');
   await page.fill('.sheet-body .notes-inline', 'Leak under the sink. Mobile: +44 20 7946 0958');
   await page.tap('.sheet-bar', { position: { x: 16, y: 16 } });
   await page.waitForSelector('.note-links button[title="Call +44 20 7946 0958"]');

@@ -76,7 +76,13 @@ export function WhereRow({ row, side, parents, change, into, moveArea, openFileM
           ))}
         </select>
       </Pick>
-      {row.list === 'inbox' ? file_button : project_select}
+      {row.list === 'inbox' ? (
+        <Pick text={project_text || 'Project'} unset={!project}>
+          {file_button}
+        </Pick>
+      ) : (
+        project_select
+      )}
       {project && later_eligible(row) && (
         <button
           type="button"
