@@ -9,6 +9,7 @@
 
 #include "app/desktop_run.h"
 #include "core/settings/data_paths.h"
+#include "core/store/meta_keys.h"
 #include "core/store/store.h"
 #include "mcp/mcp_args.h"
 #include "mcp/mcp_database.h"
@@ -26,7 +27,7 @@ brindo::Result<std::string> default_database_path() {
 // changes and undo history stay apart from the window's.
 brindo::Result<brindo::McpDatabase> open_database(const std::string& path) {
   auto store = std::make_shared<brindo::Store>(BRINDO_TRY(brindo::open_store(path)));
-  BRINDO_TRY(brindo::meta_init(*store, "device_id_claude"));
+  BRINDO_TRY(brindo::meta_init(*store, brindo::meta_key::kMcpDeviceId));
   return brindo::McpDatabase{store.get(), store};
 }
 

@@ -5,6 +5,7 @@
 
 #include "commands/store_line.h"
 #include "core/remind/remind_style.h"
+#include "core/store/meta_keys.h"
 
 namespace brindo {
 namespace {
@@ -22,7 +23,7 @@ Result<Json> set_remind_style_command(const CommandContext& ctx) {
   const std::string style = BRINDO_TRY(ctx.args().text("style"));
   if (!is_remind_style(style)) return fail("unknown reminder style '" + style + "'");
   BRINDO_TRY(ctx.with_store(
-      [&style](Store& store) -> Status { return meta_set(store, kRemindStyleKey, style); }));
+      [&style](Store& store) -> Status { return meta_set(store, meta_key::kRemindStyle, style); }));
   // The style itself never syncs; the wake only keeps the loop's rhythm after a setting.
   BRINDO_TRY(ctx.app())->wake_sync();
   return Json(nullptr);

@@ -8,6 +8,7 @@
 #include "commands/store_line.h"
 #include "commands/with_store.h"
 #include "core/base/text.h"
+#include "core/store/meta_keys.h"
 #include "core/time/local_zone.h"
 
 namespace brindo {
@@ -26,13 +27,14 @@ Result<std::string> save_share_name(AppState& state, std::string_view name) {
   const std::string clean = sanitize_utf8(name);
   const std::string saved(take_code_points(trim_white_space(clean), kShareNameMaxChars));
   if (saved.empty()) return fail(std::string(kEmptyShareNameMessage));
-  BRINDO_TRY(with_store(state, store_line::kSaveShareName,
-                        [&saved](Store& store) { return meta_set(store, kShareNameKey, saved); }));
+  BRINDO_TRY(with_store(state, store_line::kSaveShareName, [&saved](Store& store) {
+    return meta_set(store, meta_key::kShareName, saved);
+  }));
   return saved;
 }
 
 Result<std::string> default_share_name(Store& store) {
-  if (auto stored = BRINDO_TRY(meta_get(store, kShareNameKey))) return *stored;
+  if (auto stored = BRINDO_TRY(meta_get(store, meta_key::kShareName))) return *stored;
   auto login = env_text("USERNAME");
   if (!login) login = env_text("USER");
   return upper_first(login.value_or(""));

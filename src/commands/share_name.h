@@ -12,7 +12,6 @@
 
 namespace brindo {
 
-inline constexpr std::string_view kShareNameKey = "share_name";
 inline constexpr std::string_view kEmptyShareNameMessage =
     "Type your name first: the others see it.";
 

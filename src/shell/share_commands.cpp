@@ -7,6 +7,7 @@
 #include "commands/share_name.h"
 #include "commands/store_line.h"
 #include "core/model/new_sort.h"
+#include "core/store/meta_keys.h"
 #include "core/store/txn.h"
 #include "shell/shell.h"
 #include "shell/shell_commands.h"
@@ -58,8 +59,8 @@ Result<Json> members_of(Store& store, std::string_view project_id, std::string_v
 }
 
 Result<Json> read_share_info(Store& store, const std::string& project_id) {
-  const bool sync_on = BRINDO_TRY(meta_get(store, "sync_code")).has_value();
-  const std::string me = BRINDO_TRY(meta_get(store, "person")).value_or("");
+  const bool sync_on = BRINDO_TRY(meta_get(store, meta_key::kSyncCode)).has_value();
+  const std::string me = BRINDO_TRY(meta_get(store, meta_key::kPerson)).value_or("");
   const auto space = BRINDO_TRY(active_share_of_project(store, project_id));
   bool owner = false;
   Json members = Json::array();
@@ -144,7 +145,7 @@ Result<Json> share_peek(const CommandContext& ctx) {
   // Always this account's own server (the default one while sync is off), never the invite's.
   const std::string url =
       BRINDO_TRY(ctx.with_store_at(store_line::kSharePeek, [](Store& store) -> Result<std::string> {
-        auto stored = BRINDO_TRY(meta_get(store, "sync_url"));
+        auto stored = BRINDO_TRY(meta_get(store, meta_key::kSyncUrl));
         return stored ? *stored : std::string(default_sync_url());
       }));
   const PeekedInvite peeked = BRINDO_TRY(peek_invite(url, link));

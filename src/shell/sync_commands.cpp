@@ -5,6 +5,7 @@
 
 #include "commands/store_line.h"
 #include "core/base/text.h"
+#include "core/store/meta_keys.h"
 #include "shell/shell.h"
 #include "shell/shell_commands.h"
 #include "sync/sync_client.h"
@@ -27,9 +28,9 @@ Result<StoredSync> read_stored_sync(Store& store) {
   StoredSync out;
   auto settings = BRINDO_TRY(read_sync_settings(store));
   if (settings) out.qr = BRINDO_TRY(sync_qr_svg(*settings));
-  out.code = BRINDO_TRY(meta_get(store, "sync_code"));
-  out.url = BRINDO_TRY(meta_get(store, "sync_url"));
-  out.last = BRINDO_TRY(meta_get(store, "sync_last"));
+  out.code = BRINDO_TRY(meta_get(store, meta_key::kSyncCode));
+  out.url = BRINDO_TRY(meta_get(store, meta_key::kSyncUrl));
+  out.last = BRINDO_TRY(meta_get(store, meta_key::kSyncLast));
   out.back_on = BRINDO_TRY(read_sync_code_texts(store));
   return out;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "commands/slow_log.h"
+#include "core/store/meta_keys.h"
 #include "core/store/store_holder.h"
 #include "core/time/date_time.h"
 #include "shell/shell.h"
@@ -25,7 +26,7 @@ constexpr std::int64_t kHeldPollSeconds = 4;
 bool has_sync_code(Shell& shell) {
   bool has = false;
   use_store(shell.app(), "", [&](Store& store) {
-    auto code = meta_get(store, "sync_code");
+    auto code = meta_get(store, meta_key::kSyncCode);
     has = code && code->has_value();
   });
   return has;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/base/base64.h"
+#include "core/store/meta_keys.h"
 #include "core/store/remote.h"
 #include "sync/envelope.h"
 #include "sync/file_transfer.h"
@@ -160,10 +161,10 @@ Status apply_page(const AccountPull& pull, const PulledPage& page, SyncReport& r
   for (const std::string& line : page.skipped) note_skipped(report, line);
   for (const RemoteChange& change : refused) note_skipped(report, refused_line(change));
   for (const std::string& id : page.files) {
-    BRINDO_TRY(meta_set(*store, "file_up:" + id, std::string("1")));
+    BRINDO_TRY(meta_set(*store, meta_key::file_up(id), std::string("1")));
     ++report.files;
   }
-  return meta_set(*store, "sync_after", std::to_string(page.after));
+  return meta_set(*store, meta_key::kSyncAfter, std::to_string(page.after));
 }
 
 }  // namespace
@@ -173,7 +174,7 @@ Status pull_account_pages(const AccountPull& pull, SyncReport& report) {
     std::int64_t after = 0;
     {
       auto store = BRINDO_TRY(lock_store(pull.shared));
-      after = BRINDO_TRY(read_log_position(*store, "sync_after"));
+      after = BRINDO_TRY(read_log_position(*store, meta_key::kSyncAfter));
     }
     PulledPage page = BRINDO_TRY(fetch_page(pull, after));
     if (page.after == after) return {};

@@ -15,6 +15,7 @@
 #include "core/attach/durable_file.h"
 #include "core/attach/file_copy.h"
 #include "core/base/base64.h"
+#include "core/store/meta_keys.h"
 #include "core/time/date_time.h"
 #include "sync/envelope.h"
 
@@ -250,7 +251,7 @@ Status upload_account_files(SharedStore& shared, SyncClient& client, const SyncK
   {
     auto store = BRINDO_TRY(lock_store(shared));
     for (auto& [id, path] : BRINDO_TRY(attachments_with_files(*store))) {
-      if (BRINDO_TRY(meta_get(*store, "file_up:" + id))) continue;
+      if (BRINDO_TRY(meta_get(*store, meta_key::file_up(id)))) continue;
       auto full = BRINDO_TRY(upload_path(*store, folder, id, report));
       if (full) candidates.push_back(UploadCandidate{id, std::move(path), std::move(*full)});
     }
@@ -260,8 +261,9 @@ Status upload_account_files(SharedStore& shared, SyncClient& client, const SyncK
     if (!sent) return fail(std::move(sent).error());
     return sent->full ? FileSendOutcome::Full : FileSendOutcome::Sent;
   };
-  const auto mark = [](const std::string& id) { return "file_up:" + id; };
-  BRINDO_TRY(send_candidates(shared, candidates, secret, push, mark, "files_full_at", report));
+  const auto mark = [](const std::string& id) { return meta_key::file_up(id); };
+  BRINDO_TRY(
+      send_candidates(shared, candidates, secret, push, mark, meta_key::kFilesFullAt, report));
   return {};
 }
 

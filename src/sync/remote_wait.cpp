@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/store/meta_keys.h"
 #include "sync/log_position.h"
 #include "sync/shared_rows.h"
 #include "sync/sync_client.h"
@@ -19,14 +20,14 @@ Result<bool> wait_for_remote_changes(SharedStore& shared, std::shared_ptr<HttpTr
     auto stored = BRINDO_TRY(read_sync_settings(*store));
     if (!stored) return fail("Sync is not turned on");
     settings = std::move(*stored);
-    after = BRINDO_TRY(read_log_position(*store, "sync_after"));
+    after = BRINDO_TRY(read_log_position(*store, meta_key::kSyncAfter));
     device = store->device_id;
   }
   std::vector<SpaceWaitPosition> spaces;
   {
     auto store = BRINDO_TRY(lock_store(shared));
     for (ActiveShare& share : BRINDO_TRY(active_shares(*store))) {
-      const auto position = BRINDO_TRY(meta_get(*store, "space_after:" + share.id));
+      const auto position = BRINDO_TRY(meta_get(*store, meta_key::space_after(share.id)));
       spaces.push_back(SpaceWaitPosition{std::move(share.id), position.value_or("0")});
     }
   }

@@ -1,5 +1,6 @@
 #include "sync/share_join.h"
 
+#include "core/store/meta_keys.h"
 #include "core/store/txn.h"
 #include "sync/invite_link.h"
 #include "sync/share_lookup.h"
@@ -40,7 +41,7 @@ Status record_join(SharedStore& shared, const InviteInfo& info, const SyncKey& s
       txn, EntityKind::Member, info.project + ":" + person,
       {{"project_id", info.project}, {"person", person}, {"name", display_name}}));
   BRINDO_TRY(commit_txn(std::move(txn)));
-  BRINDO_TRY(meta_set(*store, "space_after:" + space, std::nullopt));
+  BRINDO_TRY(meta_set(*store, meta_key::space_after(space), std::nullopt));
   auto forget = BRINDO_TRY(store->conn.prepare_cached("DELETE FROM space_rows WHERE space = ?1"));
   BRINDO_TRY(forget->execute({space}));
   return {};

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/base/base64.h"
+#include "core/store/meta_keys.h"
 #include "sync/change_batches.h"
 #include "sync/envelope.h"
 #include "sync/file_transfer.h"
@@ -18,11 +19,6 @@
 
 namespace brindo {
 namespace {
-
-std::string position_key(std::string_view space) { return "space_after:" + std::string(space); }
-std::string file_mark(std::string_view space, std::string_view id) {
-  return "file_up:" + std::string(space) + ":" + std::string(id);
-}
 
 Result<SyncKey> key_of(SharedStore& shared, std::string_view space) {
   auto store = BRINDO_TRY(lock_store(shared));
@@ -85,11 +81,12 @@ Status store_space_page(SpaceRunContext& run, const ActiveShare& share, const Sp
     for (const FileBlob& blob : page.files) {
       if (!BRINDO_TRY(space_file_matches(*store, share, blob.file, blob.path))) continue;
       if (!write_pulled_file(*run.files_folder, blob)) continue;
-      BRINDO_TRY(meta_set(*store, file_mark(share.id, blob.file), std::string("1")));
+      BRINDO_TRY(
+          meta_set(*store, meta_key::file_up_in_space(share.id, blob.file), std::string("1")));
       ++run.report.files;
     }
   }
-  BRINDO_TRY(meta_set(*store, position_key(share.id), std::to_string(page.after)));
+  BRINDO_TRY(meta_set(*store, meta_key::space_after(share.id), std::to_string(page.after)));
   run.report.received += page.changes.size();
   run.report.applied += applied;
   return {};
@@ -101,7 +98,7 @@ Status pull_one_space(SpaceRunContext& run, const ActiveShare& share) {
     std::int64_t after = 0;
     {
       auto store = BRINDO_TRY(lock_store(run.shared));
-      after = BRINDO_TRY(read_log_position(*store, position_key(share.id)));
+      after = BRINDO_TRY(read_log_position(*store, meta_key::space_after(share.id)));
     }
     const SpacePull pulled = BRINDO_TRY(
         with_context(pull_space(run.client, share.id, after), "fetching a shared project"));
@@ -129,11 +126,12 @@ Result<std::vector<UploadCandidate>> space_candidates(SpaceRunContext& run,
                                                       const ActiveShare& share) {
   std::vector<UploadCandidate> candidates;
   auto store = BRINDO_TRY(lock_store(run.shared));
-  if (uploads_paused(BRINDO_TRY(meta_get(*store, "files_full_at:" + share.id)), store->now_ms()))
+  if (uploads_paused(BRINDO_TRY(meta_get(*store, meta_key::files_full_at_in_space(share.id))),
+                     store->now_ms()))
     return candidates;
   for (const RowKey& row : BRINDO_TRY(shared_project_rows(*store, share.project_id))) {
     if (row.entity != "attachment") continue;
-    if (BRINDO_TRY(meta_get(*store, file_mark(share.id, row.entity_id)))) continue;
+    if (BRINDO_TRY(meta_get(*store, meta_key::file_up_in_space(share.id, row.entity_id)))) continue;
     auto path = BRINDO_TRY(attachment_stored_path(*store, row.entity_id));
     if (!path) continue;
     auto full = BRINDO_TRY(upload_path(*store, *run.files_folder, row.entity_id, run.report));
@@ -184,9 +182,11 @@ Status SharedSpaces::upload_files(SpaceRunContext& run) {
       }
       return FileSendOutcome::Gone;
     };
-    const auto mark = [&share](const std::string& id) { return file_mark(share.id, id); };
-    BRINDO_TRY(send_candidates(run.shared, candidates, key, push, mark, "files_full_at:" + share.id,
-                               run.report));
+    const auto mark = [&share](const std::string& id) {
+      return meta_key::file_up_in_space(share.id, id);
+    };
+    BRINDO_TRY(send_candidates(run.shared, candidates, key, push, mark,
+                               meta_key::files_full_at_in_space(share.id), run.report));
   }
   return {};
 }

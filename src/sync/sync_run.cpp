@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/store/meta_keys.h"
 #include "core/store/unsynced.h"
 #include "sync/account_pull.h"
 #include "sync/change_batches.h"
@@ -34,12 +35,12 @@ Status probe_code(SharedStore& shared, SyncClient& client) {
   std::int64_t after = 0;
   {
     auto store = BRINDO_TRY(lock_store(shared));
-    if (!BRINDO_TRY(meta_get(*store, "sync_check"))) return {};
-    after = BRINDO_TRY(read_log_position(*store, "sync_after"));
+    if (!BRINDO_TRY(meta_get(*store, meta_key::kSyncCheck))) return {};
+    after = BRINDO_TRY(read_log_position(*store, meta_key::kSyncAfter));
   }
   BRINDO_TRY(with_context(pull_account(client, after), "checking the sync code"));
   auto store = BRINDO_TRY(lock_store(shared));
-  return meta_set(*store, "sync_check", std::nullopt);
+  return meta_set(*store, meta_key::kSyncCheck, std::nullopt);
 }
 
 // Seals every batch first, so that a sealing failure pushes nothing. Changes too large for
@@ -72,10 +73,10 @@ Result<SyncReport> run_sync(SharedStore& shared, const SyncRunOptions& options) 
   bool announce = false;
   {
     auto store = BRINDO_TRY(lock_store(shared));
-    const auto stored_person = BRINDO_TRY(meta_get(*store, "person"));
-    if (stored_person != person) BRINDO_TRY(meta_set(*store, "person", person));
+    const auto stored_person = BRINDO_TRY(meta_get(*store, meta_key::kPerson));
+    if (stored_person != person) BRINDO_TRY(meta_set(*store, meta_key::kPerson, person));
     outgoing = BRINDO_TRY(collect_outgoing_changes(*store, person));
-    announce = BRINDO_TRY(meta_get(*store, "sync_new")).has_value();
+    announce = BRINDO_TRY(meta_get(*store, meta_key::kSyncNew)).has_value();
   }
   // Without space steps nothing goes to a space, so no row may be recorded as sent there.
   if (options.spaces == nullptr) outgoing.shares.clear();
@@ -95,8 +96,8 @@ Result<SyncReport> run_sync(SharedStore& shared, const SyncRunOptions& options) 
     auto store = BRINDO_TRY(lock_store(shared));
     BRINDO_TRY(mark_changes_synced(*store, outgoing));
     if (pushed) {
-      BRINDO_TRY(meta_set(*store, "sync_sent_to", account));
-      BRINDO_TRY(meta_set(*store, "sync_new", std::nullopt));
+      BRINDO_TRY(meta_set(*store, meta_key::kSyncSentTo, account));
+      BRINDO_TRY(meta_set(*store, meta_key::kSyncNew, std::nullopt));
     }
     if (options.spaces != nullptr && !ended.empty())
       BRINDO_TRY(options.spaces->end_shares(*store, ended));
@@ -105,7 +106,7 @@ Result<SyncReport> run_sync(SharedStore& shared, const SyncRunOptions& options) 
   bool paused = false;
   {
     auto store = BRINDO_TRY(lock_store(shared));
-    paused = uploads_paused(BRINDO_TRY(meta_get(*store, "files_full_at")), store->now_ms());
+    paused = uploads_paused(BRINDO_TRY(meta_get(*store, meta_key::kFilesFullAt)), store->now_ms());
   }
   report.files_full = paused && options.files_folder.has_value();
   report.files = 0;
@@ -121,9 +122,10 @@ Result<SyncReport> run_sync(SharedStore& shared, const SyncRunOptions& options) 
 
   auto store = BRINDO_TRY(lock_store(shared));
   if (report.sent > 0 || report.received > 0 || report.files > 0)
-    BRINDO_TRY(meta_set(*store, "sync_last", store->now_rfc3339()));
-  if (BRINDO_TRY(meta_get(*store, "sync_sent_to")) != account && !BRINDO_TRY(any_unsynced(*store)))
-    BRINDO_TRY(meta_set(*store, "sync_sent_to", account));
+    BRINDO_TRY(meta_set(*store, meta_key::kSyncLast, store->now_rfc3339()));
+  if (BRINDO_TRY(meta_get(*store, meta_key::kSyncSentTo)) != account &&
+      !BRINDO_TRY(any_unsynced(*store)))
+    BRINDO_TRY(meta_set(*store, meta_key::kSyncSentTo, account));
   return report;
 }
 

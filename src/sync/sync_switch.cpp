@@ -1,22 +1,23 @@
 #include "sync/sync_switch.h"
 
+#include "core/store/meta_keys.h"
 #include "sync/sync_client.h"
 #include "sync/sync_key.h"
 
 namespace brindo {
 
 Result<std::optional<SyncSettings>> read_sync_settings(Store& store) {
-  const auto code = BRINDO_TRY(meta_get(store, "sync_code"));
-  const auto url = BRINDO_TRY(meta_get(store, "sync_url"));
+  const auto code = BRINDO_TRY(meta_get(store, meta_key::kSyncCode));
+  const auto url = BRINDO_TRY(meta_get(store, meta_key::kSyncUrl));
   if (!code || !url) return std::optional<SyncSettings>();
   const SyncKey secret = BRINDO_TRY(parse_sync_code(*code));
   return std::optional<SyncSettings>(SyncSettings{*url, secret});
 }
 
 Result<bool> read_sync_code_texts(Store& store) {
-  const auto code = BRINDO_TRY(meta_get(store, "sync_code"));
+  const auto code = BRINDO_TRY(meta_get(store, meta_key::kSyncCode));
   if (code) return false;
-  const auto prev = BRINDO_TRY(meta_get(store, "sync_prev_code"));
+  const auto prev = BRINDO_TRY(meta_get(store, meta_key::kSyncPrevCode));
   return prev.has_value();
 }
 
@@ -42,51 +43,53 @@ Result<std::string> enable_sync(Store& store, std::string_view url,
       typed ? BRINDO_TRY(parse_sync_code(*code)) : BRINDO_TRY(random_key(random));
   const std::string account = account_id(secret);
 
-  const auto sent_to = BRINDO_TRY(meta_get(store, "sync_sent_to"));
-  const auto prev_code = BRINDO_TRY(meta_get(store, "sync_prev_code"));
-  const auto current_code = BRINDO_TRY(meta_get(store, "sync_code"));
+  const auto sent_to = BRINDO_TRY(meta_get(store, meta_key::kSyncSentTo));
+  const auto prev_code = BRINDO_TRY(meta_get(store, meta_key::kSyncPrevCode));
+  const auto current_code = BRINDO_TRY(meta_get(store, meta_key::kSyncCode));
   const auto earlier_account = account_of_code(prev_code ? prev_code : current_code);
 
   bool same = false;
   if (typed) same = sent_to ? *sent_to == account : earlier_account == account;
 
-  const auto prev_after = BRINDO_TRY(meta_get(store, "sync_prev_after"));
+  const auto prev_after = BRINDO_TRY(meta_get(store, meta_key::kSyncPrevAfter));
   const std::string after = prev_after && same && earlier_account == account ? *prev_after : "0";
 
   if (!typed || (sent_to && !same)) {
     BRINDO_TRY(store.conn.execute("UPDATE changes SET synced = 0"));
-    BRINDO_TRY(store.conn.execute("DELETE FROM meta WHERE key LIKE 'file_up:%'"));
-    BRINDO_TRY(meta_set(store, "sync_sent_to", std::nullopt));
+    BRINDO_TRY(store.conn.execute("DELETE FROM meta WHERE substr(key, 1, length(?1)) = ?1",
+                                  {meta_key::kFileUpPrefix}));
+    BRINDO_TRY(meta_set(store, meta_key::kSyncSentTo, std::nullopt));
   }
-  BRINDO_TRY(set_or_delete(store, "sync_new", !typed));
-  BRINDO_TRY(set_or_delete(store, "sync_check", typed && !same));
-  BRINDO_TRY(meta_set(store, "sync_url", std::string(trim_trailing_slashes(url))));
+  BRINDO_TRY(set_or_delete(store, meta_key::kSyncNew, !typed));
+  BRINDO_TRY(set_or_delete(store, meta_key::kSyncCheck, typed && !same));
+  BRINDO_TRY(meta_set(store, meta_key::kSyncUrl, std::string(trim_trailing_slashes(url))));
   const std::string canonical = format_sync_code(secret);
-  BRINDO_TRY(meta_set(store, "sync_code", canonical));
-  BRINDO_TRY(meta_set(store, "sync_after", after));
-  for (const char* key : {"sync_prev_code", "sync_prev_url", "sync_prev_after"})
+  BRINDO_TRY(meta_set(store, meta_key::kSyncCode, canonical));
+  BRINDO_TRY(meta_set(store, meta_key::kSyncAfter, after));
+  for (std::string_view key :
+       {meta_key::kSyncPrevCode, meta_key::kSyncPrevUrl, meta_key::kSyncPrevAfter})
     BRINDO_TRY(meta_set(store, key, std::nullopt));
   return canonical;
 }
 
 Result<std::string> turn_sync_back_on(Store& store) {
-  const auto code = BRINDO_TRY(meta_get(store, "sync_prev_code"));
-  const auto url = BRINDO_TRY(meta_get(store, "sync_prev_url"));
+  const auto code = BRINDO_TRY(meta_get(store, meta_key::kSyncPrevCode));
+  const auto url = BRINDO_TRY(meta_get(store, meta_key::kSyncPrevUrl));
   if (!code || !url) return fail("This device has no earlier sync code");
   return enable_sync(store, *url, *code);
 }
 
 Status disable_sync(Store& store) {
-  const auto code = BRINDO_TRY(meta_get(store, "sync_code"));
-  const auto url = BRINDO_TRY(meta_get(store, "sync_url"));
+  const auto code = BRINDO_TRY(meta_get(store, meta_key::kSyncCode));
+  const auto url = BRINDO_TRY(meta_get(store, meta_key::kSyncUrl));
   if (code && url) {
-    BRINDO_TRY(meta_set(store, "sync_prev_code", *code));
-    BRINDO_TRY(meta_set(store, "sync_prev_url", *url));
-    const auto after = BRINDO_TRY(meta_get(store, "sync_after"));
-    BRINDO_TRY(meta_set(store, "sync_prev_after", after));
+    BRINDO_TRY(meta_set(store, meta_key::kSyncPrevCode, *code));
+    BRINDO_TRY(meta_set(store, meta_key::kSyncPrevUrl, *url));
+    const auto after = BRINDO_TRY(meta_get(store, meta_key::kSyncAfter));
+    BRINDO_TRY(meta_set(store, meta_key::kSyncPrevAfter, after));
   }
-  for (const char* key :
-       {"sync_url", "sync_code", "sync_after", "sync_last", "sync_new", "sync_check"})
+  for (std::string_view key : {meta_key::kSyncUrl, meta_key::kSyncCode, meta_key::kSyncAfter,
+                               meta_key::kSyncLast, meta_key::kSyncNew, meta_key::kSyncCheck})
     BRINDO_TRY(meta_set(store, key, std::nullopt));
   return {};
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Whether this device syncs, with which account and through which server: a handful of
-// device-local `meta` keys, owned here.
+// device-local `meta` keys (named in core/store/meta_keys.h), read and written here.
 //
 //   sync_code, sync_url   the account's code (canonical text) and the server's base URL; sync is
 //                         on exactly when both are present (an empty value counts as present)

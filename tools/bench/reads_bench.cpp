@@ -26,6 +26,7 @@
 #include "core/model/task_detail.h"
 #include "core/model/task_row.h"
 #include "core/model/views.h"
+#include "core/store/meta_keys.h"
 #include "core/store/store.h"
 #include "must.h"
 #include "synthetic_tasks.h"
@@ -185,7 +186,7 @@ int main(int argc, char** argv) {
 
   // The start-up fixes when there is nothing to fix, as at almost every start: the device's
   // order is already adopted, and the warm-up call moves what the synthetic Inbox holds.
-  must(meta_set(store, kManualOrderKey, std::string("1")), "manual order mark");
+  must(meta_set(store, meta_key::kManualOrder, std::string("1")), "manual order mark");
   const double fixes = time_ms(
       [&] {
         must(move_project_tasks_out_of_inbox(store), "start-up fix");

@@ -1,4 +1,5 @@
 #include "synthetic_tasks.h"
+#include "core/store/meta_keys.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -70,8 +71,8 @@ Result<SyntheticIds> fill_synthetic(Store& store, const SyntheticShape& shape) {
   auto& c = store.conn;
   BRINDO_TRY(c.execute_batch("BEGIN"));
   if (!shape.person.empty())
-    BRINDO_TRY(c.execute("INSERT OR REPLACE INTO meta (key, value) VALUES ('person', ?1)",
-                         {shape.person}));
+    BRINDO_TRY(c.execute("INSERT OR REPLACE INTO meta (key, value) VALUES (?1, ?2)",
+                         {meta_key::kPerson, shape.person}));
 
   std::vector<std::string> areas, projects, contexts, people = {"me", "ann", "bob", ""};
   auto area_stmt = BRINDO_TRY(c.prepare(

@@ -3,6 +3,7 @@
 #include "core/model/task_list.h"
 #include "core/model/task_row.h"
 #include "core/model/view_sql.h"
+#include "core/store/meta_keys.h"
 #include "core/store/sql_compare.h"
 
 namespace brindo {
@@ -120,9 +121,10 @@ Tri list_is_not(ListName list, ListName name) { return !list_is(list, name); }
 
 // This user's name in shared projects (meta `person`, absent = empty).
 Result<OwnedCell> read_person(Store& store) {
-  auto stmt = BRINDO_TRY(store.conn.prepare_cached(
-      "SELECT COALESCE((SELECT value FROM meta WHERE key = 'person'), '')"));
-  return query_row(*stmt, {}, [](const Statement& s) { return OwnedCell(read_cell(s, 0)); });
+  auto stmt = BRINDO_TRY(
+      store.conn.prepare_cached("SELECT COALESCE((SELECT value FROM meta WHERE key = ?1), '')"));
+  return query_row(*stmt, {meta_key::kPerson},
+                   [](const Statement& s) { return OwnedCell(read_cell(s, 0)); });
 }
 
 // Adds the open tasks, one row of the pass at a time, to every count they belong to.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/store/meta_keys.h"
 #include "core/store/txn.h"
 
 namespace brindo {
@@ -19,7 +20,7 @@ Result<std::int64_t> move_project_tasks_out_of_inbox(Store& store) {
 
 Result<std::int64_t> adopt_manual_order(Store& store) {
   auto txn = BRINDO_TRY(begin_txn(store, kAdoptManualOrderLabel, TxnKind::Do));
-  if (BRINDO_TRY(meta_get(store, kManualOrderKey)) == "1") return 0;
+  if (BRINDO_TRY(meta_get(store, meta_key::kManualOrder)) == "1") return 0;
   struct Row {
     std::string id;
     double sort = 0;
@@ -38,7 +39,7 @@ Result<std::int64_t> adopt_manual_order(Store& store) {
   for (const auto& [id, number] : kept)
     BRINDO_TRY(set_field(txn, EntityKind::Task, *id, "sort", Json(number)));
   // The mark goes in with the new order, so either both stay or neither.
-  BRINDO_TRY(meta_set(store, kManualOrderKey, std::string("1")));
+  BRINDO_TRY(meta_set(store, meta_key::kManualOrder, std::string("1")));
   BRINDO_TRY(commit_txn(std::move(txn)));
   return static_cast<std::int64_t>(kept.size());
 }

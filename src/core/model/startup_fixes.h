@@ -14,8 +14,6 @@ namespace brindo {
 inline constexpr std::string_view kMoveOutOfInboxLabel =
     "Move project and repeating tasks out of the Inbox";
 inline constexpr std::string_view kAdoptManualOrderLabel = "Keep the list order as your own order";
-// The device-local meta key marking that adopt_manual_order has run ("1").
-inline constexpr std::string_view kManualOrderKey = "manual_order";
 
 // The live Inbox tasks that have a project or a repeat rule; the read index
 // tasks_inbox_misfiled holds exactly these rows, so a start with nothing to move reads nothing.

@@ -11,7 +11,6 @@
 
 namespace brindo {
 
-inline constexpr std::string_view kRemindSeenKey = "remind_seen";
 // How long write_remind_seen waits for writers on other connections.
 inline constexpr int kRemindSeenBusyTimeoutMs = 5000;
 

@@ -1,4 +1,5 @@
 #include "core/remind/remind_style.h"
+#include "core/store/meta_keys.h"
 
 namespace brindo {
 
@@ -7,7 +8,7 @@ bool is_remind_style(std::string_view text) {
 }
 
 std::string read_remind_style(Store& store) {
-  auto value = meta_get(store, kRemindStyleKey);
+  auto value = meta_get(store, meta_key::kRemindStyle);
   if (value && *value && is_remind_style(**value)) return **value;
   return "stay";
 }

@@ -12,8 +12,6 @@
 
 namespace brindo {
 
-inline constexpr std::string_view kRemindStyleKey = "remind_style";
-
 // True for exactly one of the four words (same case, no white space).
 bool is_remind_style(std::string_view text);
 

@@ -5,6 +5,7 @@
 
 #include "core/base/uuid.h"
 #include "core/store/entity.h"
+#include "core/store/meta_keys.h"
 #include "core/store/txn.h"
 #include "core/store/value.h"
 
@@ -144,7 +145,7 @@ Result<std::uint64_t> apply_remote_changes(Store& store, std::span<const RemoteC
 
   if (applied > 0)
     BRINDO_TRY(write_batch_txn(store, txn_id, applied, from_space, records.back().h));
-  BRINDO_TRY(meta_set(store, "hlc", clock_meta_text(store.clock)));
+  BRINDO_TRY(meta_set(store, meta_key::kHlc, clock_meta_text(store.clock)));
   BRINDO_TRY(batch.commit());
   return applied;
 }

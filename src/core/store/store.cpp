@@ -7,6 +7,7 @@
 
 #include "core/base/uuid.h"
 #include "core/store/held_changes.h"
+#include "core/store/meta_keys.h"
 #include "core/store/schema.h"
 #include "core/time/date_time.h"
 
@@ -45,15 +46,15 @@ Status setup_connection(Connection& conn) {
   BRINDO_TRY(migrate_schema(conn));
 
   const auto stored = BRINDO_TRY(conn.query_optional_value<std::int64_t>(
-      "SELECT CAST(value AS INTEGER) FROM meta WHERE key = 'schema_version'"));
+      "SELECT CAST(value AS INTEGER) FROM meta WHERE key = ?1", {meta_key::kSchemaVersion}));
   if (stored && *stored < kSchemaVersion) {
     // An older layout: the next sync pulls everything again.
-    BRINDO_TRY(
-        conn.execute("UPDATE meta SET value = '0' WHERE key IN ('sync_after', 'sync_prev_after')"));
+    BRINDO_TRY(conn.execute("UPDATE meta SET value = '0' WHERE key IN (?1, ?2)",
+                            {meta_key::kSyncAfter, meta_key::kSyncPrevAfter}));
   }
-  BRINDO_TRY(conn.execute(
-      "UPDATE meta SET value = ?1 WHERE key = 'schema_version' AND CAST(value AS INTEGER) < ?1",
-      {kSchemaVersion}));
+  BRINDO_TRY(
+      conn.execute("UPDATE meta SET value = ?1 WHERE key = ?2 AND CAST(value AS INTEGER) < ?1",
+                   {kSchemaVersion, meta_key::kSchemaVersion}));
   return {};
 }
 
@@ -72,14 +73,15 @@ Result<Store> open_store(const std::string& path, const WallClock& wall_clock) {
 Result<Store> init_store(Connection conn, const WallClock& wall_clock) {
   BRINDO_TRY(setup_connection(conn));
 
-  auto device_id = BRINDO_TRY(read_meta(conn, "device_id"));
+  auto device_id = BRINDO_TRY(read_meta(conn, meta_key::kDeviceId));
   if (!device_id) {
     device_id = new_device_id();
-    BRINDO_TRY(conn.execute("INSERT INTO meta(key, value) VALUES ('device_id', ?1)", {*device_id}));
-    BRINDO_TRY(conn.execute("INSERT OR IGNORE INTO meta(key, value) VALUES ('schema_version', ?1)",
-                            {std::to_string(kSchemaVersion)}));
+    BRINDO_TRY(conn.execute("INSERT INTO meta(key, value) VALUES (?1, ?2)",
+                            {meta_key::kDeviceId, *device_id}));
+    BRINDO_TRY(conn.execute("INSERT OR IGNORE INTO meta(key, value) VALUES (?1, ?2)",
+                            {meta_key::kSchemaVersion, std::to_string(kSchemaVersion)}));
   }
-  const auto hlc = BRINDO_TRY(read_meta(conn, "hlc"));
+  const auto hlc = BRINDO_TRY(read_meta(conn, meta_key::kHlc));
 
   Store store;
   store.device_id = std::move(*device_id);
@@ -135,7 +137,7 @@ Status checkpoint_wal(const std::string& path) {
 }
 
 Status merge_stored_clock(Store& store) {
-  const auto stored = BRINDO_TRY(read_meta(store.conn, "hlc"));
+  const auto stored = BRINDO_TRY(read_meta(store.conn, meta_key::kHlc));
   if (stored) merge_clock(store.clock, parse_clock(*stored));
   return {};
 }

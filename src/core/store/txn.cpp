@@ -1,6 +1,7 @@
 #include "core/store/txn.h"
 
 #include "core/base/uuid.h"
+#include "core/store/meta_keys.h"
 #include "core/store/value.h"
 
 namespace brindo {
@@ -140,9 +141,9 @@ Status write_txn_row(Txn& txn) {
                          {txn.id(), seq, txn.label(), txn_kind_name(txn.kind()), txn.reverts(),
                           txn.device_id(), clock_text(store.clock, txn.device_id())}));
   BRINDO_TRY(
-      store.conn.execute("INSERT INTO meta(key, value) VALUES ('hlc', ?1) "
+      store.conn.execute("INSERT INTO meta(key, value) VALUES (?1, ?2) "
                          "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
-                         {clock_meta_text(store.clock)}));
+                         {meta_key::kHlc, clock_meta_text(store.clock)}));
   return {};
 }
 

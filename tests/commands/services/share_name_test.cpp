@@ -4,6 +4,7 @@
 
 #include "commands/app_state.h"
 #include "commands/share_name.h"
+#include "core/store/meta_keys.h"
 #include "support/fixed_clock.h"
 #include "support/result_asserts.h"
 #include "support/scoped_env.h"
@@ -16,7 +17,7 @@ class ShareNameTest : public ::testing::Test {
  protected:
   ShareNameTest() { state_ = std::move(*open_app_state(dir_ / "brindo.db")); }
   std::optional<std::string> stored() {
-    return *meta_get(state_->shared().unguarded(), kShareNameKey);
+    return *meta_get(state_->shared().unguarded(), meta_key::kShareName);
   }
 
   testing::TempDir dir_;
@@ -68,7 +69,8 @@ TEST_F(ShareNameTest, TheDefaultComesFromTheStoreThenTheLoginName) {
     testing::ScopedEnv user("USER", c.user);
     EXPECT_EQ(ASSERT_VALUE(default_share_name(state_->shared().unguarded())), c.expected_from_env);
   }
-  ASSERT_TRUE(meta_set(state_->shared().unguarded(), kShareNameKey, std::string("lower case")));
+  ASSERT_TRUE(
+      meta_set(state_->shared().unguarded(), meta_key::kShareName, std::string("lower case")));
   testing::ScopedEnv username("USERNAME", "mira");
   EXPECT_EQ(ASSERT_VALUE(default_share_name(state_->shared().unguarded())), "lower case");
 }

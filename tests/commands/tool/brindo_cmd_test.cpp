@@ -11,6 +11,7 @@
 #include "core/base/json.h"
 #include "core/model/capture.h"
 #include "core/model/startup_fixes.h"
+#include "core/store/meta_keys.h"
 #include "core/store/store.h"
 #include "support/temp_dir.h"
 
@@ -49,7 +50,7 @@ TEST(BrindoCmd, RunsAScriptThroughTheRouter) {
     ASSERT_TRUE(capture(*store, "Buy milk", Placement{}));
     // brindo-cmd starts as the desktop does, start-up fixes included; a database the desktop
     // has opened before has had its one-time fix already.
-    ASSERT_TRUE(meta_set(*store, kManualOrderKey, "1"));
+    ASSERT_TRUE(meta_set(*store, meta_key::kManualOrder, "1"));
   }
   const ToolRun run =
       run_tool(dir, "--db '" + db.string() + "'",

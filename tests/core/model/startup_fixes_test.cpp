@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "core/store/meta_keys.h"
 #include "model_fixture.h"
 
 namespace brindo {
@@ -30,7 +31,7 @@ class StartupFixesTest : public testing::ModelTest {
   std::string list_of(const char* id) {
     return db().conn.query_value<std::string>("SELECT list FROM tasks WHERE id = ?1", {id}).value();
   }
-  std::optional<std::string> mark() { return meta_get(db(), kManualOrderKey).value(); }
+  std::optional<std::string> mark() { return meta_get(db(), meta_key::kManualOrder).value(); }
 };
 
 TEST_F(StartupFixesTest, InboxTasksWithAProjectOrARuleMoveToNext) {

@@ -1,0 +1,59 @@
+#pragma once
+// Every key of the `meta` table, named once. `meta` holds this device's own settings and
+// bookkeeping; nothing in it syncs. The task-row SQL of the list reads (core/model/task_row.h)
+// spells `person` inline, as it is part of a statement text built at compile time.
+
+#include <string>
+#include <string_view>
+
+namespace brindo::meta_key {
+
+// The store itself.
+inline constexpr std::string_view kDeviceId = "device_id";            // the id changes carry
+inline constexpr std::string_view kMcpDeviceId = "device_id_claude";  // the MCP server's own id
+inline constexpr std::string_view kSchemaVersion = "schema_version";
+inline constexpr std::string_view kHlc = "hlc";                   // the clock's last reading
+inline constexpr std::string_view kManualOrder = "manual_order";  // "1": the order fix has run
+
+// This user and the reminders.
+inline constexpr std::string_view kPerson = "person";             // this user's member id in shares
+inline constexpr std::string_view kShareName = "share_name";      // the name shown to the others
+inline constexpr std::string_view kRemindSeen = "remind_seen";    // the last reminder check
+inline constexpr std::string_view kRemindStyle = "remind_style";  // how reminders are shown
+
+// Sync of the account.
+inline constexpr std::string_view kSyncCode = "sync_code";
+inline constexpr std::string_view kSyncUrl = "sync_url";
+inline constexpr std::string_view kSyncAfter = "sync_after";     // position in the account log
+inline constexpr std::string_view kSyncLast = "sync_last";       // when a run last moved anything
+inline constexpr std::string_view kSyncNew = "sync_new";         // a new account, to announce
+inline constexpr std::string_view kSyncCheck = "sync_check";     // a typed code, to check first
+inline constexpr std::string_view kSyncSentTo = "sync_sent_to";  // the account sent everything
+inline constexpr std::string_view kSyncPrevCode = "sync_prev_code";  // kept while sync is off
+inline constexpr std::string_view kSyncPrevUrl = "sync_prev_url";
+inline constexpr std::string_view kSyncPrevAfter = "sync_prev_after";
+inline constexpr std::string_view kFilesFullAt = "files_full_at";  // account storage found full
+
+// Keys made of a prefix and an id.
+inline constexpr std::string_view kFileUpPrefix = "file_up:";
+inline constexpr std::string_view kSpaceAfterPrefix = "space_after:";
+inline constexpr std::string_view kFilesFullAtPrefix = "files_full_at:";
+
+// An attachment uploaded to the account (or known to be there).
+inline std::string file_up(std::string_view attachment_id) {
+  return std::string(kFileUpPrefix).append(attachment_id);
+}
+// An attachment uploaded to a shared space.
+inline std::string file_up_in_space(std::string_view space, std::string_view attachment_id) {
+  return std::string(kFileUpPrefix).append(space).append(":").append(attachment_id);
+}
+// A shared space's log position.
+inline std::string space_after(std::string_view space) {
+  return std::string(kSpaceAfterPrefix).append(space);
+}
+// When a shared space's storage was found full.
+inline std::string files_full_at_in_space(std::string_view space) {
+  return std::string(kFilesFullAtPrefix).append(space);
+}
+
+}  // namespace brindo::meta_key
