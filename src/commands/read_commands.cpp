@@ -47,15 +47,13 @@ Result<Json> sidebar_command(const CommandContext& ctx) {
 }
 
 // The tasks `read` gives for the `view` argument and today.
-using ListReader = Result<std::vector<TaskRow>> (*)(Store&, const View&, std::string_view,
-                                                    ReadPath);
+using ListReader = Result<std::vector<TaskRow>> (*)(Store&, const View&, std::string_view);
 
 Result<Json> list_command(const CommandContext& ctx, ListReader read) {
   const AppState* state = BRINDO_TRY(ctx.app());
   const View wanted = BRINDO_TRY(ctx.args().value<View>("view", decode_view_arg));
-  return json_rows(BRINDO_TRY(ctx.with_store([&](Store& store) {
-    return read(store, wanted, today_text(state->wall_clock()), ReadPath::Fast);
-  })));
+  return json_rows(BRINDO_TRY(ctx.with_store(
+      [&](Store& store) { return read(store, wanted, today_text(state->wall_clock())); })));
 }
 
 Result<Json> view_command(const CommandContext& ctx) { return list_command(ctx, view); }

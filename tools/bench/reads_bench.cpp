@@ -3,7 +3,7 @@
 // the assistant's tools read them), every list view, a search without hits, one task detail and
 // the start-up fixes with nothing to fix, after a yardstick of the machine's speed at the time.
 // Each figure is the median of several runs, next to the same read done by running the statements
-// exactly as built (ReadPath::Plain) and the ratio of the two.
+// exactly as built (ReadPath::Plain, tests/core/model/read_paths.h) and the ratio of the two.
 //
 // Usage: brindo_bench_reads [database path [--build-only] [--analyze] [--cache-mb N]
 //                            [--mmap-mb N] [--without INDEX]...]
@@ -29,6 +29,7 @@
 #include "core/store/meta_keys.h"
 #include "core/store/store.h"
 #include "must.h"
+#include "read_paths.h"
 #include "synthetic_tasks.h"
 
 namespace {

@@ -67,14 +67,10 @@ Result<std::int64_t> count_rows(Store& store, const View& v, std::string_view da
 
 }  // namespace
 
-Result<std::int64_t> view_length(Store& store, const View& v, std::string_view day, ReadPath path) {
-  if (path == ReadPath::Fast) {
-    ReminderSwitches switches;
-    if (view_uses_reminder_switches(v.kind)) switches = BRINDO_TRY(read_reminder_switches(store));
-    return count_rows(store, v, day, switches, BRINDO_TRY(any_live_assignee(store)));
-  }
-  auto rows = BRINDO_TRY(view(store, v, day, path));
-  return static_cast<std::int64_t>(rows.size());
+Result<std::int64_t> view_length(Store& store, const View& v, std::string_view day) {
+  ReminderSwitches switches;
+  if (view_uses_reminder_switches(v.kind)) switches = BRINDO_TRY(read_reminder_switches(store));
+  return count_rows(store, v, day, switches, BRINDO_TRY(any_live_assignee(store)));
 }
 
 Result<std::int64_t> count_overdue(Store& store, std::string_view day) {
@@ -87,21 +83,8 @@ Result<std::int64_t> count_overdue(Store& store, std::string_view day) {
   return store.conn.query_value<std::int64_t>(sql, {day});
 }
 
-Result<ViewCounts> view_counts(Store& store, std::string_view day, ReadPath path) {
-  // The fast path counts every list in one pass over the open tasks.
-  if (path == ReadPath::Fast) return BRINDO_TRY(count_open_work(store, day)).lists;
-  ViewCounts c;
-  c.overdue = BRINDO_TRY(count_overdue(store, day));
-  auto len = [&](ViewKind kind) { return view_length(store, View::of(kind), day, path); };
-  c.inbox = BRINDO_TRY(len(ViewKind::Inbox));
-  c.today = BRINDO_TRY(len(ViewKind::Today));
-  c.next = BRINDO_TRY(len(ViewKind::Next));
-  c.waiting = BRINDO_TRY(len(ViewKind::Waiting));
-  c.scheduled = BRINDO_TRY(len(ViewKind::Scheduled));
-  c.someday = BRINDO_TRY(len(ViewKind::Someday));
-  c.reminders = BRINDO_TRY(len(ViewKind::Reminders));
-  c.starred = BRINDO_TRY(len(ViewKind::Starred));
-  return c;
+Result<ViewCounts> view_counts(Store& store, std::string_view day) {
+  return BRINDO_TRY(count_open_work(store, day)).lists;
 }
 
 }  // namespace brindo

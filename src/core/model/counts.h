@@ -30,19 +30,17 @@ struct ViewCounts {
 // Keys inbox, today, next, waiting, scheduled, someday, reminders, starred, overdue.
 Json to_json(const ViewCounts& counts);
 
-// The number of rows `view` gives for `day` (LIMITs included), or its error. The fast path
-// counts with count(*) over the same condition instead of reading the rows.
-[[nodiscard]] Result<std::int64_t> view_length(Store& store, const View& view, std::string_view day,
-                                               ReadPath path = ReadPath::Fast);
+// The number of rows `view` gives for `day` (LIMITs included), or its error: count(*) over the
+// same condition instead of reading the rows.
+[[nodiscard]] Result<std::int64_t> view_length(Store& store, const View& view,
+                                               std::string_view day);
 
 // Live open tasks due before `day`, outside Someday/Maybe and Reminders, whose project (live or
 // deleted) is active or absent. The stored list counts here, not the effective one.
 [[nodiscard]] Result<std::int64_t> count_overdue(Store& store, std::string_view day);
 
 // overdue, then the lengths of inbox, today, next, waiting, scheduled, someday, reminders and
-// starred for `day`. The fast path counts them all in one pass over the open tasks
-// (open_work.h); the plain one reads each list.
-[[nodiscard]] Result<ViewCounts> view_counts(Store& store, std::string_view day,
-                                             ReadPath path = ReadPath::Fast);
+// starred for `day`, all counted in one pass over the open tasks (open_work.h).
+[[nodiscard]] Result<ViewCounts> view_counts(Store& store, std::string_view day);
 
 }  // namespace brindo

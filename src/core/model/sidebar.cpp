@@ -27,13 +27,12 @@ namespace {
 using Text = std::optional<std::string>;
 using CountMap = TextMap<std::int64_t>;
 
-// An area or context row: id, name, icon and, in the plain statements, the count.
+// An area or context row: id, name, icon.
 Result<ProjectRow> read_named_row(const Statement& s) {
   ProjectRow r;
   r.id = BRINDO_TRY(s.get<std::string>(0));
   r.name = BRINDO_TRY(s.get<std::string>(1));
   r.icon = BRINDO_TRY(s.get<Text>(2));
-  if (s.column_count() > 3) r.open = BRINDO_TRY(s.get<std::int64_t>(3));
   return r;
 }
 
@@ -57,18 +56,6 @@ void fill_counts(std::vector<ProjectRow>& rows, const CountMap& counts) {
   }
 }
 
-std::string context_count_condition(std::string_view up) {
-  std::string s = "tc.deleted = 0 AND ";
-  s += kOpenTask;
-  s += " AND t.list IN ('next','inbox') AND ";
-  s += kStarted;
-  s += " AND ";
-  s += kActiveProject;
-  s += " AND ";
-  s += up;
-  return s;
-}
-
 // The live areas and contexts in sidebar order, without counts.
 Result<std::vector<ProjectRow>> live_areas(Store& store) {
   return store.conn.query_rows(
@@ -85,18 +72,7 @@ Result<std::vector<ProjectRow>> live_contexts(Store& store) {
 
 }  // namespace
 
-Result<std::vector<ProjectRow>> area_rows(Store& store, ReadPath path) {
-  if (path == ReadPath::Plain) {
-    std::string sql = "SELECT a.id, a.title, a.icon,\n";
-    sql +=
-        "(SELECT count(*) FROM tasks t LEFT JOIN projects p ON p.id = t.project_id AND "
-        "p.deleted = 0\nWHERE ";
-    sql += kOpenTask;
-    sql += " AND ";
-    sql += kTaskArea;
-    sql += " = a.id)\nFROM areas a WHERE a.deleted = 0 ORDER BY a.title COLLATE NOCASE";
-    return store.conn.query_rows(sql, {}, read_named_row);
-  }
+Result<std::vector<ProjectRow>> area_rows(Store& store) {
   auto rows = BRINDO_TRY(live_areas(store));
   // The open tasks are first counted by (project, own area), in the order of tasks_open_home,
   // which holds every column read (the table is not visited); the project is then looked up
@@ -114,15 +90,7 @@ Result<std::vector<ProjectRow>> area_rows(Store& store, ReadPath path) {
   return rows;
 }
 
-Result<std::vector<ProjectRow>> context_rows(Store& store, std::string_view day, ReadPath path) {
-  if (path == ReadPath::Plain) {
-    std::string sql = "SELECT c.id, c.name, c.icon,\n";
-    sql += "(SELECT count(*) FROM task_contexts tc JOIN tasks t ON t.id = tc.task_id\n";
-    sql += "LEFT JOIN projects p ON p.id = t.project_id\n";
-    sql += "WHERE tc.context_id = c.id AND " + context_count_condition(kUpRule) + ")\n";
-    sql += "FROM contexts c WHERE c.deleted = 0 ORDER BY c.sort, c.name";
-    return store.conn.query_rows(apply_effective_list(sql), {day}, read_named_row);
-  }
+Result<std::vector<ProjectRow>> context_rows(Store& store, std::string_view day) {
   auto rows = BRINDO_TRY(live_contexts(store));
   // tasks_open_rows holds every task column the condition reads: the table is not visited.
   std::string sql = next_first_with();
@@ -130,8 +98,14 @@ Result<std::vector<ProjectRow>> context_rows(Store& store, std::string_view day,
       "SELECT CAST(tc.context_id AS TEXT), count(*) FROM task_contexts tc JOIN tasks t INDEXED BY "
       "tasks_open_rows ON t.id = tc.task_id\nLEFT JOIN projects p ON p.id = t.project_id\n";
   sql += kNextFirstJoin;
-  sql += "\nWHERE ";
-  sql += context_count_condition(kUpByFirst);
+  sql += "\nWHERE tc.deleted = 0 AND ";
+  sql += kOpenTask;
+  sql += " AND t.list IN ('next','inbox') AND ";
+  sql += kStarted;
+  sql += " AND ";
+  sql += kActiveProject;
+  sql += " AND ";
+  sql += kUpByFirst;
   sql += "\nGROUP BY tc.context_id";
   if (BRINDO_TRY(any_live_assignee(store))) sql = apply_effective_list(sql);
   fill_counts(rows, BRINDO_TRY(read_counts(store, sql, {day})));
@@ -146,36 +120,23 @@ struct ProjectListRow {
   std::int64_t next = 0;
 };
 
-// The live projects in sidebar order (see project_rows); `plain` reads both counts with a
-// subquery each, otherwise they are left at 0 for the caller to fill.
-Result<std::vector<ProjectListRow>> read_project_list(Store& store, bool include_done, bool plain) {
-  // Plain: id, title, area_id, status, open count, next count, created_at, completed_at, icon.
-  // Otherwise the same without the two counts.
-  auto read = [plain](const Statement& s) -> Result<ProjectListRow> {
+// The live projects in sidebar order (see project_rows), their counts left at 0 for the caller
+// to fill.
+Result<std::vector<ProjectListRow>> read_project_list(Store& store, bool include_done) {
+  auto read = [](const Statement& s) -> Result<ProjectListRow> {
     ProjectListRow raw;
     auto& r = raw.row;
-    const int tail = plain ? 6 : 4;
     r.id = BRINDO_TRY(s.get<std::string>(0));
     r.name = BRINDO_TRY(s.get<std::string>(1));
     r.area_id = BRINDO_TRY(s.get<Text>(2));
     r.status = BRINDO_TRY(s.get<std::string>(3));
-    if (plain) {
-      r.open = BRINDO_TRY(s.get<std::int64_t>(4));
-      raw.next = BRINDO_TRY(s.get<std::int64_t>(5));
-    }
-    r.created_at = BRINDO_TRY(s.get<std::string>(tail));
-    r.completed_at = BRINDO_TRY(s.get<Text>(tail + 1));
-    r.icon = BRINDO_TRY(s.get<Text>(tail + 2));
+    r.created_at = BRINDO_TRY(s.get<std::string>(4));
+    r.completed_at = BRINDO_TRY(s.get<Text>(5));
+    r.icon = BRINDO_TRY(s.get<Text>(6));
     return raw;
   };
   const std::string_view filter = include_done ? "" : "AND p.status IN ('active','someday')\n";
   std::string sql = "SELECT p.id, p.title, p.area_id, p.status,\n";
-  if (plain) {
-    sql +=
-        "(SELECT count(*) FROM tasks t WHERE t.project_id = p.id AND t.deleted = 0 AND "
-        "t.status = 'open'),\n(SELECT count(*) FROM tasks t WHERE t.project_id = p.id AND "
-        "t.deleted = 0 AND t.status = 'open' AND t.list = 'next'),\n";
-  }
   sql += "p.created_at, p.completed_at, p.icon";
   sql += "\nFROM projects p WHERE p.deleted = 0 ";
   sql += filter;
@@ -207,44 +168,34 @@ std::vector<ProjectRow> finish_project_rows(std::vector<ProjectListRow> raws) {
 
 }  // namespace
 
-Result<std::vector<ProjectRow>> project_rows(Store& store, bool include_done, ReadPath path) {
-  const bool plain = path == ReadPath::Plain;
-  auto raws = BRINDO_TRY(read_project_list(store, include_done, plain));
-  if (!plain) {
-    TextMap<ProjectOpenCounts> counts;
-    auto stmt = BRINDO_TRY(store.conn.prepare_cached(
-        "SELECT CAST(project_id AS TEXT), count(*), count(CASE WHEN list = 'next' THEN 1 END) "
-        "FROM tasks INDEXED BY tasks_open_home WHERE deleted = 0 AND status = 'open' AND "
-        "project_id IS NOT NULL GROUP BY project_id"));
-    BRINDO_TRY(query_each(*stmt, {}, [&](const Statement& s) -> Status {
-      if (auto key = BRINDO_TRY(s.get<Text>(0))) {
-        auto& c = text_slot(counts, *key);
-        c.open += BRINDO_TRY(s.get<std::int64_t>(1));
-        c.next += BRINDO_TRY(s.get<std::int64_t>(2));
-      }
-      return {};
-    }));
-    fill_project_counts(raws, counts);
-  }
+Result<std::vector<ProjectRow>> project_rows(Store& store, bool include_done) {
+  auto raws = BRINDO_TRY(read_project_list(store, include_done));
+  TextMap<ProjectOpenCounts> counts;
+  auto stmt = BRINDO_TRY(store.conn.prepare_cached(
+      "SELECT CAST(project_id AS TEXT), count(*), count(CASE WHEN list = 'next' THEN 1 END) "
+      "FROM tasks INDEXED BY tasks_open_home WHERE deleted = 0 AND status = 'open' AND "
+      "project_id IS NOT NULL GROUP BY project_id"));
+  BRINDO_TRY(query_each(*stmt, {}, [&](const Statement& s) -> Status {
+    if (auto key = BRINDO_TRY(s.get<Text>(0))) {
+      auto& c = text_slot(counts, *key);
+      c.open += BRINDO_TRY(s.get<std::int64_t>(1));
+      c.next += BRINDO_TRY(s.get<std::int64_t>(2));
+    }
+    return {};
+  }));
+  fill_project_counts(raws, counts);
   return finish_project_rows(std::move(raws));
 }
 
-Result<SidebarRows> read_sidebar(Store& store, std::string_view day, ReadPath path) {
+Result<SidebarRows> read_sidebar(Store& store, std::string_view day) {
   SidebarRows out;
-  if (path == ReadPath::Plain) {
-    out.counts = BRINDO_TRY(view_counts(store, day, path));
-    out.contexts = BRINDO_TRY(context_rows(store, day, path));
-    out.areas = BRINDO_TRY(area_rows(store, path));
-    out.projects = BRINDO_TRY(project_rows(store, /*include_done=*/false, path));
-    return out;
-  }
   const OpenWork work = BRINDO_TRY(count_open_work(store, day));
   out.counts = work.lists;
   out.contexts = BRINDO_TRY(live_contexts(store));
   fill_counts(out.contexts, work.contexts);
   out.areas = BRINDO_TRY(live_areas(store));
   fill_counts(out.areas, work.areas);
-  auto raws = BRINDO_TRY(read_project_list(store, /*include_done=*/false, /*plain=*/false));
+  auto raws = BRINDO_TRY(read_project_list(store, /*include_done=*/false));
   fill_project_counts(raws, work.projects);
   out.projects = finish_project_rows(std::move(raws));
   return out;

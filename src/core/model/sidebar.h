@@ -3,9 +3,8 @@
 // one row shape ProjectRow (areas and contexts fill only id, name, open and icon). They only
 // read, on the caller's connection, without a transaction; an error gives no rows.
 //
-// ReadPath::Fast reads the names and the counts with separate grouped statements and joins
-// them here; ReadPath::Plain runs one statement with a count subquery per row. Both give the
-// same rows.
+// The names and the counts are read with separate grouped statements and joined here (the tests
+// compare them with one statement holding a count subquery per row).
 
 #include <cstdint>
 #include <optional>
@@ -40,25 +39,21 @@ Json to_json(const ProjectRow& row);
 
 // The live areas by title (ASCII case ignored); `open` counts every live open task of the area,
 // directly or through its live project, any list, started or not.
-[[nodiscard]] Result<std::vector<ProjectRow>> area_rows(Store& store,
-                                                        ReadPath path = ReadPath::Fast);
+[[nodiscard]] Result<std::vector<ProjectRow>> area_rows(Store& store);
 
 // The live contexts by sort, then name; `open` counts the live links to open started next
 // actions (up) whose effective list is Next Actions or the Inbox and whose project row (live or
 // deleted) is active, or absent. `day` is the local date of today.
-[[nodiscard]] Result<std::vector<ProjectRow>> context_rows(Store& store, std::string_view day,
-                                                           ReadPath path = ReadPath::Fast);
+[[nodiscard]] Result<std::vector<ProjectRow>> context_rows(Store& store, std::string_view day);
 
 // The live projects, active first, then someday, then the rest, each by sort, then title; with
 // `include_done` false only active and someday ones. `open` counts the project's open tasks
 // (any list); `stalled` is true for an active project without an open task filed in Next.
-[[nodiscard]] Result<std::vector<ProjectRow>> project_rows(Store& store, bool include_done,
-                                                           ReadPath path = ReadPath::Fast);
+[[nodiscard]] Result<std::vector<ProjectRow>> project_rows(Store& store, bool include_done);
 
 // Everything the sidebar counts and lists for `day`: the list counts and the context, area and
 // project rows (active and someday projects), as view_counts, context_rows, area_rows and
-// project_rows give them. The fast path counts all of it in one pass over the open tasks
-// (open_work.h).
+// project_rows give them, all counted in one pass over the open tasks (open_work.h).
 struct SidebarRows {
   ViewCounts counts;
   std::vector<ProjectRow> contexts;
@@ -68,7 +63,6 @@ struct SidebarRows {
   friend bool operator==(const SidebarRows&, const SidebarRows&) = default;
 };
 
-[[nodiscard]] Result<SidebarRows> read_sidebar(Store& store, std::string_view day,
-                                               ReadPath path = ReadPath::Fast);
+[[nodiscard]] Result<SidebarRows> read_sidebar(Store& store, std::string_view day);
 
 }  // namespace brindo

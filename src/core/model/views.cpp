@@ -21,11 +21,10 @@ Result<ReminderSwitches> read_reminder_switches(Store& store) {
 
 namespace {
 
-// The rewrite as `path` decides: always on the plain path; on the fast one only when some live
-// task is given to someone (every view and completed list reads live tasks only, and the
-// next-action rule looks at live tasks only).
-Result<std::string> rewrite(Store& store, const std::string& sql, ReadPath path) {
-  if (path == ReadPath::Fast && !BRINDO_TRY(any_live_assignee(store))) return sql;
+// The rewrite only when some live task is given to someone (every view and completed list
+// reads live tasks only, and the next-action rule looks at live tasks only).
+Result<std::string> rewrite(Store& store, const std::string& sql) {
+  if (!BRINDO_TRY(any_live_assignee(store))) return sql;
   return apply_effective_list(sql);
 }
 
@@ -38,11 +37,11 @@ Result<std::vector<TaskRow>> run(Store& store, const std::string& sql, std::stri
 
 }  // namespace
 
-Result<PreparedView> prepare_view(Store& store, const View& v, ReadPath path) {
+Result<PreparedView> prepare_view(Store& store, const View& v) {
   ReminderSwitches switches;
   if (view_uses_reminder_switches(v.kind)) switches = BRINDO_TRY(read_reminder_switches(store));
   PreparedView out;
-  out.sql = BRINDO_TRY(rewrite(store, view_statement(v.kind, switches, sql_form(path)), path));
+  out.sql = BRINDO_TRY(rewrite(store, view_statement(v.kind, switches, SqlForm::Fast)));
   out.takes_arg = view_takes_arg(v.kind);
   if (v.kind == ViewKind::Search)
     out.arg = search_pattern(v.arg);
@@ -51,17 +50,15 @@ Result<PreparedView> prepare_view(Store& store, const View& v, ReadPath path) {
   return out;
 }
 
-Result<std::vector<TaskRow>> view(Store& store, const View& v, std::string_view day,
-                                  ReadPath path) {
-  auto prepared = BRINDO_TRY(prepare_view(store, v, path));
+Result<std::vector<TaskRow>> view(Store& store, const View& v, std::string_view day) {
+  auto prepared = BRINDO_TRY(prepare_view(store, v));
   return run(store, prepared.sql, day, prepared.takes_arg ? &prepared.arg : nullptr);
 }
 
-Result<std::vector<TaskRow>> completed(Store& store, const View& v, std::string_view day,
-                                       ReadPath path) {
-  auto sql = completed_statement(v.kind, sql_form(path));
+Result<std::vector<TaskRow>> completed(Store& store, const View& v, std::string_view day) {
+  auto sql = completed_statement(v.kind, SqlForm::Fast);
   if (!sql) return std::vector<TaskRow>{};
-  const auto text = BRINDO_TRY(rewrite(store, *sql, path));
+  const auto text = BRINDO_TRY(rewrite(store, *sql));
   const bool takes_arg = v.kind == ViewKind::Context || v.kind == ViewKind::Area;
   return run(store, text, day, takes_arg ? &v.arg : nullptr);
 }

@@ -11,6 +11,7 @@
 #include "core/model/sidebar.h"
 #include "core/model/views.h"
 #include "model_fixture.h"
+#include "read_paths.h"
 #include "synthetic_tasks.h"
 
 namespace brindo {

@@ -5,6 +5,7 @@
 #include "core/model/counts.h"
 #include "core/model/sidebar.h"
 #include "model_fixture.h"
+#include "read_paths.h"
 
 namespace brindo {
 namespace {
