@@ -13,6 +13,7 @@
 #include "core/model/task_detail.h"
 #include "core/model/task_list.h"
 #include "core/model/update_task.h"
+#include "core/model/view_page.h"
 #include "core/model/views.h"
 #include "core/store/entity.h"
 #include "core/store/txn.h"
@@ -80,14 +81,11 @@ Result<Json> list_tasks_tool(const Json& arguments, ToolContext& context) {
   std::string word = optional_str_arg(arguments, "view").value_or("next");
   std::optional<std::string> query = optional_str_arg(arguments, "query");
   View chosen = BRINDO_TRY(view_from_words(*store, context.today, word, name, query));
-  std::vector<TaskRow> rows = BRINDO_TRY(view(*store, chosen, context.today));
-  std::int64_t limit = limit_arg(arguments);
+  // Only the rows returned are built; the count comes from the same read.
+  const ViewPage page = BRINDO_TRY(view_page(*store, chosen, context.today, limit_arg(arguments)));
   Json tasks = Json::array();
-  for (const TaskRow& row : rows) {
-    if (static_cast<std::int64_t>(tasks.size()) >= limit) break;
-    tasks.push_back(task_summary_json(row));
-  }
-  return Json{{"count", static_cast<std::int64_t>(rows.size())}, {"tasks", std::move(tasks)}};
+  for (const TaskRow& row : page.rows) tasks.push_back(task_summary_json(row));
+  return Json{{"count", page.count}, {"tasks", std::move(tasks)}};
 }
 
 Result<Json> get_task_tool(const Json& arguments, ToolContext& context) {

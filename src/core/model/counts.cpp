@@ -24,31 +24,12 @@ Json to_json(const ViewCounts& c) {
 
 namespace {
 
-// The LIMIT of a view's order, or 0 for none.
-std::int64_t view_limit(ViewKind kind) {
-  if (kind == ViewKind::Logbook) return 300;
-  if (kind == ViewKind::Search) return 2000;
-  return 0;
-}
-
 // The count statement of `kind`: count(*) over the rows its view statement selects, with its
 // condition as the WHERE clause (the order does not change the count; a LIMIT is applied to
-// the result). The FROM clause joins the live project only when the condition names it and the
-// live area only when it names that (a join by key that no condition reads never adds or
-// removes a row), with the next-action pass in front only when the condition needs the rule.
-// Counts of open tasks read the covering index of open tasks instead of the table.
+// the result).
 std::string count_statement(ViewKind kind, ReminderSwitches switches, bool rewrite) {
-  const bool area = view_names_area(kind);
-  const bool up = view_uses_up_rule(kind);
-  std::string sql = up ? next_first_with() : std::string();
-  sql += "SELECT count(*)\nFROM tasks t";
-  if (view_reads_open_tasks(kind) && kind != ViewKind::Area) sql += " INDEXED BY tasks_open_rows";
-  // The search tests every live task; table order reads each page once.
-  if (kind == ViewKind::Search) sql += " NOT INDEXED";
-  if (view_names_project(kind) || area)
-    sql += "\nLEFT JOIN projects p ON p.id = t.project_id AND p.deleted = 0";
-  if (area) sql += "\nLEFT JOIN areas a ON a.id = " + std::string(kTaskArea) + " AND a.deleted = 0";
-  if (up) sql += "\n" + std::string(kNextFirstJoin);
+  std::string sql = view_uses_up_rule(kind) ? next_first_with() : std::string();
+  sql += "SELECT count(*)\n" + view_rows_from(kind);
   sql += "\nWHERE " + view_condition(kind, switches, SqlForm::Fast);
   return rewrite ? apply_effective_list(sql) : sql;
 }

@@ -127,25 +127,73 @@ std::string view_condition(ViewKind kind, ReminderSwitches switches, SqlForm for
   return {};
 }
 
-std::string_view view_order(ViewKind kind) {
+std::string_view view_order_keys(ViewKind kind) {
   switch (kind) {
     case ViewKind::Today:
-      return "ORDER BY COALESCE(t.urgent = 1 AND t.due <= ?1, 0) DESC, t.today_sort IS NULL, "
+      return "COALESCE(t.urgent = 1 AND t.due <= ?1, 0) DESC, t.today_sort IS NULL, "
              "t.today_sort, t.important DESC, t.due IS NULL, t.due, t.sort, t.created_at";
     case ViewKind::Scheduled:
-      return "ORDER BY COALESCE(t.due, t.defer_until), t.title";
+      return "COALESCE(t.due, t.defer_until), t.title";
     case ViewKind::Logbook:
-      return "ORDER BY t.completed_at DESC LIMIT 300";
+      return "t.completed_at DESC";
     case ViewKind::Area:
-      return "ORDER BY CASE t.list WHEN 'next' THEN 0 WHEN 'waiting' THEN 1 WHEN 'inbox' THEN 2 "
-             "ELSE 3 END, t.sort, t.created_at";
+      return "CASE t.list WHEN 'next' THEN 0 WHEN 'waiting' THEN 1 WHEN 'inbox' THEN 2 ELSE 3 END, "
+             "t.sort, t.created_at";
     case ViewKind::Project:
-      return "ORDER BY t.status = 'done', t.sort, t.created_at";
+      return "t.status = 'done', t.sort, t.created_at";
     case ViewKind::Search:
-      return "ORDER BY t.status <> 'open', t.completed_at DESC, t.title LIMIT 2000";
+      return "t.status <> 'open', t.completed_at DESC, t.title";
     default:
-      return kPlainOrder;
+      return "t.sort, t.created_at";
   }
+}
+
+std::int64_t view_limit(ViewKind kind) {
+  if (kind == ViewKind::Logbook) return 300;
+  if (kind == ViewKind::Search) return 2000;
+  return 0;
+}
+
+std::string view_order(ViewKind kind) {
+  std::string out = cat({"ORDER BY ", view_order_keys(kind)});
+  if (const auto limit = view_limit(kind)) out += " LIMIT " + std::to_string(limit);
+  return out;
+}
+
+namespace {
+
+// The order of the fast form: the view's keys, then the stored order of the rows (rowid), so
+// that rows tied on the keys come in one fixed order. The logbook's newest stored first, the
+// order in which its index of done tasks hands over tied rows, so that it still reads no more
+// index entries than it shows.
+std::string fast_order(ViewKind kind) {
+  return cat({"ORDER BY ", view_order_keys(kind),
+              kind == ViewKind::Logbook ? ", t.rowid DESC" : ", t.rowid"});
+}
+
+}  // namespace
+
+std::string view_rows_from(ViewKind kind) {
+  const bool area = view_names_area(kind);
+  std::string from = "FROM tasks t";
+  if (view_reads_open_tasks(kind) && kind != ViewKind::Area) from += " INDEXED BY tasks_open_rows";
+  // The search tests every live task; table order reads each page once.
+  if (kind == ViewKind::Search) from += " NOT INDEXED";
+  if (view_names_project(kind) || area)
+    from += "\nLEFT JOIN projects p ON p.id = t.project_id AND p.deleted = 0";
+  if (area) from += cat({"\nLEFT JOIN areas a ON a.id = ", kTaskArea, " AND a.deleted = 0"});
+  if (view_uses_up_rule(kind)) from += cat({"\n", kNextFirstJoin});
+  return from;
+}
+
+std::string view_page_statement(ViewKind kind, ReminderSwitches switches, std::int64_t limit) {
+  if (const auto own = view_limit(kind); own > 0 && own < limit) limit = own;
+  const std::string order = fast_order(kind);
+  std::string sql = view_uses_up_rule(kind) ? next_first_with() : std::string();
+  sql += cat({task_row_select(), "\nWHERE t.rowid IN (SELECT t.rowid ", view_rows_from(kind),
+              "\nWHERE ", view_condition(kind, switches, SqlForm::Fast), "\n", order, " LIMIT ",
+              std::to_string(limit), ")\n", order});
+  return sql;
 }
 
 namespace {
@@ -159,30 +207,24 @@ const std::string& select_text(SqlForm form) {
 }  // namespace
 
 std::string view_statement(ViewKind kind, ReminderSwitches switches, SqlForm form) {
+  if (form == SqlForm::AsBuilt)
+    return cat({task_row_select(), " WHERE ", view_condition(kind, switches, form), " ",
+                view_order(kind)});
+  // The search builds its 25 columns only for the rows within its LIMIT, not for every match.
+  if (kind == ViewKind::Search) return view_page_statement(kind, switches, view_limit(kind));
   // The per-project pass costs a few milliseconds however few rows a view shows; the views
   // that do not test the rule compute `up` only for the rows they show, one subquery each.
-  const bool fast = form == SqlForm::Fast;
-  std::string select =
-      fast && view_uses_up_rule(kind) ? task_row_select_by_first() : task_row_select();
-  if (fast && kind == ViewKind::Search) {
-    // The search reads every live task: in table order (NOT INDEXED) rather than through an
-    // index that visits the table at random, and it builds the 25 columns only for the rows
-    // that survive the LIMIT instead of for every match.
-    std::string from(kTaskRowFrom);
-    constexpr std::string_view first = "FROM tasks t\n";
-    from.replace(0, first.size(), "FROM tasks t NOT INDEXED\n");
-    return cat({select, " WHERE t.rowid IN (SELECT t.rowid ", from, " WHERE ",
-                view_condition(kind, switches, form), " ", view_order(kind), ")\n",
-                "ORDER BY t.status <> 'open', t.completed_at DESC, t.title"});
-  }
-  if (fast && (kind == ViewKind::Next || kind == ViewKind::Context)) {
+  std::string select = view_uses_up_rule(kind) ? task_row_select_by_first() : task_row_select();
+  if (kind == ViewKind::Next || kind == ViewKind::Context) {
     // Left to itself SQLite walks the undated (next) or next and inbox (context) tasks and
     // reads each table row; the index of open tasks holds every task column the condition
     // tests, so only the rows shown are read.
     constexpr std::string_view from = "FROM tasks t\n";
     select.replace(select.find(from), from.size(), "FROM tasks t INDEXED BY tasks_open_rows\n");
   }
-  return cat({select, " WHERE ", view_condition(kind, switches, form), " ", view_order(kind)});
+  std::string order = fast_order(kind);
+  if (const auto limit = view_limit(kind)) order += " LIMIT " + std::to_string(limit);
+  return cat({select, " WHERE ", view_condition(kind, switches, form), " ", order});
 }
 
 std::optional<std::string> completed_condition(ViewKind kind) {

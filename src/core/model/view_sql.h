@@ -7,6 +7,7 @@
 // statements also name ?2 (the id, or the search pattern). Every "t.list" in them means the
 // effective list once apply_effective_list has run over the text.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,12 +65,28 @@ bool view_names_area(ViewKind kind);
 // True when the view's condition begins with the open-task test (every view but logbook,
 // project and search).
 bool view_reads_open_tasks(ViewKind kind);
-// The ORDER BY (and LIMIT) text of a view.
-std::string_view view_order(ViewKind kind);
+// The keys a view is ordered by (what follows "ORDER BY "), its LIMIT (0 for none), and the
+// ORDER BY text with the LIMIT.
+std::string_view view_order_keys(ViewKind kind);
+std::int64_t view_limit(ViewKind kind);
+std::string view_order(ViewKind kind);
 // The select text of the form (task_row_select, or task_row_select_by_first), " WHERE ", the
 // condition, a blank, the order; not yet rewritten.
 std::string view_statement(ViewKind kind, ReminderSwitches switches,
                            SqlForm form = SqlForm::AsBuilt);
+
+// The FROM clause that the fast form tests a view's condition over (with the WHERE, it selects
+// the same tasks as the view): the task; the index of open tasks for the views of open tasks
+// but the area view; the live project and area only where the condition names them; the
+// next-action pass where it tests the rule (the statement then begins with next_first_with()).
+std::string view_rows_from(ViewKind kind);
+
+// The fast form of a view's first `limit` rows (at most the view's own LIMIT): the tasks are
+// chosen and ordered by the condition over view_rows_from, and the 25 columns are built only
+// for the rows chosen. In the fast form every view is ordered by its keys and then by rowid
+// (the logbook by rowid descending), so that rows tied on the keys come in one fixed order, the
+// same in a page as in the whole list.
+std::string view_page_statement(ViewKind kind, ReminderSwitches switches, std::int64_t limit);
 
 // The condition of the completed items under a list, or none for the views that show none
 // (scheduled, logbook, project, search).

@@ -37,11 +37,13 @@ Result<std::vector<TaskRow>> run(Store& store, const std::string& sql, std::stri
 
 }  // namespace
 
-Result<PreparedView> prepare_view(Store& store, const View& v) {
+Result<PreparedView> prepare_view(Store& store, const View& v, std::int64_t page_limit) {
   ReminderSwitches switches;
   if (view_uses_reminder_switches(v.kind)) switches = BRINDO_TRY(read_reminder_switches(store));
   PreparedView out;
-  out.sql = BRINDO_TRY(rewrite(store, view_statement(v.kind, switches, SqlForm::Fast)));
+  const std::string sql = page_limit > 0 ? view_page_statement(v.kind, switches, page_limit)
+                                         : view_statement(v.kind, switches, SqlForm::Fast);
+  out.sql = BRINDO_TRY(rewrite(store, sql));
   out.takes_arg = view_takes_arg(v.kind);
   if (v.kind == ViewKind::Search)
     out.arg = search_pattern(v.arg);

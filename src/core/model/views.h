@@ -7,6 +7,7 @@
 // next-action rule once per project, index-first filters). The tests compare them with the
 // statements as built (tests/core/model/read_paths.h).
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -37,7 +38,10 @@ struct PreparedView {
   std::string arg;  // ?2: the id or the search pattern; unused when !takes_arg
   bool takes_arg = false;
 };
-[[nodiscard]] Result<PreparedView> prepare_view(Store& store, const View& view);
+// With `page_limit` > 0, the statement of the view's first `page_limit` rows
+// (view_page_statement).
+[[nodiscard]] Result<PreparedView> prepare_view(Store& store, const View& view,
+                                                std::int64_t page_limit = 0);
 
 // True when some live task has a non-empty assignee, so that the effective list can differ
 // from the stored one.
