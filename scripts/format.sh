@@ -10,10 +10,10 @@ command -v clang-format >/dev/null || { echo "clang-format is missing (apt-get i
 mapfile -t files < <(git ls-files 'src/*' 'tests/*' 'tools/*' | grep -E '\.(cpp|h)$')
 
 if [ "${1:-}" = --check ]; then
-  status=0
-  for f in "${files[@]}"; do
-    clang-format --dry-run -Werror "$f" >/dev/null 2>&1 || { echo "$f"; status=1; }
-  done
-  exit $status
+  # clang-format checks files one at a time: a few run side by side.
+  unformatted=$(printf '%s\0' "${files[@]}" | xargs -0 -n 20 -P "${BRINDO_JOBS:-2}" sh -c \
+    'for f; do clang-format --dry-run -Werror "$f" >/dev/null 2>&1 || echo "$f"; done' check)
+  [ -z "$unformatted" ] || { echo "$unformatted" | sort; exit 1; }
+  exit 0
 fi
 printf '%s\n' "${files[@]}" | xargs -n 100 -P "${BRINDO_JOBS:-2}" clang-format -i

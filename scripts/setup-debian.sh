@@ -17,6 +17,8 @@ packages=(
   fonts-noto-color-emoji
   # The brindo-cmd scenario scripts read replies with jq
   jq
+  # The test script checks the C++ layout against .clang-format
+  clang-format
 )
 # The page is built with Node and npm; a machine that has them from elsewhere keeps its own.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

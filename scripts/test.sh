@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # Sets up, builds (with AddressSanitizer and UndefinedBehaviorSanitizer, warnings as errors) and
 # runs every test; then builds the threaded tests alone under ThreadSanitizer and runs them.
+# Without arguments it first checks that the C++ sources are formatted (scripts/format.sh).
 # Arguments go to the first ctest run; with arguments given, the ThreadSanitizer stage is left
 # out (BRINDO_TSAN_ONLY=1 runs that stage alone).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup-debian.sh
+
+# The C++ sources as .clang-format lays them out (scripts/format.sh rewrites them so).
+if [ "${BRINDO_TSAN_ONLY:-0}" != 1 ] && (($# == 0)); then
+  BRINDO_JOBS="$(nproc)" scripts/format.sh --check
+fi
 
 if [ "${BRINDO_TSAN_ONLY:-0}" != 1 ]; then
   cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRINDO_SANITIZE=ON -DBRINDO_WERROR=ON
