@@ -47,6 +47,14 @@ Status record_join(SharedStore& shared, const InviteInfo& info, const SyncKey& s
   return {};
 }
 
+// Whether this account takes part in the space already: the share reached this device through
+// the account's own sync (the owner's or a member's other device opening an invite).
+Result<bool> takes_part(SharedStore& shared, std::string_view project, std::string_view space) {
+  auto store = BRINDO_TRY(lock_store(shared));
+  const auto active = BRINDO_TRY(active_share_of_project(*store, project));
+  return active && *active == space;
+}
+
 }  // namespace
 
 Result<std::string> join_share(SharedStore& shared, std::string_view link,
@@ -72,7 +80,11 @@ Result<std::string> join_share(SharedStore& shared, std::string_view link,
   const auto joined = BRINDO_TRY(join_space(client, token));
   if (joined != space) return fail("That invite does not match its project. Ask for a new one.");
 
-  BRINDO_TRY(record_join(shared, invite.info, *space_key, settings, display_name));
+  // Writing the join again would make the owner a mere member on all of the account's devices
+  // and rename the account's one member row, so an account that is in already keeps its rows.
+  if (!BRINDO_TRY(takes_part(shared, invite.info.project, space))) {
+    BRINDO_TRY(record_join(shared, invite.info, *space_key, settings, display_name));
+  }
   BRINDO_TRY(run_sync(shared, runs));
   return invite.info.project;
 }

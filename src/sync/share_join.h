@@ -15,6 +15,9 @@
 
 namespace brindo {
 
+// An account that takes part in the space already (the share reached this device through the
+// account's own sync) keeps its share and member rows as they are: the owner stays the owner.
+//
 // Gives the invite's project id (whether or not its row has arrived yet). `display_name` is
 // stored whole in the member row. Errors: the not-turned-on message, peek_invite's, "This
 // invite was used already or has expired. Ask for a new one." (a used or expired invite the
