@@ -1,6 +1,5 @@
 #include "desktop/page_view.h"
 
-#include "core/base/base64.h"
 #include "desktop/page_scheme.h"
 
 namespace brindo {
@@ -105,12 +104,9 @@ constexpr const char* kRawAnswerScript = R"js((() => {
 }  // namespace
 
 JSCValue* page_answer_value(JSCContext* context, const Json& result) {
-  if (!result.is_binary()) return jsc_value_new_from_json(context, json_compact(result).c_str());
   // The reply crosses to the page's process as plain data, which keeps no ArrayBuffer: the
   // bytes travel as Base64 under the one key the page's side turns back into a buffer.
-  Json wrapped = Json::object();
-  wrapped[std::string(kRawAnswerKey)] = base64_encode(result.get_binary());
-  return jsc_value_new_from_json(context, json_compact(wrapped).c_str());
+  return jsc_value_new_from_json(context, json_compact(page_answer_json(result)).c_str());
 }
 
 bool navigation_allowed(WebKitPolicyDecisionType type, std::string_view uri) {

@@ -44,11 +44,6 @@ void load_app_page(WebKitWebView* view, const std::string& page);
 // has not loaded yet or has no such function drops the event.
 void send_page_event(WebKitWebView* view, const std::string& name, const Json& payload);
 
-// The key under which a raw answer (a file's bytes, a binary JSON value) crosses to the page
-// as Base64; a script the view runs before the page's own turns {"$brindoBytes": text} back
-// into an ArrayBuffer of exactly those bytes, so the page's call resolves to the buffer.
-inline constexpr std::string_view kRawAnswerKey = "$brindoBytes";
-
 // The value handed back for a page call's result (a new reference): the JSON result as a
 // JavaScript value; a raw answer as {"$brindoBytes": Base64 of its bytes}.
 JSCValue* page_answer_value(JSCContext* context, const Json& result);

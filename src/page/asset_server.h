@@ -12,11 +12,13 @@
 
 namespace brindo {
 
-// Only the page's own files: no inline script or style, no eval, no plugins, no framing.
-// Pictures may also come as data: and blob: URLs (pasted and chosen images).
+// Only the page's own files: no inline script or style, no eval, no plugins, no framing of the
+// page. Pictures may also come as data: and blob: URLs (pasted and chosen images); the phone's
+// viewer shows other attached files from blob: URLs in a sandboxed frame.
 inline constexpr std::string_view kPageContentSecurityPolicy =
     "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data: blob:; "
-    "object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+    "frame-src blob:; object-src 'none'; base-uri 'none'; form-action 'none'; "
+    "frame-ancestors 'none'";
 
 struct AssetResponse {
   std::string key;  // the key of the file that answered

@@ -1,5 +1,6 @@
 #include "page/page_calls.h"
 
+#include "core/base/base64.h"
 #include "page/page_grant.h"
 
 namespace brindo {
@@ -13,6 +14,13 @@ std::string text_arg(const Json& args, const char* key) {
 }
 
 }  // namespace
+
+Json page_answer_json(const Json& result) {
+  if (!result.is_binary()) return result;
+  Json wrapped = Json::object();
+  wrapped[std::string(kRawAnswerKey)] = base64_encode(result.get_binary());
+  return wrapped;
+}
 
 Result<PageCall> read_page_message(std::string_view json_text, std::string window_label,
                                    bool from_app_page) {

@@ -31,6 +31,15 @@ struct PageCall {
 [[nodiscard]] Result<PageCall> read_page_message(std::string_view json_text,
                                                  std::string window_label, bool from_app_page);
 
+// The key under which a raw answer (a file's bytes, a binary JSON value) crosses to the page
+// as Base64; a script that runs before the page's own turns {"$brindoBytes": text} back into
+// an ArrayBuffer of exactly those bytes, so the page's call resolves to the buffer.
+inline constexpr std::string_view kRawAnswerKey = "$brindoBytes";
+
+// A call's result as it crosses to the page: unchanged, or a raw answer as
+// {"$brindoBytes": Base64 of its bytes}.
+[[nodiscard]] Json page_answer_json(const Json& result);
+
 // Answers a call exactly once, from any thread.
 using PageReply = std::function<void(Result<Json>)>;
 

@@ -228,7 +228,7 @@ int main(int argc, char** argv) {
     const Result<Json> result = done.get();
     Json out = Json::object();
     if (result) {
-      out["ok"] = *result;
+      out["ok"] = page_answer_json(*result);
     } else {
       out["err"] = result.error().message();
     }

@@ -1,9 +1,15 @@
 // The page host's stand-in for the desktop shell's page-side API, loaded before the page's
 // own script: window.webkit.messageHandlers.ipc.postMessage({cmd, args}) posts the call to the
 // host, which runs it through the real command router; backend events are long-polled and
-// handed to window.__brindoEvent(name, payload), as the desktop shell does.
+// handed to window.__brindoEvent(name, payload), as the desktop shell does. A raw answer (a
+// file's bytes) comes as {"$brindoBytes": Base64} and reaches the page as an ArrayBuffer.
 (() => {
   const label = location.hash === '#capture' ? 'capture' : 'main';
+
+  const raw = (answer) =>
+    answer !== null && typeof answer === 'object' && !Array.isArray(answer) &&
+    Object.keys(answer).length === 1 && typeof answer.$brindoBytes === 'string';
+  const buffer = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0)).buffer;
 
   async function postMessage(message) {
     const response = await fetch('/__host/invoke', {
@@ -13,7 +19,7 @@
     });
     const answer = await response.json();
     if ('err' in answer) throw new Error(answer.err);
-    return answer.ok;
+    return raw(answer.ok) ? buffer(answer.ok.$brindoBytes) : answer.ok;
   }
   window.webkit = { messageHandlers: { ipc: { postMessage } } };
 

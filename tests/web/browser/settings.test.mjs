@@ -281,7 +281,7 @@ test('the phone layout: the welcome screen of an unsynced phone, then a list', a
   assert.match(await page.textContent('.welcome'), /📷 Scan code/);
   await saveScreenshot(page, 'phone-welcome.png');
   await page.click('.welcome button:text-is("Use without sync")');
-  await page.waitForSelector('.app.phone .main-head');
+  await page.waitForSelector('.app.phone .phone-head');
   assert.equal(await page.evaluate(() => localStorage.getItem('welcome-skipped')), '1');
   await invoke(page, 'capture', { title: 'Call the plumber' });
   await invoke(page, 'capture', { title: 'Buy stamps' });

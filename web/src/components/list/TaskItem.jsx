@@ -52,7 +52,7 @@ function TaskItemView({ row, hide, today, selected, ticking, onSelect, onTick, o
   const check_title = state.open ? (row.repeats ? 'Complete this time' : 'Complete') : 'Reopen';
   const { offset, handlers } = use_swipe(
     onDelete ? () => onDelete(row) : null,
-    state.open ? () => onToday(row) : null,
+    state.sun ? () => onToday(row) : null,
   );
   const shown = (
     <div class={classes.join(' ')} onClick={() => onSelect(row.id)}>
@@ -99,7 +99,7 @@ function TaskItemView({ row, hide, today, selected, ticking, onSelect, onTick, o
   if (!is_phone) return shown;
   return (
     <div class="swipe-box" {...handlers}>
-      <SwipeBack offset={offset} rightLabel={row.my_day === today ? 'Not today' : 'Today'} />
+      <SwipeBack offset={offset} rightLabel={state.on_today ? 'Off Today' : '🌞 Today'} />
       <div class="swipe-front" style={offset ? { transform: `translateX(${offset}px)` } : undefined}>
         {shown}
       </div>

@@ -20,6 +20,15 @@ export function UndoRedoButtons({ undoLabel, canUndo, onUndo, onRedo }) {
   );
 }
 
+// The "?" after a view's title that opens and closes its help card.
+export function HelpButton({ open, onClick }) {
+  return (
+    <button class={`help-q${open ? ' on' : ''}`} title="What is this list, and how to use it" aria-label="Help" onClick={onClick}>
+      ?
+    </button>
+  );
+}
+
 export function Header({ kind, title, icon, hint, hasHelp, helpOpen, onHelp, sortControl, undo, onHome }) {
   return (
     <header class="main-head">
@@ -33,16 +42,7 @@ export function Header({ kind, title, icon, hint, hasHelp, helpOpen, onHelp, sor
       <div class="head-title">
         <div class="head-line">
           <h1>{title}</h1>
-          {hasHelp && (
-            <button
-              class={`help-q${helpOpen ? ' on' : ''}`}
-              title="What is this list, and how to use it"
-              aria-label="Help"
-              onClick={onHelp}
-            >
-              ?
-            </button>
-          )}
+          {hasHelp && <HelpButton open={helpOpen} onClick={onHelp} />}
           {sortControl}
         </div>
         {hint && <div class="hint">{hint}</div>}

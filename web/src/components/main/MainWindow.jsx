@@ -49,6 +49,7 @@ import { SharePanel } from '../share/SharePanel.jsx';
 import { SiriDialog } from '../SiriDialog.jsx';
 import { CaptureBox, RemindersShowBar } from './CaptureBox.jsx';
 import { Header, UndoRedoButtons } from './Header.jsx';
+import { PhoneHeader } from './PhoneHeader.jsx';
 import { ScheduledSwitch } from './ScheduledSwitch.jsx';
 import { Sidebar } from './Sidebar.jsx';
 import { use_keyboard, use_click_away } from './window_input.js';
@@ -56,6 +57,8 @@ import { use_phone_window } from './phone_window.js';
 import { HomeIcon } from '../icons.jsx';
 
 const ITEM_KINDS = ['project', 'area', 'context'];
+// The phone shows its own bar over a list in place of the desktop header.
+const ViewHeader = is_phone ? PhoneHeader : Header;
 
 // Home shows at start unless "Open the app at" is the last view and Home was not showing.
 function read_home_flag() {
@@ -593,7 +596,7 @@ export function MainWindow() {
         )}
         {!home && (
           <>
-            <Header
+            <ViewHeader
               kind={kind}
               title={title}
               icon={
