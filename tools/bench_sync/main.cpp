@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "core/store/txn.h"
@@ -65,6 +66,15 @@ T check(Result<T> r, const std::string& what) {
 
 SharedStore open_device(const fs::path& path) {
   return SharedStore(check(open_store(path.string()), "opening " + path.string()));
+}
+
+// The processor time the whole process (both devices and the server) has used, in seconds:
+// steadier than the wall clock on a busy machine.
+double cpu_seconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // The yardstick's reference time, at which the targets are set.
@@ -123,30 +133,36 @@ int main(int argc, char** argv) {
     code = check(enable_sync(*store, server->base_url(), std::nullopt), "enable on A");
   }
   auto up = std::make_shared<CountingTransport>(make_curl_transport());
+  double cpu = cpu_seconds();
   start = Clock::now();
   const SyncReport sent = check(run_sync(a, SyncRunOptions{{}, up, nullptr}), "sync on A");
   const double send_s = seconds_since(start);
+  const double send_cpu = cpu_seconds() - cpu;
 
   {
     auto store = check(lock_store(b), "locking");
     check(enable_sync(*store, server->base_url(), code), "enable on B");
   }
   auto down = std::make_shared<CountingTransport>(make_curl_transport());
+  cpu = cpu_seconds();
   start = Clock::now();
   const SyncReport got = check(run_sync(b, SyncRunOptions{{}, down, nullptr}), "sync on B");
   const double receive_s = seconds_since(start);
+  const double receive_cpu = cpu_seconds() - cpu;
 
   const double yardstick_after = yardstick_ms(reads);
   const double yardstick = (yardstick_before + yardstick_after) / 2;
   std::printf("changes written on A:   %llu in %.2f s\n",
               static_cast<unsigned long long>(sent.sent), write_s);
   std::printf(
-      "A sends:                %.2f s, %llu requests, %llu bytes sent, %llu bytes received\n",
-      send_s, static_cast<unsigned long long>(up->requests),
+      "A sends:                %.2f s (processor %.2f s), %llu requests, %llu bytes sent, %llu "
+      "bytes received\n",
+      send_s, send_cpu, static_cast<unsigned long long>(up->requests),
       static_cast<unsigned long long>(up->sent), static_cast<unsigned long long>(up->received));
   std::printf(
-      "B receives and applies: %.2f s, %llu requests, %llu bytes sent, %llu bytes received\n",
-      receive_s, static_cast<unsigned long long>(down->requests),
+      "B receives and applies: %.2f s (processor %.2f s), %llu requests, %llu bytes sent, %llu "
+      "bytes received\n",
+      receive_s, receive_cpu, static_cast<unsigned long long>(down->requests),
       static_cast<unsigned long long>(down->sent), static_cast<unsigned long long>(down->received));
   std::printf("B received %llu changes, applied %llu\n",
               static_cast<unsigned long long>(got.received),

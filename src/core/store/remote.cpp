@@ -1,7 +1,11 @@
 #include "core/store/remote.h"
 
+#include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "core/base/uuid.h"
 #include "core/store/entity.h"
@@ -41,16 +45,69 @@ Status hold(Store& store, const RemoteChange& record, bool from_space) {
   return {};
 }
 
-// True when the field already logged a change at or after the record's clock text. Clock
-// texts compare byte by byte as unsigned, which is how std::string and SQLite's MAX order them.
-Result<bool> is_outdated(Store& store, const RemoteChange& record) {
-  auto stmt = BRINDO_TRY(store.conn.prepare_cached(
-      "SELECT MAX(hlc) FROM changes WHERE entity = ?1 AND entity_id = ?2 AND field = ?3"));
-  const auto latest =
-      BRINDO_TRY(query_row(*stmt, {record.e, record.i, record.f}, [](const Statement& s) {
-        return s.get<std::optional<std::string>>(0);
-      }));
-  return latest && *latest >= record.h;
+// Statements of one batch whose texts depend on the fields written, prepared once per batch.
+class BatchStatements {
+ public:
+  explicit BatchStatements(Connection& conn) : conn_(conn) {}
+
+  Result<Statement*> get(const std::string& sql) {
+    auto found = statements_.find(sql);
+    if (found == statements_.end())
+      found = statements_.emplace(sql, BRINDO_TRY(conn_.prepare(sql))).first;
+    return &found->second;
+  }
+
+ private:
+  Connection& conn_;
+  std::unordered_map<std::string, Statement> statements_;
+};
+
+// The records of one row that follow one another in a batch, each of another field: their
+// clocks are compared with the log in one query, and those that win are written with one read
+// and one UPDATE of the row, since a field written does not change what another reads.
+struct RowRun {
+  EntityKind kind = EntityKind::Task;
+  std::span<const RemoteChange> records;
+};
+
+bool same_row(const RemoteChange& a, const RemoteChange& b) { return a.e == b.e && a.i == b.i; }
+
+// The run that starts at `at`, a record of a known kind and field.
+RowRun run_at(std::span<const RemoteChange> records, std::size_t at) {
+  const RemoteChange& first = records[at];
+  std::size_t end = at + 1;
+  for (; end < records.size(); ++end) {
+    const RemoteChange& next = records[end];
+    if (!same_row(next, first) || !is_known_change(next)) break;
+    const auto taken = records.subspan(at, end - at);
+    if (std::any_of(taken.begin(), taken.end(), [&](const auto& r) { return r.f == next.f; }))
+      break;
+  }
+  return RowRun{*parse_entity(first.e), records.subspan(at, end - at)};
+}
+
+// The greatest clock text the log holds for each of the run's fields that it has logged.
+// Clock texts compare byte by byte as unsigned, which is how std::string and SQLite's MAX
+// order them.
+Result<std::unordered_map<std::string, std::string>> latest_clocks(Store& store,
+                                                                   const RowRun& run) {
+  const RemoteChange& first = run.records.front();
+  std::unordered_map<std::string, std::string> latest;
+  const auto keep = [&](const Statement& s) -> Status {
+    if (auto clock = BRINDO_TRY(s.get<std::optional<std::string>>(1)))
+      latest.emplace(BRINDO_TRY(s.get<std::string>(0)), std::move(*clock));
+    return {};
+  };
+  if (run.records.size() == 1) {
+    auto stmt = BRINDO_TRY(store.conn.prepare_cached(
+        "SELECT field, MAX(hlc) FROM changes WHERE entity = ?1 AND entity_id = ?2 AND field = ?3"));
+    BRINDO_TRY(query_each(*stmt, {first.e, first.i, first.f}, keep));
+  } else {
+    auto stmt = BRINDO_TRY(store.conn.prepare_cached(
+        "SELECT field, MAX(hlc) FROM changes WHERE entity = ?1 AND entity_id = ?2 GROUP BY field"));
+    BRINDO_TRY(query_each(*stmt, {first.e, first.i}, keep));
+  }
+  return latest;
 }
 
 // True when the column cannot hold SQL NULL: such a change could only fail the whole batch.
@@ -63,27 +120,58 @@ Result<bool> refuses_null(Store& store, EntityKind kind, std::string_view field)
   return notnull.value_or(0) != 0;
 }
 
-Status write_record(Store& store, EntityKind kind, const RemoteChange& record,
-                    const std::string& txn_id, bool from_space) {
+// One applied record of a run and the value it writes, in normal form.
+struct FieldWrite {
+  const RemoteChange* record = nullptr;
+  Json value;
+};
+
+// Creates the row when missing (born deleted), writes the fields and logs each with its old
+// value, the record's clock and device, in the records' order.
+Status write_fields(BatchStatements& statements, EntityKind kind, const std::string& id,
+                    const std::vector<FieldWrite>& writes, const std::string& txn_id,
+                    bool from_space) {
   const std::string table(entity_table(kind));
-  {
-    auto stmt = BRINDO_TRY(
-        store.conn.prepare_cached("INSERT OR IGNORE INTO " + table + " (id) VALUES (?1)"));
-    BRINDO_TRY(stmt->execute({record.i}));
+  std::string fields, assignments;
+  for (std::size_t k = 0; k < writes.size(); ++k) {
+    const std::string& field = writes[k].record->f;
+    fields += (k == 0 ? "" : ", ") + field;
+    assignments += (k == 0 ? "" : ", ") + field + " = ?" + std::to_string(k + 1);
   }
-  const Json old_value = BRINDO_TRY(read_field(store.conn, kind, record.i, record.f));
-  const Json new_value = normal_form(record.v);
-  {
-    auto stmt = BRINDO_TRY(
-        store.conn.prepare_cached("UPDATE " + table + " SET " + record.f + " = ?1 WHERE id = ?2"));
-    const SqlValue bound = json_to_sql(new_value);
-    BRINDO_TRY(stmt->execute({bound, record.i}));
-  }
-  auto stmt = BRINDO_TRY(store.conn.prepare_cached(
+  Statement* create =
+      BRINDO_TRY(statements.get("INSERT OR IGNORE INTO " + table + " (id) VALUES (?1)"));
+  BRINDO_TRY(create->execute({id}));
+
+  Statement* read =
+      BRINDO_TRY(statements.get("SELECT " + fields + " FROM " + table + " WHERE id = ?1"));
+  const auto row = BRINDO_TRY(query_optional(*read, {id}, [&](const Statement& s) {
+    std::vector<Json> values;
+    values.reserve(writes.size());
+    for (std::size_t k = 0; k < writes.size(); ++k)
+      values.push_back(sql_to_json(s.column_value(static_cast<int>(k))));
+    return values;
+  }));
+  const std::vector<Json> old_values = row ? *row : std::vector<Json>(writes.size());
+
+  std::vector<SqlValue> bound;
+  bound.reserve(writes.size());
+  for (const FieldWrite& write : writes) bound.push_back(json_to_sql(write.value));
+  std::vector<SqlArg> args(bound.begin(), bound.end());
+  args.emplace_back(id);
+  Statement* update =
+      BRINDO_TRY(statements.get("UPDATE " + table + " SET " + assignments + " WHERE id = ?" +
+                                std::to_string(writes.size() + 1)));
+  BRINDO_TRY(update->execute(args));
+
+  Statement* log = BRINDO_TRY(statements.get(
       "INSERT INTO changes (txn, hlc, device, entity, entity_id, field, old, new, synced) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"));
-  BRINDO_TRY(stmt->execute({txn_id, record.h, record.d, record.e, record.i, record.f,
-                            json_compact(old_value), json_compact(new_value), from_space ? 0 : 1}));
+  for (std::size_t k = 0; k < writes.size(); ++k) {
+    const RemoteChange& record = *writes[k].record;
+    BRINDO_TRY(log->execute({txn_id, record.h, record.d, record.e, record.i, record.f,
+                             json_compact(old_values[k]), json_compact(writes[k].value),
+                             from_space ? 0 : 1}));
+  }
   return {};
 }
 
@@ -127,20 +215,40 @@ Result<std::uint64_t> apply_remote_changes(Store& store, std::span<const RemoteC
   const std::string txn_id = new_uuid();
   std::uint64_t applied = 0;
 
-  for (const auto& record : records) {
-    if (!is_known_change(record)) {
-      BRINDO_TRY(hold(store, record, from_space));
+  BatchStatements statements(store.conn);
+  std::map<std::pair<EntityKind, std::string>, bool> null_refused;
+  for (std::size_t at = 0; at < records.size();) {
+    if (!is_known_change(records[at])) {
+      BRINDO_TRY(hold(store, records[at], from_space));
+      ++at;
       continue;
     }
-    const EntityKind kind = *parse_entity(record.e);
-    merge_clock(store.clock, parse_clock(record.h));
-    if (BRINDO_TRY(is_outdated(store, record))) continue;
-    if (normal_form(record.v).is_null() && BRINDO_TRY(refuses_null(store, kind, record.f))) {
-      if (refused != nullptr) refused->push_back(record);
-      continue;
+    const RowRun run = run_at(records, at);
+    at += run.records.size();
+    const auto latest = BRINDO_TRY(latest_clocks(store, run));
+    std::vector<FieldWrite> writes;
+    for (const RemoteChange& record : run.records) {
+      merge_clock(store.clock, parse_clock(record.h));
+      const auto logged = latest.find(record.f);
+      if (logged != latest.end() && logged->second >= record.h) continue;
+      Json value = normal_form(record.v);
+      if (value.is_null()) {
+        const auto key = std::make_pair(run.kind, record.f);
+        auto known = null_refused.find(key);
+        if (known == null_refused.end())
+          known =
+              null_refused.emplace(key, BRINDO_TRY(refuses_null(store, run.kind, record.f))).first;
+        if (known->second) {
+          if (refused != nullptr) refused->push_back(record);
+          continue;
+        }
+      }
+      writes.push_back(FieldWrite{&record, std::move(value)});
     }
-    BRINDO_TRY(write_record(store, kind, record, txn_id, from_space));
-    ++applied;
+    if (writes.empty()) continue;
+    BRINDO_TRY(
+        write_fields(statements, run.kind, run.records.front().i, writes, txn_id, from_space));
+    applied += writes.size();
   }
 
   if (applied > 0)

@@ -40,8 +40,12 @@ bool is_known_change(const RemoteChange& change);
 // A record carrying null for a field that cannot be null is passed over, not counted, and
 // added to `refused` when given: one such record must not keep the rest of the batch out.
 //
+// Records of one row that follow one another, each of another field, are compared with the log
+// in one query and written with one read and one UPDATE of the row; their change rows keep the
+// records' order.
+//
 // The first error rolls the whole batch back and is returned unchanged; the in-memory clock
-// keeps what it merged before it.
+// keeps what it merged up to the row whose write failed.
 [[nodiscard]] Result<std::uint64_t> apply_remote_changes(
     Store& store, std::span<const RemoteChange> records, bool from_space,
     std::vector<RemoteChange>* refused = nullptr);

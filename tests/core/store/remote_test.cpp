@@ -117,6 +117,35 @@ TEST_F(RemoteTest, ValuesAreWrittenAndLoggedInNormalForm) {
   EXPECT_EQ(txns().back().substr(0, 24), "remote|Synced 5 changes|");
 }
 
+TEST_F(RemoteTest, OneRowsRecordsWinLoseAndAreRefusedFieldByField) {
+  const auto id = make_task("Mine");
+  const auto before = changes().size();
+  const std::vector<RemoteChange> batch = {
+      from_other(id, "title", "Older", -1000),  // the local title is newer
+      from_other(id, "notes", "N", 1000),
+      from_other(id, "due", nullptr, 1100),     // may be null: applied, though unchanged
+      from_other(id, "status", nullptr, 1200),  // may not be null: refused
+      from_other(id, "title", "New", 1300),     // the title again, after the notes
+      from_other(id, "notes", "M", 900),        // older than the notes just applied
+      from_other(id, "urgent", true, 1400),
+  };
+  std::vector<RemoteChange> refused;
+  auto n = apply_remote_changes(db(), batch, false, &refused);
+  ASSERT_TRUE(n) << n.error().full();
+  EXPECT_EQ(*n, 4u);
+  EXPECT_EQ(refused, std::vector<RemoteChange>{batch[3]});
+  const auto rows = changes();
+  EXPECT_EQ(Rows(rows.begin() + static_cast<std::ptrdiff_t>(before), rows.end()),
+            (Rows{
+                "task " + id + " notes \"\" \"N\" 1",
+                "task " + id + " due null null 1",
+                "task " + id + " title \"Mine\" \"New\" 1",
+                "task " + id + " urgent 0 1 1",
+            }));
+  EXPECT_EQ(column("SELECT title || '|' || notes || '|' || status || '|' || urgent FROM tasks"),
+            Rows{"New|N|open|1"});
+}
+
 TEST_F(RemoteTest, RecordForAMissingRowCreatesItHidden) {
   EXPECT_EQ(apply({from_other("new", "title", "Hi")}), 1u);
   EXPECT_EQ(column("SELECT title || '|' || deleted || '|' || created_at || '|' || list "
