@@ -49,8 +49,11 @@ Status append_whole_row(Store& store, const RowKey& row, std::vector<RemoteChang
   return {};
 }
 
+// `from_space` tells, change by change of `account`, those that came from a space: they are
+// never sent to one as a changed field.
 Result<std::optional<ShareBatch>> share_batch(Store& store, const ActiveShare& share,
-                                              const std::vector<UnsyncedChange>& candidates,
+                                              const std::vector<RemoteChange>& account,
+                                              const std::vector<bool>& from_space,
                                               std::string_view person_id) {
   const RowSet rows = BRINDO_TRY(shared_project_rows(store, share.project_id));
   auto stmt = BRINDO_TRY(
@@ -72,14 +75,15 @@ Result<std::optional<ShareBatch>> share_batch(Store& store, const ActiveShare& s
 
   std::unordered_set<std::string> entering;
   for (const RowKey& row : batch.entering) entering.insert(row_hash_key(row.entity, row.entity_id));
-  for (const UnsyncedChange& c : candidates) {
-    if (c.from_space) continue;
-    auto kind = parse_entity(c.change.e);
+  for (std::size_t at = 0; at < account.size(); ++at) {
+    if (from_space[at]) continue;
+    const RemoteChange& c = account[at];
+    auto kind = parse_entity(c.e);
     if (!kind) continue;
-    if (!rows.contains(RowKey{c.change.e, c.change.i})) continue;
-    if (entering.contains(row_hash_key(c.change.e, c.change.i))) continue;
-    if (is_private_field(*kind, c.change.f)) continue;
-    batch.changes.push_back(c.change);
+    if (!rows.contains(RowKey{c.e, c.i})) continue;
+    if (entering.contains(row_hash_key(c.e, c.i))) continue;
+    if (is_private_field(*kind, c.f)) continue;
+    batch.changes.push_back(c);
   }
 
   for (const RowKey& row : batch.leaving)
@@ -94,15 +98,19 @@ Result<std::optional<ShareBatch>> share_batch(Store& store, const ActiveShare& s
 
 Result<OutgoingChanges> collect_outgoing_changes(Store& store, std::string_view person_id) {
   OutgoingChanges out;
-  std::vector<UnsyncedChange> candidates;
+  std::vector<bool> from_space;
   if (const auto max = BRINDO_TRY(max_unsynced_seq(store))) {
-    candidates = BRINDO_TRY(newest_unsynced(store, *max));
+    auto newest = BRINDO_TRY(newest_unsynced(store, *max));
     out.max_seq = *max;
-    out.account.reserve(candidates.size());
-    for (const UnsyncedChange& c : candidates) out.account.push_back(c.change);
+    out.account.reserve(newest.size());
+    from_space.reserve(newest.size());
+    for (UnsyncedChange& c : newest) {
+      out.account.push_back(std::move(c.change));
+      from_space.push_back(c.from_space);
+    }
   }
   for (const ActiveShare& share : BRINDO_TRY(active_shares(store))) {
-    auto batch = BRINDO_TRY(share_batch(store, share, candidates, person_id));
+    auto batch = BRINDO_TRY(share_batch(store, share, out.account, from_space, person_id));
     if (batch) out.shares.push_back(std::move(*batch));
   }
   return out;

@@ -64,6 +64,21 @@ TEST_F(UnsyncedTest, MarkingUpToTheHighestNumberLeavesOnlyLaterChanges) {
   EXPECT_EQ(out.max_seq, last_seq());
 }
 
+TEST_F(UnsyncedTest, ChangesAfterTheBoundAreLeftForLater) {
+  // Another process may commit between reading the highest number and reading the changes.
+  const auto id = synced_task();
+  set(id, {{"title", "b"}});
+  const auto bound = last_seq();
+  set(id, {{"title", "c"}});
+  set(id, {{"notes", "n"}});
+  const auto newest = newest_unsynced(db(), bound);
+  ASSERT_TRUE(newest) << newest.error().full();
+  ASSERT_EQ(newest->size(), 1u);
+  EXPECT_EQ(newest->front().change,
+            (RemoteChange{hlc_of(bound), db().device_id, "task", id, "title", "b"}));
+  EXPECT_FALSE(newest->front().from_space);
+}
+
 TEST_F(UnsyncedTest, AnyUnsentAgreesWithTheNewestChanges) {
   synced_task();
   EXPECT_FALSE(any_unsynced(db()).value());
