@@ -27,17 +27,21 @@ namespace {
 // The count statement of `kind`: count(*) over the rows its view statement selects, with its
 // condition as the WHERE clause (the order does not change the count; a LIMIT is applied to
 // the result).
-std::string count_statement(ViewKind kind, ReminderSwitches switches, bool rewrite) {
+std::string count_statement(ViewKind kind, ReminderSwitches switches, bool rewrite,
+                            bool text_index) {
   std::string sql = view_uses_up_rule(kind) ? next_first_with() : std::string();
-  sql += "SELECT count(*)\n" + view_rows_from(kind);
-  sql += "\nWHERE " + view_condition(kind, switches, SqlForm::Fast);
+  sql += "SELECT count(*)\n" + view_rows_from(kind, text_index);
+  sql += "\nWHERE " + view_condition(kind, switches, SqlForm::Fast, text_index);
   return rewrite ? apply_effective_list(sql) : sql;
 }
 
 // The number of rows `v` selects, up to its limit. `rewrite`: some live task has an assignee.
 Result<std::int64_t> count_rows(Store& store, const View& v, std::string_view day,
                                 ReminderSwitches switches, bool rewrite) {
-  auto stmt = BRINDO_TRY(store.conn.prepare_cached(count_statement(v.kind, switches, rewrite)));
+  const bool text_index =
+      v.kind == ViewKind::Search && BRINDO_TRY(search_uses_text_index(store, v.arg));
+  auto stmt =
+      BRINDO_TRY(store.conn.prepare_cached(count_statement(v.kind, switches, rewrite, text_index)));
   const std::string arg = v.kind == ViewKind::Search ? search_pattern(v.arg) : v.arg;
   auto read = [](const Statement& s) { return s.get<std::int64_t>(0); };
   const auto n = view_takes_arg(v.kind) ? BRINDO_TRY(query_row(*stmt, {day, arg}, read))

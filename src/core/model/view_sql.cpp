@@ -33,6 +33,23 @@ constexpr std::string_view kSearchConditionByPass =
     "OR t.id IN (SELECT s.task_id FROM steps s WHERE s.deleted = 0 AND s.title LIKE ?2))\n"
     "AND ?1 = ?1";
 
+// The tasks the search can match, from the text index (text_index.h) and the few projects and
+// contexts whose names match: every task the search condition matches is among them. ?2 is
+// "%", the term, "%"; the index is asked for the term as one phrase (quotes doubled). CROSS
+// JOIN keeps the few matching projects and contexts first, looking their tasks up by index.
+constexpr std::string_view kSearchCandidates =
+    "t.rowid IN (SELECT rowid FROM task_text WHERE task_text MATCH "
+    "'\"' || replace(substr(?2, 2, length(?2) - 2), '\"', '\"\"') || '\"'\n"
+    "UNION ALL SELECT ts.rowid FROM step_text JOIN steps s ON s.rowid = step_text.rowid\n"
+    "JOIN tasks ts ON ts.id = s.task_id WHERE step_text MATCH "
+    "'\"' || replace(substr(?2, 2, length(?2) - 2), '\"', '\"\"') || '\"'\n"
+    "UNION ALL SELECT ts.rowid FROM projects pm CROSS JOIN tasks ts ON ts.project_id = pm.id\n"
+    "WHERE pm.deleted = 0 AND pm.title LIKE ?2 AND ts.deleted = 0\n"
+    "UNION ALL SELECT ts.rowid FROM contexts cm CROSS JOIN task_contexts tl ON tl.context_id = "
+    "cm.id\n"
+    "JOIN tasks ts ON ts.id = tl.task_id WHERE cm.deleted = 0 AND cm.name LIKE ?2 AND tl.deleted "
+    "= 0)";
+
 constexpr std::string_view kContextLink =
     "EXISTS (SELECT 1 FROM task_contexts tc WHERE tc.task_id = t.id AND tc.context_id = ?2 AND "
     "tc.deleted = 0)";
@@ -73,7 +90,8 @@ bool view_reads_open_tasks(ViewKind kind) {
   return kind != ViewKind::Logbook && kind != ViewKind::Project && kind != ViewKind::Search;
 }
 
-std::string view_condition(ViewKind kind, ReminderSwitches switches, SqlForm form) {
+std::string view_condition(ViewKind kind, ReminderSwitches switches, SqlForm form,
+                           bool text_index) {
   const bool fast = form == SqlForm::Fast;
   const std::string_view up = fast ? kUpByFirst : kUpRule;
   switch (kind) {
@@ -122,6 +140,8 @@ std::string view_condition(ViewKind kind, ReminderSwitches switches, SqlForm for
     case ViewKind::Project:
       return "t.deleted = 0 AND t.project_id = ?2 AND ?1 = ?1";
     case ViewKind::Search:
+      // Few candidates: the steps and context names of each are looked up, not read whole.
+      if (fast && text_index) return cat({kSearchCandidates, "\nAND ", kSearchCondition});
       return std::string(fast ? kSearchConditionByPass : kSearchCondition);
   }
   return {};
@@ -173,12 +193,12 @@ std::string fast_order(ViewKind kind) {
 
 }  // namespace
 
-std::string view_rows_from(ViewKind kind) {
+std::string view_rows_from(ViewKind kind, bool text_index) {
   const bool area = view_names_area(kind);
   std::string from = "FROM tasks t";
   if (view_reads_open_tasks(kind) && kind != ViewKind::Area) from += " INDEXED BY tasks_open_rows";
-  // The search tests every live task; table order reads each page once.
-  if (kind == ViewKind::Search) from += " NOT INDEXED";
+  // The search without candidates tests every live task; table order reads each page once.
+  if (kind == ViewKind::Search && !text_index) from += " NOT INDEXED";
   if (view_names_project(kind) || area)
     from += "\nLEFT JOIN projects p ON p.id = t.project_id AND p.deleted = 0";
   if (area) from += cat({"\nLEFT JOIN areas a ON a.id = ", kTaskArea, " AND a.deleted = 0"});
@@ -186,12 +206,14 @@ std::string view_rows_from(ViewKind kind) {
   return from;
 }
 
-std::string view_page_statement(ViewKind kind, ReminderSwitches switches, std::int64_t limit) {
+std::string view_page_statement(ViewKind kind, ReminderSwitches switches, std::int64_t limit,
+                                bool text_index) {
   if (const auto own = view_limit(kind); own > 0 && own < limit) limit = own;
   const std::string order = fast_order(kind);
   std::string sql = view_uses_up_rule(kind) ? next_first_with() : std::string();
-  sql += cat({task_row_select(), "\nWHERE t.rowid IN (SELECT t.rowid ", view_rows_from(kind),
-              "\nWHERE ", view_condition(kind, switches, SqlForm::Fast), "\n", order, " LIMIT ",
+  sql += cat({task_row_select(), "\nWHERE t.rowid IN (SELECT t.rowid ",
+              view_rows_from(kind, text_index), "\nWHERE ",
+              view_condition(kind, switches, SqlForm::Fast, text_index), "\n", order, " LIMIT ",
               std::to_string(limit), ")\n", order});
   return sql;
 }
@@ -206,12 +228,14 @@ const std::string& select_text(SqlForm form) {
 
 }  // namespace
 
-std::string view_statement(ViewKind kind, ReminderSwitches switches, SqlForm form) {
+std::string view_statement(ViewKind kind, ReminderSwitches switches, SqlForm form,
+                           bool text_index) {
   if (form == SqlForm::AsBuilt)
     return cat({task_row_select(), " WHERE ", view_condition(kind, switches, form), " ",
                 view_order(kind)});
   // The search builds its 25 columns only for the rows within its LIMIT, not for every match.
-  if (kind == ViewKind::Search) return view_page_statement(kind, switches, view_limit(kind));
+  if (kind == ViewKind::Search)
+    return view_page_statement(kind, switches, view_limit(kind), text_index);
   // The per-project pass costs a few milliseconds however few rows a view shows; the views
   // that do not test the rule compute `up` only for the rows they show, one subquery each.
   std::string select = view_uses_up_rule(kind) ? task_row_select_by_first() : task_row_select();

@@ -53,9 +53,11 @@ bool view_takes_arg(ViewKind kind);
 enum class SqlForm { AsBuilt, Fast };
 
 // The condition of a view (what follows " WHERE "), before the effective-list rewrite. In the
-// fast form it names `nf` wherever it needs the next-action rule.
+// fast form it names `nf` wherever it needs the next-action rule. `text_index` (fast form,
+// search only): the search tests its condition only on the candidates that the text index and
+// the matching project and context names give (search_uses_text_index tells when it may).
 std::string view_condition(ViewKind kind, ReminderSwitches switches,
-                           SqlForm form = SqlForm::AsBuilt);
+                           SqlForm form = SqlForm::AsBuilt, bool text_index = false);
 // True when the view's condition needs the next-action rule (today, next, context).
 bool view_uses_up_rule(ViewKind kind);
 // True when the view's condition names the live project `p` (today, next, scheduled, starred,
@@ -73,20 +75,21 @@ std::string view_order(ViewKind kind);
 // The select text of the form (task_row_select, or task_row_select_by_first), " WHERE ", the
 // condition, a blank, the order; not yet rewritten.
 std::string view_statement(ViewKind kind, ReminderSwitches switches,
-                           SqlForm form = SqlForm::AsBuilt);
+                           SqlForm form = SqlForm::AsBuilt, bool text_index = false);
 
 // The FROM clause that the fast form tests a view's condition over (with the WHERE, it selects
 // the same tasks as the view): the task; the index of open tasks for the views of open tasks
 // but the area view; the live project and area only where the condition names them; the
 // next-action pass where it tests the rule (the statement then begins with next_first_with()).
-std::string view_rows_from(ViewKind kind);
+std::string view_rows_from(ViewKind kind, bool text_index = false);
 
 // The fast form of a view's first `limit` rows (at most the view's own LIMIT): the tasks are
 // chosen and ordered by the condition over view_rows_from, and the 25 columns are built only
 // for the rows chosen. In the fast form every view is ordered by its keys and then by rowid
 // (the logbook by rowid descending), so that rows tied on the keys come in one fixed order, the
 // same in a page as in the whole list.
-std::string view_page_statement(ViewKind kind, ReminderSwitches switches, std::int64_t limit);
+std::string view_page_statement(ViewKind kind, ReminderSwitches switches, std::int64_t limit,
+                                bool text_index = false);
 
 // The condition of the completed items under a list, or none for the views that show none
 // (scheduled, logbook, project, search).

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/base/text.h"
 #include "core/model/synced_settings.h"
 
 namespace brindo {
@@ -12,6 +13,20 @@ Result<bool> any_live_assignee(Store& store) {
       "SELECT EXISTS (SELECT 1 FROM tasks WHERE deleted = 0 AND assignee <> '' AND assignee > "
       "'')"));
   return query_row(*stmt, {}, [](const Statement& s) { return s.get<bool>(0); });
+}
+
+Result<bool> search_uses_text_index(Store& store, std::string_view query) {
+  const std::string pattern = search_pattern(query);
+  const std::string_view term = std::string_view(pattern).substr(1, pattern.size() - 2);
+  if (!is_valid_utf8(term) || term.find('\0') != std::string_view::npos) return false;
+  std::size_t characters = 0;
+  for (unsigned char c : term) characters += (c & 0xC0) != 0x80;
+  if (characters < 3) return false;
+  auto stmt = BRINDO_TRY(store.conn.prepare_cached(
+      "SELECT EXISTS (SELECT 1 FROM areas WHERE deleted = 0 AND title LIKE ?1)"));
+  const bool area_matches =
+      BRINDO_TRY(query_row(*stmt, {pattern}, [](const Statement& s) { return s.get<bool>(0); }));
+  return !area_matches;
 }
 
 Result<ReminderSwitches> read_reminder_switches(Store& store) {
@@ -41,8 +56,11 @@ Result<PreparedView> prepare_view(Store& store, const View& v, std::int64_t page
   ReminderSwitches switches;
   if (view_uses_reminder_switches(v.kind)) switches = BRINDO_TRY(read_reminder_switches(store));
   PreparedView out;
-  const std::string sql = page_limit > 0 ? view_page_statement(v.kind, switches, page_limit)
-                                         : view_statement(v.kind, switches, SqlForm::Fast);
+  const bool text_index =
+      v.kind == ViewKind::Search && BRINDO_TRY(search_uses_text_index(store, v.arg));
+  const std::string sql = page_limit > 0
+                              ? view_page_statement(v.kind, switches, page_limit, text_index)
+                              : view_statement(v.kind, switches, SqlForm::Fast, text_index);
   out.sql = BRINDO_TRY(rewrite(store, sql));
   out.takes_arg = view_takes_arg(v.kind);
   if (v.kind == ViewKind::Search)

@@ -47,6 +47,12 @@ struct PreparedView {
 // from the stored one.
 [[nodiscard]] Result<bool> any_live_assignee(Store& store);
 
+// True when a search for `query` may take its candidates from the text index: the term (the
+// query without "%" and "_") is valid UTF-8 without NUL and at least three characters long,
+// the index's shortest piece, and no live area's title matches it (tasks are found by their
+// area's title only by reading them all).
+[[nodiscard]] Result<bool> search_uses_text_index(Store& store, std::string_view query);
+
 // Where reminders show, as the views need it (the `today` and `scheduled` switches).
 [[nodiscard]] Result<ReminderSwitches> read_reminder_switches(Store& store);
 

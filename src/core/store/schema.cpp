@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "core/store/text_index.h"
+
 namespace brindo {
 
 const std::string& schema_creation_batch() {
@@ -256,7 +258,8 @@ Status migrate_schema(Connection& conn) {
                                   std::string(m.column) + " " + std::string(m.definition) + ";"));
   }
   BRINDO_TRY(drop_changed_read_indexes(conn));
-  return conn.execute_batch(read_index_batch());
+  BRINDO_TRY(conn.execute_batch(read_index_batch()));
+  return ensure_text_index(conn);
 }
 
 }  // namespace brindo

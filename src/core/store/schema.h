@@ -26,8 +26,8 @@ const std::string& schema_creation_batch();
 const std::string& read_index_batch();
 
 // Runs the migrations in order, drops the read indexes whose definition has changed since the
-// database was made, then runs read_index_batch; the first failing guard or statement ends it
-// with its error.
+// database was made, runs read_index_batch, then makes the search's text index when it is
+// missing (text_index.h); the first failing guard or statement ends it with its error.
 [[nodiscard]] Status migrate_schema(Connection& conn);
 
 }  // namespace brindo

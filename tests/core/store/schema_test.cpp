@@ -22,7 +22,8 @@ std::string column_text(const Statement& s) {
   return out;
 }
 
-// Every user table with its columns in table order, and every named index with its SQL.
+// Every user table with its columns in table order, and every named index with its SQL; the
+// search's text index (its tables are the full-text engine's) is left out.
 struct Layout {
   std::map<std::string, std::vector<std::string>> tables;
   std::map<std::string, std::string> indexes;
@@ -31,7 +32,8 @@ struct Layout {
 Layout read_layout(Connection& conn) {
   Layout out;
   auto names = conn.query_column<std::string>(
-      "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'");
+      "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' AND name "
+      "NOT GLOB 'task_text*' AND name NOT GLOB 'step_text*'");
   EXPECT_TRUE(names) << names.error().full();
   for (const auto& name : *names) {
     out.tables[name] = conn.query_rows(
@@ -232,7 +234,23 @@ TEST(SchemaTest, NewDatabaseHasTheWholeLayout) {
                                       "tasks_open_rows",
                                       "projects_status",
                                       "tasks_next_first",
-                                      "tasks_inbox_misfiled"}));
+                                      "tasks_inbox_misfiled",
+                                      "task_text",
+                                      "task_text_data",
+                                      "task_text_idx",
+                                      "task_text_docsize",
+                                      "task_text_config",
+                                      "task_text_insert",
+                                      "task_text_update",
+                                      "task_text_delete",
+                                      "step_text",
+                                      "step_text_data",
+                                      "step_text_idx",
+                                      "step_text_docsize",
+                                      "step_text_config",
+                                      "step_text_insert",
+                                      "step_text_update",
+                                      "step_text_delete"}));
 }
 
 TEST(SchemaTest, CreationBatchOnlyCreatesWhatIsMissing) {
@@ -338,6 +356,12 @@ TEST(SchemaTest, OldDatabaseOpensToTheSameLayout) {
                     "SELECT id || ' ' || later || ' ' || urgent FROM tasks ORDER BY id")
                 .value(),
             (std::vector<std::string>{"t1 1 0", "t2 1 0"}));
+  // The search's text index is made and holds the tasks that were there.
+  EXPECT_EQ(store->conn
+                .query_column<std::string>("SELECT t.id FROM task_text JOIN tasks t ON t.rowid = "
+                                           "task_text.rowid WHERE task_text MATCH 'OLD'")
+                .value(),
+            (std::vector<std::string>{"t1"}));
 }
 
 TEST(SchemaTest, RowBornWithIdAloneIsDeletedWithDefaults) {

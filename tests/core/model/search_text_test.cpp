@@ -1,0 +1,202 @@
+// The search through the text index against the search that reads every task, on randomized
+// texts with accents, case, punctuation and quotes, and terms short and long: both must find
+// the same tasks, also after texts change and rows go, and after the index is made for a
+// database that had none.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "core/model/counts.h"
+#include "core/model/views.h"
+#include "core/store/schema.h"
+#include "model_fixture.h"
+#include "read_paths.h"
+
+namespace brindo {
+namespace {
+
+class SearchTextTest : public testing::ModelTest {
+ protected:
+  std::mt19937 rng{20261214};
+
+  std::size_t below(std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+  }
+  bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; }
+
+  // A text of up to `pieces` pieces: letters of several scripts in both cases, blanks,
+  // punctuation, the search's wildcards and quotes.
+  std::string text(std::size_t pieces) {
+    static const std::vector<std::string> kPieces = {
+        "a", "b", "c", "A", "B", "C", "é", "É",    "ü",    "Ü",    "ß",    "ı",
+        "İ", "ö", "Ö", "ñ", "Ñ", "x", "y", " ",    "-",    ".",    "'",    "\"",
+        "%", "_", "*", "(", ")", ":", "😀", "日本", "call", "Call", "CALL", "ca"};
+    std::string out;
+    for (std::size_t i = 0, n = below(pieces + 1); i < n; ++i)
+      out += kPieces[below(kPieces.size())];
+    return out;
+  }
+
+  // A term: a piece of a stored text (cut anywhere, so sometimes inside a character), with
+  // ASCII letters' case changed at random, or a new text.
+  std::string term(const std::vector<std::string>& stored) {
+    std::string out;
+    if (chance(0.7) && !stored.empty()) {
+      const std::string& from = stored[below(stored.size())];
+      if (!from.empty()) {
+        const std::size_t start = below(from.size());
+        out = from.substr(start, 1 + below(std::min<std::size_t>(12, from.size() - start)));
+      }
+    } else {
+      out = text(4);
+    }
+    for (char& c : out)
+      if (chance(0.3) && std::isalpha(static_cast<unsigned char>(c)))
+        c = static_cast<char>(std::islower(static_cast<unsigned char>(c)) ? std::toupper(c)
+                                                                          : std::tolower(c));
+    return out;
+  }
+
+  std::vector<std::string> fill() {
+    std::vector<std::string> stored;
+    auto keep = [&](std::string t) {
+      stored.push_back(t);
+      return t;
+    };
+    for (int i = 0; i < 6; ++i)
+      put("areas", "a" + std::to_string(i),
+          {{"title", keep(text(3))}, {"deleted", SqlValue(std::int64_t{i == 5})}});
+    for (int i = 0; i < 15; ++i)
+      put("projects", "p" + std::to_string(i),
+          {{"title", keep(text(4))},
+           {"area_id", "a" + std::to_string(below(7))},
+           {"deleted", SqlValue(std::int64_t{i % 7 == 6})}});
+    for (int i = 0; i < 8; ++i)
+      put("contexts", "c" + std::to_string(i),
+          {{"name", keep(text(3))}, {"deleted", SqlValue(std::int64_t{i == 7})}});
+    static const char* kStatus[] = {"open", "open", "done", "dropped"};
+    for (int i = 0; i < 400; ++i) {
+      const std::string id = "t" + std::to_string(i);
+      const std::string status = kStatus[below(4)];
+      testing::Cols cols = {{"title", keep(text(8))},
+                            {"notes", chance(0.4) ? keep(text(12)) : std::string()},
+                            {"status", status},
+                            {"sort", SqlValue(std::int64_t(below(50)))},
+                            {"created_at", std::string("2030-01-01T00:00:00Z")},
+                            {"deleted", SqlValue(std::int64_t{chance(0.1)})}};
+      if (chance(0.3)) cols.emplace_back("waiting_for", keep(text(3)));
+      if (chance(0.6)) cols.emplace_back("project_id", "p" + std::to_string(below(16)));
+      if (chance(0.5)) cols.emplace_back("area_id", "a" + std::to_string(below(7)));
+      if (status != "open")
+        cols.emplace_back("completed_at",
+                          "2030-01-0" + std::to_string(1 + below(9)) + "T10:00:00Z");
+      put("tasks", id, cols);
+      for (std::size_t k = 0, n = below(3); k < n; ++k)
+        put("task_contexts", id + ":" + std::to_string(k),
+            {{"task_id", id},
+             {"context_id", "c" + std::to_string(below(9))},
+             {"deleted", SqlValue(std::int64_t{chance(0.2)})}});
+      for (std::size_t k = 0, n = below(3); k < n; ++k)
+        put("steps", id + "-s" + std::to_string(k),
+            {{"task_id", id},
+             {"title", keep(text(5))},
+             {"deleted", SqlValue(std::int64_t{chance(0.2)})}});
+    }
+    return stored;
+  }
+
+  static std::vector<std::string> ids(const std::vector<TaskRow>& rows) {
+    std::vector<std::string> out;
+    for (const auto& r : rows) out.push_back(r.id);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  // Both ways for `terms`; gives how many went through the index.
+  int expect_same(const std::vector<std::string>& terms) {
+    int by_index = 0;
+    for (const auto& q : terms) {
+      SCOPED_TRACE("term [" + q + "]");
+      auto uses = search_uses_text_index(db(), q);
+      if (!uses) {
+        ADD_FAILURE() << uses.error().full();
+        continue;
+      }
+      by_index += *uses;
+      auto fast = view(db(), View::search(q), "2030-01-10");
+      auto plain = view(db(), View::search(q), "2030-01-10", ReadPath::Plain);
+      if (!fast) {
+        ADD_FAILURE() << fast.error().full();
+        continue;
+      }
+      if (!plain) {
+        ADD_FAILURE() << plain.error().full();
+        continue;
+      }
+      // Rows tied on the search's order come in no fixed order on the plain path.
+      EXPECT_EQ(ids(*fast), ids(*plain));
+      auto length = view_length(db(), View::search(q), "2030-01-10");
+      if (!length) {
+        ADD_FAILURE() << length.error().full();
+        continue;
+      }
+      EXPECT_EQ(*length, static_cast<std::int64_t>(plain->size()));
+    }
+    return by_index;
+  }
+
+  std::vector<std::string> terms(const std::vector<std::string>& stored, int n) {
+    std::vector<std::string> out = {"",   "ca",    "call", "CALL",  "é",   "éÉ",
+                                    "\"", "\"\"x", "%%%",  "a_b_c", "日本"};
+    for (int i = 0; i < n; ++i) out.push_back(term(stored));
+    return out;
+  }
+};
+
+TEST_F(SearchTextTest, IndexAndScanFindTheSameTasks) {
+  const auto stored = fill();
+  const auto list = terms(stored, 250);
+  EXPECT_GT(expect_same(list), 40);
+
+  // Texts change and rows go: the triggers keep the index with the tables.
+  static const char* kColumns[] = {"title", "notes", "waiting_for"};
+  for (int i = 0; i < 150; ++i) {
+    const std::string column = kColumns[below(3)];
+    std::string value = "NULL";
+    if (column != "waiting_for" || chance(0.8)) {
+      value = "'";
+      for (char c : text(6)) value += c == '\'' ? std::string("''") : std::string(1, c);
+      value += "'";
+    }
+    exec("UPDATE tasks SET " + column + " = " + value + " WHERE id = 't" +
+         std::to_string(below(400)) + "'");
+  }
+  exec(
+      "UPDATE steps SET title = title || ' call' WHERE rowid % 3 = 0;"
+      "UPDATE tasks SET deleted = 1 - deleted WHERE rowid % 11 = 0;"
+      "UPDATE projects SET title = 'Calling ' || title WHERE id = 'p2';"
+      "DELETE FROM tasks WHERE rowid % 13 = 0; DELETE FROM steps WHERE rowid % 5 = 0;");
+  EXPECT_GT(expect_same(terms(stored, 150)), 15);
+  exec(
+      "INSERT INTO task_text (task_text) VALUES ('integrity-check');"
+      "INSERT INTO step_text (step_text) VALUES ('integrity-check');");
+}
+
+TEST_F(SearchTextTest, DatabaseWithoutTheIndexGetsItFilled) {
+  const auto stored = fill();
+  exec(
+      "DROP TRIGGER task_text_insert; DROP TRIGGER task_text_update; DROP TRIGGER "
+      "task_text_delete; DROP TRIGGER step_text_insert; DROP TRIGGER step_text_update; DROP "
+      "TRIGGER step_text_delete; DROP TABLE task_text; DROP TABLE step_text;");
+  exec("UPDATE tasks SET title = 'unindexed words', deleted = 0 WHERE id = 't1'");
+  ASSERT_TRUE(migrate_schema(db().conn));
+  auto found = view(db(), View::search("INDEXED WOR"), "2030-01-10");
+  ASSERT_TRUE(found) << found.error().full();
+  EXPECT_EQ(ids(*found), (std::vector<std::string>{"t1"}));
+  EXPECT_GT(expect_same(terms(stored, 60)), 10);
+}
+
+}  // namespace
+}  // namespace brindo
