@@ -31,7 +31,7 @@ std::string count_statement(ViewKind kind, ReminderSwitches switches, bool rewri
                             bool text_index) {
   std::string sql = view_uses_up_rule(kind) ? next_first_with() : std::string();
   sql += "SELECT count(*)\n" + view_rows_from(kind, text_index);
-  sql += "\nWHERE " + view_condition(kind, switches, SqlForm::Fast, text_index);
+  sql += "\nWHERE " + view_condition(kind, switches, text_index);
   return rewrite ? apply_effective_list(sql) : sql;
 }
 

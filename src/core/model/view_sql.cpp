@@ -14,15 +14,6 @@ std::string cat(std::initializer_list<std::string_view> parts) {
   return out;
 }
 
-constexpr std::string_view kSearchCondition =
-    "t.deleted = 0 AND (t.title LIKE ?2 OR t.notes LIKE ?2 OR t.waiting_for LIKE ?2 OR p.title "
-    "LIKE ?2 OR a.title LIKE ?2\n"
-    "OR EXISTS (SELECT 1 FROM task_contexts tc JOIN contexts c ON c.id = tc.context_id\n"
-    "WHERE tc.task_id = t.id AND tc.deleted = 0 AND c.deleted = 0 AND c.name LIKE ?2)\n"
-    "OR EXISTS (SELECT 1 FROM steps s WHERE s.task_id = t.id AND s.deleted = 0 AND s.title LIKE "
-    "?2))\n"
-    "AND ?1 = ?1";
-
 // The same condition with the context and step tests as IN over one pass of each table instead
 // of a lookup per task; t.id is never NULL, so both forms select the same tasks.
 constexpr std::string_view kSearchConditionByPass =
@@ -49,10 +40,6 @@ constexpr std::string_view kSearchCandidates =
     "cm.id\n"
     "JOIN tasks ts ON ts.id = tl.task_id WHERE cm.deleted = 0 AND cm.name LIKE ?2 AND tl.deleted "
     "= 0)";
-
-constexpr std::string_view kContextLink =
-    "EXISTS (SELECT 1 FROM task_contexts tc WHERE tc.task_id = t.id AND tc.context_id = ?2 AND "
-    "tc.deleted = 0)";
 
 }  // namespace
 
@@ -90,10 +77,8 @@ bool view_reads_open_tasks(ViewKind kind) {
   return kind != ViewKind::Logbook && kind != ViewKind::Project && kind != ViewKind::Search;
 }
 
-std::string view_condition(ViewKind kind, ReminderSwitches switches, SqlForm form,
-                           bool text_index) {
-  const bool fast = form == SqlForm::Fast;
-  const std::string_view up = fast ? kUpByFirst : kUpRule;
+std::string view_condition(ViewKind kind, ReminderSwitches switches, bool text_index) {
+  const std::string_view up = kUpByFirst;
   switch (kind) {
     case ViewKind::Inbox:
       return cat({kOpenTask,
@@ -108,11 +93,8 @@ std::string view_condition(ViewKind kind, ReminderSwitches switches, SqlForm for
                   " OR COALESCE(t.my_day = ?1, 0) OR COALESCE(t.due <= ?1, 0))"});
     }
     case ViewKind::Next:
-      if (fast)
-        return cat({kOpenTask, " AND ", kNextLists, " AND t.due IS NULL AND ", kStarted, " AND ",
-                    kActiveProject, " AND NOT ", kTodayMatch, " AND ", up});
       return cat({kOpenTask, " AND ", kNextLists, " AND t.due IS NULL AND ", kStarted, " AND ",
-                  kActiveProject, " AND ", up, " AND NOT ", kTodayMatch});
+                  kActiveProject, " AND NOT ", kTodayMatch, " AND ", up});
     case ViewKind::Waiting:
       return cat({kOpenTask, " AND t.list = 'waiting' AND ", kStarted});
     case ViewKind::Scheduled: {
@@ -130,19 +112,16 @@ std::string view_condition(ViewKind kind, ReminderSwitches switches, SqlForm for
     case ViewKind::Logbook:
       return "t.deleted = 0 AND t.status = 'done' AND ?1 = ?1";
     case ViewKind::Context:
-      if (fast)
-        return cat({kOpenTask, " AND t.list IN ('next','inbox') AND ", kStarted, " AND ",
-                    kActiveProject, " AND ", kContextLink, " AND ", up});
       return cat({kOpenTask, " AND t.list IN ('next','inbox') AND ", kStarted, " AND ",
-                  kActiveProject, " AND ", up, " AND ", kContextLink});
+                  kActiveProject, " AND ", kContextLink, " AND ", up});
     case ViewKind::Area:
       return cat({kOpenTask, " AND ", kTaskArea, " = ?2 AND ?1 = ?1"});
     case ViewKind::Project:
       return "t.deleted = 0 AND t.project_id = ?2 AND ?1 = ?1";
     case ViewKind::Search:
       // Few candidates: the steps and context names of each are looked up, not read whole.
-      if (fast && text_index) return cat({kSearchCandidates, "\nAND ", kSearchCondition});
-      return std::string(fast ? kSearchConditionByPass : kSearchCondition);
+      if (text_index) return cat({kSearchCandidates, "\nAND ", kSearchCondition});
+      return std::string(kSearchConditionByPass);
   }
   return {};
 }
@@ -211,28 +190,14 @@ std::string view_page_statement(ViewKind kind, ReminderSwitches switches, std::i
   if (const auto own = view_limit(kind); own > 0 && own < limit) limit = own;
   const std::string order = fast_order(kind);
   std::string sql = view_uses_up_rule(kind) ? next_first_with() : std::string();
-  sql += cat({task_row_select(), "\nWHERE t.rowid IN (SELECT t.rowid ",
-              view_rows_from(kind, text_index), "\nWHERE ",
-              view_condition(kind, switches, SqlForm::Fast, text_index), "\n", order, " LIMIT ",
-              std::to_string(limit), ")\n", order});
+  sql +=
+      cat({task_row_select(), "\nWHERE t.rowid IN (SELECT t.rowid ",
+           view_rows_from(kind, text_index), "\nWHERE ", view_condition(kind, switches, text_index),
+           "\n", order, " LIMIT ", std::to_string(limit), ")\n", order});
   return sql;
 }
 
-namespace {
-
-// Completed lists test no rule but may sort thousands of done rows before their LIMIT, so the
-// fast form computes `up` in one pass per project.
-const std::string& select_text(SqlForm form) {
-  return form == SqlForm::Fast ? task_row_select_by_first() : task_row_select();
-}
-
-}  // namespace
-
-std::string view_statement(ViewKind kind, ReminderSwitches switches, SqlForm form,
-                           bool text_index) {
-  if (form == SqlForm::AsBuilt)
-    return cat({task_row_select(), " WHERE ", view_condition(kind, switches, form), " ",
-                view_order(kind)});
+std::string view_statement(ViewKind kind, ReminderSwitches switches, bool text_index) {
   // The search builds its 25 columns only for the rows within its LIMIT, not for every match.
   if (kind == ViewKind::Search)
     return view_page_statement(kind, switches, view_limit(kind), text_index);
@@ -248,7 +213,7 @@ std::string view_statement(ViewKind kind, ReminderSwitches switches, SqlForm for
   }
   std::string order = fast_order(kind);
   if (const auto limit = view_limit(kind)) order += " LIMIT " + std::to_string(limit);
-  return cat({select, " WHERE ", view_condition(kind, switches, form), " ", order});
+  return cat({select, " WHERE ", view_condition(kind, switches), " ", order});
 }
 
 std::optional<std::string> completed_condition(ViewKind kind) {
@@ -280,11 +245,13 @@ std::optional<std::string> completed_condition(ViewKind kind) {
   return std::nullopt;
 }
 
-std::optional<std::string> completed_statement(ViewKind kind, SqlForm form) {
+std::optional<std::string> completed_statement(ViewKind kind) {
   auto condition = completed_condition(kind);
   if (!condition) return std::nullopt;
-  return cat({select_text(form), " WHERE t.deleted = 0 AND t.status = 'done' AND ", *condition,
-              " ORDER BY t.completed_at DESC LIMIT 100"});
+  // Completed lists test no rule but may sort thousands of done rows before their LIMIT, so
+  // `up` comes from the one pass per project.
+  return cat({task_row_select_by_first(), " WHERE t.deleted = 0 AND t.status = 'done' AND ",
+              *condition, " ORDER BY t.completed_at DESC LIMIT 100"});
 }
 
 std::string search_pattern(std::string_view query) {

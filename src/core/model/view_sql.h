@@ -28,6 +28,19 @@ inline constexpr std::string_view kNextLists =
     "(t.list = 'next' OR (t.list = 'inbox' AND (t.project_id IS NOT NULL OR t.recurrence IS NOT "
     "NULL)))";
 inline constexpr std::string_view kPlainOrder = "ORDER BY t.sort, t.created_at";
+inline constexpr std::string_view kContextLink =
+    "EXISTS (SELECT 1 FROM task_contexts tc WHERE tc.task_id = t.id AND tc.context_id = ?2 AND "
+    "tc.deleted = 0)";
+// What the search matches: a task's title, notes, waiting-on, its project's or area's title, one
+// of its context names or step titles (?2 is the LIKE pattern).
+inline constexpr std::string_view kSearchCondition =
+    "t.deleted = 0 AND (t.title LIKE ?2 OR t.notes LIKE ?2 OR t.waiting_for LIKE ?2 OR p.title "
+    "LIKE ?2 OR a.title LIKE ?2\n"
+    "OR EXISTS (SELECT 1 FROM task_contexts tc JOIN contexts c ON c.id = tc.context_id\n"
+    "WHERE tc.task_id = t.id AND tc.deleted = 0 AND c.deleted = 0 AND c.name LIKE ?2)\n"
+    "OR EXISTS (SELECT 1 FROM steps s WHERE s.task_id = t.id AND s.deleted = 0 AND s.title LIKE "
+    "?2))\n"
+    "AND ?1 = ?1";
 }  // namespace view_sql
 
 // Where the tasks of the Reminders list also show.
@@ -42,22 +55,19 @@ bool view_uses_reminder_switches(ViewKind kind);
 // True for the views that take ?2 (context, area, project, search).
 bool view_takes_arg(ViewKind kind);
 
-// How a statement is written. AsBuilt: the pieces as they are, the next-action rule as one
-// subquery per task. Fast: the same rows, in the same order, for less work: the views that
-// test the next-action rule (and the completed lists) compute it through the per-project pass
-// of task_row.h (the statement then begins with next_first_with() and joins kNextFirstJoin);
-// the next and context views filter on the index of open tasks and test the rule last; the
-// search tests steps and context names with one pass over each table (IN) instead of a lookup
-// per task (EXISTS), reads the tasks in table order and builds rows only for those within its
-// LIMIT.
-enum class SqlForm { AsBuilt, Fast };
+// The statements are written for speed, with the same rows in the same order as the plain
+// reading of each list's rule: the views that test the next-action rule (and the completed
+// lists) compute it through the per-project pass of task_row.h (the statement then begins with
+// next_first_with() and joins kNextFirstJoin); the next and context views filter on the index
+// of open tasks and test the rule last; the search tests steps and context names with one pass
+// over each table (IN) instead of a lookup per task (EXISTS), reads the tasks in table order
+// and builds rows only for those within its LIMIT.
 
-// The condition of a view (what follows " WHERE "), before the effective-list rewrite. In the
-// fast form it names `nf` wherever it needs the next-action rule. `text_index` (fast form,
-// search only): the search tests its condition only on the candidates that the text index and
-// the matching project and context names give (search_uses_text_index tells when it may).
-std::string view_condition(ViewKind kind, ReminderSwitches switches,
-                           SqlForm form = SqlForm::AsBuilt, bool text_index = false);
+// The condition of a view (what follows " WHERE "), before the effective-list rewrite. It
+// names `nf` wherever it needs the next-action rule. `text_index` (search only): the search tests
+// its condition only on the candidates that the text index and the matching project and context
+// names give (search_uses_text_index tells when it may).
+std::string view_condition(ViewKind kind, ReminderSwitches switches, bool text_index = false);
 // True when the view's condition needs the next-action rule (today, next, context).
 bool view_uses_up_rule(ViewKind kind);
 // True when the view's condition names the live project `p` (today, next, scheduled, starred,
@@ -72,10 +82,9 @@ bool view_reads_open_tasks(ViewKind kind);
 std::string_view view_order_keys(ViewKind kind);
 std::int64_t view_limit(ViewKind kind);
 std::string view_order(ViewKind kind);
-// The select text of the form (task_row_select, or task_row_select_by_first), " WHERE ", the
-// condition, a blank, the order; not yet rewritten.
-std::string view_statement(ViewKind kind, ReminderSwitches switches,
-                           SqlForm form = SqlForm::AsBuilt, bool text_index = false);
+// The select text (task_row_select, or task_row_select_by_first where the rule is tested),
+// " WHERE ", the condition, a blank, the order; not yet rewritten.
+std::string view_statement(ViewKind kind, ReminderSwitches switches, bool text_index = false);
 
 // The FROM clause that the fast form tests a view's condition over (with the WHERE, it selects
 // the same tasks as the view): the task; the index of open tasks for the views of open tasks
@@ -94,8 +103,8 @@ std::string view_page_statement(ViewKind kind, ReminderSwitches switches, std::i
 // The condition of the completed items under a list, or none for the views that show none
 // (scheduled, logbook, project, search).
 std::optional<std::string> completed_condition(ViewKind kind);
-// The select text of the form with that condition and "ORDER BY t.completed_at DESC LIMIT 100".
-std::optional<std::string> completed_statement(ViewKind kind, SqlForm form = SqlForm::AsBuilt);
+// The select text with that condition and "ORDER BY t.completed_at DESC LIMIT 100".
+std::optional<std::string> completed_statement(ViewKind kind);
 
 // "%" + the query with every "%" and "_" removed + "%".
 std::string search_pattern(std::string_view query);

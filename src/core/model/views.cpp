@@ -60,7 +60,7 @@ Result<PreparedView> prepare_view(Store& store, const View& v, std::int64_t page
       v.kind == ViewKind::Search && BRINDO_TRY(search_uses_text_index(store, v.arg));
   const std::string sql = page_limit > 0
                               ? view_page_statement(v.kind, switches, page_limit, text_index)
-                              : view_statement(v.kind, switches, SqlForm::Fast, text_index);
+                              : view_statement(v.kind, switches, text_index);
   out.sql = BRINDO_TRY(rewrite(store, sql));
   out.takes_arg = view_takes_arg(v.kind);
   if (v.kind == ViewKind::Search)
@@ -76,7 +76,7 @@ Result<std::vector<TaskRow>> view(Store& store, const View& v, std::string_view 
 }
 
 Result<std::vector<TaskRow>> completed(Store& store, const View& v, std::string_view day) {
-  auto sql = completed_statement(v.kind, SqlForm::Fast);
+  auto sql = completed_statement(v.kind);
   if (!sql) return std::vector<TaskRow>{};
   const auto text = BRINDO_TRY(rewrite(store, *sql));
   const bool takes_arg = v.kind == ViewKind::Context || v.kind == ViewKind::Area;

@@ -3,9 +3,9 @@
 // connection, without a transaction, and give a whole list or an error, never part of one.
 //
 // The reads skip the effective-list rewrite when no live task is given to anyone (the rewrite
-// cannot change a row then) and run the statements in their fast form (SqlForm::Fast: the
-// next-action rule once per project, index-first filters). The tests compare them with the
-// statements as built (tests/core/model/read_paths.h).
+// cannot change a row then) and run the statements of view_sql.h (the next-action rule once
+// per project, index-first filters). The tests compare them with each list's rule read plainly
+// (tests/core/model/read_paths.h).
 
 #include <cstdint>
 #include <string_view>

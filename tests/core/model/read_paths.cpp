@@ -16,19 +16,54 @@ Result<std::vector<TaskRow>> run(Store& store, const std::string& sql, std::stri
   return collect_task_rows(stmt, {day});
 }
 
+std::string cat(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (auto p : parts) out += p;
+  return out;
+}
+
+// Each list's condition as its rule reads: the next-action rule as one subquery per task, the
+// search's step and context tests as one lookup per task. The views that test neither read
+// the same in the program.
+std::string plain_condition(ViewKind kind, ReminderSwitches switches) {
+  using namespace view_sql;
+  switch (kind) {
+    case ViewKind::Today: {
+      const std::string_view reminders =
+          switches.today ? "1" : "(t.list <> 'reminders' OR COALESCE(t.my_day = ?1, 0))";
+      return cat({kOpenTask, " AND ", kActiveProject, " AND t.list <> 'someday' AND ", reminders,
+                  " AND ", kTodayMatch, " AND (", kUpRule,
+                  " OR COALESCE(t.my_day = ?1, 0) OR COALESCE(t.due <= ?1, 0))"});
+    }
+    case ViewKind::Next:
+      return cat({kOpenTask, " AND ", kNextLists, " AND t.due IS NULL AND ", kStarted, " AND ",
+                  kActiveProject, " AND ", kUpRule, " AND NOT ", kTodayMatch});
+    case ViewKind::Context:
+      return cat({kOpenTask, " AND t.list IN ('next','inbox') AND ", kStarted, " AND ",
+                  kActiveProject, " AND ", kUpRule, " AND ", kContextLink});
+    case ViewKind::Search:
+      return std::string(kSearchCondition);
+    default:
+      return view_condition(kind, switches);
+  }
+}
+
 Result<std::vector<TaskRow>> plain_view(Store& store, const View& v, std::string_view day) {
   ReminderSwitches switches;
   if (view_uses_reminder_switches(v.kind)) switches = BRINDO_TRY(read_reminder_switches(store));
-  const std::string sql = view_statement(v.kind, switches, SqlForm::AsBuilt);
+  const std::string sql = cat(
+      {task_row_select(), " WHERE ", plain_condition(v.kind, switches), " ", view_order(v.kind)});
   const std::string arg = v.kind == ViewKind::Search ? search_pattern(v.arg) : v.arg;
   return run(store, sql, day, view_takes_arg(v.kind) ? &arg : nullptr);
 }
 
 Result<std::vector<TaskRow>> plain_completed(Store& store, const View& v, std::string_view day) {
-  auto sql = completed_statement(v.kind, SqlForm::AsBuilt);
-  if (!sql) return std::vector<TaskRow>{};
+  const auto condition = completed_condition(v.kind);
+  if (!condition) return std::vector<TaskRow>{};
+  const std::string sql = cat({task_row_select(), " WHERE t.deleted = 0 AND t.status = 'done' AND ",
+                               *condition, " ORDER BY t.completed_at DESC LIMIT 100"});
   const bool takes_arg = v.kind == ViewKind::Context || v.kind == ViewKind::Area;
-  return run(store, *sql, day, takes_arg ? &v.arg : nullptr);
+  return run(store, sql, day, takes_arg ? &v.arg : nullptr);
 }
 
 Result<ViewCounts> plain_view_counts(Store& store, std::string_view day) {
