@@ -12,7 +12,7 @@
 
 #include "commands/id_command.h"
 #include "commands/launchable_file.h"
-#include "commands/store_line.h"
+#include "commands/store_access/store_line.h"
 #include "core/attach/attachments.h"
 #include "core/base/uuid.h"
 

@@ -22,12 +22,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "commands/app_state.h"
 #include "commands/command_args.h"
 #include "commands/desktop_actions.h"
 #include "commands/held_lists.h"
+#include "commands/store_access/app_state.h"
+#include "commands/store_access/with_store.h"
 #include "commands/tapped_task.h"
-#include "commands/with_store.h"
 #include "core/base/error.h"
 #include "core/base/json.h"
 

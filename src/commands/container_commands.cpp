@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "commands/store_line.h"
+#include "commands/store_access/store_line.h"
 #include "core/model/containers.h"
 #include "core/model/delete_item.h"
 #include "core/model/field_changes.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "commands/with_store.h"
+#include "commands/store_access/with_store.h"
 
 namespace brindo {
 

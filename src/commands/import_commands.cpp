@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "commands/store_line.h"
+#include "commands/store_access/store_line.h"
 #include "core/base/json_decode.h"
 #include "imports/import_writer.h"
 #include "imports/list_rule.h"

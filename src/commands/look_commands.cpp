@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/store_line.h"
+#include "commands/store_access/store_line.h"
 #include "commands/tagged_args.h"
 #include "core/model/rename.h"
 #include "core/model/synced_settings.h"

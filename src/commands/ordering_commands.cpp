@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "commands/share_name.h"
-#include "commands/store_line.h"
+#include "commands/store_access/store_line.h"
 #include "commands/tagged_args.h"
 #include "core/model/ordering.h"
 #include "core/model/steps.h"

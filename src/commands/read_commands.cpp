@@ -7,7 +7,7 @@
 #include "commands/json_rows.h"
 #include "commands/share_name.h"
 #include "commands/sidebar_info.h"
-#include "commands/store_line.h"
+#include "commands/store_access/store_line.h"
 #include "commands/tagged_args.h"
 #include "core/base/text.h"
 #include "core/model/project_reads.h"

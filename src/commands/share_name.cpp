@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "commands/store_line.h"
-#include "commands/with_store.h"
+#include "commands/store_access/store_line.h"
+#include "commands/store_access/with_store.h"
 #include "core/base/text.h"
 #include "core/store/meta_keys.h"
 #include "core/time/local_zone.h"

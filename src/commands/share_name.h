@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/app_state.h"
+#include "commands/store_access/app_state.h"
 #include "core/base/error.h"
 #include "core/base/wall_clock.h"
 #include "core/store/store.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "commands/id_command.h"
-#include "commands/store_line.h"
+#include "commands/store_access/store_line.h"
 #include "core/model/step_to_task.h"
 #include "core/model/steps.h"
 

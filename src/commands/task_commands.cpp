@@ -4,7 +4,7 @@
 #include <string>
 
 #include "commands/id_command.h"
-#include "commands/store_line.h"
+#include "commands/store_access/store_line.h"
 #include "commands/tagged_args.h"
 #include "core/model/capture.h"
 #include "core/model/complete.h"

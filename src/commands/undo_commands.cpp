@@ -1,6 +1,6 @@
 #include "commands/undo_commands.h"
 
-#include "commands/store_line.h"
+#include "commands/store_access/store_line.h"
 #include "core/store/undo.h"
 
 namespace brindo {

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "commands/slow_log.h"
-#include "commands/txn_seq.h"
+#include "commands/store_access/slow_log.h"
+#include "commands/store_access/txn_seq.h"
 #include "core/attach/files_mirror.h"
 #include "core/remind/due_reminders.h"
 #include "core/remind/move_on.h"

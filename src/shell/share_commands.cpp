@@ -5,7 +5,7 @@
 #include <string>
 
 #include "commands/share_name.h"
-#include "commands/store_line.h"
+#include "commands/store_access/store_line.h"
 #include "core/model/new_sort.h"
 #include "core/store/meta_keys.h"
 #include "core/store/txn.h"

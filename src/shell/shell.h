@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "commands/app_state.h"
 #include "commands/command_router.h"
 #include "commands/held_lists.h"
+#include "commands/store_access/app_state.h"
 #include "commands/tapped_task.h"
 #include "commands/worker_pool.h"
 #include "core/settings/data_paths.h"

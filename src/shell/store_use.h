@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "commands/app_state.h"
+#include "commands/store_access/app_state.h"
 #include "core/store/store.h"
 
 namespace brindo {

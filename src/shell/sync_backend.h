@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "commands/app_state.h"
+#include "commands/store_access/app_state.h"
 #include "core/base/error.h"
 #include "sync/http_transport.h"
 #include "sync/sync_report.h"

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "commands/store_line.h"
+#include "commands/store_access/store_line.h"
 #include "core/base/text.h"
 #include "core/store/meta_keys.h"
 #include "shell/shell.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "commands/slow_log.h"
+#include "commands/store_access/slow_log.h"
 #include "core/store/meta_keys.h"
 #include "core/store/store_holder.h"
 #include "core/time/date_time.h"

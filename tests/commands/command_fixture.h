@@ -12,10 +12,10 @@
 #include <string_view>
 #include <utility>
 
-#include "commands/app_state.h"
 #include "commands/command_table.h"
 #include "commands/held_lists.h"
 #include "commands/recording_desktop.h"
+#include "commands/store_access/app_state.h"
 #include "core/base/json.h"
 #include "support/fixed_clock.h"
 #include "support/scoped_env.h"

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/app_state.h"
 #include "commands/command_table.h"
+#include "commands/store_access/app_state.h"
 #include "commands/worker_pool.h"
 #include "desktop/gtk_platform.h"
 #include "page/page_calls.h"

@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "brindo_cmd/script_platform.h"
-#include "commands/app_state.h"
 #include "commands/command_table.h"
+#include "commands/store_access/app_state.h"
 #include "commands/worker_pool.h"
 #include "core/attach/attachments.h"
 #include "core/settings/data_paths.h"

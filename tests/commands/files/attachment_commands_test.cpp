@@ -11,7 +11,7 @@
 #include "commands/attachment_commands.h"
 #include "commands/command_fixture.h"
 #include "commands/file_text.h"
-#include "commands/store_line.h"
+#include "commands/store_access/store_line.h"
 #include "core/model/capture.h"
 
 namespace brindo {

@@ -9,7 +9,7 @@
 
 #include "commands/command_fixture.h"
 #include "commands/import_commands.h"
-#include "commands/store_line.h"
+#include "commands/store_access/store_line.h"
 
 namespace brindo {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/command_fixture.h"
-#include "commands/store_line.h"
+#include "commands/store_access/store_line.h"
 #include "core/model/containers.h"
 #include "core/model/synced_settings.h"
 

@@ -7,7 +7,7 @@
 
 #include "commands/command_fixture.h"
 #include "commands/json_rows.h"
-#include "commands/store_line.h"
+#include "commands/store_access/store_line.h"
 #include "commands/tapped_task.h"
 #include "core/model/capture.h"
 #include "core/model/complete.h"

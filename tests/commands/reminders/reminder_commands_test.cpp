@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "commands/command_fixture.h"
-#include "commands/store_line.h"
+#include "commands/store_access/store_line.h"
 
 namespace brindo {
 namespace {

@@ -8,10 +8,10 @@
 #include <future>
 #include <thread>
 
-#include "commands/app_state.h"
 #include "commands/command_router.h"
 #include "commands/file_text.h"
 #include "commands/note_slow_command.h"
+#include "commands/store_access/app_state.h"
 #include "commands/worker_pool.h"
 #include "core/base/json.h"
 #include "support/fixed_clock.h"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/app_state.h"
 #include "commands/share_name.h"
+#include "commands/store_access/app_state.h"
 #include "core/store/meta_keys.h"
 #include "support/fixed_clock.h"
 #include "support/result_asserts.h"

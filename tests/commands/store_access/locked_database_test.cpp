@@ -6,10 +6,10 @@
 #include <regex>
 #include <thread>
 
-#include "commands/app_state.h"
 #include "commands/command_router.h"
 #include "commands/file_text.h"
-#include "commands/store_line.h"
+#include "commands/store_access/app_state.h"
+#include "commands/store_access/store_line.h"
 #include "core/store/txn.h"
 #include "support/fixed_clock.h"
 #include "support/scoped_env.h"

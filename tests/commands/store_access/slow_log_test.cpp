@@ -4,9 +4,9 @@
 
 #include <sys/stat.h>
 
-#include "commands/app_state.h"
 #include "commands/file_text.h"
-#include "commands/slow_log.h"
+#include "commands/store_access/app_state.h"
+#include "commands/store_access/slow_log.h"
 #include "support/fixed_clock.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"

@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "commands/app_state.h"
 #include "commands/file_text.h"
+#include "commands/store_access/app_state.h"
 #include "commands/store_access/fake_monotonic_clock.h"
-#include "commands/txn_seq.h"
-#include "commands/with_store.h"
+#include "commands/store_access/txn_seq.h"
+#include "commands/store_access/with_store.h"
 #include "core/store/sqlite.h"
 #include "core/store/txn.h"
 #include "support/fixed_clock.h"

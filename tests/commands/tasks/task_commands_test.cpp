@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "commands/command_fixture.h"
-#include "commands/store_line.h"
+#include "commands/store_access/store_line.h"
 #include "core/model/capture.h"
 #include "core/model/containers.h"
 #include "core/model/steps.h"

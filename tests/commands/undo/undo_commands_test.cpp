@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/app_state.h"
 #include "commands/command_table.h"
+#include "commands/store_access/app_state.h"
 #include "core/model/capture.h"
 #include "core/model/containers.h"
 #include "core/model/steps.h"

@@ -13,7 +13,7 @@
 #include <memory>
 #include <mutex>
 
-#include "commands/slow_log.h"
+#include "commands/store_access/slow_log.h"
 #include "core/base/error.h"
 #include "core/base/monotonic_clock.h"
 #include "core/base/wall_clock.h"

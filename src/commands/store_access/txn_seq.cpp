@@ -1,4 +1,4 @@
-#include "commands/txn_seq.h"
+#include "commands/store_access/txn_seq.h"
 
 namespace brindo {
 

@@ -1,4 +1,4 @@
-#include "commands/slow_log.h"
+#include "commands/store_access/slow_log.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "commands/app_state.h"
+#include "commands/store_access/app_state.h"
 
 #include <system_error>
 

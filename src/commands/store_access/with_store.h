@@ -30,7 +30,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "commands/app_state.h"
+#include "commands/store_access/app_state.h"
 #include "core/base/error.h"
 #include "core/store/store.h"
 

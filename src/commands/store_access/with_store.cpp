@@ -1,8 +1,8 @@
-#include "commands/with_store.h"
+#include "commands/store_access/with_store.h"
 
 #include <iostream>
 
-#include "commands/txn_seq.h"
+#include "commands/store_access/txn_seq.h"
 
 namespace brindo {
 
