@@ -70,6 +70,17 @@ wait_drawn() {
   done
   echo "the page did not draw"; cat "$XDG_RUNTIME_DIR/brindo.log"; exit 1
 }
+# Waits (up to 60 s) until window $1 shows its drawn page (more than 10 colours in it), so that
+# what is typed next reaches the page: a window maps before its web view draws.
+wait_window_drawn() {
+  for _ in $(seq 60); do
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$XDG_RUNTIME_DIR/probe.png"
+    [ "$(/usr/bin/convert "$XDG_RUNTIME_DIR/probe.png" -format %k info:)" -gt 10 ] && return
+    sleep 1
+  done
+  echo "the capture window did not draw"; cat "$XDG_RUNTIME_DIR/brindo.log"; exit 1
+}
 # Waits (up to 30 s) until the screen has not changed for two seconds: the page's first reads
 # can take a while after it draws, more so under the sanitizers on a busy machine.
 wait_settled() {
@@ -111,9 +122,9 @@ for _ in 1 2 3 4 5 6; do
   [ -n "$capture_window" ] && break
 done
 [ -n "$capture_window" ] || { echo "no capture window"; exit 1; }
-sleep 1
+wait_window_drawn "$capture_window"
 xdotool type --delay 20 "Pick up the dry cleaning"
-sleep 0.5
+wait_settled
 eval "$(xdotool getwindowgeometry --shell "$capture_window")"
 import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$shots/page-capture-window.png"
 stop
