@@ -1,7 +1,9 @@
 #include "commands/attachment_commands.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -85,6 +87,19 @@ Result<std::vector<std::string>> attach_bytes(const CommandContext& ctx, const f
   return ids;
 }
 
+std::unexpected<Error> missing_file(const fs::path& file, const std::string& why) {
+  return fail("The file is missing: " + file.string() + " (" + why + ")");
+}
+
+// The attachment's file opened for reading only when it is a regular file reached inside the
+// attachments folder without following a link; a FIFO or device planted there never blocks.
+Result<int> open_confined(const fs::path& files, const fs::path& file) {
+  Result<int> fd = open_attachment_file(files, file);
+  if (fd) return fd;
+  if (fd.error().message() == "bad file path") return fail(std::string(kAttachmentOutsideFolder));
+  return missing_file(file, fd.error().message());
+}
+
 // The attachment's file, found through its row and kept inside the attachments folder.
 Result<fs::path> attachment_file(const CommandContext& ctx, const fs::path& files,
                                  const std::string& id) {
@@ -132,6 +147,8 @@ Result<Json> open_attachment_command(const CommandContext& ctx) {
   std::error_code ec;
   (void)fs::symlink_status(file, ec);
   if (ec) return fail("The file is missing: " + file.string());
+  // Handed to the desktop only when it is a regular file inside the folder, not a link.
+  ::close(BRINDO_TRY(open_confined(files, file)));
   // The file's own folder holds only it: showing the folder never runs anything.
   BRINDO_TRY(
       desktop->open(may_run_when_opened(file) ? file.parent_path().string() : file.string()));
@@ -143,18 +160,21 @@ Result<Json> attachment_data_command(const CommandContext& ctx) {
   const fs::path& files = *BRINDO_TRY(ctx.files());
   const std::string id = BRINDO_TRY(ctx.args().text("id"));
   const fs::path file = BRINDO_TRY(attachment_file(ctx, files, id));
-  const auto missing = [&file](int error) {
-    return fail("The file is missing: " + file.string() + " (" +
-                (error != 0 ? std::strerror(error) : "cannot be read") + ")");
-  };
-  std::error_code ec;
-  if (fs::is_directory(file, ec)) return missing(EISDIR);
-  errno = 0;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return missing(errno);
-  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                  std::istreambuf_iterator<char>()};
-  if (in.bad()) return missing(errno);
+  const int fd = BRINDO_TRY(open_confined(files, file));
+  std::vector<std::uint8_t> bytes;
+  std::array<std::uint8_t, 1 << 16> chunk{};
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      return missing_file(file, std::strerror(error));
+    }
+    if (n == 0) break;
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + n);
+  }
+  ::close(fd);
   return Json::binary(std::move(bytes));
 }
 

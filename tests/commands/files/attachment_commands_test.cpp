@@ -2,6 +2,7 @@
 // opening (never running) and reading attached files, removing them.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -188,6 +189,23 @@ TEST_F(AttachmentCommandsTest, OpeningAndReadingGoThroughTheConfinedPath) {
             "error: " + std::string(kAttachmentOutsideFolder));
   EXPECT_EQ(call("attachment_data", {{"id", id}}),
             "error: " + std::string(kAttachmentOutsideFolder));
+  EXPECT_EQ(desktop_.opened().size(), opened);
+
+  // A link planted in the folder in place of the file, or a FIFO, is neither opened nor read
+  // (a FIFO would block the worker for good).
+  ASSERT_TRUE(store().conn.execute("UPDATE attachments SET path = ?1 WHERE id = ?2",
+                                   {file.filename().string(), id}));
+  fs::create_symlink(dir_ / "brindo.db", files_ / file.filename());
+  ASSERT_EQ(::mkfifo((files_ / "pipe").c_str(), 0600), 0);
+  for (const std::string& path : {file.filename().string(), std::string("pipe")}) {
+    ASSERT_TRUE(store().conn.execute("UPDATE attachments SET path = ?1 WHERE id = ?2", {path, id}));
+    EXPECT_EQ(call("open_attachment", {{"id", id}}),
+              "error: " + std::string(kAttachmentOutsideFolder))
+        << path;
+    EXPECT_EQ(call("attachment_data", {{"id", id}}),
+              "error: " + std::string(kAttachmentOutsideFolder))
+        << path;
+  }
   EXPECT_EQ(desktop_.opened().size(), opened);
 
   for (const char* command : {"open_attachment", "attachment_data", "remove_attachment"}) {
