@@ -28,11 +28,7 @@ struct Shape {
 
 class FastReadsTest : public testing::ModelTest, public ::testing::WithParamInterface<Shape> {};
 
-template <class T>
-T must(Result<T> r) {
-  EXPECT_TRUE(r) << r.error().full();
-  return r ? std::move(*r) : T{};
-}
+using testing::must;
 
 TEST_P(FastReadsTest, FastPathGivesTheSameResults) {
   const auto& p = GetParam();

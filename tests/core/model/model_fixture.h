@@ -68,4 +68,12 @@ class ModelTest : public ::testing::Test {
   TempStore store_;
 };
 
+// The value of a read, or an empty one after a non-fatal failure naming the error, for tests
+// that go on to compare what several reads give.
+template <class T>
+T must(Result<T> r) {
+  EXPECT_TRUE(r) << r.error().full();
+  return r ? std::move(*r) : T{};
+}
+
 }  // namespace brindo::testing

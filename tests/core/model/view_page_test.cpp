@@ -20,11 +20,7 @@ struct PageShape {
 
 class ViewPageTest : public testing::ModelTest, public ::testing::WithParamInterface<PageShape> {};
 
-template <class T>
-T must(Result<T> r) {
-  EXPECT_TRUE(r) << r.error().full();
-  return r ? std::move(*r) : T{};
-}
+using testing::must;
 
 TEST_P(ViewPageTest, PageIsTheViewCutWithItsFullLength) {
   const auto& p = GetParam();
