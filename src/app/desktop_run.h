@@ -1,11 +1,11 @@
 #pragma once
-// The desktop mode of `brindo`: the shell's logic on the GTK/WebKitGTK platform, with the real
-// clock, the sync server client and the updater's restart. Without a display it says so in one
-// line on standard error, pointing at --mcp, and gives 1. Never returns: the process ends with
-// the event loop's status (or is replaced by the program an update installed).
+// The desktop mode of `brindo`, as the program starts it: it needs a display and the desktop
+// module (desktop_module.h) beside the program, and hands the process over to the module.
+// Without a display it says so in one line on standard error, pointing at --mcp; without a
+// usable module it names the reason. Returns only on those failures, with the status 1.
 
 namespace brindo {
 
-[[noreturn]] void run_desktop(int argc, char** argv);
+[[nodiscard]] int run_desktop(int argc, char** argv);
 
 }  // namespace brindo

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/desktop_run.h"
+#include "app/mcp_http_module.h"
 #include "core/settings/data_paths.h"
 #include "core/store/meta_keys.h"
 #include "core/store/store.h"
@@ -36,6 +37,7 @@ brindo::McpServices mcp_services() {
   services.default_database_path = default_database_path;
   services.open_database = open_database;
   brindo::register_tools(services.tools);
+  services.serve_http = brindo::serve_http_from_module;
   return services;
 }
 
@@ -44,5 +46,5 @@ brindo::McpServices mcp_services() {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   if (brindo::wants_mcp_mode(args)) return brindo::mcp_main(args, mcp_services());
-  brindo::run_desktop(argc, argv);
+  return brindo::run_desktop(argc, argv);
 }

@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "core/settings/data_paths.h"
-#include "mcp/http_transport.h"
 #include "mcp/mcp_args.h"
 #include "mcp/rpc_router.h"
 #include "mcp/stdio_transport.h"
@@ -29,7 +28,10 @@ Status mcp_run(const std::vector<std::string>& args, const McpServices& services
   RpcRouter router(services.tools, database.store, files_dir_of(path), *services.clock);
 
   std::optional<HttpOptions> http = BRINDO_TRY(http_options(args));
-  if (http) return mcp_serve_http(router, *http);
+  if (http) {
+    if (!services.serve_http) return fail("this program serves no HTTP");
+    return services.serve_http(router, *http);
+  }
   return serve_lines(STDIN_FILENO, STDOUT_FILENO, router);
 }
 

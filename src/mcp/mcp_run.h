@@ -9,7 +9,9 @@
 
 #include "core/base/error.h"
 #include "core/base/wall_clock.h"
+#include "mcp/mcp_args.h"
 #include "mcp/mcp_database.h"
+#include "mcp/rpc_router.h"
 #include "mcp/tool_registry.h"
 
 namespace brindo {
@@ -26,6 +28,10 @@ struct McpServices {
   ToolRegistry tools;
   // The clock of every tool call.
   const WallClock* clock = &SystemClock::instance();
+  // Serves HTTP for --http until the process ends, returning only with the error that stopped
+  // it (mcp_serve_http, http_transport.h). The program loads the HTTP transport only then;
+  // without it --http fails with "this program serves no HTTP".
+  std::function<Status(RpcRouter& router, const HttpOptions& options)> serve_http;
 };
 
 // Runs the MCP mode for the command line `args` (program path first). Success means standard

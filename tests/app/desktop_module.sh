@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
 # The desktop's libraries stay out of every mode but the window: the executable needs none of
-# them, a running MCP server (waiting for its next message) has none mapped, and a program
-# without its desktop module beside it says so instead of starting.
+# them, a running MCP server (waiting for its next message) has none mapped, nor the network
+# and crypto libraries of sync, updates and the HTTP transport, and a program without its
+# desktop module beside it says so instead of starting.
 # Usage: desktop_module.sh BRINDO
 set -euo pipefail
 brindo=$1
 desktop_libraries='libgtk|libgdk-3|libwebkit|libjavascriptcore|appindicator|libnotify|keybinder|brindo-desktop'
 failed=0
+network_libraries='libcurl|libssl|libcrypto|libcpp-httplib|libsodium|libgnutls|brindo-mcp-http'
 fail() { echo "FAIL: $*"; failed=1; }
 
 needed=$(readelf -d "$brindo" | grep NEEDED || true)
-if grep -Eq "$desktop_libraries" <<<"$needed"; then fail "brindo needs desktop libraries:"$'\n'"$needed"; fi
-[[ -f "$(dirname "$brindo")/brindo-desktop.so" ]] || fail "no brindo-desktop.so beside $brindo"
+if grep -Eq "$desktop_libraries|$network_libraries" <<<"$needed"; then
+  fail "brindo needs desktop or network libraries:"$'\n'"$needed"
+fi
+for module in brindo-desktop.so brindo-mcp-http.so; do
+  [[ -f "$(dirname "$brindo")/$module" ]] || fail "no $module beside $brindo"
+done
 
 work=$(mktemp -d)
 coproc server { exec "$brindo" --mcp --db "$work/tasks.db" 2>"$work/stderr"; }
@@ -21,8 +27,8 @@ echo '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":
 reply=''
 read -r -t 120 reply <&"${server[0]}" || true
 grep -q '"id":1' <<<"$reply" || fail "no reply to initialize: '$reply' $(cat "$work/stderr")"
-mapped=$(grep -Eo "[^/ ]*($desktop_libraries)[^ ]*" "/proc/$pid/maps" | sort -u || true)
-[[ -z "$mapped" ]] || fail "the MCP server maps desktop libraries:"$'\n'"$mapped"
+mapped=$(grep -Eo "[^/ ]*($desktop_libraries|$network_libraries)[^ ]*" "/proc/$pid/maps" | sort -u || true)
+[[ -z "$mapped" ]] || fail "the MCP server maps desktop or network libraries:"$'\n'"$mapped"
 exec {server[1]}>&-
 wait "$pid" || fail "the MCP server did not end cleanly at the end of its input"
 

@@ -60,6 +60,19 @@ TEST_F(McpRunTest, HttpSwitchesAreCheckedOnceTheDatabaseIsOpen) {
   EXPECT_EQ(default_asked_, 1);
 }
 
+TEST_F(McpRunTest, HttpIsServedByTheProgramsServerWithTheSwitches) {
+  const std::string token(24, 't');
+  EXPECT_EQ(run({"--mcp", "--db", "a.db", "--http", "127.0.0.1:7", "--token", token}),
+            "this program serves no HTTP");
+  std::vector<std::string> served;
+  services_.serve_http = [&](RpcRouter&, const HttpOptions& options) -> Status {
+    served.push_back(options.address + " " + options.token);
+    return fail("stopped");
+  };
+  EXPECT_EQ(run({"--mcp", "--db", "a.db", "--http", "127.0.0.1:7", "--token", token}), "stopped");
+  EXPECT_EQ(served, (std::vector<std::string>{"127.0.0.1:7 " + token}));
+}
+
 TEST_F(McpRunTest, AnOpenFailureEndsTheRunWithItsChain) {
   EXPECT_EQ(run({"--mcp", "--db", "locked.db", "--http", "127.0.0.1:1"}),
             "opening locked.db: database is locked");
