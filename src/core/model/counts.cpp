@@ -69,7 +69,7 @@ Result<std::int64_t> count_overdue(Store& store, std::string_view day) {
 }
 
 Result<ViewCounts> view_counts(Store& store, std::string_view day) {
-  return BRINDO_TRY(count_open_work(store, day)).lists;
+  return BRINDO_TRY(count_open_work(store, day, OpenWorkScope::ListsOnly)).lists;
 }
 
 }  // namespace brindo

@@ -130,12 +130,13 @@ Result<OwnedCell> read_person(Store& store) {
 // Adds the open tasks, one row of the pass at a time, to every count they belong to.
 class OpenTaskTally {
  public:
-  OpenTaskTally(std::string_view day, ReminderSwitches switches, bool rewrite,
+  OpenTaskTally(std::string_view day, ReminderSwitches switches, bool rewrite, OpenWorkScope scope,
                 const OwnedCell& person, const CellMap<ProjectFacts>& projects,
                 const CellMap<FirstCandidate>& firsts, OpenWork& out)
       : day_(text_cell(day)),
         switches_(switches),
         rewrite_(rewrite),
+        lists_only_(scope == OpenWorkScope::ListsOnly),
         person_(person),
         projects_(projects),
         firsts_(firsts),
@@ -152,6 +153,7 @@ class OpenTaskTally {
   const SqlCell day_;
   const ReminderSwitches switches_;
   const bool rewrite_;
+  const bool lists_only_;
   const OwnedCell& person_;
   const CellMap<ProjectFacts>& projects_;
   const CellMap<FirstCandidate>& firsts_;
@@ -178,7 +180,8 @@ void OpenTaskTally::look_up_project(const SqlCell& pid) {
   last_.bytes.assign(pid.bytes);
   last_.project = projects_.find(pid);
   last_.first = firsts_.find(pid);
-  last_.counts = pid.type == SqlType::Text ? &text_slot(out_.projects, pid.bytes) : nullptr;
+  last_.counts =
+      pid.type == SqlType::Text && !lists_only_ ? &text_slot(out_.projects, pid.bytes) : nullptr;
 }
 
 void OpenTaskTally::add(const Statement& s) {
@@ -199,8 +202,10 @@ void OpenTaskTally::add(const Statement& s) {
     if (filed == ListName::Next) ++last_.counts->next;
   }
   // Area rows: the task's area is its live project's, else its own.
-  const SqlCell area = live ? live->area_id.cell() : read_cell(s, kAreaId);
-  if (area.type == SqlType::Text) ++text_slot(out_.areas, area.bytes);
+  if (!lists_only_) {
+    const SqlCell area = live ? live->area_id.cell() : read_cell(s, kAreaId);
+    if (area.type == SqlType::Text) ++text_slot(out_.areas, area.bytes);
+  }
 
   // The effective list: "waiting" for a task given to someone other than this user.
   ListName list = filed;
@@ -264,7 +269,7 @@ void OpenTaskTally::add(const Statement& s) {
   count_if(active_any && list_is_not(filed, ListName::Someday) &&
                list_is_not(filed, ListName::Reminders) && sql_lt(due, day_),
            lists.overdue);
-  if ((active_any && in_context && up) == Tri::True) {
+  if (!lists_only_ && (active_any && in_context && up) == Tri::True) {
     if (id.null()) id = read_cell(s, kId);
     current_.slot(id);
   }
@@ -278,7 +283,7 @@ void OpenTaskTally::add_link(const Statement& s) {
 
 }  // namespace
 
-Result<OpenWork> count_open_work(Store& store, std::string_view day) {
+Result<OpenWork> count_open_work(Store& store, std::string_view day, OpenWorkScope scope) {
   const auto switches = BRINDO_TRY(read_reminder_switches(store));
   const bool rewrite = BRINDO_TRY(any_live_assignee(store));
   const auto person = BRINDO_TRY(read_person(store));
@@ -286,9 +291,10 @@ Result<OpenWork> count_open_work(Store& store, std::string_view day) {
   const auto firsts = BRINDO_TRY(read_next_first(store, rewrite));
 
   OpenWork out;
-  OpenTaskTally tally(day, switches, rewrite, person, projects, firsts, out);
+  OpenTaskTally tally(day, switches, rewrite, scope, person, projects, firsts, out);
   auto pass = BRINDO_TRY(store.conn.prepare_cached(kOpenTaskPass));
   BRINDO_TRY(query_each(*pass, {}, [&](const Statement& s) { tally.add(s); }));
+  if (scope == OpenWorkScope::ListsOnly) return out;
   auto links = BRINDO_TRY(
       store.conn.prepare_cached("SELECT task_id, context_id FROM task_contexts WHERE deleted = 0"));
   BRINDO_TRY(query_each(*links, {}, [&](const Statement& s) { tally.add_link(s); }));

@@ -34,8 +34,13 @@ struct OpenWork {
   TextMap<ProjectOpenCounts> projects;
 };
 
+// What count_open_work counts: everything, or the list lengths alone (`areas`, `contexts` and
+// `projects` then stay empty and the context links are not read).
+enum class OpenWorkScope { Everything, ListsOnly };
+
 // The counts for `day` (the local date of today), read on the caller's connection without a
 // transaction; the first read error ends it.
-[[nodiscard]] Result<OpenWork> count_open_work(Store& store, std::string_view day);
+[[nodiscard]] Result<OpenWork> count_open_work(Store& store, std::string_view day,
+                                               OpenWorkScope scope = OpenWorkScope::Everything);
 
 }  // namespace brindo

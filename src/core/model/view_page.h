@@ -20,8 +20,9 @@ struct ViewPage {
   std::vector<TaskRow> rows;  // its first `limit` rows, in its order
 };
 
-// The same as view() cut after `limit` rows, with the full length beside it: counted with
-// count(*), and only the rows returned are built.
+// The same as view() cut after `limit` rows, with the full length beside it: counted in the
+// same pass as the rows where the view's condition looks projects up (view_page_counts_in_pass),
+// else with count(*); only the rows returned are built.
 [[nodiscard]] Result<ViewPage> view_page(Store& store, const View& view, std::string_view day,
                                          std::int64_t limit);
 

@@ -185,16 +185,32 @@ std::string view_rows_from(ViewKind kind, bool text_index) {
   return from;
 }
 
+bool view_page_counts_in_pass(ViewKind kind) { return view_names_project(kind); }
+
 std::string view_page_statement(ViewKind kind, ReminderSwitches switches, std::int64_t limit,
                                 bool text_index) {
   if (const auto own = view_limit(kind); own > 0 && own < limit) limit = own;
   const std::string order = fast_order(kind);
+  const std::string chosen =
+      cat({view_rows_from(kind, text_index), "\nWHERE ", view_condition(kind, switches, text_index),
+           "\n", order, " LIMIT ", std::to_string(limit)});
   std::string sql = view_uses_up_rule(kind) ? next_first_with() : std::string();
+  if (!view_page_counts_in_pass(kind)) {
+    return cat(
+        {sql, task_row_select(), "\nWHERE t.rowid IN (SELECT t.rowid ", chosen, ")\n", order});
+  }
+  // `chosen`: the rows of the page, each with the number of rows the condition selects. The
+  // window counts every row before the LIMIT cuts them, so one pass over the condition gives
+  // both; the count is read once, as a constant column.
+  sql = sql.empty() ? std::string("WITH ") : sql.substr(0, sql.rfind(')') + 1) + ",\n";
   sql +=
-      cat({task_row_select(), "\nWHERE t.rowid IN (SELECT t.rowid ",
-           view_rows_from(kind, text_index), "\nWHERE ", view_condition(kind, switches, text_index),
-           "\n", order, " LIMIT ", std::to_string(limit), ")\n", order});
-  return sql;
+      cat({"chosen AS MATERIALIZED (SELECT t.rowid AS chosen_rowid, count(*) OVER () AS "
+           "chosen_count ",
+           chosen, ")\n"});
+  std::string select = task_row_select();
+  select.insert(select.size() - kTaskRowFrom.size(),
+                ", (SELECT chosen_count FROM chosen LIMIT 1)\n");
+  return cat({sql, select, "\nWHERE t.rowid IN (SELECT chosen_rowid FROM chosen)\n", order});
 }
 
 std::string view_statement(ViewKind kind, ReminderSwitches switches, bool text_index) {

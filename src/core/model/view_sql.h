@@ -94,11 +94,18 @@ std::string view_rows_from(ViewKind kind, bool text_index = false);
 
 // The fast form of a view's first `limit` rows (at most the view's own LIMIT): the tasks are
 // chosen and ordered by the condition over view_rows_from, and the 25 columns are built only
-// for the rows chosen. In the fast form every view is ordered by its keys and then by rowid
-// (the logbook by rowid descending), so that rows tied on the keys come in one fixed order, the
-// same in a page as in the whole list.
+// for the rows chosen. Where view_page_counts_in_pass, a 26th column follows: the number of
+// rows the condition selects, all of them, before any LIMIT (the same in every row). In the
+// fast form every view is ordered by its keys and then by rowid (the logbook by rowid
+// descending), so that rows tied on the keys come in one fixed order, the same in a page as in
+// the whole list.
 std::string view_page_statement(ViewKind kind, ReminderSwitches switches, std::int64_t limit,
                                 bool text_index = false);
+// True for the views whose page statement also counts the view (those whose condition names
+// the project): there each row tested costs a lookup, and one pass for the page and the count
+// halves the work. The others count from their index alone for less than a window over every
+// row would cost.
+bool view_page_counts_in_pass(ViewKind kind);
 
 // The condition of the completed items under a list, or none for the views that show none
 // (scheduled, logbook, project, search).
