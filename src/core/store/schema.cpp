@@ -1,6 +1,9 @@
 #include "core/store/schema.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/store/text_index.h"
@@ -232,15 +235,26 @@ constexpr std::array<AddColumn, 9> kMigrations = {{
 Status drop_changed_read_indexes(Connection& conn) {
   constexpr std::string_view kCreate = "CREATE INDEX IF NOT EXISTS ";
   const std::string_view batch = read_index_batch();
+  // Every stored index definition, read in one statement.
+  struct Stored {
+    std::string name;
+    std::optional<std::string> sql;
+  };
+  const auto stored_indexes =
+      BRINDO_TRY(conn.query_rows("SELECT name, sql FROM sqlite_master WHERE type = 'index'", {},
+                                 [](const Statement& s) -> Result<Stored> {
+                                   return Stored{BRINDO_TRY(s.get<std::string>(0)),
+                                                 BRINDO_TRY(s.get<std::optional<std::string>>(1))};
+                                 }));
   for (std::size_t pos = batch.find(kCreate); pos != std::string_view::npos;
        pos = batch.find(kCreate, pos + 1)) {
     const std::size_t start = pos + kCreate.size();
     const std::size_t end = batch.find(';', start);
     const std::string_view rest = batch.substr(start, end - start);
     const std::string name(rest.substr(0, rest.find(' ')));
-    const auto stored = BRINDO_TRY(conn.query_optional_value<std::string>(
-        "SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?1", {name}));
-    if (stored && *stored != "CREATE INDEX " + std::string(rest))
+    const auto stored = std::ranges::find(stored_indexes, name, &Stored::name);
+    if (stored != stored_indexes.end() && stored->sql &&
+        *stored->sql != "CREATE INDEX " + std::string(rest))
       BRINDO_TRY(conn.execute_batch("DROP INDEX \"" + name + "\";"));
   }
   return {};
@@ -249,11 +263,20 @@ Status drop_changed_read_indexes(Connection& conn) {
 }  // namespace
 
 Status migrate_schema(Connection& conn) {
+  // "table.column" of every column of the tables the migrations change, read in one statement:
+  // no migration adds a column that another one looks for.
+  std::string tables;
   for (const auto& m : kMigrations) {
-    const std::string guard = "SELECT 1 FROM pragma_table_info('" + std::string(m.table) +
-                              "') WHERE name = '" + std::string(m.column) + "'";
-    const auto found = BRINDO_TRY(conn.query_optional_value<std::int64_t>(guard));
-    if (found) continue;
+    const std::string quoted = "'" + std::string(m.table) + "'";
+    if (tables.find(quoted) == std::string::npos) tables += (tables.empty() ? "" : ", ") + quoted;
+  }
+  const auto columns = BRINDO_TRY(conn.query_column<std::string>(
+      "SELECT m.name || '.' || c.name FROM sqlite_master m, pragma_table_info(m.name) c "
+      "WHERE m.type = 'table' AND m.name IN (" +
+      tables + ")"));
+  for (const auto& m : kMigrations) {
+    const std::string column = std::string(m.table) + "." + std::string(m.column);
+    if (std::ranges::find(columns, column) != columns.end()) continue;
     BRINDO_TRY(conn.execute_batch("ALTER TABLE " + std::string(m.table) + " ADD COLUMN " +
                                   std::string(m.column) + " " + std::string(m.definition) + ";"));
   }
