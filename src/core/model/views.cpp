@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/base/text.h"
+#include "core/model/indexed_search.h"
 #include "core/model/synced_settings.h"
 
 namespace brindo {
@@ -71,6 +72,8 @@ Result<PreparedView> prepare_view(Store& store, const View& v, std::int64_t page
 }
 
 Result<std::vector<TaskRow>> view(Store& store, const View& v, std::string_view day) {
+  if (v.kind == ViewKind::Search && BRINDO_TRY(search_uses_text_index(store, v.arg)))
+    return indexed_search(store, search_pattern(v.arg));
   auto prepared = BRINDO_TRY(prepare_view(store, v));
   return run(store, prepared.sql, day, prepared.takes_arg ? &prepared.arg : nullptr);
 }

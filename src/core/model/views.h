@@ -4,7 +4,8 @@
 //
 // The reads skip the effective-list rewrite when no live task is given to anyone (the rewrite
 // cannot change a row then) and run the statements of view_sql.h (the next-action rule once
-// per project, index-first filters). The tests compare them with each list's rule read plainly
+// per project, index-first filters); a search that may use the text index reads in two steps
+// instead (indexed_search.h). The tests compare them with each list's rule read plainly
 // (tests/core/model/read_paths.h).
 
 #include <cstdint>

@@ -1,7 +1,8 @@
 // The search through the text index against the search that reads every task, on randomized
 // texts with accents, case, punctuation and quotes, and terms short and long: both must find
 // the same tasks, also after texts change and rows go, and after the index is made for a
-// database that had none.
+// database that had none. The search's own read gives the rows of its statement in the same
+// order, also where ties and odd stored values meet its limit.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <random>
 
 #include "core/model/counts.h"
+#include "core/model/view_page.h"
 #include "core/model/views.h"
 #include "core/store/schema.h"
 #include "model_fixture.h"
@@ -137,6 +139,7 @@ class SearchTextTest : public testing::ModelTest {
       }
       // Rows tied on the search's order come in no fixed order on the plain path.
       EXPECT_EQ(ids(*fast), ids(*plain));
+      EXPECT_EQ(*fast, statement_rows(q));
       auto length = view_length(db(), View::search(q), "2030-01-10");
       if (!length) {
         ADD_FAILURE() << length.error().full();
@@ -145,6 +148,12 @@ class SearchTextTest : public testing::ModelTest {
       EXPECT_EQ(*length, static_cast<std::int64_t>(plain->size()));
     }
     return by_index;
+  }
+
+  // The search's statement (the first rows of the view as its own statement reads them), with
+  // ties broken by rowid as the view breaks them.
+  std::vector<TaskRow> statement_rows(const std::string& q) {
+    return testing::must(view_page(db(), View::search(q), "2030-01-10", 2000)).rows;
   }
 
   std::vector<std::string> terms(const std::vector<std::string>& stored, int n) {
@@ -196,6 +205,55 @@ TEST_F(SearchTextTest, DatabaseWithoutTheIndexGetsItFilled) {
   ASSERT_TRUE(found) << found.error().full();
   EXPECT_EQ(ids(*found), (std::vector<std::string>{"t1"}));
   EXPECT_GT(expect_same(terms(stored, 60)), 10);
+}
+
+// More matches than the search's limit, many tied on its order, with empty and odd completion
+// stamps, an odd status, deleted rows, steps, links, projects and contexts (live and deleted)
+// that match, with and without tasks given to others.
+TEST_F(SearchTextTest, IndexedSearchCutsAtTheLimitInTheStatementsOrder) {
+  exec(
+      "INSERT INTO areas (id, title, deleted) VALUES ('a1', 'Home', 0), ('a2', 'zork area', 1);"
+      "INSERT INTO projects (id, title, area_id, deleted) VALUES ('p1', 'zork plans', 'a1', 0),"
+      " ('p2', 'zork old', 'a1', 1), ('p3', 'other', 'a2', 0);"
+      "INSERT INTO contexts (id, name, deleted) VALUES ('c1', 'at zork', 0), ('c2', 'zork gone', "
+      "1);"
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000)"
+      " INSERT INTO tasks (id, title, notes, waiting_for, status, completed_at, project_id,"
+      " area_id, created_at, deleted) SELECT 't' || i,"
+      " CASE i % 5 WHEN 0 THEN 'zork' WHEN 1 THEN 'Zork ' || (i % 7) WHEN 2 THEN 'plain'"
+      " WHEN 3 THEN 'zork!' ELSE 'b ' || (i % 3) END,"
+      " CASE WHEN i % 11 = 0 THEN 'about ZORK' ELSE '' END,"
+      " CASE WHEN i % 13 = 0 THEN 'zork person' END,"
+      " CASE WHEN i % 97 = 0 THEN 'Open' ELSE"
+      " CASE i % 4 WHEN 0 THEN 'done' WHEN 3 THEN 'dropped' ELSE 'open' END END,"
+      " CASE i % 6 WHEN 0 THEN NULL WHEN 1 THEN '2030-01-0' || (i % 3 + 1) WHEN 2 THEN 'é'"
+      " WHEN 3 THEN '' ELSE '2030-01-02' END,"
+      " CASE i % 9 WHEN 0 THEN 'p1' WHEN 1 THEN 'p2' WHEN 2 THEN 'p3' END,"
+      " CASE WHEN i % 7 = 0 THEN 'a2' END, '2030-01-01T00:00:00Z', i % 17 = 0 FROM n;"
+      "INSERT INTO steps (id, task_id, title, deleted) SELECT 's' || id, id,"
+      " CASE WHEN rowid % 2 = 0 THEN 'call zork' ELSE 'ZORK' END, rowid % 3 = 0 FROM tasks"
+      " WHERE rowid % 8 IN (0, 4);"
+      "INSERT INTO task_contexts (id, task_id, context_id, deleted) SELECT 'l' || id, id,"
+      " CASE WHEN rowid % 10 = 0 THEN 'c1' ELSE 'c2' END, rowid % 15 = 0 FROM tasks"
+      " WHERE rowid % 5 = 0;");
+  const std::string count_sql = "SELECT count(*) " + std::string(kTaskRowFrom) + " WHERE " +
+                                std::string(view_sql::kSearchCondition);
+  for (const char* assignee : {"", "bob"}) {
+    SCOPED_TRACE(std::string("assignee [") + assignee + "]");
+    exec(std::string("UPDATE tasks SET assignee = '") + assignee + "' WHERE rowid % 6 = 1");
+    for (const std::string q : {"zork", "ZORK!", "call z", "at zo", "zork plans", "zork old"}) {
+      SCOPED_TRACE("term [" + q + "]");
+      ASSERT_TRUE(testing::must(search_uses_text_index(db(), q)));
+      const auto rows = testing::must(view(db(), View::search(q), "2030-01-10"));
+      EXPECT_EQ(rows, statement_rows(q));
+      const auto matches = testing::must(
+          db().conn.query_value<std::int64_t>(count_sql, {"2030-01-10", search_pattern(q)}));
+      EXPECT_EQ(rows.size(), static_cast<std::size_t>(std::min<std::int64_t>(matches, 2000)));
+      if (q == "zork") {
+        EXPECT_GT(matches, 2000);
+      }
+    }
+  }
 }
 
 }  // namespace
