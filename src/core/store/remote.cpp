@@ -10,6 +10,8 @@
 #include "core/base/uuid.h"
 #include "core/store/entity.h"
 #include "core/store/meta_keys.h"
+#include "core/store/remote_change_text.h"
+#include "core/store/text_index.h"
 #include "core/store/txn.h"
 #include "core/store/value.h"
 
@@ -188,6 +190,23 @@ Status write_batch_txn(Store& store, const std::string& txn_id, std::uint64_t ap
   return {};
 }
 
+// From this many records of tasks and steps on, a batch writes with the text index paused (see
+// text_index.h): row by row, its triggers would write the index out at every statement.
+constexpr std::size_t kPausedIndexRecords = 64;
+
+Result<std::optional<PausedTextIndex>> pause_index_for_many_rows(
+    Store& store, std::span<const RemoteChange> records) {
+  std::vector<std::string> tasks, steps;
+  for (const RemoteChange& record : records) {
+    if (!is_known_change(record)) continue;
+    const EntityKind kind = *parse_entity(record.e);
+    if (kind == EntityKind::Task) tasks.push_back(record.i);
+    if (kind == EntityKind::Step) steps.push_back(record.i);
+  }
+  if (tasks.size() + steps.size() < kPausedIndexRecords) return std::nullopt;
+  return BRINDO_TRY(pause_text_index(store.conn, std::move(tasks), std::move(steps)));
+}
+
 }  // namespace
 
 Result<RemoteChange> read_change_row(const Statement& row) {
@@ -197,8 +216,13 @@ Result<RemoteChange> read_change_row(const Statement& row) {
   change.e = BRINDO_TRY(row.get<std::string>(2));
   change.i = BRINDO_TRY(row.get<std::string>(3));
   change.f = BRINDO_TRY(row.get<std::string>(4));
-  auto value = parse_json(BRINDO_TRY(row.get<std::string>(5)));
-  change.v = value ? std::move(*value) : Json(nullptr);
+  const std::string text = BRINDO_TRY(row.get<std::string>(5));
+  if (auto value = read_compact_value(text)) {
+    change.v = std::move(*value);
+  } else {
+    auto parsed = parse_json(text);
+    change.v = parsed ? std::move(*parsed) : Json(nullptr);
+  }
   return change;
 }
 
@@ -212,6 +236,7 @@ Result<std::uint64_t> apply_remote_changes(Store& store, std::span<const RemoteC
   BRINDO_TRY(store.conn.execute_batch("BEGIN IMMEDIATE"));
   BatchGuard batch(store.conn);
   BRINDO_TRY(merge_stored_clock(store));
+  const auto paused_index = BRINDO_TRY(pause_index_for_many_rows(store, records));
   const std::string txn_id = new_uuid();
   std::uint64_t applied = 0;
 
@@ -250,6 +275,8 @@ Result<std::uint64_t> apply_remote_changes(Store& store, std::span<const RemoteC
         write_fields(statements, run.kind, run.records.front().i, writes, txn_id, from_space));
     applied += writes.size();
   }
+
+  if (paused_index) BRINDO_TRY(resume_text_index(store.conn, *paused_index));
 
   if (applied > 0)
     BRINDO_TRY(write_batch_txn(store, txn_id, applied, from_space, records.back().h));

@@ -1,6 +1,7 @@
 #include "core/store/remote_change.h"
 
 #include "core/base/json_decode.h"
+#include "core/store/remote_change_text.h"
 
 namespace brindo {
 
@@ -20,9 +21,13 @@ Json remote_change_to_json(const RemoteChange& change) {
 }
 
 std::string write_remote_changes(const std::vector<RemoteChange>& changes) {
-  Json out = Json::array();
-  for (const auto& change : changes) out.push_back(remote_change_to_json(change));
-  return json_compact(out);
+  std::string out = "[";
+  for (std::size_t k = 0; k < changes.size(); ++k) {
+    if (k > 0) out += ',';
+    append_remote_change_json(out, changes[k]);
+  }
+  out += ']';
+  return out;
 }
 
 Result<RemoteChange> read_remote_change(const JsonNode& node) {
@@ -50,6 +55,7 @@ Result<RemoteChange> read_remote_change(const JsonNode& node) {
 }
 
 Result<std::vector<RemoteChange>> read_remote_changes(std::string_view text) {
+  if (auto compact = read_compact_remote_changes(text)) return std::move(*compact);
   const JsonNode root = BRINDO_TRY(read_json(text));
   if (root.type != JsonNode::Type::Array) return fail(json_invalid_type(root, "a sequence"));
   std::vector<RemoteChange> out;

@@ -217,5 +217,89 @@ TEST_F(RemoteTest, NullForAFieldThatCannotBeEmptyIsPassedOverAndTheRestApplied) 
       db(), std::vector<RemoteChange>{from_other("t4", "notes", nullptr, 4000)}, false));
 }
 
+// A batch of many task and step rows writes them with the search's text index paused; the index
+// must come out as the triggers would have left it, row by row.
+class ManyRowsTest : public RemoteTest {
+ protected:
+  // Rows both stores hold before: two tasks and a step, indexed by their triggers.
+  std::vector<RemoteChange> before() {
+    return {from_other("t-kept", "title", "kept apple", 100),
+            from_other("t-renamed", "title", "old pear", 100),
+            from_other("t-renamed", "notes", "stone fruit", 100),
+            from_other("s-old", "title", "old step", 100, "step"),
+            from_other("s-old", "task_id", "t-kept", 100, "step")};
+  }
+  // Rewrites a task and the step, loses once on the kept task, and brings 40 new tasks and steps.
+  std::vector<RemoteChange> batch() {
+    std::vector<RemoteChange> out = {from_other("t-renamed", "title", "new plum", 1000),
+                                     from_other("s-old", "title", "new step", 1000, "step"),
+                                     from_other("t-kept", "title", "lost apple", 50)};
+    for (int n = 0; n < 40; ++n) {
+      const std::string id = "t" + std::to_string(n);
+      out.push_back(from_other(id, "title", "melon " + std::to_string(n), 2000 + n));
+      out.push_back(from_other(id, "notes", n % 2 ? "seeds" : "", 2000 + n));
+      out.push_back(from_other(id, "deleted", 0, 2000 + n));
+      out.push_back(from_other("s" + std::to_string(n), "title", "slice", 2000 + n, "step"));
+    }
+    return out;
+  }
+  static std::vector<std::string> matches(Store& store, const std::string& term) {
+    return store.conn
+        .query_column<std::string>(
+            "SELECT t.id FROM task_text JOIN tasks t ON t.rowid = task_text.rowid WHERE "
+            "task_text MATCH ?1 UNION ALL SELECT s.id FROM step_text JOIN steps s ON s.rowid = "
+            "step_text.rowid WHERE step_text MATCH ?1 ORDER BY 1",
+            {term})
+        .value();
+  }
+  static void expect_whole_index(Store& store) {
+    EXPECT_TRUE(store.conn.execute_batch(
+        "INSERT INTO task_text (task_text, rank) VALUES ('integrity-check', 1);"
+        "INSERT INTO step_text (step_text, rank) VALUES ('integrity-check', 1);"));
+  }
+  Rows triggers() {
+    return column(
+        "SELECT name || ' ' || sql FROM sqlite_master WHERE type = "
+        "'trigger' ORDER BY name");
+  }
+};
+
+TEST_F(ManyRowsTest, TheTextIndexEndsAsRowByRowWritesLeaveIt) {
+  testing::TempStore row_by_row;
+  for (const auto& records : {before(), batch()})
+    for (const RemoteChange& record : records)
+      ASSERT_TRUE(apply_remote_changes(*row_by_row, std::vector<RemoteChange>{record}, false));
+  apply(before());
+  const Rows kept_triggers = triggers();
+
+  EXPECT_EQ(apply(batch()), 162u);
+  expect_whole_index(db());
+  expect_whole_index(*row_by_row);
+  for (const std::string& term :
+       std::vector<std::string>{"apple", "pear", "plum", "stone", "melon", "melon 1", "seeds",
+                                "step", "old step", "slice"})
+    EXPECT_EQ(matches(db(), term), matches(*row_by_row, term)) << term;
+  EXPECT_EQ(matches(db(), "plum"), Rows{"t-renamed"});
+  EXPECT_EQ(triggers(), kept_triggers);
+
+  // The triggers keep the index again for the next writes.
+  set("t-kept", {{"title", "fresh kiwi"}});
+  EXPECT_EQ(matches(db(), "kiwi"), Rows{"t-kept"});
+  expect_whole_index(db());
+}
+
+TEST_F(ManyRowsTest, AFailedBatchLeavesTheIndexAndItsTriggersAsTheyWere) {
+  apply(before());
+  const Rows kept_triggers = triggers();
+  ASSERT_TRUE(db().conn.execute_batch(
+      "CREATE TEMP TRIGGER refuse BEFORE UPDATE OF title ON tasks WHEN NEW.title = 'melon 39' "
+      "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"));
+  EXPECT_FALSE(apply_remote_changes(db(), batch(), false));
+  EXPECT_EQ(triggers(), kept_triggers);
+  expect_whole_index(db());
+  EXPECT_EQ(matches(db(), "pear"), Rows{"t-renamed"});
+  EXPECT_EQ(matches(db(), "melon"), Rows{});
+}
+
 }  // namespace
 }  // namespace brindo
