@@ -74,6 +74,11 @@ Result<PulledPage> read_page(const std::vector<PullItem>& items, std::int64_t af
   for (const PullItem& item : items) {
     page.after = std::max(page.after, item.seq);
     const bool own = item.device == pull.device;
+    if (own &&
+        std::find(pull.held_own.begin(), pull.held_own.end(), item.seq) != pull.held_own.end()) {
+      page.opened = true;  // sealed under this secret by this very run
+      continue;
+    }
     const auto wire = base64_decode(item.blob);
     if (!wire) {
       if (!own) page.skipped.push_back(item_line(item, "bad data from sync server"));
@@ -132,19 +137,6 @@ Result<bool> log_opens_after(const AccountPull& pull, std::int64_t after) {
   }
 }
 
-// True when the store still logs the newest change of a batch this device pushed: commits are
-// lost only from the end, so then it holds every change of the batch.
-Result<bool> still_holds(Store& store, const std::vector<RemoteChange>& batch) {
-  const RemoteChange& last = batch.back();
-  auto stmt = BRINDO_TRY(store.conn.prepare_cached(
-      "SELECT 1 FROM changes WHERE entity = ?1 AND entity_id = ?2 AND field = ?3 AND hlc = ?4 "
-      "LIMIT 1"));
-  const auto found =
-      BRINDO_TRY(query_optional(*stmt, {last.e, last.i, last.f, last.h},
-                                [](const Statement& s) { return s.get<std::int64_t>(0); }));
-  return found.has_value();
-}
-
 std::string refused_line(const RemoteChange& change) {
   return "Passed over a change from device " + change.d + ": the " + change.f + " of the " +
          change.e + " " + change.i + " cannot be null.";
@@ -154,7 +146,7 @@ Status apply_page(const AccountPull& pull, const PulledPage& page, SyncReport& r
   auto store = BRINDO_TRY(lock_store(pull.shared));
   std::vector<RemoteChange> refused;
   for (const auto& batch : page.own)
-    if (!BRINDO_TRY(still_holds(*store, batch)))
+    if (!BRINDO_TRY(store_holds_change(*store, batch.back())))
       report.applied += BRINDO_TRY(apply_remote_changes(*store, batch, false, &refused));
   report.applied += BRINDO_TRY(apply_remote_changes(*store, page.changes, false, &refused));
   report.received += page.changes.size();
@@ -168,6 +160,16 @@ Status apply_page(const AccountPull& pull, const PulledPage& page, SyncReport& r
 }
 
 }  // namespace
+
+Result<bool> store_holds_change(Store& store, const RemoteChange& change) {
+  auto stmt = BRINDO_TRY(store.conn.prepare_cached(
+      "SELECT 1 FROM changes WHERE entity = ?1 AND entity_id = ?2 AND field = ?3 AND hlc = ?4 "
+      "LIMIT 1"));
+  const auto found =
+      BRINDO_TRY(query_optional(*stmt, {change.e, change.i, change.f, change.h},
+                                [](const Statement& s) { return s.get<std::int64_t>(0); }));
+  return found.has_value();
+}
 
 Status pull_account_pages(const AccountPull& pull, SyncReport& report) {
   for (;;) {

@@ -12,14 +12,18 @@
 // itself is wrong, and the pull fails with the envelope's message without moving.
 //
 // This device's own blobs come back too. They are applied when the store no longer holds
-// their changes (a power cut rolled the store back after the push) and passed over otherwise.
+// their changes (a power cut rolled the store back after the push) and passed over otherwise;
+// those the run itself pushed, whose changes the store is known to hold, are passed over unread.
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "core/base/error.h"
+#include "core/store/remote_change.h"
+#include "core/store/store.h"
 #include "sync/store_lock.h"
 #include "sync/sync_client.h"
 #include "sync/sync_key.h"
@@ -33,7 +37,14 @@ struct AccountPull {
   const SyncKey& secret;
   std::string device;  // this device's id
   const std::optional<std::filesystem::path>& files_folder;
+  // Seqs of this device's batches whose changes the store holds (those the run pushed).
+  std::span<const std::int64_t> held_own = {};
 };
+
+// True when the store logs `change` (its row, field and clock text). Given the last change of a
+// batch this device pushed, it tells whether the store still holds the whole batch: commits are
+// lost only from the end. Errors: the store's.
+[[nodiscard]] Result<bool> store_holds_change(Store& store, const RemoteChange& change);
 
 // Pulls and applies pages until the server gives an empty one. Errors: the client's with the
 // context "fetching changes", "fetching changes: bad reply from sync server" for a page that

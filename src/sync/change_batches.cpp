@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/store/entity.h"
+#include "core/store/remote_change_text.h"
 
 namespace brindo {
 namespace {
@@ -55,16 +56,19 @@ ChangeBatches cut_change_batches(std::span<const RemoteChange> changes, std::siz
                                  std::size_t max_bytes) {
   ChangeBatches out;
   std::string current;
-  std::size_t count = 0;
+  std::size_t count = 0, last = 0;
   const auto close = [&] {
     if (count == 0) return;
     current += ']';
     out.texts.push_back(std::move(current));
+    out.last.push_back(last);
     current.clear();
     count = 0;
   };
+  std::string text;
   for (std::size_t at = 0; at < changes.size(); ++at) {
-    const std::string text = json_compact(remote_change_to_json(changes[at]));
+    text.clear();
+    append_remote_change_json(text, changes[at]);
     // "[" and "]" around a batch of one.
     if (text.size() + 2 > max_bytes) {
       out.too_large.push_back(TooLargeChange{at, text.size()});
@@ -75,6 +79,7 @@ ChangeBatches cut_change_batches(std::span<const RemoteChange> changes, std::siz
     current += count == 0 ? '[' : ',';
     current += text;
     ++count;
+    last = at;
   }
   close();
   return out;

@@ -30,6 +30,7 @@ struct TooLargeChange {
 
 struct ChangeBatches {
   std::vector<std::string> texts;  // JSON arrays of changes, together in the list's order
+  std::vector<std::size_t> last;   // per text, the index in the list of its last change
   std::vector<TooLargeChange> too_large;
 };
 

@@ -43,16 +43,25 @@ Status probe_code(SharedStore& shared, SyncClient& client) {
   return meta_set(*store, meta_key::kSyncCheck, std::nullopt);
 }
 
+// A sealed account batch and its last change; none for the empty batch that announces a new
+// account.
+struct SealedBatch {
+  Bytes envelope;
+  const RemoteChange* last = nullptr;
+};
+
 // Seals every batch first, so that a sealing failure pushes nothing. Changes too large for
 // any batch are named in the report and left out; the rest go.
-Result<std::vector<Bytes>> seal_account_batches(SharedStore& shared, const SyncKey& key,
-                                                std::span<const RemoteChange> changes,
-                                                bool announce, SyncReport& report) {
+Result<std::vector<SealedBatch>> seal_account_batches(SharedStore& shared, const SyncKey& key,
+                                                      std::span<const RemoteChange> changes,
+                                                      bool announce, SyncReport& report) {
   const ChangeBatches batches = BRINDO_TRY(cut_and_report(shared, changes, report));
-  std::vector<Bytes> sealed;
-  if (batches.texts.empty() && announce) sealed.push_back(BRINDO_TRY(seal_changes(key, {})));
-  for (const std::string& text : batches.texts)
-    sealed.push_back(BRINDO_TRY(seal_envelope(key, to_bytes(text))));
+  std::vector<SealedBatch> sealed;
+  if (batches.texts.empty() && announce)
+    sealed.push_back(SealedBatch{BRINDO_TRY(seal_changes(key, {})), nullptr});
+  for (std::size_t n = 0; n < batches.texts.size(); ++n)
+    sealed.push_back(SealedBatch{BRINDO_TRY(seal_envelope(key, to_bytes(batches.texts[n]))),
+                                 &changes[batches.last[n]]});
   report.sent = changes.size() - batches.too_large.size();
   return sealed;
 }
@@ -81,20 +90,28 @@ Result<SyncReport> run_sync(SharedStore& shared, const SyncRunOptions& options) 
   // Without space steps nothing goes to a space, so no row may be recorded as sent there.
   if (options.spaces == nullptr) outgoing.shares.clear();
 
-  const std::vector<Bytes> envelopes =
+  const std::vector<SealedBatch> batches =
       BRINDO_TRY(seal_account_batches(shared, secret, outgoing.account, announce, report));
-  for (const Bytes& envelope : envelopes)
-    BRINDO_TRY(with_context(push_account(client, envelope), "sending changes"));
-  const bool pushed = !envelopes.empty();
+  std::vector<std::pair<std::int64_t, const RemoteChange*>> pushed_batches;
+  for (const SealedBatch& batch : batches) {
+    const std::int64_t seq =
+        BRINDO_TRY(with_context(push_account(client, batch.envelope), "sending changes"));
+    if (batch.last != nullptr) pushed_batches.emplace_back(seq, batch.last);
+  }
+  const bool pushed = !batches.empty();
 
   SpaceRunContext spaces{shared, client, person, start.device_id, options.files_folder, report};
   std::vector<EndedShare> ended;
   if (options.spaces != nullptr)
     ended = BRINDO_TRY(options.spaces->push_batches(spaces, outgoing.shares));
 
+  // The batches this run pushed come back in its pull; those the store holds need no reading.
+  std::vector<std::int64_t> held_own;
   {
     auto store = BRINDO_TRY(lock_store(shared));
     BRINDO_TRY(mark_changes_synced(*store, outgoing));
+    for (const auto& [seq, last] : pushed_batches)
+      if (BRINDO_TRY(store_holds_change(*store, *last))) held_own.push_back(seq);
     if (pushed) {
       BRINDO_TRY(meta_set(*store, meta_key::kSyncSentTo, account));
       BRINDO_TRY(meta_set(*store, meta_key::kSyncNew, std::nullopt));
@@ -117,7 +134,8 @@ Result<SyncReport> run_sync(SharedStore& shared, const SyncRunOptions& options) 
   }
 
   BRINDO_TRY(pull_account_pages(
-      AccountPull{shared, client, secret, start.device_id, options.files_folder}, report));
+      AccountPull{shared, client, secret, start.device_id, options.files_folder, held_own},
+      report));
   if (options.spaces != nullptr) BRINDO_TRY(options.spaces->pull_spaces(spaces));
 
   auto store = BRINDO_TRY(lock_store(shared));

@@ -2,6 +2,8 @@
 // changes, applied when a power cut took those changes from the store after they were pushed.
 
 #include "run_fixture.h"
+#include "sync/account_pull.h"
+#include "sync/sync_client.h"
 
 namespace brindo::testing {
 namespace {
@@ -62,6 +64,28 @@ TEST_F(OwnBlobsTest, AnOwnBlobWhoseChangesTheStoreHoldsIsPassedOver) {
   a.with([](Store& s) { ASSERT_TRUE(meta_set(s, "sync_after", std::string("0"))); });
   EXPECT_EQ(a.synced().applied, 0u);
   EXPECT_EQ(a.field(EntityKind::Task, kTask, "title"), "later");
+}
+
+TEST_F(OwnBlobsTest, TheBatchesARunPushedArePassedOverUnreadInItsPull) {
+  a.snapshot(saved / "a.db");
+  a.clock().advance(1000);
+  a.write(EntityKind::Task, kTask, {{"title", "after"}});
+  ASSERT_EQ(a.synced().sent, 1u);
+  const std::int64_t pushed = std::stoll(a.meta("sync_after").value());
+
+  // The store loses the batch again; a pull told that the store holds it does not read it.
+  a.restore(saved / "a.db");
+  const SyncSettings settings = a.with([](Store& s) { return *read_sync_settings(s).value(); });
+  const std::string device = a.with([](Store& s) { return s.device_id; });
+  SyncClient client = sync_client(settings.url, settings.secret, device);
+  const std::optional<std::filesystem::path> no_files;
+  const std::vector<std::int64_t> held = {pushed};
+  SyncReport report;
+  ASSERT_TRUE(pull_account_pages(
+      AccountPull{a.shared(), client, settings.secret, device, no_files, held}, report));
+  EXPECT_EQ(report.applied, 0u);
+  EXPECT_EQ(a.field(EntityKind::Task, kTask, "title"), "before");
+  EXPECT_EQ(a.meta("sync_after"), std::to_string(pushed));
 }
 
 }  // namespace
