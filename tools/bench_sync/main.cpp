@@ -3,8 +3,11 @@
 // yardstick of the read benchmarks (the open tasks counted per list on a synthetic database of
 // 100,000 tasks), timed before and after the sync, so that a shared machine's swings can be
 // taken out: the sync's time is also given at the yardstick's reference speed of 2.1 ms.
+// Checkpoints are off the devices' connections, as in the desktop application, where a thread
+// of its own runs one every 30 seconds; --autocheckpoint leaves SQLite's automatic ones on, on
+// the sync's path.
 //
-//   brindo-bench-sync [CHANGES]
+//   brindo-bench-sync [--autocheckpoint] [CHANGES]
 
 #include <algorithm>
 #include <chrono>
@@ -64,8 +67,10 @@ T check(Result<T> r, const std::string& what) {
   if constexpr (!std::is_void_v<T>) return std::move(*r);
 }
 
-SharedStore open_device(const fs::path& path) {
-  return SharedStore(check(open_store(path.string()), "opening " + path.string()));
+SharedStore open_device(const fs::path& path, bool autocheckpoint) {
+  Store store = check(open_store(path.string()), "opening " + path.string());
+  if (!autocheckpoint) check(disable_autocheckpoint(store), "checkpoints off");
+  return SharedStore(std::move(store));
 }
 
 // The processor time the whole process (both devices and the server) has used, in seconds:
@@ -96,7 +101,14 @@ double yardstick_ms(Store& store) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const long changes = argc > 1 ? std::atol(argv[1]) : 100'000;
+  bool autocheckpoint = false;
+  long changes = 100'000;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--autocheckpoint")
+      autocheckpoint = true;
+    else
+      changes = std::atol(argv[i]);
+  }
   const long tasks = (changes + 3) / 4;  // created_at, title, notes and deleted per task
   const fs::path dir =
       fs::temp_directory_path() / ("brindo-bench-sync-" + std::to_string(::getpid()));
@@ -111,8 +123,8 @@ int main(int argc, char** argv) {
   check(bench::fill_synthetic(reads, bench::SyntheticShape{}), "building the yardstick");
   const double yardstick_before = yardstick_ms(reads);
 
-  SharedStore a = open_device(dir / "a.db");
-  SharedStore b = open_device(dir / "b.db");
+  SharedStore a = open_device(dir / "a.db", autocheckpoint);
+  SharedStore b = open_device(dir / "b.db", autocheckpoint);
 
   auto start = Clock::now();
   {
@@ -168,6 +180,8 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(got.received),
               static_cast<unsigned long long>(got.applied));
   std::printf("yardstick: %.2f ms before, %.2f ms after\n", yardstick_before, yardstick_after);
+  std::printf("checkpoints: %s\n", autocheckpoint ? "SQLite's automatic ones, on the sync's path"
+                                                  : "off the devices' connections");
   std::printf("A's sync and B's: %.2f s, %.2f s at a %.1f ms yardstick (target 2)\n",
               send_s + receive_s, (send_s + receive_s) * kReferenceMs / yardstick, kReferenceMs);
   server->stop();
