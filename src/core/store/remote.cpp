@@ -128,42 +128,72 @@ struct FieldWrite {
   Json value;
 };
 
-// Creates the row when missing (born deleted), writes the fields and logs each with its old
-// value, the record's clock and device, in the records' order.
-Status write_fields(BatchStatements& statements, EntityKind kind, const std::string& id,
-                    const std::vector<FieldWrite>& writes, const std::string& txn_id,
-                    bool from_space) {
-  const std::string table(entity_table(kind));
-  std::string fields, assignments;
-  for (std::size_t k = 0; k < writes.size(); ++k) {
-    const std::string& field = writes[k].record->f;
-    fields += (k == 0 ? "" : ", ") + field;
-    assignments += (k == 0 ? "" : ", ") + field + " = ?" + std::to_string(k + 1);
-  }
-  Statement* create =
-      BRINDO_TRY(statements.get("INSERT OR IGNORE INTO " + table + " (id) VALUES (?1)"));
-  BRINDO_TRY(create->execute({id}));
+// The value each field of a table takes in a row born with its id alone, learnt from the rows
+// a batch creates that way: every column's default is a constant.
+using BornValues = std::map<std::pair<EntityKind, std::string>, Json>;
 
-  Statement* read =
-      BRINDO_TRY(statements.get("SELECT " + fields + " FROM " + table + " WHERE id = ?1"));
-  const auto row = BRINDO_TRY(query_optional(*read, {id}, [&](const Statement& s) {
+// The row's values of the written fields; none when the row does not exist.
+Result<std::optional<std::vector<Json>>> read_old_values(Statement& read, const std::string& id,
+                                                         std::size_t count) {
+  return query_optional(read, {id}, [&](const Statement& s) {
     std::vector<Json> values;
-    values.reserve(writes.size());
-    for (std::size_t k = 0; k < writes.size(); ++k)
+    values.reserve(count);
+    for (std::size_t k = 0; k < count; ++k)
       values.push_back(sql_to_json(s.column_value(static_cast<int>(k))));
     return values;
-  }));
-  const std::vector<Json> old_values = row ? *row : std::vector<Json>(writes.size());
+  });
+}
 
+// Creates the row when missing (born deleted), writes the fields and logs each with its old
+// value, the record's clock and device, in the records' order. A missing row whose written
+// fields all have a known born value is made with its values in one INSERT, which leaves the
+// row, its indexes and the log as the birth and the UPDATE would.
+Status write_fields(BatchStatements& statements, BornValues& born, EntityKind kind,
+                    const std::string& id, const std::vector<FieldWrite>& writes,
+                    const std::string& txn_id, bool from_space) {
+  const std::string table(entity_table(kind));
+  std::string fields, assignments, placeholders;
+  for (std::size_t k = 0; k < writes.size(); ++k) {
+    const std::string& field = writes[k].record->f;
+    const std::string number = std::to_string(k + 1);
+    fields += (k == 0 ? "" : ", ") + field;
+    assignments += (k == 0 ? "" : ", ") + field + " = ?" + number;
+    placeholders += ", ?" + number;
+  }
   std::vector<SqlValue> bound;
   bound.reserve(writes.size());
   for (const FieldWrite& write : writes) bound.push_back(json_to_sql(write.value));
   std::vector<SqlArg> args(bound.begin(), bound.end());
   args.emplace_back(id);
-  Statement* update =
-      BRINDO_TRY(statements.get("UPDATE " + table + " SET " + assignments + " WHERE id = ?" +
-                                std::to_string(writes.size() + 1)));
-  BRINDO_TRY(update->execute(args));
+  const std::string id_number = std::to_string(writes.size() + 1);
+
+  Statement* read =
+      BRINDO_TRY(statements.get("SELECT " + fields + " FROM " + table + " WHERE id = ?1"));
+  auto old_values = BRINDO_TRY(read_old_values(*read, id, writes.size()));
+  const bool born_known = std::all_of(writes.begin(), writes.end(), [&](const FieldWrite& w) {
+    return born.contains({kind, w.record->f});
+  });
+  if (!old_values && born_known) {
+    old_values.emplace();
+    for (const FieldWrite& write : writes) old_values->push_back(born.at({kind, write.record->f}));
+    Statement* insert =
+        BRINDO_TRY(statements.get("INSERT INTO " + table + " (" + fields + ", id) VALUES (" +
+                                  placeholders.substr(2) + ", ?" + id_number + ")"));
+    BRINDO_TRY(insert->execute(args));
+  } else {
+    if (!old_values) {
+      Statement* create =
+          BRINDO_TRY(statements.get("INSERT OR IGNORE INTO " + table + " (id) VALUES (?1)"));
+      BRINDO_TRY(create->execute({id}));
+      old_values = BRINDO_TRY(read_old_values(*read, id, writes.size()));
+      if (!old_values) old_values.emplace(writes.size());
+      for (std::size_t k = 0; k < writes.size(); ++k)
+        born.emplace(std::pair(kind, writes[k].record->f), (*old_values)[k]);
+    }
+    Statement* update = BRINDO_TRY(
+        statements.get("UPDATE " + table + " SET " + assignments + " WHERE id = ?" + id_number));
+    BRINDO_TRY(update->execute(args));
+  }
 
   Statement* log = BRINDO_TRY(statements.get(
       "INSERT INTO changes (txn, hlc, device, entity, entity_id, field, old, new, synced) "
@@ -171,7 +201,7 @@ Status write_fields(BatchStatements& statements, EntityKind kind, const std::str
   for (std::size_t k = 0; k < writes.size(); ++k) {
     const RemoteChange& record = *writes[k].record;
     BRINDO_TRY(log->execute({txn_id, record.h, record.d, record.e, record.i, record.f,
-                             json_compact(old_values[k]), json_compact(writes[k].value),
+                             json_compact((*old_values)[k]), json_compact(writes[k].value),
                              from_space ? 0 : 1}));
   }
   return {};
@@ -241,6 +271,7 @@ Result<std::uint64_t> apply_remote_changes(Store& store, std::span<const RemoteC
   std::uint64_t applied = 0;
 
   BatchStatements statements(store.conn);
+  BornValues born;
   std::map<std::pair<EntityKind, std::string>, bool> null_refused;
   for (std::size_t at = 0; at < records.size();) {
     if (!is_known_change(records[at])) {
@@ -271,8 +302,8 @@ Result<std::uint64_t> apply_remote_changes(Store& store, std::span<const RemoteC
       writes.push_back(FieldWrite{&record, std::move(value)});
     }
     if (writes.empty()) continue;
-    BRINDO_TRY(
-        write_fields(statements, run.kind, run.records.front().i, writes, txn_id, from_space));
+    BRINDO_TRY(write_fields(statements, born, run.kind, run.records.front().i, writes, txn_id,
+                            from_space));
     applied += writes.size();
   }
 

@@ -72,8 +72,11 @@ TEST_F(HeldChangesTest, NothingKnownWritesNothing) {
 
 TEST_F(HeldChangesTest, AFailingReplayKeepsEveryRowAndTheStoreStillOpens) {
   // A write the database refuses (a disk error, say), kept in the file so it outlives a reopen.
+  // A new row may be written whole or born and then updated: both are refused.
   ASSERT_TRUE(db().conn.execute_batch(
       "CREATE TRIGGER refuse BEFORE UPDATE OF title ON tasks WHEN NEW.title = 'boom' "
+      "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END;"
+      "CREATE TRIGGER refuse_new BEFORE INSERT ON tasks WHEN NEW.title = 'boom' "
       "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"));
   hold(1000, "task", "t1", "title", "\"ok\"");
   hold(2000, "task", "t2", "title", "\"boom\"");

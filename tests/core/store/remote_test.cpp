@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/store/value.h"
 #include "history_fixture.h"
 
 namespace brindo {
@@ -174,8 +175,11 @@ TEST_F(RemoteTest, TwoRecordsOfOneFieldInABatchEndWithTheNewer) {
 
 TEST_F(RemoteTest, AFailingRecordRollsBackTheWholeBatch) {
   // A write the database itself refuses (a disk error, say) stands for every store failure.
+  // A new row may be written whole or born and then updated: both are refused.
   ASSERT_TRUE(db().conn.execute_batch(
       "CREATE TEMP TRIGGER refuse BEFORE UPDATE OF title ON tasks WHEN NEW.title = 'B' "
+      "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END;"
+      "CREATE TEMP TRIGGER refuse_new BEFORE INSERT ON tasks WHEN NEW.title = 'B' "
       "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"));
   const auto batch = std::vector<RemoteChange>{
       from_other("t1", "title", "A", 1000),
@@ -257,6 +261,23 @@ class ManyRowsTest : public RemoteTest {
         "INSERT INTO task_text (task_text, rank) VALUES ('integrity-check', 1);"
         "INSERT INTO step_text (step_text, rank) VALUES ('integrity-check', 1);"));
   }
+  // The rows of tasks and steps, every column, and the change log, as text.
+  static Rows contents(Store& store) {
+    Rows out;
+    for (const std::string sql :
+         {"SELECT * FROM tasks ORDER BY id", "SELECT * FROM steps ORDER BY id",
+          "SELECT seq, hlc, device, entity, entity_id, field, old, new, synced FROM changes "
+          "ORDER BY seq"}) {
+      auto stmt = store.conn.prepare(sql).value();
+      EXPECT_TRUE(query_each(stmt, {}, [&](const Statement& row) {
+        std::string line;
+        for (int col = 0; col < row.column_count(); ++col)
+          line += json_compact(sql_to_json(row.column_value(col))) + "|";
+        out.push_back(line);
+      }));
+    }
+    return out;
+  }
   Rows triggers() {
     return column(
         "SELECT name || ' ' || sql FROM sqlite_master WHERE type = "
@@ -273,6 +294,7 @@ TEST_F(ManyRowsTest, TheTextIndexEndsAsRowByRowWritesLeaveIt) {
   const Rows kept_triggers = triggers();
 
   EXPECT_EQ(apply(batch()), 162u);
+  EXPECT_EQ(contents(db()), contents(*row_by_row));
   expect_whole_index(db());
   expect_whole_index(*row_by_row);
   for (const std::string& term :
@@ -288,11 +310,28 @@ TEST_F(ManyRowsTest, TheTextIndexEndsAsRowByRowWritesLeaveIt) {
   expect_whole_index(db());
 }
 
+TEST_F(ManyRowsTest, ASmallBatchOfNewRowsEndsAsRowByRowWritesLeaveIt) {
+  testing::TempStore row_by_row;
+  std::vector<RemoteChange> small = before();
+  for (int n = 0; n < 5; ++n) {
+    const std::string id = "t" + std::to_string(n);
+    small.push_back(from_other(id, "title", "fig " + std::to_string(n), 2000 + n));
+    small.push_back(from_other(id, "sort", 1.5 * n, 2000 + n));
+    if (n % 2) small.push_back(from_other(id, "deleted", 0, 2000 + n));
+  }
+  for (const RemoteChange& record : small)
+    ASSERT_TRUE(apply_remote_changes(*row_by_row, std::vector<RemoteChange>{record}, false));
+  EXPECT_EQ(apply(small), small.size());
+  EXPECT_EQ(contents(db()), contents(*row_by_row));
+  expect_whole_index(db());
+  EXPECT_EQ(matches(db(), "fig"), matches(*row_by_row, "fig"));
+}
+
 TEST_F(ManyRowsTest, AFailedBatchLeavesTheIndexAndItsTriggersAsTheyWere) {
   apply(before());
   const Rows kept_triggers = triggers();
   ASSERT_TRUE(db().conn.execute_batch(
-      "CREATE TEMP TRIGGER refuse BEFORE UPDATE OF title ON tasks WHEN NEW.title = 'melon 39' "
+      "CREATE TEMP TRIGGER refuse BEFORE INSERT ON tasks WHEN NEW.title = 'melon 39' "
       "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"));
   EXPECT_FALSE(apply_remote_changes(db(), batch(), false));
   EXPECT_EQ(triggers(), kept_triggers);
