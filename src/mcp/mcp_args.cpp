@@ -21,7 +21,7 @@ constexpr std::size_t kMaxTokenFileBytes = 4096;
 // one else may read or write; it is opened without waiting and without following a final link.
 Result<std::string> read_token_file(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return fail(std::system_category().message(errno));
+  if (fd < 0) return fail_errno(errno);
   struct stat st {};
   std::string text;
   std::string fault;

@@ -11,9 +11,6 @@
 namespace brindo {
 namespace {
 
-constexpr const char* kInviteUsed =
-    "This invite was used already or has expired. Ask for a new one.";
-
 Result<SyncClient> account_client(SharedStore& shared, const SyncSettings& settings,
                                   const SyncRunOptions& run) {
   std::string device;

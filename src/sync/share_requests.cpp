@@ -5,10 +5,6 @@
 namespace brindo {
 namespace {
 
-constexpr const char* kBadReply = "bad reply from sync server";
-constexpr const char* kInviteUsed =
-    "This invite was used already or has expired. Ask for a new one.";
-
 HttpRequest json_post(HttpRequest request, const Json& body) {
   request.headers.emplace_back("Content-Type", "application/json");
   request.body = json_compact(body);

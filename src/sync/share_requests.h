@@ -16,6 +16,10 @@
 
 namespace brindo {
 
+// The answer to an invite the server no longer knows.
+inline constexpr const char* kInviteUsed =
+    "This invite was used already or has expired. Ask for a new one.";
+
 // POSTs `body` as JSON to `path` and gives the reply's JSON value whole. An empty or non-JSON
 // success body fails with "Failed to read JSON: ..."; failures give sync_http_error's message.
 [[nodiscard]] Result<Json> post_share_json(SyncClient& client, std::string_view path,

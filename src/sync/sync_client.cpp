@@ -12,7 +12,6 @@ namespace brindo {
 namespace {
 
 constexpr const char* kNoDevice = kNoDeviceWithCode;
-constexpr const char* kBadReply = "bad reply from sync server";
 
 bool is_success(const HttpResponse& reply) { return reply.status < 400; }
 

@@ -106,6 +106,8 @@ std::optional<Error> insecure_server_error(std::string_view url);
 [[nodiscard]] Result<bool> wait_for_changes(SyncClient& client, std::int64_t after,
                                             std::span<const SpaceWaitPosition> spaces);
 
+// A sync server reply without the fields it must carry.
+inline constexpr const char* kBadReply = "bad reply from sync server";
 // The server has no account for the code: no device has pushed with it yet.
 inline constexpr const char* kNoDeviceWithCode =
     "No device has turned sync on with this code yet. Check the code, or open Brindo on the "

@@ -128,7 +128,7 @@ Result<int> open_attachment_file(const fs::path& files_folder, const fs::path& f
     return fail("bad file path");
   auto failure = [](int err) {
     if (err == ELOOP || err == ENOTDIR || err == ENXIO) return fail("bad file path");
-    return fail(std::system_category().message(err));
+    return fail_errno(err);
   };
   int dir = ::open(files_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return failure(errno);

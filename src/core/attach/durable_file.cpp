@@ -9,8 +9,6 @@
 namespace brindo {
 namespace {
 
-std::unexpected<Error> fail_errno(int err) { return fail(std::system_category().message(err)); }
-
 // Writes, syncs and closes; gives 0 or the first errno.
 int write_synced(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);

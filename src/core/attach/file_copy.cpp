@@ -14,10 +14,6 @@
 namespace brindo {
 namespace {
 
-std::unexpected<Error> fail_errno(int err) {
-  return fail(std::system_category().message(err), ErrorKind::kIo);
-}
-
 // Owns a file descriptor.
 class Fd {
  public:

@@ -1,5 +1,7 @@
 #include "core/base/error.h"
 
+#include <system_error>
+
 namespace brindo {
 
 std::string Error::full() const {
@@ -9,6 +11,10 @@ std::string Error::full() const {
     out += e->message_;
   }
   return out;
+}
+
+std::unexpected<Error> fail_errno(int err) {
+  return fail(std::system_category().message(err), ErrorKind::kIo);
 }
 
 }  // namespace brindo

@@ -84,6 +84,8 @@ inline std::unexpected<Error> fail(std::string message, ErrorKind kind = ErrorKi
   return std::unexpected<Error>(Error(std::move(message), kind));
 }
 inline std::unexpected<Error> fail(Error error) { return std::unexpected<Error>(std::move(error)); }
+// An operating system error number as an I/O error with the system's text for it.
+std::unexpected<Error> fail_errno(int err);
 
 // Gives a failed result the context text `context`; a success passes through untouched.
 template <class T>

@@ -28,7 +28,7 @@ struct Attachments {
   std::vector<std::string> names;
 };
 
-Result<TitleNotes> read_task(Connection& conn, std::string_view id) {
+Result<TitleNotes> read_title_notes(Connection& conn, std::string_view id) {
   return conn.query_row(
       "SELECT title, notes FROM tasks WHERE id = ?1 AND deleted = 0", {id},
       [](const Statement& s) -> Result<TitleNotes> {
@@ -92,8 +92,8 @@ bool title_gives_step(std::string_view title, std::string_view notes,
 Status attach_into(Store& store, std::string_view source_id, std::string_view target_id) {
   if (source_id == target_id) return fail("that is the same task");
   auto txn = BRINDO_TRY(begin_txn(store, "", TxnKind::Do));
-  const auto source = BRINDO_TRY(read_task(store.conn, source_id));
-  const auto target = BRINDO_TRY(read_task(store.conn, target_id));
+  const auto source = BRINDO_TRY(read_title_notes(store.conn, source_id));
+  const auto target = BRINDO_TRY(read_title_notes(store.conn, target_id));
   const auto attachments = BRINDO_TRY(read_attachments(store.conn, source_id));
 
   const std::string_view title = trim_white_space(source.title);

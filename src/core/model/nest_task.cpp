@@ -30,7 +30,7 @@ struct StepToCopy {
   std::optional<std::string> done_at;
 };
 
-Result<TaskToNest> read_task(Connection& conn, std::string_view id) {
+Result<TaskToNest> read_task_to_nest(Connection& conn, std::string_view id) {
   return conn.query_row(
       "SELECT title, notes, due, recurrence, status, completed_at FROM tasks "
       "WHERE id = ?1 AND deleted = 0",
@@ -68,7 +68,7 @@ std::optional<std::string> notes_block(const TaskToNest& task) {
 Status task_into(Store& store, std::string_view task_id, std::string_view target_id) {
   if (task_id == target_id) return fail("a task can't go inside itself");
   auto txn = BRINDO_TRY(begin_txn(store, "", TxnKind::Do));
-  const auto task = BRINDO_TRY(read_task(store.conn, task_id));
+  const auto task = BRINDO_TRY(read_task_to_nest(store.conn, task_id));
   if (task.recurrence)
     return fail("\"" + shorten_title(task.title) + "\" repeats, and a step can't repeat");
   struct TargetRow {

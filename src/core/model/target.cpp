@@ -7,7 +7,7 @@ namespace brindo {
 
 namespace {
 
-constexpr std::array<std::pair<TargetKind, std::string_view>, 9> kNames = {{
+constexpr std::array<std::pair<TargetKind, std::string_view>, 9> kTargetNames = {{
     {TargetKind::Inbox, "inbox"},
     {TargetKind::Next, "next"},
     {TargetKind::Waiting, "waiting"},
@@ -22,13 +22,13 @@ constexpr std::array<std::pair<TargetKind, std::string_view>, 9> kNames = {{
 }  // namespace
 
 std::string_view target_kind_name(TargetKind kind) {
-  for (const auto& [k, name] : kNames)
+  for (const auto& [k, name] : kTargetNames)
     if (k == kind) return name;
   return {};
 }
 
 std::optional<TargetKind> target_kind_from_name(std::string_view name) {
-  for (const auto& [k, n] : kNames)
+  for (const auto& [k, n] : kTargetNames)
     if (n == name) return k;
   return std::nullopt;
 }

@@ -10,7 +10,7 @@ struct ListNames {
   std::string_view title;
 };
 
-constexpr std::array<ListNames, 5> kNames = {{
+constexpr std::array<ListNames, 5> kListNames = {{
     {TaskList::Inbox, "inbox", "Inbox"},
     {TaskList::Next, "next", "Next Actions"},
     {TaskList::Waiting, "waiting", "Waiting For"},
@@ -18,14 +18,14 @@ constexpr std::array<ListNames, 5> kNames = {{
     {TaskList::Reminders, "reminders", "Reminders"},
 }};
 
-const ListNames& names_of(TaskList list) { return kNames[static_cast<std::size_t>(list)]; }
+const ListNames& names_of(TaskList list) { return kListNames[static_cast<std::size_t>(list)]; }
 
 }  // namespace
 
 std::string_view task_list_name(TaskList list) { return names_of(list).name; }
 
 std::optional<TaskList> parse_task_list(std::string_view name) {
-  for (const ListNames& n : kNames)
+  for (const ListNames& n : kListNames)
     if (n.name == name) return n.list;
   return std::nullopt;
 }

@@ -7,8 +7,6 @@
 namespace brindo {
 namespace {
 
-constexpr std::int64_t kMsPerDay = 86'400'000;
-
 // A small cursor over the text; every reader returns false on a mismatch.
 class Scanner {
  public:

@@ -16,6 +16,8 @@
 
 namespace brindo {
 
+inline constexpr std::int64_t kMsPerDay = 86'400'000;
+
 struct LocalDateTime {
   CivilDate date;
   std::uint32_t hour = 0;    // 0..23

@@ -5,8 +5,6 @@
 namespace brindo {
 namespace {
 
-constexpr std::int64_t kMsPerDay = 86'400'000;
-
 std::int64_t floor_div(std::int64_t a, std::int64_t b) {
   return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
 }

@@ -11,9 +11,9 @@
 
 #include "commands/attachment_commands.h"
 #include "commands/command_fixture.h"
-#include "commands/file_text.h"
 #include "commands/store_access/store_line.h"
 #include "core/model/capture.h"
+#include "support/file_text.h"
 
 namespace brindo {
 namespace {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "commands/command_table.h"
-#include "commands/file_text.h"
 #include "commands/link_commands.h"
 #include "commands/xdg_desktop.h"
+#include "support/file_text.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 

@@ -9,11 +9,11 @@
 #include <thread>
 
 #include "commands/command_router.h"
-#include "commands/file_text.h"
 #include "commands/note_slow_command.h"
 #include "commands/store_access/app_state.h"
 #include "commands/worker_pool.h"
 #include "core/base/json.h"
+#include "support/file_text.h"
 #include "support/fixed_clock.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"

@@ -10,7 +10,7 @@ namespace brindo {
 namespace {
 
 TEST(WorkerPoolTest, AThrowingUnitIsReportedAndThePoolKeepsServing) {
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   std::promise<int> after;
   {
     WorkerPool pool(1);
@@ -25,7 +25,7 @@ TEST(WorkerPoolTest, AThrowingUnitIsReportedAndThePoolKeepsServing) {
     pool.spawn([&after] { after.set_value(7); });
     EXPECT_EQ(after.get_future().get(), 7);
   }
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("reply callback failed"), std::string::npos) << err;
   EXPECT_NE(err.find("caused by: disk went away"), std::string::npos) << err;
   EXPECT_NE(err.find("an unknown exception"), std::string::npos) << err;

@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "commands/command_router.h"
-#include "commands/file_text.h"
 #include "commands/store_access/app_state.h"
 #include "commands/store_access/store_line.h"
 #include "core/store/txn.h"
+#include "support/file_text.h"
 #include "support/fixed_clock.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"

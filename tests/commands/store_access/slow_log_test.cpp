@@ -4,9 +4,9 @@
 
 #include <sys/stat.h>
 
-#include "commands/file_text.h"
 #include "commands/store_access/app_state.h"
 #include "commands/store_access/slow_log.h"
+#include "support/file_text.h"
 #include "support/fixed_clock.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -17,11 +17,11 @@ namespace {
 using namespace std::chrono_literals;
 
 // 2024-03-05 14:07:09 in Berlin (13:07:09 UTC).
-constexpr std::int64_t kNowMs = 1709644029000;
+constexpr std::int64_t kLogNowMs = 1709644029000;
 
 class SlowLogTest : public ::testing::Test {
  protected:
-  SlowLogTest() : tz_("TZ", "Europe/Berlin"), clock_(kNowMs), log_(clock_) {
+  SlowLogTest() : tz_("TZ", "Europe/Berlin"), clock_(kLogNowMs), log_(clock_) {
     log_.set_path(dir_ / "slow.log");
   }
   std::string text() const { return testing::read_file(dir_ / "slow.log"); }
@@ -76,7 +76,7 @@ TEST_F(SlowLogTest, WindowNotesAreCutTo300CharactersAndCannotBreakTheLine) {
 
 TEST(SlowLogPath, NothingIsWrittenBeforeThePathIsSetAndTheFirstPathStays) {
   testing::TempDir dir;
-  testing::FixedClock clock(kNowMs);
+  testing::FixedClock clock(kLogNowMs);
   SlowLog log(clock);
   log.log_slow("watcher", "-", 0ns, 10s);
   log.log_window_note("lost");

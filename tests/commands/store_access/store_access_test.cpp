@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "commands/file_text.h"
 #include "commands/store_access/app_state.h"
 #include "commands/store_access/fake_monotonic_clock.h"
 #include "commands/store_access/txn_seq.h"
 #include "commands/store_access/with_store.h"
 #include "core/store/sqlite.h"
 #include "core/store/txn.h"
+#include "support/file_text.h"
 #include "support/fixed_clock.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "commands/file_text.h"
 #include "core/base/json.h"
 #include "core/model/capture.h"
 #include "core/model/startup_fixes.h"
 #include "core/store/meta_keys.h"
 #include "core/store/store.h"
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 
 namespace brindo {

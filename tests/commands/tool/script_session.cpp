@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "commands/file_text.h"
+#include "support/file_text.h"
 
 extern char** environ;
 

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "core/base/json.h"
+#include "support/file_text.h"
 #include "support/loopback_client.h"
 #include "support/temp_dir.h"
 
@@ -28,12 +29,7 @@ struct Outcome {
   std::string err;
 };
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+using testing::read_file;
 
 class BrindoProcessTest : public ::testing::Test {
  protected:

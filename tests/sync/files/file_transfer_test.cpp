@@ -7,6 +7,7 @@
 
 #include "core/base/base64.h"
 #include "core/store/txn.h"
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 #include "support/temp_store.h"
 
@@ -15,10 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::read_file;
 
 TEST(UploadsPaused, LastsADayFromTheFullAnswer) {
   const std::int64_t t = 1772694489000;  // 2026-03-05T07:08:09Z

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "core/base/base64.h"
+#include "support/file_text.h"
 #include "support/fsync_probe.h"
 #include "support/temp_dir.h"
 #include "sync/file_transfer.h"
@@ -18,10 +19,7 @@ using testing::FsyncProbe;
 
 fs::path real(const fs::path& p) { return fs::weakly_canonical(p); }
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::read_file;
 
 FileBlob blob(const std::string& path, const std::string& content) {
   return FileBlob{"id", path, base64_encode(to_bytes(content))};

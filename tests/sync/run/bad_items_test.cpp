@@ -13,9 +13,6 @@
 namespace brindo::testing {
 namespace {
 
-const std::string kTask = "11111111-1111-4111-8111-111111111111";
-const std::string kOther = "22222222-2222-4222-8222-222222222222";
-
 class BadItemsTest : public SyncRunTest {
  protected:
   void SetUp() override {

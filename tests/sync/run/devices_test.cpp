@@ -10,9 +10,6 @@ namespace {
 
 class DevicesTest : public SyncRunTest {};
 
-const std::string kTask = "11111111-1111-4111-8111-111111111111";
-const std::string kOther = "22222222-2222-4222-8222-222222222222";
-
 TEST_F(DevicesTest, ANewAccountIsAnnouncedAndASecondDeviceJoinsByCode) {
   Device a, b;
   a.write(EntityKind::Task, kTask, {{"title", "Buy milk"}});

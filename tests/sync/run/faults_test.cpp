@@ -21,7 +21,6 @@ class FaultsTest : public SyncRunTest {
 
   Device a, b;
   std::string code;
-  const std::string kTask = "11111111-1111-4111-8111-111111111111";
 };
 
 struct FailureCase {

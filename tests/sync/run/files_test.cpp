@@ -4,15 +4,11 @@
 
 #include "core/attach/attachments.h"
 #include "run_fixture.h"
+#include "support/file_text.h"
 #include "sync/file_transfer.h"
 
 namespace brindo::testing {
 namespace {
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class FilesTest : public SyncRunTest {
  protected:
@@ -38,7 +34,6 @@ class FilesTest : public SyncRunTest {
 
   Device a, b;
   TempDir scratch_;
-  const std::string kTask = "11111111-1111-4111-8111-111111111111";
 };
 
 TEST_F(FilesTest, FilesTravelBothWaysOnceEach) {

@@ -22,6 +22,9 @@ namespace brindo::testing {
 
 // 2026-03-05T07:08:09Z
 inline constexpr std::int64_t kRunNowMs = 1772694489000;
+// Two task ids the runs write on their devices.
+inline const std::string kTask = "11111111-1111-4111-8111-111111111111";
+inline const std::string kOther = "22222222-2222-4222-8222-222222222222";
 
 class Device {
  public:

@@ -110,7 +110,7 @@ TEST(ServerOptionsTest, RefusesWhatCannotWork) {
 }
 
 TEST(SyncServerStartTest, ServesOnIpv6LoopbackAndRefusesABusyPort) {
-  testing::TempDir dir;
+  brindo::testing::TempDir dir;
   ServerOptions o;
   o.db_path = dir / "sync.db";
   o.host = "::1";
@@ -180,7 +180,7 @@ class Child {
 };
 
 TEST(SyncServerProgramTest, PrintsItsPortServesAndStopsCleanlyOnASignal) {
-  testing::TempDir dir;
+  brindo::testing::TempDir dir;
   const std::string db = (dir / "sync.db").string();
   const httplib::Headers who = {{"X-Account", std::string(32, 'a')},
                                 {"X-Device", "dev00001"},

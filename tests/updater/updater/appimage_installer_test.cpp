@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "commands/file_text.h"
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 #include "updater/update_installer.h"
 

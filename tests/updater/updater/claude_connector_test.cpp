@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "commands/file_text.h"
+#include "support/file_text.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
