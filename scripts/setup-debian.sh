@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config lld
   libsqlite3-dev nlohmann-json3-dev libsodium-dev zlib1g-dev libcurl4-openssl-dev
   libcpp-httplib-dev libssl-dev libqrcodegencpp-dev libicu-dev
   libgtest-dev libgmock-dev
