@@ -1,5 +1,5 @@
 #pragma once
-// The whole content of a file as text, for tests of what the command layer writes.
+// Writing and reading whole files in tests.
 
 #include <filesystem>
 #include <fstream>
@@ -7,6 +7,12 @@
 #include <string>
 
 namespace brindo::testing {
+
+// Creates the folders on the way.
+inline void write_file(const std::filesystem::path& path, const std::string& content) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
 
 // The empty text when the file is missing.
 inline std::string read_file(const std::filesystem::path& path) {

@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "core/store/txn.h"
-#include "file_helpers.h"
+#include "support/file_text.h"
 #include "support/scoped_env.h"
 #include "support/temp_store.h"
 

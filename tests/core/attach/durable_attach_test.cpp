@@ -6,7 +6,7 @@
 #include "core/attach/attachments.h"
 #include "core/attach/durable_file.h"
 #include "core/store/txn.h"
-#include "file_helpers.h"
+#include "support/file_text.h"
 #include "support/fsync_probe.h"
 #include "support/temp_store.h"
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "file_helpers.h"
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 
 namespace brindo {
