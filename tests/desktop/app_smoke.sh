@@ -7,11 +7,13 @@ set -euo pipefail
 brindo="$1" shots="$2"
 mkdir -p "$shots"
 # Takes a screenshot (of window $2, default the whole display) into $1 until it shows a drawn
-# page: a window the web view has not painted yet is one or two flat colours. Waits up to 90 s.
+# page: a window the web view has not painted yet is one or two flat colours. With $3, a crop
+# geometry, that part of the picture must be drawn (the main pane fills in after the sidebar).
+# Waits up to 90 s.
 drawn_screenshot() {
   for _ in $(seq 180); do
     import -window "${2:-root}" "$1"
-    [ "$(/usr/bin/convert "$1" -format %k info:)" -gt 16 ] && return
+    [ "$(/usr/bin/convert "$1" ${3:+-crop "$3"} -format %k info:)" -gt 16 ] && return
     sleep 0.5
   done
   echo "$1 stayed blank"; return 1
@@ -34,7 +36,8 @@ geometry="$(xdotool getwindowgeometry "$window" | grep Geometry)"
 [[ "$geometry" == *"1200x800"* ]] || { echo "main window: $geometry"; exit 1; }
 timeout 90 "$brindo" "brindo://task/abc" || { echo "second start failed"; exit 1; }
 kill -0 $pid || { echo "the first instance ended"; exit 1; }
-drawn_screenshot "$shots/app-main.png"
+# Home's cards, in the main pane right of the sidebar.
+drawn_screenshot "$shots/app-main.png" root 800x300+340+100
 # The shortcut is bound a moment after the window shows: press it again while nothing maps.
 capture=""
 for _ in 1 2 3 4 5 6; do
