@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <system_error>
 
 #include "core/attach/durable_file.h"
 #include "core/base/uuid.h"
