@@ -6,6 +6,8 @@
 //   startPageHost({ shell: true, env })           // the desktop's shell behind the page: sync,
 //                                                 // updates, Claude; `env` adds variables
 //   const browser = await launchChromium();      // a playwright Browser
+//   const session = browserSession();            // a test file's Chromium and hosts, closed
+//   await session.startHost();                   //   after its tests; session.browser
 //   const page = await openPage(browser, host.url);        // waits for the shim
 //   await invoke(page, 'capture', { title: 'x' });          // through the page's own API
 //   await emitEvent(host, 'synced', 3);                     // a backend event to every page
@@ -21,6 +23,7 @@ import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { createInterface } from 'node:readline';
+import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
@@ -82,6 +85,28 @@ export async function launchChromium() {
     args: CHROMIUM_ARGS,
     env: { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, '.config'), XDG_CACHE_HOME: join(home, '.cache') },
   });
+}
+
+// Registers a test file's hooks: one Chromium for all its tests (`session.browser`), and every
+// page host started through `session.startHost` stopped after them.
+export function browserSession() {
+  const hosts = [];
+  const session = {
+    browser: null,
+    async startHost(options) {
+      const host = await startPageHost(options);
+      hosts.push(host);
+      return host;
+    },
+  };
+  before(async () => {
+    session.browser = await launchChromium();
+  });
+  after(async () => {
+    await session.browser?.close();
+    for (const host of hosts) await host.stop();
+  });
+  return session;
 }
 
 // Opens `path` of the host ("index.html", "index.html#capture") once the shim is in place.

@@ -2,27 +2,16 @@
 // the due date, a weekly rule, steps, a link in the notes and a dropped file. One browser for
 // all scenarios; each scenario gets a fresh page host.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { invoke, launchChromium, openedLinks, openPage, startPageHost, saveScreenshot } from '../../../tools/page_host/harness.mjs';
+import { test } from 'node:test';
+import { browserSession, invoke, openedLinks, openPage, saveScreenshot } from '../../../tools/page_host/harness.mjs';
 
-let browser;
-const hosts = [];
-
-before(async () => {
-  browser = await launchChromium();
-});
-
-after(async () => {
-  await browser?.close();
-  for (const host of hosts) await host.stop();
-});
+const session = browserSession();
 
 
 // A fresh host holding one Inbox task, its editor open; the page records every command sent.
 async function editor_on(title, setup = async () => {}) {
-  const host = await startPageHost();
-  hosts.push(host);
-  const page = await openPage(browser, host.url);
+  const host = await session.startHost();
+  const page = await openPage(session.browser, host.url);
   const id = await invoke(page, 'capture', { title });
   await setup(page, id);
   await page.reload();

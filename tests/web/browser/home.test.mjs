@@ -3,22 +3,15 @@
 // lists and add bar, and projects swiped away from its lists and from the Projects view.
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
-import { after, before, test } from 'node:test';
+import { after, test } from 'node:test';
 import {
-  invoke, launchChromium, openPage, PHONE, saveScreenshot, startPageHost, touchSwipe,
+  browserSession, invoke, openPage, PHONE, saveScreenshot, touchSwipe,
 } from '../../../tools/page_host/harness.mjs';
 
-let browser;
-const hosts = [];
+const session = browserSession();
 const stops = [];
 
-before(async () => {
-  browser = await launchChromium();
-});
-
 after(async () => {
-  await browser?.close();
-  for (const host of hosts) await host.stop();
   for (const stop of stops) await stop();
 });
 
@@ -26,9 +19,8 @@ after(async () => {
 // A fresh database; `home` opens the page as a user would, on Home; `context` may make it a
 // phone; `host` options may put the desktop's shell behind the page.
 async function fresh_page(home, context = {}, host_options = {}) {
-  const host = await startPageHost(host_options);
-  hosts.push(host);
-  return openPage(browser, host.url, 'index.html', { home, ...context });
+  const host = await session.startHost(host_options);
+  return openPage(session.browser, host.url, 'index.html', { home, ...context });
 }
 
 const card_keys = (page) => page.$$eval('.home-grid .home-card', (cards) => cards.map((c) => c.dataset.key));

@@ -1,25 +1,14 @@
 // Dragging rows, the row menu, icons and help cards, in Chromium against the page host.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { invoke, launchChromium, openPage, startPageHost } from '../../../tools/page_host/harness.mjs';
+import { test } from 'node:test';
+import { browserSession, invoke, openPage } from '../../../tools/page_host/harness.mjs';
 
-let browser;
-const hosts = [];
-
-before(async () => {
-  browser = await launchChromium();
-});
-
-after(async () => {
-  await browser?.close();
-  for (const host of hosts) await host.stop();
-});
+const session = browserSession();
 
 // A page on a fresh database holding `titles` in the Inbox, in that order.
 async function inbox_with(titles) {
-  const host = await startPageHost();
-  hosts.push(host);
-  const page = await openPage(browser, host.url);
+  const host = await session.startHost();
+  const page = await openPage(session.browser, host.url);
   for (const title of titles) await invoke(page, 'capture', { title });
   await page.reload();
   await page.waitForSelector('.task-list[data-list="inbox"]');

@@ -2,25 +2,14 @@
 // undo and redo, search, the text size, the quick-capture window, the dark scheme and a
 // failing command. One browser for all scenarios; each scenario gets a fresh page host.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { invoke, launchChromium, openPage, startPageHost, saveScreenshot } from '../../../tools/page_host/harness.mjs';
+import { test } from 'node:test';
+import { browserSession, invoke, openPage, saveScreenshot } from '../../../tools/page_host/harness.mjs';
 
-let browser;
-const hosts = [];
-
-before(async () => {
-  browser = await launchChromium();
-});
-
-after(async () => {
-  await browser?.close();
-  for (const host of hosts) await host.stop();
-});
+const session = browserSession();
 
 async function fresh_page(path = 'index.html') {
-  const host = await startPageHost();
-  hosts.push(host);
-  const page = await openPage(browser, host.url, path);
+  const host = await session.startHost();
+  const page = await openPage(session.browser, host.url, path);
   if (path === 'index.html') await shows(page, 'Inbox');
   return { host, page };
 }
@@ -170,7 +159,7 @@ test('the text size is kept across a reload, and the dark scheme switches the co
 
 test('the quick-capture window captures into the main window\'s Inbox', async () => {
   const { host, page } = await fresh_page();
-  const quick = await openPage(browser, host.url, 'index.html#capture');
+  const quick = await openPage(session.browser, host.url, 'index.html#capture');
   assert.ok(await quick.$eval('body', (b) => b.classList.contains('capture-body')));
   assert.equal(await quick.evaluate(() => document.activeElement.tagName), 'INPUT');
   await quick.setViewportSize({ width: 600, height: 64 });

@@ -3,32 +3,19 @@
 // goes on Today, a pull down or a swipe from the left edge goes Home) and an attachment opened
 // full screen.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { invoke, launchChromium, openPage, saveScreenshot, startPageHost } from '../../../tools/page_host/harness.mjs';
+import { test } from 'node:test';
+import { browserSession, invoke, openPage, PHONE, saveScreenshot } from '../../../tools/page_host/harness.mjs';
 
-const IPHONE = 'Mozilla/5.0 (iPhone; CPU iPhone OS 17_4 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Mobile/15E148';
-const PHONE = { viewport: { width: 390, height: 844 }, userAgent: IPHONE, hasTouch: true, isMobile: true };
 // A 2x2 picture: red, green, blue and white.
 const PNG =
   'iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEklEQVR4nGP4z8DAAMIM/4EAAB/uBfsL2WiLAAAAAElFTkSuQmCC';
 
-let browser;
-const hosts = [];
-
-before(async () => {
-  browser = await launchChromium();
-});
-
-after(async () => {
-  await browser?.close();
-  for (const host of hosts) await host.stop();
-});
+const session = browserSession();
 
 // A phone page on a fresh database with `titles` in the Inbox, past the welcome screen.
 async function phone_inbox(titles) {
-  const host = await startPageHost();
-  hosts.push(host);
-  const page = await openPage(browser, host.url, 'index.html', PHONE);
+  const host = await session.startHost();
+  const page = await openPage(session.browser, host.url, 'index.html', PHONE);
   await page.evaluate(() => localStorage.setItem('welcome-skipped', '1'));
   for (const title of titles) await invoke(page, 'capture', { title });
   await page.reload();

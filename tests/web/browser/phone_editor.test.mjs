@@ -1,17 +1,10 @@
 // The task editor as a sheet in the phone layout: opened from a row, edited, closed by pulling
 // its body down; phone numbers in rows and notes open the call menu's phone form.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { invoke, launchChromium, openedLinks, openPage, startPageHost, saveScreenshot } from '../../../tools/page_host/harness.mjs';
+import { test } from 'node:test';
+import { browserSession, invoke, openedLinks, openPage, PHONE, startPageHost, saveScreenshot } from '../../../tools/page_host/harness.mjs';
 
-const IPHONE = 'Mozilla/5.0 (iPhone; CPU iPhone OS 17_4 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Mobile/15E148';
-const PHONE = { viewport: { width: 390, height: 844 }, userAgent: IPHONE, hasTouch: true, isMobile: true };
-
-let browser;
-before(async () => {
-  browser = await launchChromium();
-});
-after(() => browser?.close());
+const session = browserSession();
 
 // A finger put down at (x, y), moved `dy` lower in a few steps and lifted, as the screen sends it.
 async function pull(page, x, y, dy) {
@@ -31,7 +24,7 @@ async function until_opened(host, count) {
 test('the phone sheet: edited, closed by a pull down; numbers open the phone call menu', async (t) => {
   const host = await startPageHost();
   t.after(() => host.stop());
-  const page = await openPage(browser, host.url, 'index.html', PHONE);
+  const page = await openPage(session.browser, host.url, 'index.html', PHONE);
   await page.evaluate(() => localStorage.setItem('welcome-skipped', '1'));
   const id = await invoke(page, 'capture', { title: 'Ring the plumber (202) 555-0143' });
   await page.reload();

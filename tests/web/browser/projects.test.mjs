@@ -1,26 +1,15 @@
 // The Projects view, the sidebar's groups, the item headers and the Weekly Review in Chromium
 // against the page host.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { invoke, launchChromium, openPage, startPageHost, saveScreenshot } from '../../../tools/page_host/harness.mjs';
+import { test } from 'node:test';
+import { browserSession, invoke, openPage, saveScreenshot } from '../../../tools/page_host/harness.mjs';
 
-let browser;
-const hosts = [];
-
-before(async () => {
-  browser = await launchChromium();
-});
-
-after(async () => {
-  await browser?.close();
-  for (const host of hosts) await host.stop();
-});
+const session = browserSession();
 
 
 async function fresh_page() {
-  const host = await startPageHost();
-  hosts.push(host);
-  const page = await openPage(browser, host.url);
+  const host = await session.startHost();
+  const page = await openPage(session.browser, host.url);
   await page.waitForSelector('.task-list[data-list="inbox"]');
   return page;
 }
