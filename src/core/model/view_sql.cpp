@@ -220,9 +220,9 @@ std::string view_statement(ViewKind kind, ReminderSwitches switches, bool text_i
   // The per-project pass costs a few milliseconds however few rows a view shows; the views
   // that do not test the rule compute `up` only for the rows they show, one subquery each.
   std::string select = view_uses_up_rule(kind) ? task_row_select_by_first() : task_row_select();
-  if (kind == ViewKind::Next || kind == ViewKind::Context) {
-    // Left to itself SQLite walks the undated (next) or next and inbox (context) tasks and
-    // reads each table row; the index of open tasks holds every task column the condition
+  if (kind == ViewKind::Next || kind == ViewKind::Context || kind == ViewKind::Inbox) {
+    // Left to itself SQLite walks the undated (next, inbox) or next and inbox (context) tasks
+    // and reads each table row; the index of open tasks holds every task column the condition
     // tests, so only the rows shown are read.
     constexpr std::string_view from = "FROM tasks t\n";
     select.replace(select.find(from), from.size(), "FROM tasks t INDEXED BY tasks_open_rows\n");
@@ -265,9 +265,12 @@ std::optional<std::string> completed_statement(ViewKind kind) {
   auto condition = completed_condition(kind);
   if (!condition) return std::nullopt;
   // Completed lists test no rule but may sort thousands of done rows before their LIMIT, so
-  // `up` comes from the one pass per project.
-  return cat({task_row_select_by_first(), " WHERE t.deleted = 0 AND t.status = 'done' AND ",
-              *condition, " ORDER BY t.completed_at DESC LIMIT 100"});
+  // `up` comes from the one pass per project. The Inbox's rows have no project: the rule's
+  // first term holds, its subquery never runs, and the pass would cost more than the rows.
+  const std::string& select =
+      kind == ViewKind::Inbox ? task_row_select() : task_row_select_by_first();
+  return cat({select, " WHERE t.deleted = 0 AND t.status = 'done' AND ", *condition,
+              " ORDER BY t.completed_at DESC LIMIT 100"});
 }
 
 std::string search_pattern(std::string_view query) {

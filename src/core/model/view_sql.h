@@ -57,11 +57,11 @@ bool view_takes_arg(ViewKind kind);
 
 // The statements are written for speed, with the same rows in the same order as the plain
 // reading of each list's rule: the views that test the next-action rule (and the completed
-// lists) compute it through the per-project pass of task_row.h (the statement then begins with
-// next_first_with() and joins kNextFirstJoin); the next and context views filter on the index
-// of open tasks and test the rule last; the search tests steps and context names with one pass
-// over each table (IN) instead of a lookup per task (EXISTS), reads the tasks in table order
-// and builds rows only for those within its LIMIT.
+// lists but the Inbox's) compute it through the per-project pass of task_row.h (the statement
+// then begins with next_first_with() and joins kNextFirstJoin); the inbox, next and context
+// views filter on the index of open tasks, the last two testing the rule last; the search tests
+// steps and context names with one pass over each table (IN) instead of a lookup per task (EXISTS),
+// reads the tasks in table order and builds rows only for those within its LIMIT.
 
 // The condition of a view (what follows " WHERE "), before the effective-list rewrite. It
 // names `nf` wherever it needs the next-action rule. `text_index` (search only): the search tests
