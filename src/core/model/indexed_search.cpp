@@ -108,9 +108,15 @@ class MatchKeys {
   std::string bytes_;
 };
 
-// The rowids of the first `limit` matching tasks in the search's order, each once.
-Result<std::vector<std::int64_t>> first_matches(Store& store, std::string_view pattern,
-                                                std::size_t limit) {
+// How many tasks the search matches, up to `limit` (the view's), and the rowids of the first
+// `rows` of them (no more than `limit`) in the search's order, each once.
+struct FirstMatches {
+  std::vector<std::int64_t> rowids;
+  std::size_t count = 0;
+};
+
+Result<FirstMatches> first_matches(Store& store, std::string_view pattern, std::size_t limit,
+                                   std::size_t rows) {
   auto stmt = BRINDO_TRY(store.conn.prepare_cached(kMatches));
   MatchKeys keys;
   keys.reserve(limit);
@@ -131,19 +137,20 @@ Result<std::vector<std::int64_t>> first_matches(Store& store, std::string_view p
     ++kept[closed + 1];
     keys.add(rowid, closed, read_cell(s, 2), read_cell(s, 3));
   }));
+  // A match is passed over only once `limit` others are kept, so the count holds up to `limit`.
+  const std::size_t count = std::min(limit, keys.size());
+  const std::size_t n = std::min(count, rows);
   std::vector<std::size_t> order(keys.size());
   for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-  const std::size_t n = std::min(limit, order.size());
   std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(n), order.end(),
                     [&](std::size_t a, std::size_t b) { return keys.before(a, b); });
   std::vector<std::int64_t> rowids(n);
   for (std::size_t k = 0; k < n; ++k) rowids[k] = keys[order[k]].rowid;
-  return rowids;
+  return FirstMatches{std::move(rowids), count};
 }
 
-Result<std::vector<TaskRow>> read_search(Store& store, std::string_view pattern) {
-  const auto chosen = BRINDO_TRY(
-      first_matches(store, pattern, static_cast<std::size_t>(view_limit(ViewKind::Search))));
+// The rows of the tasks `chosen`, in that order.
+Result<std::vector<TaskRow>> read_rows(Store& store, const std::vector<std::int64_t>& chosen) {
   std::vector<TaskRow> rows(chosen.size());
   if (chosen.empty()) return rows;
   // The rows are read in rowid order, each table page once and in turn, and each is put at its
@@ -178,10 +185,22 @@ Result<std::vector<TaskRow>> read_search(Store& store, std::string_view pattern)
 }  // namespace
 
 Result<std::vector<TaskRow>> indexed_search(Store& store, std::string_view pattern) {
+  return std::move(
+      BRINDO_TRY(indexed_search_page(store, pattern, view_limit(ViewKind::Search))).rows);
+}
+
+Result<IndexedSearchPage> indexed_search_page(Store& store, std::string_view pattern,
+                                              std::int64_t row_limit) {
   // Both steps read one snapshot when another process writes in between. A savepoint also
   // nests in a caller's transaction.
   BRINDO_TRY(store.conn.execute_batch("SAVEPOINT indexed_search"));
-  auto read = read_search(store, pattern);
+  auto read = [&]() -> Result<IndexedSearchPage> {
+    const auto limit = static_cast<std::size_t>(view_limit(ViewKind::Search));
+    const auto rows = row_limit > 0 ? std::min(limit, static_cast<std::size_t>(row_limit)) : 0;
+    const auto first = BRINDO_TRY(first_matches(store, pattern, limit, rows));
+    return IndexedSearchPage{static_cast<std::int64_t>(first.count),
+                             BRINDO_TRY(read_rows(store, first.rowids))};
+  }();
   const auto released = store.conn.execute_batch("RELEASE indexed_search");
   if (read && !released) return fail(released.error());
   return read;

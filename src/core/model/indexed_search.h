@@ -19,4 +19,14 @@ namespace brindo {
 // caller's transaction; it only reads. Fails with the database error.
 [[nodiscard]] Result<std::vector<TaskRow>> indexed_search(Store& store, std::string_view pattern);
 
+// The search's first `row_limit` rows (none when it is 0 or less) with the length of the whole
+// search, as indexed_search gives them; only the rows returned are built. Same precondition,
+// snapshot and errors.
+struct IndexedSearchPage {
+  std::int64_t count = 0;
+  std::vector<TaskRow> rows;
+};
+[[nodiscard]] Result<IndexedSearchPage> indexed_search_page(Store& store, std::string_view pattern,
+                                                            std::int64_t row_limit);
+
 }  // namespace brindo

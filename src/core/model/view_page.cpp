@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/model/counts.h"
+#include "core/model/indexed_search.h"
 #include "core/model/view_sql.h"
 
 namespace brindo {
@@ -13,6 +14,10 @@ namespace {
 constexpr int kLengthColumn = 25;
 
 Result<ViewPage> read_page(Store& store, const View& v, std::string_view day, std::int64_t limit) {
+  if (v.kind == ViewKind::Search && BRINDO_TRY(search_uses_text_index(store, v.arg))) {
+    auto found = BRINDO_TRY(indexed_search_page(store, search_pattern(v.arg), limit));
+    return ViewPage{found.count, std::move(found.rows)};
+  }
   ViewPage page;
   const bool counted_in_pass = limit > 0 && view_page_counts_in_pass(v.kind);
   if (!counted_in_pass) {

@@ -22,7 +22,8 @@ struct ViewPage {
 
 // The same as view() cut after `limit` rows, with the full length beside it: counted in the
 // same pass as the rows where the view's condition looks projects up (view_page_counts_in_pass),
-// else with count(*); only the rows returned are built.
+// by the text index's read for a search that may use it (indexed_search_page), else with
+// count(*); only the rows returned are built.
 [[nodiscard]] Result<ViewPage> view_page(Store& store, const View& view, std::string_view day,
                                          std::int64_t limit);
 

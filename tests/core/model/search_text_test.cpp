@@ -2,7 +2,8 @@
 // texts with accents, case, punctuation and quotes, and terms short and long: both must find
 // the same tasks, also after texts change and rows go, and after the index is made for a
 // database that had none. The search's own read gives the rows of its statement in the same
-// order, also where ties and odd stored values meet its limit.
+// order, also where ties and odd stored values meet its limit, and a page of it its first rows
+// with the whole search's length.
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,16 @@ class SearchTextTest : public testing::ModelTest {
         continue;
       }
       EXPECT_EQ(*length, static_cast<std::int64_t>(plain->size()));
+      // A page of it, as the assistant's list tool reads it.
+      auto page = view_page(db(), View::search(q), "2030-01-10", 7);
+      if (!page) {
+        ADD_FAILURE() << page.error().full();
+        continue;
+      }
+      EXPECT_EQ(page->count, *length);
+      EXPECT_EQ(page->rows,
+                std::vector<TaskRow>(fast->begin(),
+                                     fast->begin() + std::min<std::size_t>(7, fast->size())));
     }
     return by_index;
   }
@@ -153,7 +164,9 @@ class SearchTextTest : public testing::ModelTest {
   // The search's statement (the first rows of the view as its own statement reads them), with
   // ties broken by rowid as the view breaks them.
   std::vector<TaskRow> statement_rows(const std::string& q) {
-    return testing::must(view_page(db(), View::search(q), "2030-01-10", 2000)).rows;
+    const auto prepared = testing::must(prepare_view(db(), View::search(q), 2000));
+    auto stmt = testing::must(db().conn.prepare(prepared.sql));
+    return testing::must(collect_task_rows(stmt, {"2030-01-10", prepared.arg}));
   }
 
   std::vector<std::string> terms(const std::vector<std::string>& stored, int n) {
@@ -249,6 +262,12 @@ TEST_F(SearchTextTest, IndexedSearchCutsAtTheLimitInTheStatementsOrder) {
       const auto matches = testing::must(
           db().conn.query_value<std::int64_t>(count_sql, {"2030-01-10", search_pattern(q)}));
       EXPECT_EQ(rows.size(), static_cast<std::size_t>(std::min<std::int64_t>(matches, 2000)));
+      for (const std::int64_t limit : {0, 50, 2500}) {
+        const auto page = testing::must(view_page(db(), View::search(q), "2030-01-10", limit));
+        EXPECT_EQ(page.count, static_cast<std::int64_t>(rows.size()));
+        const auto n = std::min(rows.size(), static_cast<std::size_t>(limit));
+        EXPECT_EQ(page.rows, std::vector<TaskRow>(rows.begin(), rows.begin() + n));
+      }
       if (q == "zork") {
         EXPECT_GT(matches, 2000);
       }
