@@ -3,6 +3,7 @@
 #include "core/model/task_list.h"
 #include "core/model/task_row.h"
 #include "core/model/view_sql.h"
+#include "core/store/cell_map.h"
 #include "core/store/meta_keys.h"
 #include "core/store/sql_compare.h"
 
@@ -67,10 +68,20 @@ enum Column {
   kId,
 };
 
-constexpr std::string_view kOpenTaskPass =
-    "SELECT t.list, t.project_id, t.recurrence IS NULL, t.due, t.defer_until, t.my_day, "
-    "t.important, t.later, t.assignee, t.area_id, t.sort, t.created_at, t.id\n"
-    "FROM tasks t INDEXED BY tasks_open_rows WHERE t.deleted = 0 AND t.status = 'open'";
+// The pass's statement. A column that no count of this run reads (the assignee without the
+// effective-list rewrite, the area for the list counts alone) is NULL instead: SQLite would
+// decode it from every row.
+std::string open_task_pass(bool rewrite, OpenWorkScope scope) {
+  std::string sql =
+      "SELECT t.list, t.project_id, t.recurrence IS NULL, t.due, t.defer_until, t.my_day, "
+      "t.important, t.later, ";
+  sql += rewrite ? "t.assignee, " : "NULL, ";
+  sql += scope == OpenWorkScope::Everything ? "t.area_id, " : "NULL, ";
+  sql +=
+      "t.sort, t.created_at, t.id\n"
+      "FROM tasks t INDEXED BY tasks_open_rows WHERE t.deleted = 0 AND t.status = 'open'";
+  return sql;
+}
 
 // The rest of the next-action rule for a task of a project: the project has no candidate, or
 // none is marked and its first candidate is the task itself or comes after it.
@@ -145,6 +156,8 @@ class OpenTaskTally {
   void add(const Statement& s);
   // Counts a live link of a task (task_id, context_id) when the task is a current next action.
   void add_link(const Statement& s);
+  // Writes the area and context counts, those of text ids, into the result.
+  void finish();
 
  private:
   // The project of the task being added, looked up once per run of tasks with the same id.
@@ -159,6 +172,7 @@ class OpenTaskTally {
   const CellMap<FirstCandidate>& firsts_;
   OpenWork& out_;
   CellMap<char> current_;  // tasks whose context links count
+  CellMap<std::int64_t> areas_, contexts_;
 
   struct {
     bool valid = false;
@@ -204,7 +218,7 @@ void OpenTaskTally::add(const Statement& s) {
   // Area rows: the task's area is its live project's, else its own.
   if (!lists_only_) {
     const SqlCell area = live ? live->area_id.cell() : read_cell(s, kAreaId);
-    if (area.type == SqlType::Text) ++text_slot(out_.areas, area.bytes);
+    if (area.type == SqlType::Text) ++*areas_.slot(area);
   }
 
   // The effective list: "waiting" for a task given to someone other than this user.
@@ -278,7 +292,16 @@ void OpenTaskTally::add(const Statement& s) {
 void OpenTaskTally::add_link(const Statement& s) {
   if (!current_.find(read_cell(s, 0))) return;
   const SqlCell context = read_cell(s, 1);
-  if (context.type == SqlType::Text) ++text_slot(out_.contexts, context.bytes);
+  if (context.type == SqlType::Text) ++*contexts_.slot(context);
+}
+
+void OpenTaskTally::finish() {
+  const auto copy = [](const CellMap<std::int64_t>& from, TextMap<std::int64_t>& to) {
+    to.reserve(from.size());
+    from.for_each([&](const SqlCell& key, std::int64_t n) { to.emplace(key.bytes, n); });
+  };
+  copy(areas_, out_.areas);
+  copy(contexts_, out_.contexts);
 }
 
 }  // namespace
@@ -292,12 +315,13 @@ Result<OpenWork> count_open_work(Store& store, std::string_view day, OpenWorkSco
 
   OpenWork out;
   OpenTaskTally tally(day, switches, rewrite, scope, person, projects, firsts, out);
-  auto pass = BRINDO_TRY(store.conn.prepare_cached(kOpenTaskPass));
+  auto pass = BRINDO_TRY(store.conn.prepare_cached(open_task_pass(rewrite, scope)));
   BRINDO_TRY(query_each(*pass, {}, [&](const Statement& s) { tally.add(s); }));
   if (scope == OpenWorkScope::ListsOnly) return out;
   auto links = BRINDO_TRY(
       store.conn.prepare_cached("SELECT task_id, context_id FROM task_contexts WHERE deleted = 0"));
   BRINDO_TRY(query_each(*links, {}, [&](const Statement& s) { tally.add_link(s); }));
+  tally.finish();
   return out;
 }
 

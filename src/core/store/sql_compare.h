@@ -13,7 +13,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <utility>
 
 #include "core/store/sqlite.h"
 
@@ -93,35 +92,5 @@ V& text_slot(TextMap<V>& map, std::string_view key) {
   if (auto it = map.find(key); it != map.end()) return it->second;
   return map.emplace(std::string(key), V{}).first->second;
 }
-
-// A map keyed by text or blob values with SQL's equality: a text never equals a blob. Numbers
-// and NULL find nothing (the TEXT columns used as keys hold neither numbers nor, for a match,
-// NULL). Lookups take the cell as read, without copying its bytes.
-template <class V>
-class CellMap {
- public:
-  const V* find(const SqlCell& key) const {
-    const Map* map = side(key.type);
-    if (!map) return nullptr;
-    auto it = map->find(key.bytes);
-    return it == map->end() ? nullptr : &it->second;
-  }
-  // The entry for `key`, made when missing; keys that find nothing are not stored.
-  V* slot(const SqlCell& key) {
-    Map* map = side(key.type);
-    return map ? &text_slot(*map, key.bytes) : nullptr;
-  }
-
- private:
-  using Map = TextMap<V>;
-  // The map of texts or of blobs, or none for other types.
-  const Map* side(SqlType type) const {
-    if (type == SqlType::Text) return &texts_;
-    if (type == SqlType::Blob) return &blobs_;
-    return nullptr;
-  }
-  Map* side(SqlType type) { return const_cast<Map*>(std::as_const(*this).side(type)); }
-  Map texts_, blobs_;
-};
 
 }  // namespace brindo
