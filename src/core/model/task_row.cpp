@@ -88,9 +88,10 @@ std::string task_row_columns(std::string_view up) {
   s += "(SELECT group_concat(c.name, ' ') FROM task_contexts tc JOIN contexts c ON c.id = "
        "tc.context_id\nWHERE tc.task_id = t.id AND tc.deleted = 0 AND c.deleted = 0),\n";
   s += "t.notes <> '',\n";
-  s += "(SELECT count(*) FROM steps s WHERE s.task_id = t.id AND s.deleted = 0),\n";
-  s += "(SELECT count(*) FROM steps s WHERE s.task_id = t.id AND s.deleted = 0 AND s.done = "
-       "1),\n";
+  // The steps counted in one look at the task's steps: the total times 2^32 plus those done,
+  // split by read_task_row; the next column is left NULL so that the others keep their places.
+  s += "(SELECT (count(*) << 32) + count(CASE WHEN s.done = 1 THEN 1 END) FROM steps s WHERE "
+       "s.task_id = t.id AND s.deleted = 0), NULL,\n";
   s += "t.completed_at, t.created_at, t.reminder_at, t.later,\n";
   s += "(CASE WHEN " + std::string(up) + " THEN 1 ELSE 0 END),\n";
   s += "t.urgent, t.assignee\n";
@@ -197,8 +198,9 @@ Result<TaskRow> read_task_row(const Statement& s) {
     if (auto rule = parse_stored_recurrence(*text)) r.repeats = repeats_text(*rule);
   if (auto names = BRINDO_TRY(s.get<Text>(14))) r.contexts = split_context_names(*names);
   r.has_notes = BRINDO_TRY(s.get<bool>(15));
-  r.steps_total = BRINDO_TRY(s.get<std::int64_t>(16));
-  r.steps_done = BRINDO_TRY(s.get<std::int64_t>(17));
+  const auto steps = BRINDO_TRY(s.get<std::int64_t>(16));
+  r.steps_total = steps >> 32;
+  r.steps_done = steps & 0xFFFFFFFF;
   r.completed_at = BRINDO_TRY(s.get<Text>(18));
   r.created_at = BRINDO_TRY(s.get<std::string>(19));
   r.reminder_at = BRINDO_TRY(s.get<Text>(20));
