@@ -288,7 +288,7 @@ class CachedStatement {
 // An open SQLite connection. Closing it (release) finalizes the cached statements first.
 class Connection {
  public:
-  static constexpr std::size_t kStatementCacheCapacity = 16;
+  static constexpr std::size_t kStatementCacheCapacity = 64;
 
   // Opens `path` with the given SQLITE_OPEN_* flags; the failure carries SQLite's message.
   [[nodiscard]] static Result<Connection> open(const std::string& path, int flags);
@@ -308,8 +308,10 @@ class Connection {
   [[nodiscard]] Status execute_batch(const std::string& sql);
   // Prepares one statement (a fresh one, not cached).
   [[nodiscard]] Result<Statement> prepare(std::string_view sql);
-  // A statement from the cache of up to 16 kept by SQL text (least recently used goes first),
-  // prepared when it is not there.
+  // A statement from the cache of up to 64 kept by SQL text (least recently used goes first),
+  // prepared when it is not there. A capture and the page's re-read of the sidebar and a list
+  // after it use more than sixteen statements: a cache of sixteen prepared most of them again
+  // each time.
   [[nodiscard]] Result<CachedStatement> prepare_cached(std::string_view sql);
   // Prepares, binds and runs `sql` to its end; gives the number of rows changed.
   [[nodiscard]] Result<std::int64_t> execute(std::string_view sql, SqlArgs args = {});

@@ -156,7 +156,7 @@ TEST(SqliteBusy, AWriterHeldByAnotherConnectionGivesABusyError) {
   std::remove(path.c_str());
 }
 
-TEST_F(SqliteTest, CacheReusesAndKeepsSixteen) {
+TEST_F(SqliteTest, CacheReusesAndKeepsItsCapacity) {
   sqlite3_stmt* first = nullptr;
   {
     auto s = conn_.prepare_cached("SELECT 1");
@@ -170,12 +170,13 @@ TEST_F(SqliteTest, CacheReusesAndKeepsSixteen) {
     auto again = conn_.prepare_cached("SELECT 1");
     EXPECT_NE((*again)->handle(), first);
   }
-  for (int i = 0; i < 40; ++i) {
+  constexpr int kCapacity = Connection::kStatementCacheCapacity;
+  for (int i = 0; i < kCapacity + 24; ++i) {
     auto s = conn_.prepare_cached("SELECT " + std::to_string(i + 2));
     ASSERT_TRUE(s);
     EXPECT_TRUE((*s)->step().value());
   }
-  EXPECT_EQ(live_statements(), 16);
+  EXPECT_EQ(live_statements(), kCapacity);
 }
 
 TEST_F(SqliteTest, CachedStatementsComeBackReset) {
