@@ -194,7 +194,7 @@ CREATE INDEX IF NOT EXISTS tasks_assignee ON tasks(assignee) WHERE deleted = 0 A
 CREATE INDEX IF NOT EXISTS task_contexts_context ON task_contexts(context_id);
 CREATE INDEX IF NOT EXISTS task_contexts_task_live ON task_contexts(task_id, deleted, context_id);
 CREATE INDEX IF NOT EXISTS steps_task_done ON steps(task_id, deleted, done);
-CREATE INDEX IF NOT EXISTS tasks_done ON tasks(status, completed_at) WHERE deleted = 0;
+CREATE INDEX IF NOT EXISTS tasks_done ON tasks(status, completed_at, list, project_id) WHERE deleted = 0;
 CREATE INDEX IF NOT EXISTS tasks_project_candidates ON tasks(project_id, status, due, later, sort, created_at, list, defer_until, assignee) WHERE deleted = 0;
 CREATE INDEX IF NOT EXISTS tasks_open_home ON tasks(status, project_id, area_id, list) WHERE deleted = 0;
 CREATE INDEX IF NOT EXISTS tasks_due ON tasks(status, due, list, project_id) WHERE deleted = 0;

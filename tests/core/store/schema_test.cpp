@@ -151,7 +151,8 @@ const std::map<std::string, std::string> kExpectedIndexes = {
     {"task_contexts_task_live",
      "CREATE INDEX task_contexts_task_live ON task_contexts(task_id, deleted, context_id)"},
     {"steps_task_done", "CREATE INDEX steps_task_done ON steps(task_id, deleted, done)"},
-    {"tasks_done", "CREATE INDEX tasks_done ON tasks(status, completed_at) WHERE deleted = 0"},
+    {"tasks_done",
+     "CREATE INDEX tasks_done ON tasks(status, completed_at, list, project_id) WHERE deleted = 0"},
     {"tasks_project_candidates",
      "CREATE INDEX tasks_project_candidates ON tasks(project_id, status, due, later, sort, "
      "created_at, list, defer_until, assignee) WHERE deleted = 0"},
