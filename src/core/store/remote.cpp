@@ -8,10 +8,11 @@
 #include <utility>
 
 #include "core/base/uuid.h"
+#include "core/store/bulk_write.h"
 #include "core/store/entity.h"
+#include "core/store/latest_clocks.h"
 #include "core/store/meta_keys.h"
 #include "core/store/remote_change_text.h"
-#include "core/store/text_index.h"
 #include "core/store/txn.h"
 #include "core/store/value.h"
 
@@ -88,28 +89,14 @@ RowRun run_at(std::span<const RemoteChange> records, std::size_t at) {
   return RowRun{*parse_entity(first.e), records.subspan(at, end - at)};
 }
 
-// The greatest clock text the log holds for each of the run's fields that it has logged.
-// Clock texts compare byte by byte as unsigned, which is how std::string and SQLite's MAX
-// order them.
-Result<std::unordered_map<std::string, std::string>> latest_clocks(Store& store,
-                                                                   const RowRun& run) {
+// The latest clocks of the run's row, from the batch's book when it read them ahead, else from
+// the log: of the one field of a run of one record.
+Result<FieldClocks> run_clocks(Store& store, BulkWrite& bulk, const RowRun& run) {
   const RemoteChange& first = run.records.front();
-  std::unordered_map<std::string, std::string> latest;
-  const auto keep = [&](const Statement& s) -> Status {
-    if (auto clock = BRINDO_TRY(s.get<std::optional<std::string>>(1)))
-      latest.emplace(BRINDO_TRY(s.get<std::string>(0)), std::move(*clock));
-    return {};
-  };
-  if (run.records.size() == 1) {
-    auto stmt = BRINDO_TRY(store.conn.prepare_cached(
-        "SELECT field, MAX(hlc) FROM changes WHERE entity = ?1 AND entity_id = ?2 AND field = ?3"));
-    BRINDO_TRY(query_each(*stmt, {first.e, first.i, first.f}, keep));
-  } else {
-    auto stmt = BRINDO_TRY(store.conn.prepare_cached(
-        "SELECT field, MAX(hlc) FROM changes WHERE entity = ?1 AND entity_id = ?2 GROUP BY field"));
-    BRINDO_TRY(query_each(*stmt, {first.e, first.i}, keep));
-  }
-  return latest;
+  if (bulk.clocks) return bulk.clocks->of(first.e, first.i);
+  return read_latest_clocks(
+      store, first.e, first.i,
+      run.records.size() == 1 ? std::optional<std::string_view>(first.f) : std::nullopt);
 }
 
 // True when the column cannot hold SQL NULL: such a change could only fail the whole batch.
@@ -220,23 +207,6 @@ Status write_batch_txn(Store& store, const std::string& txn_id, std::uint64_t ap
   return {};
 }
 
-// From this many records of tasks and steps on, a batch writes with the text index paused (see
-// text_index.h): row by row, its triggers would write the index out at every statement.
-constexpr std::size_t kPausedIndexRecords = 64;
-
-Result<std::optional<PausedTextIndex>> pause_index_for_many_rows(
-    Store& store, std::span<const RemoteChange> records) {
-  std::vector<std::string> tasks, steps;
-  for (const RemoteChange& record : records) {
-    if (!is_known_change(record)) continue;
-    const EntityKind kind = *parse_entity(record.e);
-    if (kind == EntityKind::Task) tasks.push_back(record.i);
-    if (kind == EntityKind::Step) steps.push_back(record.i);
-  }
-  if (tasks.size() + steps.size() < kPausedIndexRecords) return std::nullopt;
-  return BRINDO_TRY(pause_text_index(store.conn, std::move(tasks), std::move(steps)));
-}
-
 }  // namespace
 
 Result<RemoteChange> read_change_row(const Statement& row) {
@@ -266,7 +236,7 @@ Result<std::uint64_t> apply_remote_changes(Store& store, std::span<const RemoteC
   BRINDO_TRY(store.conn.execute_batch("BEGIN IMMEDIATE"));
   BatchGuard batch(store.conn);
   BRINDO_TRY(merge_stored_clock(store));
-  const auto paused_index = BRINDO_TRY(pause_index_for_many_rows(store, records));
+  BulkWrite bulk = BRINDO_TRY(start_bulk_write(store, records));
   const std::string txn_id = new_uuid();
   std::uint64_t applied = 0;
 
@@ -281,7 +251,7 @@ Result<std::uint64_t> apply_remote_changes(Store& store, std::span<const RemoteC
     }
     const RowRun run = run_at(records, at);
     at += run.records.size();
-    const auto latest = BRINDO_TRY(latest_clocks(store, run));
+    const FieldClocks latest = BRINDO_TRY(run_clocks(store, bulk, run));
     std::vector<FieldWrite> writes;
     for (const RemoteChange& record : run.records) {
       merge_clock(store.clock, parse_clock(record.h));
@@ -304,10 +274,14 @@ Result<std::uint64_t> apply_remote_changes(Store& store, std::span<const RemoteC
     if (writes.empty()) continue;
     BRINDO_TRY(write_fields(statements, born, run.kind, run.records.front().i, writes, txn_id,
                             from_space));
+    if (bulk.clocks) {
+      FieldClocks& logged = bulk.clocks->of(run.records.front().e, run.records.front().i);
+      for (const FieldWrite& write : writes) logged[write.record->f] = write.record->h;
+    }
     applied += writes.size();
   }
 
-  if (paused_index) BRINDO_TRY(resume_text_index(store.conn, *paused_index));
+  BRINDO_TRY(end_bulk_write(store, bulk));
 
   if (applied > 0)
     BRINDO_TRY(write_batch_txn(store, txn_id, applied, from_space, records.back().h));

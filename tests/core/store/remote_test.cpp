@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
+
 #include "core/store/value.h"
 #include "history_fixture.h"
 
@@ -339,6 +342,116 @@ TEST_F(ManyRowsTest, AFailedBatchLeavesTheIndexAndItsTriggersAsTheyWere) {
   EXPECT_EQ(matches(db(), "pear"), Rows{"t-renamed"});
   EXPECT_EQ(matches(db(), "melon"), Rows{});
 }
+
+// A batch that writes a good part of a table writes it with the table's indexes off, the change
+// log's too, and makes them again after: rows, log, indexes and schema must end as batches too
+// small for that leave them.
+class ManyRowsIndexesTest : public ManyRowsTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  // 300 new tasks of many shapes, each with a step, over the rows of before(); rows written
+  // twice in the batch, once by an older record; a rewrite, a losing record and an unknown field.
+  std::vector<RemoteChange> big_batch() {
+    std::vector<RemoteChange> out = {from_other("t-renamed", "title", "new plum", 1000),
+                                     from_other("t-kept", "title", "lost apple", 50),
+                                     from_other("t-kept", "colour", "red", 1000)};
+    for (int n = 0; n < 300; ++n) {
+      const std::string id = "t" + std::to_string(n), step = "s" + std::to_string(n);
+      const std::int64_t at = 2000 + n;
+      out.push_back(from_other(id, "title", "melon " + std::to_string(n), at));
+      out.push_back(
+          from_other(id, "list", std::vector<std::string>{"inbox", "next", "someday"}[n % 3], at));
+      if (n % 5 == 0) out.push_back(from_other(id, "status", "done", at));
+      if (n % 5 == 0) out.push_back(from_other(id, "completed_at", "2026-03-01T10:00:00Z", at));
+      if (n % 4 == 0) out.push_back(from_other(id, "project_id", "p1", at));
+      if (n % 6 == 0)
+        out.push_back(from_other(id, "due", "2026-04-0" + std::to_string(n % 9 + 1), at));
+      if (n % 7 == 0) out.push_back(from_other(id, "assignee", "ann", at));
+      if (n % 10 != 0) out.push_back(from_other(id, "deleted", 0, at));
+      out.push_back(from_other(step, "task_id", id, at, "step"));
+      out.push_back(from_other(step, "title", "slice", at, "step"));
+      if (n % 2) out.push_back(from_other(step, "done", 1, at, "step"));
+      out.push_back(from_other(step, "deleted", 0, at, "step"));
+    }
+    out.push_back(from_other("t5", "title", "older melon", 1500));
+    out.push_back(from_other("t6", "title", "newer melon", 9000));
+    out.push_back(from_other("t-kept", "title", "won apple", 9000));
+    return out;
+  }
+  // Every index with its definition, in the order of each table's entries: the order in which
+  // the query planner weighs them.
+  Rows indexes(Store& store) {
+    return store.conn
+        .query_column<std::string>(
+            "SELECT tbl_name || ' ' || name || ' ' || IFNULL(sql, '') FROM sqlite_master "
+            "WHERE type = 'index' ORDER BY tbl_name, rowid")
+        .value();
+  }
+  static std::string integrity(Store& store) {
+    return store.conn.query_value<std::string>("PRAGMA integrity_check").value();
+  }
+};
+
+TEST_P(ManyRowsIndexesTest, ABatchOfMostOfATableEndsAsSmallBatchesLeaveIt) {
+  const bool from_space = GetParam();
+  testing::TempStore small_batches;
+  ASSERT_TRUE(apply_remote_changes(*small_batches, before(), from_space));
+  apply(before(), from_space);
+  const auto records = big_batch();
+  // Parts of fewer records than the rows from which a batch takes a table's indexes off.
+  constexpr std::size_t kPart = 200;
+  for (std::size_t at = 0; at < records.size(); at += kPart) {
+    const auto part =
+        std::span(records).subspan(at, std::min<std::size_t>(kPart, records.size() - at));
+    ASSERT_TRUE(apply_remote_changes(*small_batches, part, from_space));
+  }
+
+  EXPECT_EQ(apply(records, from_space), records.size() - 3);
+  EXPECT_EQ(contents(db()), contents(*small_batches));
+  EXPECT_EQ(held(), Rows{"task t-kept colour \"red\" " + std::string(from_space ? "1" : "0") + " " +
+                         std::string(testing::kOtherDevice) + " " + records[2].h});
+  EXPECT_EQ(indexes(db()), indexes(*small_batches));
+  EXPECT_EQ(integrity(db()), "ok");
+  expect_whole_index(db());
+  EXPECT_EQ(task_field("t5", "title"), "melon 5");
+  EXPECT_EQ(task_field("t6", "title"), "newer melon");
+  EXPECT_EQ(task_field("t-kept", "title"), "won apple");
+
+  // The indexes are kept again for the next writes.
+  for (Store* store : {&db(), &*small_batches})
+    ASSERT_TRUE(apply_remote_changes(
+        *store, std::vector<RemoteChange>{from_other("t7", "status", "done", 9500)}, from_space));
+  EXPECT_EQ(contents(db()), contents(*small_batches));
+  EXPECT_EQ(integrity(db()), "ok");
+}
+
+TEST_P(ManyRowsIndexesTest, AFailedBatchOfMostOfATableLeavesItsRowsAndIndexesAsTheyWere) {
+  apply(before(), GetParam());
+  const Rows kept_indexes = indexes(db()), kept_contents = contents(db());
+  ASSERT_TRUE(db().conn.execute_batch(
+      "CREATE TEMP TRIGGER refuse BEFORE INSERT ON steps WHEN NEW.id = 's299' "
+      "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"));
+  EXPECT_FALSE(apply_remote_changes(db(), big_batch(), GetParam()));
+  EXPECT_FALSE(db().conn.in_transaction());
+  EXPECT_EQ(indexes(db()), kept_indexes);
+  EXPECT_EQ(contents(db()), kept_contents);
+  EXPECT_EQ(integrity(db()), "ok");
+  expect_whole_index(db());
+}
+
+TEST_P(ManyRowsIndexesTest, ADatabaseWithPlannerStatisticsKeepsThemAndItsIndexes) {
+  apply(before(), GetParam());
+  ASSERT_TRUE(db().conn.execute_batch("ANALYZE"));
+  const Rows statistics =
+      column("SELECT tbl || ' ' || IFNULL(idx, '') FROM sqlite_stat1 ORDER BY 1");
+  const Rows kept_indexes = indexes(db());
+  apply(big_batch(), GetParam());
+  EXPECT_EQ(column("SELECT tbl || ' ' || IFNULL(idx, '') FROM sqlite_stat1 ORDER BY 1"),
+            statistics);
+  EXPECT_EQ(indexes(db()), kept_indexes);
+  EXPECT_EQ(integrity(db()), "ok");
+}
+
+INSTANTIATE_TEST_SUITE_P(AccountAndSpace, ManyRowsIndexesTest, ::testing::Bool());
 
 }  // namespace
 }  // namespace brindo
