@@ -1,6 +1,7 @@
 #include "core/model/indexed_search.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <memory_resource>
 #include <string>
@@ -14,30 +15,44 @@ namespace brindo {
 
 namespace {
 
-// The live tasks the search matches with the keys of its order: rowid, status <> 'open',
-// completed_at, title. Each branch tests its part of the search condition exactly: the task's
-// own texts (on the candidates of the text index), a live step's title (on those of the step
-// index), its live project's title, a live context's name. A task's area title is no branch,
-// as no live area's title matches (the caller's precondition). A task that several parts match
-// comes once per part. ?1 is the LIKE pattern; the indexes are asked for the term as one phrase
-// (quotes doubled).
-constexpr std::string_view kMatches =
-    "SELECT t.rowid, t.status <> 'open', t.completed_at, t.title\n"
+// The live tasks the search matches with the keys of its order (rowid, status <> 'open',
+// completed_at, title), one statement per part of the search condition, each testing its part
+// exactly: the task's own texts (on the candidates of the text index), a live step's title (on
+// those of the step index), a live context's name, its live project's title. A task's area title
+// is no part, as no live area's title matches (the caller's precondition). A task that several
+// parts match comes once per part. ?1 is the LIKE pattern; the indexes are asked for the term as
+// one phrase (quotes doubled).
+constexpr std::string_view kKeys = "SELECT t.rowid, t.status <> 'open', t.completed_at, t.title\n";
+constexpr std::string_view kPhrase =
+    " MATCH '\"' || replace(substr(?1, 2, length(?1) - 2), '\"', '\"\"') || '\"'\n";
+constexpr std::string_view kMatchParts[] = {
     "FROM task_text CROSS JOIN tasks t ON t.rowid = task_text.rowid\n"
-    "WHERE task_text MATCH '\"' || replace(substr(?1, 2, length(?1) - 2), '\"', '\"\"') || '\"'\n"
-    "AND t.deleted = 0 AND (t.title LIKE ?1 OR t.notes LIKE ?1 OR t.waiting_for LIKE ?1)\n"
-    "UNION ALL SELECT t.rowid, t.status <> 'open', t.completed_at, t.title\n"
+    "WHERE t.deleted = 0 AND (t.title LIKE ?1 OR t.notes LIKE ?1 OR t.waiting_for LIKE ?1)\n"
+    "AND task_text",
     "FROM step_text CROSS JOIN steps s ON s.rowid = step_text.rowid\n"
     "CROSS JOIN tasks t ON t.id = s.task_id\n"
-    "WHERE step_text MATCH '\"' || replace(substr(?1, 2, length(?1) - 2), '\"', '\"\"') || '\"'\n"
-    "AND s.deleted = 0 AND s.title LIKE ?1 AND t.deleted = 0\n"
-    "UNION ALL SELECT t.rowid, t.status <> 'open', t.completed_at, t.title\n"
-    "FROM projects p CROSS JOIN tasks t ON t.project_id = p.id\n"
-    "WHERE p.deleted = 0 AND p.title LIKE ?1 AND t.deleted = 0\n"
-    "UNION ALL SELECT t.rowid, t.status <> 'open', t.completed_at, t.title\n"
+    "WHERE s.deleted = 0 AND s.title LIKE ?1 AND t.deleted = 0 AND step_text",
     "FROM contexts c CROSS JOIN task_contexts tc ON tc.context_id = c.id\n"
     "CROSS JOIN tasks t ON t.id = tc.task_id\n"
-    "WHERE c.deleted = 0 AND c.name LIKE ?1 AND tc.deleted = 0 AND t.deleted = 0";
+    "WHERE c.deleted = 0 AND c.name LIKE ?1 AND tc.deleted = 0 AND t.deleted = 0",
+    "FROM projects p CROSS JOIN tasks t ON t.project_id = p.id\n"
+    "WHERE p.deleted = 0 AND p.title LIKE ?1 AND t.deleted = 0",
+};
+
+// The statement of part `k`; `open_only` keeps the open tasks (status is never NULL), which the
+// project's part then finds by an index of status and project without reading the others.
+const std::string& match_statement(std::size_t k, bool open_only) {
+  static const auto texts = [] {
+    std::array<std::array<std::string, 2>, std::size(kMatchParts)> out;
+    for (std::size_t part = 0; part < out.size(); ++part) {
+      std::string sql = std::string(kKeys) + std::string(kMatchParts[part]);
+      if (part < 2) sql += kPhrase;
+      out[part] = {sql, sql + "\nAND t.status = 'open'"};
+    }
+    return out;
+  }();
+  return texts[k][open_only];
+}
 
 // The 25 columns of the tasks whose rowids the JSON array ?1 lists, then each one's index in
 // the array; no order of its own.
@@ -117,7 +132,6 @@ struct FirstMatches {
 
 Result<FirstMatches> first_matches(Store& store, std::string_view pattern, std::size_t limit,
                                    std::size_t rows) {
-  auto stmt = BRINDO_TRY(store.conn.prepare_cached(kMatches));
   MatchKeys keys;
   keys.reserve(limit);
   // The set's entries are taken from one growing buffer, not allocated one by one.
@@ -126,7 +140,7 @@ Result<FirstMatches> first_matches(Store& store, std::string_view pattern, std::
   // Matches kept per value of the first key (NULL, 0, 1): once `limit` of them come before a
   // value, a match of that value cannot be among the first `limit` and is not kept.
   std::size_t kept[3] = {0, 0, 0};
-  BRINDO_TRY(query_each(*stmt, {pattern}, [&](const Statement& s) {
+  auto visit = [&](const Statement& s) {
     const SqlCell first = read_cell(s, 1);
     const int closed = first.null() ? -1 : first.i != 0;
     std::size_t ahead = 0;
@@ -136,7 +150,13 @@ Result<FirstMatches> first_matches(Store& store, std::string_view pattern, std::
     if (!seen.insert(rowid).second) return;
     ++kept[closed + 1];
     keys.add(rowid, closed, read_cell(s, 2), read_cell(s, 3));
-  }));
+  };
+  for (std::size_t k = 0; k < std::size(kMatchParts); ++k) {
+    // Once `limit` open matches are kept, no task of another status can be among the first.
+    const bool open_only = kept[0] + kept[1] >= limit;
+    auto stmt = BRINDO_TRY(store.conn.prepare_cached(match_statement(k, open_only)));
+    BRINDO_TRY(query_each(*stmt, {pattern}, visit));
+  }
   // A match is passed over only once `limit` others are kept, so the count holds up to `limit`.
   const std::size_t count = std::min(limit, keys.size());
   const std::size_t n = std::min(count, rows);

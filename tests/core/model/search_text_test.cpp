@@ -105,6 +105,7 @@ class SearchTextTest : public testing::ModelTest {
         put("steps", id + "-s" + std::to_string(k),
             {{"task_id", id},
              {"title", keep(text(5))},
+             {"done", SqlValue(std::int64_t(below(3)))},
              {"deleted", SqlValue(std::int64_t{chance(0.2)})}});
     }
     return stored;
@@ -272,6 +273,39 @@ TEST_F(SearchTextTest, IndexedSearchCutsAtTheLimitInTheStatementsOrder) {
         EXPECT_GT(matches, 2000);
       }
     }
+  }
+}
+
+// More open matches by the tasks' own texts than the limit, then tasks that only their step,
+// context or project matches, open ones that come first in the order and finished ones that do
+// not: the later parts read open tasks only, and the rows are still the statement's.
+TEST_F(SearchTextTest, OpenMatchesBeyondTheLimitLeaveTheOtherPartsTheOpenTasks) {
+  exec(
+      "INSERT INTO projects (id, title, deleted) VALUES ('p1', 'zork plans', 0),"
+      " ('p2', 'zork old', 1);"
+      "INSERT INTO contexts (id, name, deleted) VALUES ('c1', 'at zork', 0);"
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3200)"
+      " INSERT INTO tasks (id, title, status, completed_at, project_id, created_at, deleted)"
+      " SELECT 't' || i, CASE WHEN i <= 2400 THEN 'zork ' || (i % 50) ELSE 'a ' || (i % 40) END,"
+      " CASE WHEN i % 4 = 0 THEN 'done' ELSE 'open' END,"
+      " CASE WHEN i % 4 = 0 OR i % 37 = 0 THEN '2030-01-0' || (i % 9 + 1) END,"
+      " CASE WHEN i > 2400 THEN CASE i % 3 WHEN 0 THEN 'p1' WHEN 1 THEN 'p2' END END,"
+      " '2030-01-01T00:00:00Z', i % 29 = 0 FROM n;"
+      "INSERT INTO steps (id, task_id, title, deleted) SELECT 's' || id, id, 'zork step',"
+      " rowid % 7 = 0 FROM tasks WHERE rowid > 2400 AND rowid % 5 = 1;"
+      "INSERT INTO task_contexts (id, task_id, context_id, deleted) SELECT 'l' || id, id, 'c1',"
+      " rowid % 11 = 0 FROM tasks WHERE rowid > 2400 AND rowid % 5 = 2;");
+  for (const std::string q : {"zork", "ZORK"}) {
+    SCOPED_TRACE("term [" + q + "]");
+    ASSERT_TRUE(testing::must(search_uses_text_index(db(), q)));
+    const auto rows = testing::must(view(db(), View::search(q), "2030-01-10"));
+    EXPECT_EQ(rows, statement_rows(q));
+    const auto later_parts = std::count_if(
+        rows.begin(), rows.end(), [](const TaskRow& r) { return r.title.starts_with("a "); });
+    EXPECT_GT(later_parts, 100);
+    const auto page = testing::must(view_page(db(), View::search(q), "2030-01-10", 30));
+    EXPECT_EQ(page.count, 2000);
+    EXPECT_EQ(page.rows, std::vector<TaskRow>(rows.begin(), rows.begin() + 30));
   }
 }
 
