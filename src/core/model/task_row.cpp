@@ -113,18 +113,15 @@ const std::string& next_first_with() {
         "'open'\n"
         "AND (o.list = 'next' OR o.list = 'inbox') AND o.due IS NULL\n"
         "AND (o.defer_until IS NULL OR o.defer_until <= date('now', 'localtime'))";
-    // The index is in (sort, created_at, id) order within a project: each LIMIT 1 reads the
-    // same first candidate.
-    auto first = [&](std::string_view column) {
-      return "(SELECT o." + std::string(column) + " " + candidates +
-             "\nORDER BY o.sort, o.created_at, o.id LIMIT 1) AS " + std::string(column);
-    };
-    return "WITH next_first AS MATERIALIZED (SELECT d.project_id,\nEXISTS (SELECT 1 " + candidates +
-           " AND o.later = 0) AS marked,\n" + first("id") + ",\n" + first("sort") + ",\n" +
-           first("created_at") +
-           "\nFROM (SELECT DISTINCT o.project_id FROM tasks o INDEXED BY tasks_next_first\n"
+    // The index is in (sort, created_at, id) order within a project: the LIMIT 1 reads the
+    // first candidate, whose row then gives its id, sort and created_at.
+    return "WITH next_first AS MATERIALIZED (SELECT c.project_id, c.marked, f.id, f.sort, "
+           "f.created_at\nFROM (SELECT d.project_id,\nEXISTS (SELECT 1 " +
+           candidates + " AND o.later = 0) AS marked,\n(SELECT o.rowid " + candidates +
+           "\nORDER BY o.sort, o.created_at, o.id LIMIT 1) AS first_rowid\n"
+           "FROM (SELECT DISTINCT o.project_id FROM tasks o INDEXED BY tasks_next_first\n"
            "WHERE o.project_id IS NOT NULL AND o.deleted = 0 AND o.status = 'open' AND o.due IS "
-           "NULL) d)\n";
+           "NULL) d) c\nLEFT JOIN tasks f ON f.rowid = c.first_rowid)\n";
   }();
   return text;
 }

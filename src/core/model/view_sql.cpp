@@ -93,8 +93,11 @@ std::string view_condition(ViewKind kind, ReminderSwitches switches, bool text_i
                   " OR COALESCE(t.my_day = ?1, 0) OR COALESCE(t.due <= ?1, 0))"});
     }
     case ViewKind::Next:
-      return cat({kOpenTask, " AND ", kNextLists, " AND t.due IS NULL AND ", kStarted, " AND ",
-                  kActiveProject, " AND NOT ", kTodayMatch, " AND ", up});
+      // The IN term repeats what kNextLists implies, so that the read walks only the next and
+      // inbox parts of the index of open tasks.
+      return cat({kOpenTask, " AND t.list IN ('next', 'inbox') AND ", kNextLists,
+                  " AND t.due IS NULL AND ", kStarted, " AND ", kActiveProject, " AND NOT ",
+                  kTodayMatch, " AND ", up});
     case ViewKind::Waiting:
       return cat({kOpenTask, " AND t.list = 'waiting' AND ", kStarted});
     case ViewKind::Scheduled: {

@@ -162,16 +162,24 @@ SqlType Statement::column_type(int col) const {
   }
 }
 
+namespace {
+
+// A TEXT column's bytes, read straight into the string (lists read thousands of them).
+std::string column_text(sqlite3_stmt* stmt, int col) {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+  return std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, col)));
+}
+
+}  // namespace
+
 SqlValue Statement::column_value(int col) const {
   switch (column_type(col)) {
     case SqlType::Integer:
       return sqlite3_column_int64(stmt_, col);
     case SqlType::Real:
       return sqlite3_column_double(stmt_, col);
-    case SqlType::Text: {
-      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
-      return std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)));
-    }
+    case SqlType::Text:
+      return column_text(stmt_, col);
     case SqlType::Blob: {
       const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(stmt_, col));
       const auto n = static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col));
@@ -230,7 +238,7 @@ Result<double> SqlColumn<double>::read(const Statement& s, int col) {
 
 Result<std::string> SqlColumn<std::string>::read(const Statement& s, int col) {
   if (s.column_type(col) != SqlType::Text) return fail(s.column_type_error(col));
-  return std::get<std::string>(s.column_value(col));
+  return column_text(s.handle(), col);
 }
 
 Result<SqlBlob> SqlColumn<SqlBlob>::read(const Statement& s, int col) {

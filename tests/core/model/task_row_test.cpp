@@ -187,6 +187,59 @@ TEST_F(TaskRowTest, ContextsStepsNotesAndRule) {
   EXPECT_EQ(bare.steps_total, 0);
 }
 
+// A task row counts its steps and done steps in one subquery; every stored `done` and
+// `deleted` must count as in a count(*) of its own.
+TEST_F(TaskRowTest, StepCountsOfOddStoredValues) {
+  struct Case {
+    const char* task;
+    std::vector<std::pair<const char*, const char*>> steps;  // done, deleted (SQL literals)
+  };
+  const std::vector<Case> cases = {
+      {"none", {}},
+      {"plain", {{"1", "0"}, {"0", "0"}, {"1", "1"}}},
+      {"odd done", {{"'1'", "0"}, {"1.0", "0"}, {"2", "0"}, {"'yes'", "0"}, {"x'01'", "0"}}},
+      {"odd deleted", {{"1", "'0'"}, {"1", "0.0"}, {"1", "'no'"}, {"0", "x'00'"}, {"1", "-1"}}},
+  };
+  int n_step = 0;
+  for (const auto& c : cases) {
+    task(c.task, {});
+    for (const auto& [done, deleted] : c.steps)
+      exec("INSERT INTO steps (id, task_id, done, deleted) VALUES ('s" + std::to_string(n_step++) +
+           "', (SELECT id FROM tasks WHERE title = '" + c.task + "'), " + done + ", " + deleted +
+           ")");
+  }
+  task("many", {});
+  for (int i = 0; i < 700; ++i)
+    exec("INSERT INTO steps (id, task_id, done, deleted) VALUES ('m" + std::to_string(i) +
+         "', (SELECT id FROM tasks WHERE title = 'many'), " + std::to_string(i % 3 == 0) + ", " +
+         std::to_string(i % 7 == 0) + ")");
+
+  auto stmt = db().conn.prepare(apply_effective_list(task_row_select() + " ORDER BY t.title"));
+  ASSERT_TRUE(stmt);
+  const auto rows = collect_task_rows(*stmt, {});
+  ASSERT_TRUE(rows) << rows.error().full();
+  ASSERT_EQ(rows->size(), cases.size() + 1);
+  for (const auto& r : *rows) {
+    SCOPED_TRACE(r.title);
+    auto count = [&](const char* done) {
+      return db()
+          .conn
+          .query_value<std::int64_t>(std::string("SELECT count(*) FROM steps WHERE task_id = ?1 "
+                                                 "AND deleted = 0") +
+                                         done,
+                                     {r.id})
+          .value_or(-1);
+    };
+    EXPECT_EQ(r.steps_total, count(""));
+    EXPECT_EQ(r.steps_done, count(" AND done = 1"));
+  }
+  // many, none, odd deleted, odd done, plain.
+  std::vector<std::pair<std::int64_t, std::int64_t>> counts;
+  for (const auto& r : *rows) counts.emplace_back(r.steps_total, r.steps_done);
+  EXPECT_EQ(counts, (std::vector<std::pair<std::int64_t, std::int64_t>>{
+                        {600, 200}, {0, 0}, {2, 2}, {5, 2}, {2, 1}}));
+}
+
 TEST_F(TaskRowTest, FlagsReadLenientlyOtherColumnsStrictly) {
   task("T", {{"important", s("yes")}, {"urgent", 1.5}, {"later", n(7)}});
   auto r = must("T");
