@@ -24,10 +24,13 @@ brindo::Result<std::string> default_database_path() {
   return BRINDO_TRY(brindo::settings_database_path()).string();
 }
 
-// Opens the store and switches it to the server's own device id, so that the assistant's
-// changes and undo history stay apart from the window's.
+// Opens the store, maps its file, and switches it to the server's own device id, so that the
+// assistant's changes and undo history stay apart from the window's.
 brindo::Result<brindo::McpDatabase> open_database(const std::string& path) {
   auto store = std::make_shared<brindo::Store>(BRINDO_TRY(brindo::open_store(path)));
+  // A server started for one request reads each page once: mapped, the file's pages are read
+  // in place instead of copied into freshly allocated cache memory, one system call each.
+  BRINDO_TRY(store->conn.execute_batch("PRAGMA mmap_size = 1073741824"));
   BRINDO_TRY(brindo::meta_init(*store, brindo::meta_key::kMcpDeviceId));
   return brindo::McpDatabase{store.get(), store};
 }
