@@ -60,6 +60,13 @@ void row(const std::string& what, double fast, double plain, double target) {
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
+  // Anything but a path first (such as --help) would otherwise become a database file's name.
+  if (argc >= 2 && argv[1][0] == '-') {
+    std::fprintf(stderr,
+                 "usage: brindo_bench_reads [database path [--build-only] [--analyze] "
+                 "[--cache-mb N] [--mmap-mb N] [--without INDEX]...]\n");
+    return 2;
+  }
   const bool temporary = argc < 2;
   const fs::path path =
       temporary ? fs::temp_directory_path() / "brindo-bench-reads.db" : fs::path(argv[1]);
