@@ -72,12 +72,22 @@ Status probe_typed_code(const CommandContext& ctx, const SyncSettings& link) {
   return {};
 }
 
+// A server that is not this computer must be reached over https: refused here, before the
+// probe and before anything is stored, rather than by every sync run afterwards.
+Status check_server_address(std::string_view url) {
+  if (auto refusal = insecure_server_error(url)) return fail(std::move(*refusal));
+  return {};
+}
+
 Result<Json> sync_enable(Shell& shell, const CommandContext& ctx) {
   SyncState* sync = BRINDO_TRY(sync_state_for(shell, ctx));
   const std::optional<std::string> code = typed_code(BRINDO_TRY(ctx.args().optional_text("code")));
   if (code) {
     const SyncSettings link = BRINDO_TRY(parse_sync_link(*code));
+    BRINDO_TRY(check_server_address(link.url));
     BRINDO_TRY(probe_typed_code(ctx, link));
+  } else {
+    BRINDO_TRY(check_server_address(default_sync_url()));
   }
   std::string in_use = BRINDO_TRY(
       ctx.with_store_at(store_line::kSyncEnableStore, [&code](Store& store) -> Result<std::string> {

@@ -11,7 +11,10 @@ constexpr const char* kNotWhole = "That is not a whole invite link. Copy all of 
 
 }  // namespace
 
-std::string_view invite_page_url() { return BRINDO_INVITE_PAGE_URL; }
+std::string_view invite_page_url() {
+  static const std::string page = std::string(BRINDO_INVITE_HOST) + "/brindo/join.html";
+  return page;
+}
 
 std::string make_invite_link(std::string_view token, const SyncKey& key) {
   return std::string(invite_page_url()) + "#" + std::string(token) + "." +

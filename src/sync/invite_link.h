@@ -1,6 +1,7 @@
 #pragma once
 // Invite links: the invite page address, "#", the server's token, ".", and the invite key in
-// compact sync-code form. Only the part after the last "#" matters to this program.
+// compact sync-code form. Only the part after the last "#" matters to this program, so links
+// made for another page (the older ".../join#...") read the same.
 
 #include <memory>
 #include <string>
@@ -25,7 +26,8 @@ struct PeekedInvite {
   bool expired = false;
 };
 
-// The page on which invite links open (set at build time).
+// The page on which invite links open: "/brindo/join.html" on the maker's web host (set at
+// build time).
 std::string_view invite_page_url();
 
 // invite_page_url() + "#" + token + "." + the compact text of `key`.

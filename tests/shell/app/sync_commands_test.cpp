@@ -85,6 +85,26 @@ TEST_F(SyncCommands, AServerThatCannotBeAskedStillTurnsSyncOn) {
   EXPECT_EQ(meta("sync_check"), "1");  // the next run probes the code before it sends
 }
 
+TEST_F(SyncCommands, APlainHttpServerElsewhereIsRefusedAndNothingIsStored) {
+  start();
+  for (const char* url :
+       {"http://sync.example.com", "HTTP://10.0.0.5:8787/", "http://127.0.0.1.example"}) {
+    auto code =
+        call("sync_enable", {{"code", std::string("brindo://sync?url=") + url + "&code=" +
+                                          "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"}});
+    ASSERT_FALSE(code) << url;
+    EXPECT_EQ(code.error().message(),
+              "The sync server address must begin with https:// (plain http:// is only allowed "
+              "for a server on this computer)")
+        << url;
+  }
+  EXPECT_FALSE(meta("sync_code"));
+  EXPECT_FALSE(meta("sync_url"));
+  auto info = call("sync_info");
+  ASSERT_TRUE(info);
+  EXPECT_EQ((*info)["enabled"], false);
+}
+
 TEST_F(SyncCommands, ShareRefusalsComeBeforeAnySyncRun) {
   start();
   with_store([](Store& store) {

@@ -17,11 +17,13 @@ constexpr const char* kCompact = "AAAQEAYEAUDAOCAJBIFQYDIOB4IBCEQTCQKRMFYYDENBWH
 
 TEST(InviteLink, MakesAndReadsLinks) {
   const std::string link = make_invite_link("tok12345", counting_key());
-  EXPECT_EQ(link, "https://brindo.invalid/join#tok12345." + std::string(kCompact));
+  EXPECT_EQ(link, "https://brindo.invalid/brindo/join.html#tok12345." + std::string(kCompact));
   struct Case {
     std::string text, token;
   } cases[] = {
       {link, "tok12345"},
+      // links made before the page moved
+      {"https://brindo.invalid/join#tok12345." + std::string(kCompact), "tok12345"},
       {"  tok12345." + std::string(kCompact) + "\n", "tok12345"},
       {"https://x/#a#b.c#tok.en.12345678." + std::string(kCompact), "tok.en.12345678"},
       {"#" + std::string(64, 't') +
