@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "app/desktop_module.h"
+#include "core/base/file_mode_mask.h"
 #include "desktop/desktop_platform.h"
 #include "page/web_assets.h"
 #include "shell/backups.h"
@@ -30,6 +31,8 @@ extern "C" __attribute__((visibility("default"))) void brindo_desktop_main(
     const brindo::DesktopModuleRequest& request) {
   using namespace brindo;
   if (request.version != kDesktopModuleVersion) return;
+  // Everything the program and its web view processes create is the user's alone.
+  make_new_files_owner_only();
   ShellEnvironment env = ShellEnvironment::from_process(request.argc, request.argv);
   // The web view keeps the page's own storage in the data folder; when that cannot be found,
   // setup stops the program with the reason before any page is shown.
@@ -41,6 +44,7 @@ extern "C" __attribute__((visibility("default"))) void brindo_desktop_main(
   ServerSync sync;
   Shell shell(ShellParts{*platform, SystemShellClock::instance(), backups, sync}, std::move(env));
   const int status = shell.run();
+  shell.close_store();
   if (auto restarted = shell.restarter().replace_if_asked(); !restarted) {
     std::fprintf(stderr, "update: %s\n", restarted.error().full().c_str());
   }

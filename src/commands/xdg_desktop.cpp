@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "core/base/file_mode_mask.h"
+
 extern char** environ;
 
 namespace brindo {
@@ -32,7 +34,11 @@ Status XdgDesktop::open(std::string_view target) {
   pid_t pid = 0;
   {
     std::lock_guard hold(children_->lock);
-    const int error = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+    // The opener may start the user's browser or viewer: it gets the user's own file mode
+    // mask, not the owner-only one of this program.
+    const int error = with_file_mode_mask(original_file_mode_mask(), [&] {
+      return posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+    });
     if (error != 0) return fail(std::strerror(error));
     ++children_->running;
   }

@@ -51,6 +51,17 @@ Image draw_app_icon(int size) {
   return image;
 }
 
+Result<std::filesystem::path> install_app_icon(std::string_view app_id) {
+  constexpr int kSize = 64;
+  const std::filesystem::path icon = std::filesystem::path(g_get_user_data_dir()) / "icons" /
+                                     "hicolor" / "64x64" / "apps" / (std::string(app_id) + ".png");
+  std::error_code ec;
+  std::filesystem::create_directories(icon.parent_path(), ec);
+  if (ec) return fail("creating " + icon.parent_path().string() + ": " + ec.message());
+  BRINDO_TRY(write_png(draw_app_icon(kSize), icon));
+  return icon;
+}
+
 GdkPixbuf* pixbuf_from_image(const Image& image) {
   const std::size_t expected = std::size_t(image.width) * image.height * 4;
   if (image.width == 0 || image.height == 0 || image.rgba.size() != expected) return nullptr;

@@ -61,11 +61,17 @@ std::string desktop_exec_argument(std::string_view argument) {
 }
 
 std::string desktop_entry_text(const DesktopEntry& entry) {
-  std::string exec;
-  for (const std::string& argument : entry.exec) {
-    if (!exec.empty()) exec += ' ';
-    exec += desktop_exec_argument(argument);
-  }
+  auto exec_line = [&](const std::vector<std::string>& extra) {
+    std::string exec;
+    for (const auto* list : {&entry.exec, &extra}) {
+      for (const std::string& argument : *list) {
+        if (!exec.empty()) exec += ' ';
+        exec += desktop_exec_argument(argument);
+      }
+    }
+    return exec;
+  };
+  std::string exec = exec_line({});
   if (!entry.exec_field_code.empty()) exec += " " + entry.exec_field_code;
   std::string text = "[Desktop Entry]\nType=Application\nVersion=1.5\nName=" + entry.name +
                      "\nComment=Personal task manager\nExec=" + exec + "\n";
@@ -77,14 +83,24 @@ std::string desktop_entry_text(const DesktopEntry& entry) {
     text += "\n";
   }
   if (entry.autostart) text += "X-GNOME-Autostart-enabled=true\n";
+  if (!entry.actions.empty()) {
+    text += "Actions=";
+    for (const LauncherAction& action : entry.actions) text += action.id + ";";
+    text += "\n";
+  }
+  for (const LauncherAction& action : entry.actions) {
+    text += "\n[Desktop Action " + action.id + "]\nName=" + action.name +
+            "\nExec=" + exec_line(action.args) + "\n";
+  }
   return text;
 }
 
 Status write_autostart_entry(std::string_view app_id, const std::filesystem::path& exe,
-                             const std::vector<std::string>& args) {
+                             const std::vector<std::string>& args, const std::string& icon) {
   DesktopEntry entry;
   entry.name = "Brindo";
   entry.exec = {exe.string()};
+  entry.icon = icon;
   entry.autostart = true;
   entry.exec.insert(entry.exec.end(), args.begin(), args.end());
   const std::filesystem::path file = std::filesystem::path(g_get_user_config_dir()) / "autostart" /
@@ -93,7 +109,8 @@ Status write_autostart_entry(std::string_view app_id, const std::filesystem::pat
 }
 
 Status register_scheme_handler(std::string_view app_id, const std::filesystem::path& exe,
-                               std::string_view scheme, const std::string& icon) {
+                               std::string_view scheme, const std::string& icon,
+                               const std::vector<LauncherAction>& actions) {
   const std::string mime = "x-scheme-handler/" + std::string(scheme);
   const std::string name = std::string(app_id) + ".desktop";
   DesktopEntry entry;
@@ -102,6 +119,7 @@ Status register_scheme_handler(std::string_view app_id, const std::filesystem::p
   entry.exec_field_code = "%u";
   entry.icon = icon;
   entry.mime_types = {mime};
+  entry.actions = actions;
   const std::filesystem::path file =
       std::filesystem::path(g_get_user_data_dir()) / "applications" / name;
   BRINDO_TRY(write_text(file, desktop_entry_text(entry)));

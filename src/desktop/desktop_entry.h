@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/base/error.h"
+#include "shell/platform.h"
 
 namespace brindo {
 
@@ -24,21 +25,26 @@ struct DesktopEntry {
   std::string icon;                     // an icon name or an absolute path, or empty
   std::vector<std::string> mime_types;  // "x-scheme-handler/brindo"
   bool autostart = false;               // written for the autostart folder
+  // Desktop actions (the launcher's right-click menu): each starts the program of `exec` with
+  // the action's arguments.
+  std::vector<LauncherAction> actions;
 };
 
 // The entry's text.
 std::string desktop_entry_text(const DesktopEntry& entry);
 
-// Writes the start-at-login entry: the program `exe` with `args`.
+// Writes the start-at-login entry: the program `exe` with `args`. `icon` may be empty.
 [[nodiscard]] Status write_autostart_entry(std::string_view app_id,
                                            const std::filesystem::path& exe,
-                                           const std::vector<std::string>& args);
+                                           const std::vector<std::string>& args,
+                                           const std::string& icon);
 
-// Writes the launcher entry claiming `scheme` and makes it the scheme's default handler.
-// `icon` may be empty.
+// Writes the launcher entry claiming `scheme`, with `actions`, and makes it the scheme's
+// default handler. `icon` may be empty.
 [[nodiscard]] Status register_scheme_handler(std::string_view app_id,
                                              const std::filesystem::path& exe,
-                                             std::string_view scheme, const std::string& icon);
+                                             std::string_view scheme, const std::string& icon,
+                                             const std::vector<LauncherAction>& actions);
 
 // The running program's path.
 [[nodiscard]] Result<std::filesystem::path> own_executable();

@@ -15,7 +15,8 @@ std::unique_ptr<Platform> make_desktop_platform(
       {.assets = assets,
        .web_data = data_folder ? *data_folder / "webview" : cache / "webview-data",
        .web_cache = cache / "webview",
-       .runtime_folder = cache / "runtime"});
+       .runtime_folder = cache / "runtime",
+       .owner_only = {cache}});
 }
 
 }  // namespace brindo

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "desktop/gnome_shortcut.h"
+
 namespace brindo {
 namespace {
 
@@ -39,22 +41,22 @@ struct ResponseData {
 
 }  // namespace
 
-std::string accelerator_text(const Shortcut& shortcut) {
+std::string shortcut_text(const Shortcut& shortcut, const std::array<const char*, 4>& modifiers,
+                          std::string_view key) {
   std::string text;
-  if (shortcut.ctrl) text += "<Ctrl>";
-  if (shortcut.alt) text += "<Alt>";
-  if (shortcut.shift) text += "<Shift>";
-  if (shortcut.super) text += "<Super>";
-  return text + shortcut.key;
+  const bool held[] = {shortcut.ctrl, shortcut.alt, shortcut.shift, shortcut.super};
+  for (std::size_t i = 0; i < modifiers.size(); ++i) {
+    if (held[i]) text += modifiers[i];
+  }
+  return text.append(key);
+}
+
+std::string accelerator_text(const Shortcut& shortcut) {
+  return shortcut_text(shortcut, {"<Ctrl>", "<Alt>", "<Shift>", "<Super>"}, shortcut.key);
 }
 
 std::string portal_trigger_text(const Shortcut& shortcut) {
-  std::string text;
-  if (shortcut.ctrl) text += "CTRL+";
-  if (shortcut.alt) text += "ALT+";
-  if (shortcut.shift) text += "SHIFT+";
-  if (shortcut.super) text += "LOGO+";
-  return text + shortcut.key;
+  return shortcut_text(shortcut, {"CTRL+", "ALT+", "SHIFT+", "LOGO+"}, shortcut.key);
 }
 
 GlobalShortcuts::~GlobalShortcuts() {
@@ -67,14 +69,20 @@ GlobalShortcuts::~GlobalShortcuts() {
   }
 }
 
-Status GlobalShortcuts::add(const Shortcut& shortcut) {
+Status GlobalShortcuts::add(const Shortcut& shortcut, const std::string& name,
+                            const std::string& command_line) {
   if (bus_ == nullptr) bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   if (bus_ != nullptr && portal_offers_shortcuts(bus_)) return add_through_portal(shortcut);
 
   GdkDisplay* display = gdk_display_get_default();
   // Checked by type name: the X11 header's macros clash with this code's names.
   if (display == nullptr || g_strcmp0(G_OBJECT_TYPE_NAME(display), "GdkX11Display") != 0) {
-    return fail("this desktop offers no global shortcuts (no portal, not an X11 session)");
+    auto bound = bind_gnome_shortcut(shortcut, name, command_line);
+    if (!bound && bound.error().kind() == ErrorKind::kNotFound) {
+      return fail(
+          "this desktop offers no global shortcuts (no portal, not an X11 session, not GNOME)");
+    }
+    return bound;
   }
   if (!keybinder_ready_) {
     keybinder_init();

@@ -2,19 +2,27 @@
 // The global shortcut. Where the session's xdg-desktop-portal offers the GlobalShortcuts
 // interface (Wayland desktops), the shortcut is bound through a portal session; otherwise it is
 // grabbed on the X11 display with keybinder. Presses (and, through the portal, releases) reach
-// `on_shortcut` on the main thread. Main thread only.
+// `on_shortcut` on the main thread. A Wayland session without the portal's interface (GNOME
+// as Debian sets it up) gets a custom shortcut among GNOME's own that runs a command
+// (gnome_shortcut.h); its presses arrive as that command's start. Main thread only.
 
 #include <gio/gio.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "core/base/error.h"
 #include "shell/platform.h"
 
 namespace brindo {
 
+// The shortcut as its modifier words (for Ctrl, Alt, Shift and Super, in this order, each
+// written when held) followed by `key`.
+std::string shortcut_text(const Shortcut& shortcut, const std::array<const char*, 4>& modifiers,
+                          std::string_view key);
 // "<Ctrl><Alt>space": keybinder's and GTK's accelerator form.
 std::string accelerator_text(const Shortcut& shortcut);
 // "CTRL+ALT+space": the portal's preferred-trigger form.
@@ -28,9 +36,12 @@ class GlobalShortcuts {
   GlobalShortcuts(const GlobalShortcuts&) = delete;
   GlobalShortcuts& operator=(const GlobalShortcuts&) = delete;
 
-  // Fails when the desktop offers neither way, or another program holds the combination
-  // (keybinder). The portal answers later: a refusal from it is one line on standard error.
-  [[nodiscard]] Status add(const Shortcut& shortcut);
+  // `name` and `command_line` (shell-quoted) make the desktop's own shortcut where it runs
+  // commands. Fails when the desktop offers none of the ways, or another program or shortcut
+  // holds the combination. The portal answers later: a refusal from it is one line on standard
+  // error.
+  [[nodiscard]] Status add(const Shortcut& shortcut, const std::string& name,
+                           const std::string& command_line);
 
   // Internal callbacks.
   void portal_response(const std::string& step, guint32 response, GVariant* results);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "core/settings/owner_only.h"
 #include "desktop/app_icon.h"
 #include "desktop/desktop_entry.h"
 #include "desktop/global_shortcut.h"
@@ -14,6 +15,7 @@
 #include "desktop/page_scheme.h"
 #include "desktop/page_view.h"
 #include "desktop/tray.h"
+#include "desktop/tray_host.h"
 #include "page/page_calls.h"
 #include "shell/shell_open.h"
 
@@ -40,6 +42,7 @@ class GtkPlatform final : public Platform, public PageShell {
 
   ~GtkPlatform() override {
     shortcuts_.reset();
+    tray_host_.reset();
     tray_.reset();
     notes_.reset();
     for (auto& window : windows_) g_signal_handlers_disconnect_by_data(window->window, this);
@@ -166,6 +169,15 @@ class GtkPlatform final : public Platform, public PageShell {
     });
   }
 
+  bool tray_host_present() override {
+    bool present = false;
+    (void)main_.call([&]() -> Status {
+      present = tray_host_ != nullptr && tray_host_->present();
+      return {};
+    });
+    return present;
+  }
+
   std::optional<Image> default_window_icon() override { return draw_app_icon(kIconSize); }
 
   Status set_badge(std::string_view label, const std::optional<Image>&,
@@ -194,7 +206,18 @@ class GtkPlatform final : public Platform, public PageShell {
   }
 
   // --- Shortcut and notifications ---------------------------------------------------------
-  Status register_shortcut(const Shortcut& shortcut) override {
+  Status register_shortcut(const Shortcut& shortcut, const LauncherAction& command) override {
+    // The command line a desktop runs for its own shortcuts.
+    std::string command_line;
+    if (auto exe = own_executable()) {
+      std::vector<std::string> words{exe->string()};
+      words.insert(words.end(), command.args.begin(), command.args.end());
+      for (const std::string& word : words) {
+        char* quoted = g_shell_quote(word.c_str());
+        command_line += (command_line.empty() ? "" : " ") + std::string(quoted);
+        g_free(quoted);
+      }
+    }
     return main_.call([&]() -> Status {
       if (shortcuts_ == nullptr) {
         shortcuts_ = std::make_unique<GlobalShortcuts>(
@@ -204,7 +227,7 @@ class GtkPlatform final : public Platform, public PageShell {
               event_time_ = 0;
             });
       }
-      return shortcuts_->add(shortcut);
+      return shortcuts_->add(shortcut, command.name, command_line);
     });
   }
 
@@ -225,17 +248,13 @@ class GtkPlatform final : public Platform, public PageShell {
   // --- Desktop integration ----------------------------------------------------------------
   Status enable_start_at_login(const std::vector<std::string>& args) override {
     const auto exe = BRINDO_TRY(own_executable());
-    return write_autostart_entry(options_.app_id, exe, args);
+    return write_autostart_entry(options_.app_id, exe, args, entry_icon());
   }
 
-  Status register_url_scheme(std::string_view scheme) override {
+  Status register_url_scheme(std::string_view scheme,
+                             const std::vector<LauncherAction>& actions) override {
     const auto exe = BRINDO_TRY(own_executable());
-    const std::filesystem::path icon = std::filesystem::path(g_get_user_data_dir()) / "icons" /
-                                       "hicolor" / "64x64" / "apps" / (options_.app_id + ".png");
-    std::error_code ec;
-    std::filesystem::create_directories(icon.parent_path(), ec);
-    const bool have_icon = !ec && write_png(draw_app_icon(kIconSize), icon).has_value();
-    return register_scheme_handler(options_.app_id, exe, scheme, have_icon ? icon.string() : "");
+    return register_scheme_handler(options_.app_id, exe, scheme, entry_icon(), actions);
   }
 
   void open_external(std::string_view target) override { shell_open(target); }
@@ -279,6 +298,12 @@ class GtkPlatform final : public Platform, public PageShell {
   }
 
  private:
+  // The icon file the desktop entries name; none when it cannot be written.
+  std::string entry_icon() const {
+    auto icon = install_app_icon(options_.app_id);
+    return icon ? icon->string() : "";
+  }
+
   static gint on_command_line(GApplication* app, GApplicationCommandLine* line, gpointer data) {
     auto* self = static_cast<GtkPlatform*>(data);
     if (g_application_command_line_get_is_remote(line) || self->primary_) {
@@ -298,12 +323,19 @@ class GtkPlatform final : public Platform, public PageShell {
 
   void start_primary() {
     main_.set_running(true);
+    for (const auto& folder : config_.owner_only) {
+      if (auto tightened = make_tree_owner_only(folder); !tightened) {
+        std::fprintf(stderr, "web view storage: %s\n", tightened.error().full().c_str());
+      }
+    }
     GdkPixbuf* icon = pixbuf_from_image(draw_app_icon(kIconSize));
     gtk_window_set_default_icon(icon);
     g_object_unref(icon);
     context_ = make_web_context(config_.web_data, config_.web_cache);
     register_page_scheme(context_, &config_.assets);
     notes_ = std::make_unique<NotificationCenter>("Brindo", options_.app_id);
+    tray_host_ =
+        std::make_unique<TrayHostWatch>(g_application_get_dbus_connection(G_APPLICATION(app_)));
     if (auto made = make_window(options_.main_window); !made) {
       std::fprintf(stderr, "main window: %s\n", made.error().full().c_str());
     }
@@ -414,6 +446,7 @@ class GtkPlatform final : public Platform, public PageShell {
   WebKitWebContext* context_ = nullptr;
   std::vector<std::unique_ptr<Window>> windows_;
   std::unique_ptr<Tray> tray_;
+  std::unique_ptr<TrayHostWatch> tray_host_;
   std::unique_ptr<NotificationCenter> notes_;
   std::unique_ptr<GlobalShortcuts> shortcuts_;
   bool primary_ = false;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "page/embedded_asset.h"
 #include "shell/platform.h"
@@ -18,7 +19,10 @@ struct GtkPlatformConfig {
   std::filesystem::path web_data;        // the web view's storage (local storage and the like)
   std::filesystem::path web_cache;       // the web view's caches
   std::filesystem::path runtime_folder;  // scratch files (tray icons)
-  bool developer_tools = false;          // the web view's inspector (development builds)
+  // Folders of the program's own made owner-only when the one instance starts (the web view's
+  // caches: its storage lies in the data folder, which the shell looks after).
+  std::vector<std::filesystem::path> owner_only;
+  bool developer_tools = false;  // the web view's inspector (development builds)
 };
 
 std::unique_ptr<Platform> make_gtk_platform(GtkPlatformConfig config);

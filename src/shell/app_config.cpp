@@ -1,6 +1,19 @@
 #include "shell/app_config.h"
 
+#include <algorithm>
+
 namespace brindo {
+
+bool has_switch(const std::vector<std::string>& args, std::string_view name) {
+  return args.size() > 1 && std::find(args.begin() + 1, args.end(), name) != args.end();
+}
+
+std::vector<TrayMenuItem> tray_menu() { return {{"open", "Open Brindo"}, {"quit", "Quit Brindo"}}; }
+
+std::vector<LauncherAction> launcher_actions() {
+  return {{"capture", "Quick capture", {std::string(kCaptureSwitch)}},
+          {"quit", "Quit Brindo", {std::string(kQuitSwitch)}}};
+}
 
 WindowSpec main_window_spec() {
   WindowSpec spec;
@@ -27,6 +40,10 @@ WindowSpec capture_window_spec() {
   spec.skip_taskbar = true;
   spec.visible = false;
   return spec;
+}
+
+LauncherAction capture_shortcut_command() {
+  return {"capture", "Brindo quick capture", {std::string(kCaptureSwitch)}};
 }
 
 Shortcut capture_shortcut() {

@@ -7,11 +7,15 @@ namespace brindo {
 
 Status setup_capture(Shell& shell) {
   BRINDO_TRY(shell.platform().create_window(capture_window_spec()));
-  return shell.platform().register_shortcut(capture_shortcut());
+  return shell.platform().register_shortcut(capture_shortcut(), capture_shortcut_command());
 }
 
 void on_capture_shortcut(Shell& shell, const Shortcut& shortcut, bool pressed) {
   if (!pressed || shortcut != capture_shortcut()) return;
+  show_capture_window(shell);
+}
+
+void show_capture_window(Shell& shell) {
   Platform& platform = shell.platform();
   if (!platform.has_window(window_label::kCapture)) return;
   (void)platform.center_window(window_label::kCapture);

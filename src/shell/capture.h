@@ -15,8 +15,12 @@ class Shell;
 // instance another program holds the combination); the window stays then, unreachable.
 [[nodiscard]] Status setup_capture(Shell& shell);
 
-// The shortcut handler: on a press of Ctrl+Alt+Space shows the capture window and sends its
-// page "capture-open". Releases and other combinations do nothing.
+// The shortcut handler: on a press of Ctrl+Alt+Space shows the capture window. Releases and
+// other combinations do nothing.
 void on_capture_shortcut(Shell& shell, const Shortcut& shortcut, bool pressed);
+
+// Brings up the capture window centred, on top and focused, and sends its page "capture-open"
+// (the shortcut, and "--capture" from a second start or the program's own start).
+void show_capture_window(Shell& shell);
 
 }  // namespace brindo

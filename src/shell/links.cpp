@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "core/model/task_detail.h"
+#include "shell/app_config.h"
+#include "shell/capture.h"
 #include "shell/reminder_toasts.h"
 #include "shell/shell.h"
 #include "shell/store_use.h"
@@ -108,13 +110,17 @@ void on_second_instance(Shell& shell, const std::vector<std::string>& args) {
   for (const auto& arg : args) {
     if (handle_link(shell, arg, false)) return;
   }
+  // The launcher's actions, and desktops that run a command for the capture shortcut.
+  if (has_switch(args, kQuitSwitch)) return shell.platform().quit(0);
+  if (has_switch(args, kCaptureSwitch)) return show_capture_window(shell);
   show_main_window(shell);
 }
 
 void register_url_protocol(Shell& shell) {
   if (!shell.env().program) return;
   std::string scheme = link_scheme(shell.env().program);
-  if (auto registered = shell.platform().register_url_scheme(scheme); !registered) {
+  if (auto registered = shell.platform().register_url_scheme(scheme, launcher_actions());
+      !registered) {
     std::fprintf(stderr, "register %s://: %s\n", scheme.c_str(), registered.error().full().c_str());
   }
 }

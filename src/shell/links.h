@@ -58,8 +58,9 @@ class RecentLinks {
 // arguments during setup (a task link then keeps its id for the page instead of opening it).
 bool handle_link(Shell& shell, std::string_view text, bool at_start);
 
-// A second start: the first of its arguments that is a link is carried out; when none is, the
-// main window comes up.
+// A second start: the first of its arguments that is a link is carried out; when none is,
+// "--quit" ends the program, else "--capture" brings up the capture window, else the main
+// window comes up.
 void on_second_instance(Shell& shell, const std::vector<std::string>& args);
 
 // Makes the desktop hand links of this build's scheme to this program. Without a known program

@@ -78,6 +78,15 @@ struct TraySpec {
   bool menu_on_left_click = false;
 };
 
+// An entry of the menu the desktop offers on the program's launcher (the right click on its icon
+// in a dock or among the applications): it starts the program with `args` after its path, which
+// a running instance receives as a second start.
+struct LauncherAction {
+  std::string id;    // "capture"
+  std::string name;  // the shown label
+  std::vector<std::string> args;
+};
+
 // A pointer event on the tray icon, as far as the desktop reports them.
 struct TrayPointer {
   enum class Button { Left, Right, Middle };
@@ -205,6 +214,9 @@ class Platform {
   virtual bool has_tray(std::string_view id) = 0;
   virtual Status set_tray_icon(std::string_view id, const Image& icon) = 0;
   virtual Status set_tray_tooltip(std::string_view id, std::string_view tooltip) = 0;
+  // Whether a tray host shows tray icons on this desktop now. Hosts come and go while the
+  // program runs (a panel restarts, an extension is switched on); the answer follows them.
+  virtual bool tray_host_present() = 0;
   // The application's own window icon, when it has one.
   virtual std::optional<Image> default_window_icon() = 0;
   // The badge of the window's launcher or taskbar entry: an overlay image with the count it
@@ -213,9 +225,12 @@ class Platform {
                            std::int64_t count) = 0;
 
   // --- Global shortcut ----------------------------------------------------------------------
-  // Registers the combination for the whole desktop; presses reach on_shortcut. Fails when the
-  // desktop offers no global shortcuts or another program holds the combination.
-  virtual Status register_shortcut(const Shortcut& shortcut) = 0;
+  // Registers the combination for the whole desktop; presses reach on_shortcut. A desktop that
+  // offers programs no global shortcuts but runs commands on its own (GNOME on Wayland) gets the
+  // combination as one of those, named `command.name`: it starts the program with
+  // `command.args`, which the running instance receives as a second start. Fails when the
+  // desktop offers neither, or when another program or shortcut holds the combination.
+  virtual Status register_shortcut(const Shortcut& shortcut, const LauncherAction& command) = 0;
 
   // --- Notifications ------------------------------------------------------------------------
   virtual Status show_notification(Notification notification) = 0;
@@ -227,7 +242,9 @@ class Platform {
   // Makes the desktop start this program at login with exactly `args` after its path.
   virtual Status enable_start_at_login(const std::vector<std::string>& args) = 0;
   // Makes links of `scheme` ("brindo") start this program with the link as its one argument.
-  virtual Status register_url_scheme(std::string_view scheme) = 0;
+  // The program's launcher entry, which claims the scheme, also offers `actions`.
+  virtual Status register_url_scheme(std::string_view scheme,
+                                     const std::vector<LauncherAction>& actions) = 0;
   // Opens a web, mail or phone link or a file with the user's default handler: the target goes
   // as one argument to the desktop's opener, never through a command interpreter. Does not
   // wait for the opener; a failure is dropped.

@@ -2,11 +2,12 @@
 
 #include <chrono>
 #include <cstdio>
-#include <system_error>
 
 #include "core/attach/attachments.h"
+#include "core/attach/file_copy.h"
 #include "core/model/startup_fixes.h"
 #include "core/settings/data_paths.h"
+#include "core/settings/owner_only.h"
 #include "core/settings/settings.h"
 #include "shell/app_config.h"
 #include "shell/background_threads.h"
@@ -19,13 +20,11 @@
 namespace brindo {
 namespace {
 
+// New folders are the user's alone, like everything the program keeps.
 Status create_database_folder(const std::filesystem::path& db) {
   auto folder = folder_part(db);
   if (!folder || folder->empty()) return {};
-  std::error_code ec;
-  std::filesystem::create_directories(*folder, ec);
-  if (ec) return fail(ec.message());
-  return {};
+  return create_private_folders(*folder);
 }
 
 // The first of the program's own arguments that is a link is carried out; the rest are not
@@ -46,6 +45,10 @@ Status setup(Shell& shell) {
 
   auto data_folder = BRINDO_TRY(shell.env().data_folder());
   shell.data_folder_ = data_folder;
+  // A data folder of an earlier version, or one copied in, may be open to other users.
+  if (auto tightened = make_tree_owner_only(data_folder); !tightened) {
+    std::fprintf(stderr, "data folder: %s\n", tightened.error().full().c_str());
+  }
   if (!test_instance) BRINDO_TRY(build_tray(shell, data_folder));
   Settings settings = read_settings(data_folder);
   std::optional<std::filesystem::path> db_override;
@@ -84,6 +87,11 @@ Status setup(Shell& shell) {
   spawn_change_listener(shell);
   if (auto capture = setup_capture(shell); !capture) {
     std::fprintf(stderr, "capture hotkey: %s\n", capture.error().full().c_str());
+  }
+  // Started for a capture (the launcher's action, a desktop's own shortcut): that window alone.
+  if (has_switch(shell.env().args, kCaptureSwitch)) {
+    if (platform.has_window(window_label::kMain)) (void)platform.hide_window(window_label::kMain);
+    show_capture_window(shell);
   }
   clock.spawn([&shell] { outside_change_watcher(shell); });
   clock.spawn([&shell, db] { reminder_check_loop(shell, db); });

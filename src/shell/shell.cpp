@@ -1,9 +1,9 @@
 #include "shell/shell.h"
 
 #include <cstdio>
-#include <fstream>
 
 #include "commands/command_table.h"
+#include "core/settings/owner_only.h"
 #include "shell/app_config.h"
 #include "shell/capture.h"
 #include "shell/mstodo_commands.h"
@@ -23,6 +23,8 @@ namespace {
 constexpr std::size_t kCommandWorkers = 4;
 // The exit status of a start that cannot go on.
 constexpr int kFailedStart = 101;
+// The store lock's holder from the program's end on.
+constexpr std::string_view kClosingHolder = "closing";
 
 }  // namespace
 
@@ -53,6 +55,20 @@ int Shell::run() {
   return platform().run(options, *this);
 }
 
+void Shell::close_store() {
+  workers_.reset();
+  if (app_ == nullptr || closed_) return;
+  closed_.emplace(app_->shared().lock(kClosingHolder));
+  if (closed_->poisoned()) return;
+  Store& store = **closed_;
+  // Closing the last connection would write the log back too; another one (the checkpoint or
+  // backup thread's, an MCP server's) may still be open.
+  if (auto written = store.conn.execute_batch("PRAGMA wal_checkpoint(TRUNCATE)"); !written) {
+    std::fprintf(stderr, "checkpoint: %s\n", written.error().full().c_str());
+  }
+  store.conn = Connection();
+}
+
 Result<std::filesystem::path> Shell::data_folder() const {
   if (data_folder_) return *data_folder_;
   return env_.data_folder();
@@ -63,15 +79,20 @@ std::optional<std::filesystem::path> Shell::reminder_logo() {
     auto folder = data_folder();
     if (!folder) return;
     auto path = *folder / kReminderLogoFile;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(kReminderLogoPng.data()), kReminderLogoPng.size());
-    out.close();
-    if (out) logo_ = path;
+    const std::string_view bytes(reinterpret_cast<const char*>(kReminderLogoPng.data()),
+                                 kReminderLogoPng.size());
+    if (write_owner_only_file(path, bytes)) logo_ = path;
   });
   return logo_;
 }
 
 void Shell::on_ready() {
+  // "--quit" with no program running: nothing to end, nothing to start.
+  if (has_switch(env_.args, kQuitSwitch)) {
+    if (platform().has_window(window_label::kMain))
+      (void)platform().hide_window(window_label::kMain);
+    return platform().quit(0);
+  }
   if (auto done = setup(*this); !done) {
     std::fprintf(stderr, "Failed to setup app: %s\n", done.error().full().c_str());
     platform().quit(kFailedStart);

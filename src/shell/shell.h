@@ -56,6 +56,12 @@ class Shell final : public PlatformHooks {
   // status. Without BRINDO_DB the platform keeps one instance.
   int run();
 
+  // The program's end, once run() gave its status: the commands queued already run to their
+  // end, then the store is closed with its write-ahead log written back into the database
+  // file. The store lock stays taken: a background thread that still wants the store waits
+  // for the process to end. Nothing runs a command after it. Main thread, once.
+  void close_store();
+
   Platform& platform() { return parts_.platform; }
   const ShellClock& clock() const { return parts_.clock; }
   Backups& backups() { return parts_.backups; }
@@ -111,6 +117,8 @@ class Shell final : public PlatformHooks {
   std::filesystem::path db_path_;
   std::filesystem::path files_dir_;
   std::unique_ptr<AppState> app_;
+  // The store lock, kept from close_store on.
+  std::optional<StoreGuard> closed_;
   std::unique_ptr<SyncState> sync_;
   TappedTask tapped_;
   RecentLinks recent_links_;

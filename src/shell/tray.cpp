@@ -1,8 +1,9 @@
 #include "shell/tray.h"
 
-#include <fstream>
 #include <system_error>
 
+#include "core/attach/file_copy.h"
+#include "core/settings/owner_only.h"
 #include "shell/app_config.h"
 #include "shell/shell.h"
 
@@ -16,21 +17,12 @@ bool marker_exists(const std::filesystem::path& path) {
   return std::filesystem::exists(path, ec);
 }
 
-// Writes `text` to `path`; false when that failed.
-bool write_marker(const std::filesystem::path& path, std::string_view text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  return static_cast<bool>(out);
-}
-
 void start_at_login_once(Shell& shell, const std::filesystem::path& data_folder) {
   auto marker = data_folder / kAutostartMarker;
   if (marker_exists(marker)) return;
-  std::error_code ec;
-  std::filesystem::create_directories(data_folder, ec);
+  (void)create_private_folders(data_folder);
   if (!shell.platform().enable_start_at_login({"--hidden"})) return;
-  write_marker(marker, kAutostartMarkerText);
+  (void)write_owner_only_file(marker, kAutostartMarkerText);
 }
 
 }  // namespace
@@ -39,13 +31,13 @@ Status build_tray(Shell& shell, const std::filesystem::path& data_folder) {
   TraySpec spec;
   spec.id = std::string(kTrayId);
   spec.tooltip = std::string(kProductName);
-  spec.menu = {{"open", "Open Brindo"}, {"quit", "Quit Brindo"}};
+  spec.menu = tray_menu();
   spec.icon = shell.platform().default_window_icon();
   BRINDO_TRY(shell.platform().create_tray(spec));
   start_at_login_once(shell, data_folder);
   const auto& args = shell.env().args;
   for (const auto& arg : args) {
-    if (arg == "--hidden") {
+    if (arg == kHiddenSwitch) {
       if (shell.platform().has_window(window_label::kMain)) {
         (void)shell.platform().hide_window(window_label::kMain);
       }
@@ -98,10 +90,10 @@ void show_tray_hint(Shell& shell) {
   if (!folder) return;
   auto marker = *folder / kTrayHintMarker;
   if (marker_exists(marker)) return;
-  write_marker(marker, "shown");
+  (void)write_owner_only_file(marker, "shown");
   Notification hint;
   hint.title = std::string(kTrayHintTitle);
-  hint.body = std::string(kTrayHintBody);
+  hint.body = std::string(shell.platform().tray_host_present() ? kTrayHintBody : kNoTrayHintBody);
   (void)shell.platform().show_notification(std::move(hint));
 }
 

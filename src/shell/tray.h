@@ -21,6 +21,11 @@ inline constexpr std::string_view kTrayHintMarker = "tray-hint-shown";
 inline constexpr std::string_view kTrayHintTitle = "Brindo is still running";
 inline constexpr std::string_view kTrayHintBody =
     "It keeps syncing and reminding you from the system tray (by the clock). Quit it from there.";
+// The hint on a desktop that shows no tray icons (GNOME as it comes): the launcher's own menu
+// holds Quit there.
+inline constexpr std::string_view kNoTrayHintBody =
+    "It keeps syncing and reminding you in the background. To quit, right-click Brindo among "
+    "your applications and choose Quit Brindo.";
 
 // The tray "main" with "Open Brindo" and "Quit Brindo"; start at login switched on once per data
 // folder; the main window hidden when an argument is exactly "--hidden". Fails when the tray
@@ -39,7 +44,8 @@ bool on_close_requested(Shell& shell, std::string_view label);
 // The main window gone: the program ends with status 0.
 void on_window_destroyed(Shell& shell, std::string_view label);
 
-// The one-time notification that the program keeps running in the tray.
+// The one-time notification that the program keeps running in the tray, or, where no tray
+// shows, in the background.
 void show_tray_hint(Shell& shell);
 
 }  // namespace brindo

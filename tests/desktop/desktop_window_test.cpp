@@ -138,10 +138,12 @@ class DesktopScenario : public PlatformHooks {
                                        .icon = platform_.default_window_icon()}));
     EXPECT_TRUE(platform_.set_tray_tooltip("main", "Brindo: 3 on Today"));
     EXPECT_TRUE(platform_.set_badge("main", std::nullopt, 3));
-    auto shortcut = platform_.register_shortcut(kCaptureKeys);
+    auto shortcut =
+        platform_.register_shortcut(kCaptureKeys, {"capture", "Quick capture", {"--capture"}});
     EXPECT_TRUE(shortcut) << shortcut.error().message();
     EXPECT_TRUE(platform_.enable_start_at_login({"--hidden"}));
-    EXPECT_TRUE(platform_.register_url_scheme(kScheme));
+    EXPECT_TRUE(platform_.register_url_scheme(
+        kScheme, {{"capture", "Quick capture", {"--capture"}}, {"quit", "Quit", {"--quit"}}}));
     // Nothing may take longer than this; a stuck step fails the test instead of hanging.
     g_timeout_add_seconds(
         200,
@@ -394,7 +396,8 @@ std::unique_ptr<Platform> test_platform(const TempDir& dir) {
   return make_gtk_platform({.assets = desktop_test_page(),
                             .web_data = dir / "web",
                             .web_cache = dir / "web-cache",
-                            .runtime_folder = dir / "run"});
+                            .runtime_folder = dir / "run",
+                            .owner_only = {}});
 }
 
 void run_scenario(bool expect_portal) {
@@ -418,6 +421,15 @@ void run_scenario(bool expect_portal) {
       read_text(data / "applications" / (std::string(kAppId) + ".desktop"));
   EXPECT_NE(launcher.find("MimeType=x-scheme-handler/brindo-test;"), std::string::npos) << launcher;
   EXPECT_NE(launcher.find(" %u\n"), std::string::npos) << launcher;
+  EXPECT_NE(launcher.find("\nActions=capture;quit;\n"), std::string::npos) << launcher;
+  EXPECT_NE(launcher.find(" --quit\n"), std::string::npos) << launcher;
+  // Both entries show the program's icon, one file the desktop can read.
+  for (const std::string& entry : {autostart, launcher}) {
+    const auto icon = entry.find("\nIcon=/");
+    ASSERT_NE(icon, std::string::npos) << entry;
+    const std::string file = entry.substr(icon + 6, entry.find('\n', icon + 1) - icon - 6);
+    EXPECT_TRUE(gdk_pixbuf_get_file_info(file.c_str(), nullptr, nullptr) != nullptr) << file;
+  }
   EXPECT_NE(read_text(config / "mimeapps.list")
                 .find("x-scheme-handler/brindo-test=" + std::string(kAppId) + ".desktop;"),
             std::string::npos);

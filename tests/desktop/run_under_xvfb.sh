@@ -12,6 +12,8 @@ scratch="$(mktemp -d /tmp/brindo-desktop-test.XXXXXX)"
 xpid=""
 cleanup() {
   if [ -n "$xpid" ]; then kill "$xpid" 2>/dev/null || true; wait "$xpid" 2>/dev/null || true; fi
+  # The web view's processes outlive the test by a moment and may still write their caches.
+  for _ in $(seq 100); do rm -rf "$scratch" 2>/dev/null && return; sleep 0.1; done
   rm -rf "$scratch"
 }
 trap cleanup EXIT

@@ -42,17 +42,20 @@ class ScriptPlatform final : public Platform {
   bool has_tray(std::string_view) override { return false; }
   Status set_tray_icon(std::string_view, const Image&) override { return {}; }
   Status set_tray_tooltip(std::string_view, std::string_view) override { return {}; }
+  bool tray_host_present() override { return false; }
   std::optional<Image> default_window_icon() override { return std::nullopt; }
   Status set_badge(std::string_view, const std::optional<Image>&, std::int64_t) override {
     return {};
   }
-  Status register_shortcut(const Shortcut&) override { return {}; }
+  Status register_shortcut(const Shortcut&, const LauncherAction&) override { return {}; }
   Status show_notification(Notification) override { return {}; }
   Status withdraw_notification(std::string_view, std::string_view) override { return {}; }
   Status enable_start_at_login(const std::vector<std::string>&) override {
     return fail("a script does not start at login");
   }
-  Status register_url_scheme(std::string_view) override { return {}; }
+  Status register_url_scheme(std::string_view, const std::vector<LauncherAction>&) override {
+    return {};
+  }
   void open_external(std::string_view target) override;
 
  private:

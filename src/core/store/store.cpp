@@ -1,10 +1,8 @@
 #include "core/store/store.h"
 
-#include <sys/stat.h>
-
 #include <iostream>
-#include <mutex>
 
+#include "core/base/file_mode_mask.h"
 #include "core/base/uuid.h"
 #include "core/store/held_changes.h"
 #include "core/store/meta_keys.h"
@@ -18,14 +16,9 @@ constexpr std::string_view kMetaGet = "SELECT value FROM meta WHERE key = ?1";
 
 // SQLite creates the -wal and -shm files with the mode of the database file, so creating that
 // file owner-only covers all three. The file mode mask is process-wide: it is changed only for
-// the moment of the open, and opens wait for one another here.
+// the moment of the open.
 Result<Connection> open_owner_only(const std::string& path) {
-  static std::mutex umask_mutex;
-  std::lock_guard lock(umask_mutex);
-  const mode_t previous = ::umask(077);
-  auto conn = Connection::open(path, kStoreOpenFlags);
-  ::umask(previous);
-  return conn;
+  return with_file_mode_mask(077, [&] { return Connection::open(path, kStoreOpenFlags); });
 }
 
 Result<std::optional<std::string>> read_meta(Connection& conn, std::string_view key) {

@@ -33,5 +33,24 @@ TEST(DesktopEntry, TheLauncherEntryClaimsTheSchemeAndTakesTheLink) {
   EXPECT_EQ(text.find("Autostart"), std::string::npos);
 }
 
+TEST(DesktopEntry, ActionsStartTheProgramWithTheirArguments) {
+  DesktopEntry entry;
+  entry.name = "Brindo";
+  entry.exec = {"/opt/my apps/brindo"};
+  entry.exec_field_code = "%u";
+  entry.icon = "/home/a/.local/share/icons/hicolor/64x64/apps/com.mirel.brindo.png";
+  entry.actions = {{"capture", "Quick capture", {"--capture"}},
+                   {"quit", "Quit Brindo", {"--quit"}}};
+  const std::string text = desktop_entry_text(entry);
+  EXPECT_EQ(text,
+            "[Desktop Entry]\nType=Application\nVersion=1.5\nName=Brindo\n"
+            "Comment=Personal task manager\nExec=\"/opt/my apps/brindo\" %u\n"
+            "Icon=/home/a/.local/share/icons/hicolor/64x64/apps/com.mirel.brindo.png\n"
+            "Terminal=false\nCategories=Office;ProjectManagement;\nActions=capture;quit;\n"
+            "\n[Desktop Action capture]\nName=Quick capture\n"
+            "Exec=\"/opt/my apps/brindo\" --capture\n"
+            "\n[Desktop Action quit]\nName=Quit Brindo\nExec=\"/opt/my apps/brindo\" --quit\n");
+}
+
 }  // namespace
 }  // namespace brindo

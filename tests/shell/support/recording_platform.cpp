@@ -130,7 +130,7 @@ Status RecordingPlatform::set_badge(std::string_view label, const std::optional<
   return {};
 }
 
-Status RecordingPlatform::register_shortcut(const Shortcut& shortcut) {
+Status RecordingPlatform::register_shortcut(const Shortcut& shortcut, const LauncherAction&) {
   std::lock_guard lock(mutex_);
   BRINDO_TRY(check("register_shortcut", "register_shortcut " + shortcut.key));
   shortcut_ = shortcut;
@@ -177,11 +177,28 @@ Status RecordingPlatform::enable_start_at_login(const std::vector<std::string>& 
   return {};
 }
 
-Status RecordingPlatform::register_url_scheme(std::string_view scheme) {
+Status RecordingPlatform::register_url_scheme(std::string_view scheme,
+                                              const std::vector<LauncherAction>& actions) {
   std::lock_guard lock(mutex_);
   BRINDO_TRY(check("register_url_scheme", "register_url_scheme " + std::string(scheme)));
   schemes_.emplace_back(scheme);
+  launcher_actions_ = actions;
   return {};
+}
+
+bool RecordingPlatform::tray_host_present() {
+  std::lock_guard lock(mutex_);
+  return tray_host_;
+}
+
+void RecordingPlatform::set_tray_host(bool present) {
+  std::lock_guard lock(mutex_);
+  tray_host_ = present;
+}
+
+std::vector<LauncherAction> RecordingPlatform::launcher_actions() const {
+  std::lock_guard lock(mutex_);
+  return launcher_actions_;
 }
 
 void RecordingPlatform::open_external(std::string_view target) {

@@ -63,16 +63,20 @@ class RecordingPlatform final : public Platform {
   std::optional<Image> default_window_icon() override;
   Status set_badge(std::string_view label, const std::optional<Image>& overlay,
                    std::int64_t count) override;
-  Status register_shortcut(const Shortcut& shortcut) override;
+  Status register_shortcut(const Shortcut& shortcut, const LauncherAction& command) override;
   Status show_notification(Notification notification) override;
   Status withdraw_notification(std::string_view tag, std::string_view group) override;
   Status enable_start_at_login(const std::vector<std::string>& args) override;
-  Status register_url_scheme(std::string_view scheme) override;
+  bool tray_host_present() override;
+  Status register_url_scheme(std::string_view scheme,
+                             const std::vector<LauncherAction>& actions) override;
   void open_external(std::string_view target) override;
 
   // --- Set-up of the simulated desktop ---
   void set_default_icon(std::optional<Image> icon);
   void set_another_instance_running(bool running);
+  // Whether a tray host shows the tray (at first it does).
+  void set_tray_host(bool present);
   // What the desktop's opener then does with each target it is handed (a test's browser); it
   // runs on the caller's thread, after the target is recorded and outside the record's lock.
   void set_opener(std::function<void(const std::string&)> opener);
@@ -112,6 +116,8 @@ class RecordingPlatform final : public Platform {
   std::vector<std::string> on_screen() const;
   std::optional<std::vector<std::string>> start_at_login() const;
   std::vector<std::string> schemes() const;
+  // The launcher entry's actions as the last scheme registration gave them.
+  std::vector<LauncherAction> launcher_actions() const;
   std::vector<std::string> opened() const;
   std::optional<int> quit_status() const;
 
@@ -136,6 +142,8 @@ class RecordingPlatform final : public Platform {
   std::vector<Notification> on_screen_;
   std::optional<std::vector<std::string>> start_at_login_;
   std::vector<std::string> schemes_;
+  std::vector<LauncherAction> launcher_actions_;
+  bool tray_host_ = true;
   std::vector<std::string> opened_;
   std::function<void(const std::string&)> opener_;
   std::optional<int> quit_status_;

@@ -1,0 +1,69 @@
+#include "core/settings/owner_only.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <system_error>
+
+#include "core/attach/durable_file.h"
+
+namespace brindo {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr mode_t kGroupAndOthers = S_IRWXG | S_IRWXO;
+
+void keep_first(std::optional<Error>& first, std::string text, const fs::path& path) {
+  if (!first) first = Error(text + " (" + path.string() + ")", ErrorKind::kIo);
+}
+
+// Clears the group's and others' bits of one entry; a link is left alone unless `follow`. The
+// first failure is kept in `first`.
+void restrict_entry(const fs::path& path, bool follow, std::optional<Error>& first) {
+  struct stat st {};
+  if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) {
+    if (errno != ENOENT) keep_first(first, std::strerror(errno), path);
+    return;
+  }
+  if (S_ISLNK(st.st_mode) || (st.st_mode & kGroupAndOthers) == 0) return;
+  if (::chmod(path.c_str(), st.st_mode & 07700) != 0) keep_first(first, std::strerror(errno), path);
+}
+
+}  // namespace
+
+Status make_tree_owner_only(const fs::path& root) {
+  // The root itself may be a link (a data folder kept on another disk): its target is ours.
+  std::error_code ec;
+  const fs::file_status status = fs::status(root, ec);
+  if (ec || !fs::exists(status)) return {};
+  std::optional<Error> first;
+  restrict_entry(root, true, first);
+  if (fs::is_directory(status)) {
+    fs::recursive_directory_iterator walk(root, fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && walk != fs::recursive_directory_iterator(); walk.increment(ec)) {
+      restrict_entry(walk->path(), false, first);
+    }
+    if (ec) keep_first(first, ec.message(), root);
+  }
+  if (first) return fail(*first);
+  return {};
+}
+
+Status write_owner_only_file(const fs::path& file, std::string_view bytes) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return fail_errno(errno);
+  int error = ::fchmod(fd, 0600) == 0 ? 0 : errno;
+  if (error == 0) {
+    error = write_all(fd, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  }
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) return fail_errno(error);
+  return {};
+}
+
+}  // namespace brindo

@@ -1,0 +1,39 @@
+#pragma once
+// The capture shortcut where GNOME keeps its own shortcuts: a desktop without the portal's
+// global shortcuts and without X11 key grabs (GNOME on Wayland, as Debian sets it up) still
+// runs a command on a key of the user's custom shortcuts, which live in GSettings
+// (org.gnome.settings-daemon.plugins.media-keys, key "custom-keybindings", one relocatable
+// org.gnome.settings-daemon.plugins.media-keys.custom-keybinding per entry). The user sees the
+// entry in GNOME's keyboard settings and may change or remove it there.
+
+#include <gio/gio.h>
+
+#include <string>
+
+#include "core/base/error.h"
+#include "shell/platform.h"
+
+namespace brindo {
+
+// Where the custom shortcuts are read and written: the schemas and the settings backend, each
+// the system's default when null (tests give a folder of compiled schemas and a memory or
+// keyfile backend).
+struct GnomeSettingsPlace {
+  GSettingsSchemaSource* schemas = nullptr;
+  GSettingsBackend* backend = nullptr;
+};
+
+// The path of this program's entry among the custom shortcuts.
+inline constexpr const char* kGnomeShortcutPath =
+    "/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/brindo-capture/";
+
+// Makes GNOME run `command` on `shortcut`: adds this program's entry (named `name`) to the
+// custom shortcuts, or, when it is there already, brings its name and command up to date and
+// leaves its keys as the user may have changed them. Fails, changing nothing, when GNOME's
+// settings schemas are not installed (not a GNOME desktop; the error's kind is kNotFound) or
+// when another custom shortcut holds the same keys (the user's own, left alone).
+[[nodiscard]] Status bind_gnome_shortcut(const Shortcut& shortcut, const std::string& name,
+                                         const std::string& command,
+                                         GnomeSettingsPlace place = {});
+
+}  // namespace brindo
