@@ -13,7 +13,8 @@ namespace brindo {
 namespace {
 
 constexpr const char* kMediaKeysSchema = "org.gnome.settings-daemon.plugins.media-keys";
-constexpr const char* kCustomSchema = "org.gnome.settings-daemon.plugins.media-keys.custom-keybinding";
+constexpr const char* kCustomSchema =
+    "org.gnome.settings-daemon.plugins.media-keys.custom-keybinding";
 constexpr const char* kListKey = "custom-keybindings";
 
 // A key's name in one spelling ("Space" and "space" are one key, as GNOME reads them); empty

@@ -33,7 +33,6 @@ inline constexpr const char* kGnomeShortcutPath =
 // settings schemas are not installed (not a GNOME desktop; the error's kind is kNotFound) or
 // when another custom shortcut holds the same keys (the user's own, left alone).
 [[nodiscard]] Status bind_gnome_shortcut(const Shortcut& shortcut, const std::string& name,
-                                         const std::string& command,
-                                         GnomeSettingsPlace place = {});
+                                         const std::string& command, GnomeSettingsPlace place = {});
 
 }  // namespace brindo

@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* kSystemSchemas = "/usr/share/glib-2.0/schemas";
 constexpr const char* kListSchema = "org.gnome.settings-daemon.plugins.media-keys";
-constexpr const char* kEntrySchema = "org.gnome.settings-daemon.plugins.media-keys.custom-keybinding";
+constexpr const char* kEntrySchema =
+    "org.gnome.settings-daemon.plugins.media-keys.custom-keybinding";
 constexpr const char* kUserPath =
     "/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/custom0/";
 const Shortcut kCaptureKeys{.ctrl = true, .alt = true, .key = "space"};
@@ -120,8 +121,8 @@ TEST_F(GnomeShortcut, AddsItsEntryOnceAndKeepsItsCommandUpToDate) {
 
 TEST_F(GnomeShortcut, GoesAfterTheUsersOwnEntries) {
   add_user_entry(kUserPath, "Terminal", "<Super>t");
-  ASSERT_TRUE(bind_gnome_shortcut(kCaptureKeys, "Brindo quick capture", "brindo --capture",
-                                  place()));
+  ASSERT_TRUE(
+      bind_gnome_shortcut(kCaptureKeys, "Brindo quick capture", "brindo --capture", place()));
   EXPECT_EQ(listed(), (std::vector<std::string>{kUserPath, kGnomeShortcutPath}));
   EXPECT_EQ(entry(kUserPath), (std::vector<std::string>{"Terminal", "gnome-terminal", "<Super>t"}));
 }
@@ -130,8 +131,8 @@ TEST_F(GnomeShortcut, LeavesTheUsersOwnShortcutOnTheKeysAlone) {
   for (const char* binding : {"<Control><Alt>space", "<Primary><Alt>Space", "<Alt><Ctrl>space"}) {
     SCOPED_TRACE(binding);
     add_user_entry(kUserPath, "Terminal", binding);
-    auto bound = bind_gnome_shortcut(kCaptureKeys, "Brindo quick capture", "brindo --capture",
-                                     place());
+    auto bound =
+        bind_gnome_shortcut(kCaptureKeys, "Brindo quick capture", "brindo --capture", place());
     ASSERT_FALSE(bound);
     EXPECT_EQ(bound.error().message(),
               "Ctrl+Alt+Space is GNOME's custom shortcut \"Terminal\" already");

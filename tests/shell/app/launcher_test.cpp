@@ -114,8 +114,8 @@ TEST_F(Launcher, TheDataFolderIsTheUsersAlone) {
   for (const auto& folder : {data_folder(), data_folder() / "webview" / "localstorage"}) {
     EXPECT_EQ(mode_of(folder), 0700u) << folder;
   }
-  for (const char* file : {"webview/localstorage/app.localstorage", "brindo.db", "autostart-set",
-                           "tray-hint-shown"}) {
+  for (const char* file :
+       {"webview/localstorage/app.localstorage", "brindo.db", "autostart-set", "tray-hint-shown"}) {
     EXPECT_EQ(mode_of(data_folder() / file), 0600u) << file;
   }
 }
