@@ -1,11 +1,14 @@
 #include "sync/space_apply.h"
 
 #include <charconv>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "core/base/json_reader.h"
+#include "core/store/meta_keys.h"
 #include "core/store/remote.h"
 #include "sync/outgoing_changes.h"
 
@@ -79,9 +82,9 @@ class PageGate {
     const bool names_project = *kind == EntityKind::Task || *kind == EntityKind::Member;
     if (change.f == "project_id" && names_project) {
       if (!(change.v.is_string() && change.v.get<std::string>() == share_.project_id)) return {};
-      placed_.insert(row);
+      if (placed_.insert(row).second) placing_.push_back(row);
     }
-    // A task or member this device cannot place comes to life only when the page puts it into
+    // A task or member this device cannot place comes to life only once the space puts it into
     // the project: otherwise a member could make a live row outside it (a task in the Inbox).
     const bool awaits_place = names_project && change.f == "deleted" && accepted_.contains(row);
     touched_.insert(row);
@@ -90,18 +93,61 @@ class PageGate {
     return {};
   }
 
-  // The changes to apply, in page order, once the whole page is sorted.
+  // Once the whole page is sorted: the changes that earlier pages held back for the rows this
+  // page places join the page's own.
+  Status take_held() {
+    for (const RowKey& row : placing_) {
+      std::string key = meta_key::space_held(share_.id, row.entity, row.entity_id);
+      const auto text = BRINDO_TRY(meta_get(store_, key));
+      if (!text) continue;
+      if (auto change = read_held(*text)) released_.push_back(std::move(*change));
+      released_keys_.push_back(std::move(key));
+    }
+    return {};
+  }
+
+  // The changes to apply, in page order, then those released from earlier pages.
   std::vector<RemoteChange> apply_list() const {
     std::vector<RemoteChange> out;
-    out.reserve(apply_.size());
+    out.reserve(apply_.size() + released_.size());
     for (const Pending& p : apply_)
       if (!p.awaits_place || placed_.contains(*p.awaits_place)) out.push_back(p.change);
+    out.insert(out.end(), released_.begin(), released_.end());
     return out;
   }
+
+  // After the apply: keeps what still waits for its place, newest clock per row, for a later
+  // page, and forgets what this page released.
+  Status store_held() {
+    std::map<RowKey, const RemoteChange*> waiting;
+    for (const Pending& p : apply_) {
+      if (!p.awaits_place || placed_.contains(*p.awaits_place)) continue;
+      const RemoteChange*& newest = waiting[*p.awaits_place];
+      if (newest == nullptr || newest->h < p.change.h) newest = &p.change;
+    }
+    for (const auto& [row, change] : waiting) {
+      const std::string key = meta_key::space_held(share_.id, row.entity, row.entity_id);
+      if (const auto text = BRINDO_TRY(meta_get(store_, key)))
+        if (const auto kept = read_held(*text); kept && kept->h >= change->h) continue;
+      BRINDO_TRY(meta_set(store_, key, json_compact(remote_change_to_json(*change))));
+    }
+    for (const std::string& key : released_keys_) BRINDO_TRY(meta_set(store_, key, std::nullopt));
+    return {};
+  }
+
   const RowSet& touched() const { return touched_; }
   const std::vector<RowKey>& departed() const { return departed_; }
 
  private:
+  // A held change as meta keeps it; one that no longer reads is dropped.
+  static std::optional<RemoteChange> read_held(const std::string& text) {
+    auto node = read_json(text);
+    if (!node) return std::nullopt;
+    auto change = read_remote_change(*node);
+    if (!change) return std::nullopt;
+    return std::move(*change);
+  }
+
   Status admit_departure(EntityKind kind, const RemoteChange& change) {
     if (change.v.is_string() && change.v.get<std::string>() == person_) return {};
     if (!travels_in_space(kind)) return {};
@@ -127,9 +173,12 @@ class PageGate {
 
   std::unordered_set<RowKey, RowKeyHash> accepted_;
   std::unordered_set<RowKey, RowKeyHash> placed_;  // rows the page moves into the project
+  std::vector<RowKey> placing_;                    // the same, in page order
   RowSet touched_;
   std::vector<Pending> apply_;
   std::vector<RowKey> departed_;
+  std::vector<RemoteChange> released_;  // held by earlier pages, placed by this one
+  std::vector<std::string> released_keys_;
 };
 
 }  // namespace
@@ -139,8 +188,10 @@ Result<std::uint64_t> apply_space_changes(Store& store, const ActiveShare& share
                                           std::span<const RemoteChange> changes) {
   PageGate gate(store, share, person_id);
   for (const RemoteChange& change : changes) BRINDO_TRY(gate.admit(change));
+  BRINDO_TRY(gate.take_held());
 
   const std::uint64_t applied = BRINDO_TRY(apply_remote_changes(store, gate.apply_list(), true));
+  BRINDO_TRY(gate.store_held());
 
   const RowSet rows = BRINDO_TRY(shared_project_rows(store, share.project_id));
   auto insert = BRINDO_TRY(store.conn.prepare_cached(

@@ -8,8 +8,10 @@
 // - a change to a row that stands outside the project here is dropped, and so is a move that
 //   would take a task or member out of the project or hang a step, completion or attachment
 //   under a task of another project; rows this device cannot place yet are let in, but a task
-//   or member among them comes to life (its "deleted" change applies) only when the same page
-//   moves it into the project;
+//   or member among them comes to life (its "deleted" change applies) only once the space moves
+//   it into the project: its "deleted" change waits in `meta` (`space_held:{space}:{kind}:{id}`,
+//   the newest one per row) until a page, this one or a later one, brings the move, because a
+//   batch cut by count or size, or a page of the server, can fall between the two;
 // - another member's departure ("_out") of a row of the project marks that row deleted;
 // then what is left is applied as one batch of space changes (last writer wins per field), and
 // `space_rows` learns which rows the space now holds here. Dropped changes leave no trace.
@@ -29,7 +31,7 @@ namespace brindo {
 inline constexpr std::int64_t kSpaceClockSlackMs = 86'400'000;
 
 // Gives the number of changes the store applied. Errors pass up unchanged: a lookup's (nothing
-// written), the apply's (rolled back), or a `space_rows` statement's (after the apply
+// written), the apply's (rolled back), or a `space_rows` or `meta` statement's (after the apply
 // committed; the caller keeps its position so that the page comes again).
 [[nodiscard]] Result<std::uint64_t> apply_space_changes(Store& store, const ActiveShare& share,
                                                         std::string_view person_id,

@@ -38,6 +38,7 @@ inline constexpr std::string_view kFilesFullAt = "files_full_at";  // account st
 inline constexpr std::string_view kFileUpPrefix = "file_up:";
 inline constexpr std::string_view kSpaceAfterPrefix = "space_after:";
 inline constexpr std::string_view kFilesFullAtPrefix = "files_full_at:";
+inline constexpr std::string_view kSpaceHeldPrefix = "space_held:";
 
 // An attachment uploaded to the account (or known to be there).
 inline std::string file_up(std::string_view attachment_id) {
@@ -50,6 +51,17 @@ inline std::string file_up_in_space(std::string_view space, std::string_view att
 // A shared space's log position.
 inline std::string space_after(std::string_view space) {
   return std::string(kSpaceAfterPrefix).append(space);
+}
+// The "deleted" change of a row a shared space sent before its place in the project, kept
+// until a page of that space puts the row into the project.
+inline std::string space_held(std::string_view space, std::string_view entity,
+                              std::string_view entity_id) {
+  return std::string(kSpaceHeldPrefix)
+      .append(space)
+      .append(":")
+      .append(entity)
+      .append(":")
+      .append(entity_id);
 }
 // When a shared space's storage was found full.
 inline std::string files_full_at_in_space(std::string_view space) {

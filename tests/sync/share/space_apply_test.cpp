@@ -82,6 +82,58 @@ TEST_F(SpaceApplyTest, MovesArePassedOnlyInsideTheProject) {
   EXPECT_EQ(in_space("step", "s9"), 0);
 }
 
+// A batch cut by count or size, or a page of the server, can fall between a row's "deleted" and
+// the move that puts it into the project (a task captured in the Inbox and then moved sends
+// its "deleted" first). Whichever comes first, the row comes to life here once both are in.
+TEST_F(SpaceApplyTest, ARowCutFromItsPlaceComesToLifeWhenThePlaceArrives) {
+  struct Case {
+    const char* entity;
+    EntityKind kind;
+    std::string id;
+    bool deleted_first;
+  };
+  const Case cases[] = {
+      {"task", EntityKind::Task, "cut-task-1", true},
+      {"task", EntityKind::Task, "cut-task-2", false},
+      {"member", EntityKind::Member, "p1:0000000c", true},
+      {"member", EntityKind::Member, "p1:0000000d", false},
+  };
+  for (const Case& c : cases) {
+    const RemoteChange alive{soon_, "0000000b", c.entity, c.id, "deleted", 0};
+    const RemoteChange placed{soon_, "0000000b", c.entity, c.id, "project_id", "p1"};
+    const RemoteChange named{
+        soon_, "0000000b", c.entity, c.id, c.kind == EntityKind::Task ? "title" : "name", "Cut"};
+    apply({named, c.deleted_first ? alive : placed});
+    // Nothing of it lives outside the project in between.
+    EXPECT_EQ(field(c.kind, c.id, "deleted"), 1) << c.id;
+    apply({c.deleted_first ? placed : alive});
+    EXPECT_EQ(field(c.kind, c.id, "deleted"), 0) << c.id;
+    EXPECT_EQ(field(c.kind, c.id, "project_id"), "p1") << c.id;
+    EXPECT_EQ(in_space(c.entity, c.id), 1) << c.id;
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM meta WHERE key LIKE 'space_held:%'"), 0);
+}
+
+TEST_F(SpaceApplyTest, AHeldDeletionKeepsTheNewestClockAndLosesToANewerLocalOne) {
+  const std::string older = at(kDefaultNowMs + 1000);
+  const std::string newer = at(kDefaultNowMs + 2000);
+  // Two pages bring the row's "deleted" before its place, the newer one first.
+  apply({{newer, "0000000b", "task", "held", "deleted", 1}});
+  apply({{older, "0000000b", "task", "held", "deleted", 0}});
+  apply({{older, "0000000b", "task", "held", "project_id", "p1"}});
+  EXPECT_EQ(field(EntityKind::Task, "held", "project_id"), "p1");
+  EXPECT_EQ(field(EntityKind::Task, "held", "deleted"), 1);  // the newer deletion holds
+
+  // A held change never overrides a newer change of the same field made here meanwhile.
+  apply({{older, "0000000b", "task", "mine", "title", "Mine"},
+         {older, "0000000b", "task", "mine", "deleted", 0}});
+  write(EntityKind::Task, "mine", {{"deleted", 0}});
+  write(EntityKind::Task, "mine", {{"deleted", 1}});
+  apply({{older, "0000000b", "task", "mine", "project_id", "p1"}});
+  EXPECT_EQ(field(EntityKind::Task, "mine", "deleted"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM meta WHERE key LIKE 'space_held:%'"), 0);
+}
+
 TEST_F(SpaceApplyTest, ADepartureDeletesTheRowUnlessALaterLocalChangeWins) {
   write(EntityKind::Task, "t4", {{"title", "Later"}, {"project_id", "p1"}});
   ASSERT_TRUE(
