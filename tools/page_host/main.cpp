@@ -209,6 +209,14 @@ int main(int argc, char** argv) {
 
   httplib::Server server;
   server.new_task_queue = [] { return new httplib::ThreadPool(8); };
+  // Replies go out as they are: on loopback, httplib's brotli (about 0.4 s for the page's
+  // script or a long list) costs far more than the bytes it saves, and it would count as the
+  // page's time in every page timing. httplib compresses whatever the request accepts, so the
+  // request forgets what it accepts before it is routed.
+  server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+    const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
   server.Post("/__host/invoke", [&](const httplib::Request& req, httplib::Response& res) {
     auto message = parse_json(req.body);
     std::string label = "main";

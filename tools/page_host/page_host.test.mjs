@@ -32,6 +32,20 @@ test('the page is served with its policy and its files', async () => {
   assert.equal(await fallback.text(), html);
 });
 
+test('replies go out uncompressed to a client that accepts brotli and gzip', async () => {
+  const accepts = { 'accept-encoding': 'gzip, deflate, br' };
+  const script = await fetch(new URL('assets/app.js', host.url), { headers: accepts });
+  assert.equal(script.headers.get('content-encoding'), null);
+  assert.equal(Number(script.headers.get('content-length')), (await script.arrayBuffer()).byteLength);
+  const reply = await fetch(new URL('__host/invoke', host.url), {
+    method: 'POST',
+    headers: accepts,
+    body: JSON.stringify({ cmd: 'sidebar', args: {} }),
+  });
+  assert.equal(reply.headers.get('content-encoding'), null);
+  assert.ok('ok' in (await reply.json()));
+});
+
 test('a page in Chromium captures a task through the real router and sees the event', async () => {
   const page = await openPage(browser, host.url);
   const id = await invoke(page, 'capture', { title: 'From Chromium' });
