@@ -1,7 +1,7 @@
 // The window's bridge to the backend: the command table over this window's one queue, the
 // slow-call notes and the stall watchdog.
 import { invoke } from './shell.js';
-import { make_api } from './command_table.js';
+import { make_api, make_direct } from './command_table.js';
 import { make_queue, make_watchdog } from './queue.js';
 
 const now = () => performance.now();
@@ -25,3 +25,4 @@ export function start_stall_watchdog() {
 }
 
 export const api = make_api(queued_invoke);
+export const direct = make_direct(invoke);

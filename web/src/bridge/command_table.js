@@ -91,9 +91,24 @@ const TABLE = [
   ['openLink', 'open_link', ['url']],
 ];
 
+// Commands sent straight to the shell, beside the queue: the update check and install, which
+// can wait on the network for long.
+const DIRECT = [
+  ['updateCheck', 'update_check', ['test']],
+  ['updateInstall', 'update_install', ['test']],
+];
+
+const methods = (table, call) =>
+  Object.fromEntries(
+    table.map(([method, command, keys]) => [method, (...values) => call(command, args_of(keys, values))]),
+  );
+
 // The table's methods over `queued_invoke(command, args)`.
 export function make_api(queued_invoke) {
-  return Object.fromEntries(
-    TABLE.map(([method, command, keys]) => [method, (...values) => queued_invoke(command, args_of(keys, values))]),
-  );
+  return methods(TABLE, queued_invoke);
+}
+
+// The direct commands' methods over the shell's `invoke(command, args)`.
+export function make_direct(invoke) {
+  return methods(DIRECT, invoke);
 }

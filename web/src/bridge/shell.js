@@ -3,18 +3,16 @@
 // The shell answers `window.webkit.messageHandlers.ipc.postMessage({cmd, args})` with a
 // promise and delivers backend events as `window.__brindoEvent(name, payload)`.
 
+import { error_text } from '../lib/errors.js';
+
+export { error_text };
+
 export const window_label = location.hash === '#capture' ? 'capture' : 'main';
 
 function post(cmd, args) {
   const ipc = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.ipc;
   if (!ipc) return Promise.reject(new Error('The shell is not reachable'));
   return ipc.postMessage({ cmd, args });
-}
-
-// Errors reach the page as text.
-export function error_text(error) {
-  if (error instanceof Error) return error.message;
-  return typeof error === 'string' ? error : String(error);
 }
 
 export function invoke(cmd, args = {}) {

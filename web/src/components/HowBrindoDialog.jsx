@@ -24,7 +24,10 @@ export function HowBrindoDialog({ onClose }) {
         </ol>
         <h3>The lists at a glance</h3>
         <dl class="glance">
-          {lists_at_a_glance.map(([term, text]) => [<dt key={`t${term}`}>{term}</dt>, <dd key={`d${term}`}>{text}</dd>])}
+          {lists_at_a_glance.map(([term, text]) => [
+            <dt key={`t${term}`}>{term}</dt>,
+            <dd key={`d${term}`}>{text}</dd>,
+          ])}
         </dl>
         <p class="small muted">Each list has its own explanation: click the ? next to its title.</p>
         <button class="dialog-done" onClick={onClose}>

@@ -12,9 +12,7 @@ export function SiriDialog({ onClose }) {
         <h2>Siri and Brindo</h2>
         <h3>What to say</h3>
         <ul>
-          <li>
-            "Hey Siri, add to Brindo" and then the task: it lands in the Inbox.
-          </li>
+          <li>"Hey Siri, add to Brindo" and then the task: it lands in the Inbox.</li>
           <li>"Hey Siri, what's on my Brindo Today list?" reads your Today list aloud.</li>
         </ul>
         <h3>When Siri says it can't</h3>

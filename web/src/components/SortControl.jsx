@@ -1,7 +1,9 @@
 // The sort button of a list's header, its reverse button and its menu; and `use_sort`, a
 // list's stored sort that follows every write of it.
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { read_sort, SORT_KEYS, sort_names, write_sort } from '../lib/sort.js';
+import { change_sort, read_sort, SORT_KEYS, sort_names } from '../lib/sort.js';
+
+export { change_sort, on_sort_changed } from '../lib/sort.js';
 
 export function use_sort(list) {
   const [sort, set_sort] = useState(() => read_sort(list));
@@ -14,21 +16,6 @@ export function use_sort(list) {
     return () => window.removeEventListener('brindo-sort-set', reread);
   }, [list]);
   return [sort, (next) => change_sort(list, next)];
-}
-
-// A user's change of a list's sort: stored, and reported for undo when it differs.
-export function change_sort(list, next) {
-  const prev = read_sort(list);
-  if (prev.by === next.by && prev.rev === !!next.rev) return;
-  const record = { by: next.by, rev: !!next.rev };
-  write_sort(list, record);
-  window.dispatchEvent(new CustomEvent('brindo-sort-changed', { detail: { list, prev, next: record } }));
-}
-
-export function on_sort_changed(callback) {
-  const listener = (event) => callback(event.detail);
-  window.addEventListener('brindo-sort-changed', listener);
-  return () => window.removeEventListener('brindo-sort-changed', listener);
 }
 
 export function SortControl({ sort, onChange, options = SORT_KEYS, fixed, small }) {

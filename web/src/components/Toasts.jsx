@@ -6,7 +6,9 @@ export function ToastBox({ toast, onUndo, onRedo, onClose }) {
     return (
       <div class="toast" role="status">
         <span class="toast-text">{toast.text}</span>
-        <button class="x" title="Close" aria-label="Close" onClick={onClose}>×</button>
+        <button class="x" title="Close" aria-label="Close" onClick={onClose}>
+          ×
+        </button>
       </div>
     );
   }
@@ -18,7 +20,9 @@ export function ToastBox({ toast, onUndo, onRedo, onClose }) {
         {toast.action === 'undo' ? <button onClick={onUndo}>↶ Undo</button> : <button onClick={onRedo}>↷ Redo</button>}
         {toast.redo && <button onClick={onRedo}>↷ Redo</button>}
       </span>
-      <button class="x" title="Close" aria-label="Close" onClick={onClose}>×</button>
+      <button class="x" title="Close" aria-label="Close" onClick={onClose}>
+        ×
+      </button>
     </div>
   );
 }
@@ -30,9 +34,4 @@ export function ErrorLine({ error, onClear }) {
       <span class="toast-text">{error}</span> ×
     </div>
   );
-}
-
-export function toast_duration(toast) {
-  if (toast.say) return 7000;
-  return toast.action ? 4000 : 3000;
 }

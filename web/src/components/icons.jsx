@@ -63,13 +63,32 @@ export function ListGlyph({ kind, colored = true }) {
   );
 }
 
+// The drawings that repeat in every row (the phone of a call context, the folder of a project)
+// are symbols defined once in the page and referenced by each use.
+export function IconSymbols() {
+  return (
+    <svg class="icon-symbols" width="0" height="0" aria-hidden="true" style={{ position: 'absolute' }}>
+      <symbol id="brindo-phone" viewBox="0 0 24 24">
+        <path
+          fill="#34c759"
+          d="M6.6 10.8a15.1 15.1 0 0 0 6.6 6.6l2.2-2.2a1 1 0 0 1 1-.25 11.4 11.4 0 0 0 3.6.57 1 1 0 0 1 1 1V20a1 1 0 0 1-1 1A17 17 0 0 1 3 4a1 1 0 0 1 1-1h3.5a1 1 0 0 1 1 1c0 1.25.2 2.45.57 3.57a1 1 0 0 1-.25 1z"
+        />
+      </symbol>
+      <symbol id="brindo-folder" viewBox="0 0 16 16">
+        <path
+          fill="var(--accent)"
+          d="M1.5 3.5A1 1 0 0 1 2.5 2.5h3.6l1.4 1.5h6a1 1 0 0 1 1 1v7.5a1 1 0 0 1-1 1h-11a1 1 0 0 1-1-1z"
+        />
+        <path d="M1.5 6h13" stroke="var(--panel)" stroke-opacity="0.55" stroke-width="0.8" />
+      </symbol>
+    </svg>
+  );
+}
+
 export function PhoneIcon() {
   return (
     <svg class="call-icon" viewBox="0 0 24 24" width="1em" height="1em" aria-hidden="true">
-      <path
-        fill="#34c759"
-        d="M6.6 10.8a15.1 15.1 0 0 0 6.6 6.6l2.2-2.2a1 1 0 0 1 1-.25 11.4 11.4 0 0 0 3.6.57 1 1 0 0 1 1 1V20a1 1 0 0 1-1 1A17 17 0 0 1 3 4a1 1 0 0 1 1-1h3.5a1 1 0 0 1 1 1c0 1.25.2 2.45.57 3.57a1 1 0 0 1-.25 1z"
-      />
+      <use href="#brindo-phone" />
     </svg>
   );
 }
@@ -77,8 +96,7 @@ export function PhoneIcon() {
 export function FolderIcon() {
   return (
     <svg class="project-icon" viewBox="0 0 16 16" width="1em" height="1em" aria-hidden="true">
-      <path fill="var(--accent)" d="M1.5 3.5A1 1 0 0 1 2.5 2.5h3.6l1.4 1.5h6a1 1 0 0 1 1 1v7.5a1 1 0 0 1-1 1h-11a1 1 0 0 1-1-1z" />
-      <path d="M1.5 6h13" stroke="var(--panel)" stroke-opacity="0.55" stroke-width="0.8" />
+      <use href="#brindo-folder" />
     </svg>
   );
 }
@@ -108,7 +126,14 @@ export function GearIcon() {
 // A pencil, for the button that arranges Home.
 export function PencilIcon() {
   return (
-    <svg class="pencil-icon" viewBox="0 0 16 16" fill="none" stroke="currentColor" stroke-width="1.4" aria-hidden="true">
+    <svg
+      class="pencil-icon"
+      viewBox="0 0 16 16"
+      fill="none"
+      stroke="currentColor"
+      stroke-width="1.4"
+      aria-hidden="true"
+    >
       <path d="M10.8 2.2a1.5 1.5 0 0 1 2.1 0l.9.9a1.5 1.5 0 0 1 0 2.1l-8 8-3.3.8.8-3.3z" />
       <path d="m9.7 3.3 3 3" />
     </svg>

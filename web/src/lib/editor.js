@@ -76,7 +76,12 @@ const ATTACHMENT_TYPES = {
 // The media type the phone viewer shows a file as, by its extension.
 export function attachment_type(name) {
   const dot = String(name).lastIndexOf('.');
-  const ext = dot < 0 ? '' : String(name).slice(dot + 1).toLowerCase();
+  const ext =
+    dot < 0
+      ? ''
+      : String(name)
+          .slice(dot + 1)
+          .toLowerCase();
   return ATTACHMENT_TYPES[ext] || 'application/octet-stream';
 }
 

@@ -81,7 +81,8 @@ export const help_cards = {
       'In the weekly review, delete the reminder of a habit that has stuck. That is the goal: the habit, not the reminder.',
       'Something that must happen at a set time (a class, an appointment) is a dated task, not a reminder. Want reminders on Today, Scheduled or your phone calendar after all? Tick those above the list.',
     ],
-    example: '"Gym: stop working" every day at 11:00. "Stretch" weekdays at 15:00. "Plan tomorrow" every evening at 18:00.',
+    example:
+      '"Gym: stop working" every day at 11:00. "Stretch" weekdays at 15:00. "Plan tomorrow" every evening at 18:00.',
   },
   logbook: {
     title: "Logbook: what you've finished",
@@ -103,7 +104,7 @@ export const help_cards = {
     what: 'Everything needed to finish this project. One task at a time goes to Next Actions: the first one here. The rest wait as Later; when the one in Next Actions is done, the next one comes up by itself. Dated tasks are in Scheduled.',
     todo: [
       "Add the steps you can think of, in the order you will do them; they don't need to be complete.",
-      'Wrong one up next? Click Later on it (the next one comes up), or Later on another task to make it a next action. Several can be Next when they don\'t depend on each other.',
+      "Wrong one up next? Click Later on it (the next one comes up), or Later on another task to make it a next action. Several can be Next when they don't depend on each other.",
       'Not now, maybe never: move it to Someday/Maybe. Not before a day: give it a start date.',
       'When the result is reached, mark the project done.',
     ],
@@ -119,7 +120,10 @@ export const help_cards = {
   context: {
     title: 'A context: where or with what you can do the task',
     what: 'A context (@calls, @computer, @errands, @home) shows every task you can do in that place or with that tool, dated or not: at the store you want the whole @shopping list. Dates are about when; a context is about where.',
-    todo: ['Give tasks a context when it helps you pick: on the road, open @errands.', 'Keep the list of contexts short.'],
+    todo: [
+      'Give tasks a context when it helps you pick: on the road, open @errands.',
+      'Keep the list of contexts short.',
+    ],
   },
   review: {
     title: 'Weekly Review: the habit that keeps the system trusted',
@@ -143,11 +147,26 @@ export function help_card(kind, phone = false) {
 
 // The method dialog: its five steps (name in bold, then its text) and the lists at a glance.
 export const method_steps = [
-  ['Capture', 'Write down everything that has your attention, the moment it shows up, into the Inbox. Your head is for having ideas, not holding them.'],
-  ['Clarify', 'For each item ask: is it something to act on? If not, delete it or put it in Someday/Maybe. If yes: what is the very next action? Under two minutes, do it now.'],
-  ['Organize', 'Put each action where it belongs: give it a date if it has a day (Scheduled), Waiting For if someone else does it, a project if it takes more than one step, Someday if not now, otherwise Next Actions.'],
-  ['Review', 'Look at your lists often, and once a week do the Weekly Review so you can trust that nothing has slipped.'],
-  ['Do', 'Pick from Next Actions (or Today) based on where you are, how much time and energy you have, and what matters most.'],
+  [
+    'Capture',
+    'Write down everything that has your attention, the moment it shows up, into the Inbox. Your head is for having ideas, not holding them.',
+  ],
+  [
+    'Clarify',
+    'For each item ask: is it something to act on? If not, delete it or put it in Someday/Maybe. If yes: what is the very next action? Under two minutes, do it now.',
+  ],
+  [
+    'Organize',
+    'Put each action where it belongs: give it a date if it has a day (Scheduled), Waiting For if someone else does it, a project if it takes more than one step, Someday if not now, otherwise Next Actions.',
+  ],
+  [
+    'Review',
+    'Look at your lists often, and once a week do the Weekly Review so you can trust that nothing has slipped.',
+  ],
+  [
+    'Do',
+    'Pick from Next Actions (or Today) based on where you are, how much time and energy you have, and what matters most.',
+  ],
 ];
 
 export const lists_at_a_glance = [

@@ -1,10 +1,10 @@
 // Home's cards: the stored card list (synced, in the settings row "home"), what each key shows,
 // their colours, and the list operations that the edit mode sends as one undoable change each.
 import { list_colors } from './icons.js';
+import { FIXED_KINDS } from './nav.js';
 
-export const standard_home_cards = Object.freeze([
-  'inbox', 'today', 'starred', 'next', 'waiting', 'scheduled', 'someday', 'logbook', 'review',
-]);
+// The fixed lists but Reminders, then the Weekly Review.
+export const standard_home_cards = Object.freeze([...FIXED_KINDS.filter((kind) => kind !== 'reminders'), 'review']);
 
 export const home_card_labels = Object.freeze({
   inbox: 'Inbox',
@@ -44,7 +44,14 @@ export function parse_home_cards(side) {
 // What one key shows, or null when it is no list key and names no existing item.
 export function make_home_card(key, side) {
   if (is_list_card(key)) {
-    const card = { key, dest: { kind: key }, glyph: true, kind: key, label: home_card_labels[key], color: list_colors[key] };
+    const card = {
+      key,
+      dest: { kind: key },
+      glyph: true,
+      kind: key,
+      label: home_card_labels[key],
+      color: list_colors[key],
+    };
     if (COUNTED.includes(key)) card.count = side?.counts?.[key] ?? 0;
     const overdue = side?.counts?.overdue ?? 0;
     if (key === 'today' && overdue > 0) {
@@ -67,9 +74,11 @@ export function make_home_card(key, side) {
 // palette, so that cards of deleted items keep their places and a dragged card its colour.
 export function item_card_colors(stored) {
   const colors = new Map();
-  stored.filter((key) => !is_list_card(key)).forEach((key, i) => {
-    if (!colors.has(key)) colors.set(key, card_palette[i % card_palette.length]);
-  });
+  stored
+    .filter((key) => !is_list_card(key))
+    .forEach((key, i) => {
+      if (!colors.has(key)) colors.set(key, card_palette[i % card_palette.length]);
+    });
   return colors;
 }
 

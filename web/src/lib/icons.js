@@ -77,7 +77,9 @@ export const keyword_icons = [
 // Words are runs of a-z and 0-9; a keyword of five or more letters matches inside a word, a
 // shorter one only the word itself or the word with an "s".
 export function keyword_icon(name) {
-  const words = String(name).toLowerCase().match(/[a-z0-9]+/g);
+  const words = String(name)
+    .toLowerCase()
+    .match(/[a-z0-9]+/g);
   if (!words) return undefined;
   for (const [keywords, emoji] of keyword_icons) {
     for (const k of keywords) {
@@ -96,7 +98,9 @@ export function auto_icon(kind, name) {
 }
 
 const EXTRAS =
-  '📞 ✉️ 🏢 👥 📍 🚀 ⭐ ❤️ 🔧 🎨 📷 ⚽ 🏖️ 🎓 💡 🔥 ✅ 🗂️ 📊 📉 📋 📌 📎 📝 🖊️ 🗄️ 📁 📂 ⏰ 🔔 📣 💬 💵 💳 🏦 🪙 🧮 🏛️ 🛋️ 🛏️ 🚿 🧺 🔑 🔨 🪛 🧰 🪴 🧯 🚪 ⌨️ 🖨️ 💾 🌐 🔒 📡 🤖 🔋 👨\u200d👩\u200d👧 👶 👵 👴 💑 🎂 💍 🙏 🗣️ 🏥 💊 👓 🧘 🚴 🏊 🚶 😴 🥗 🚆 🚌 🚢 🗺️ 🧳 🏨 🌍 🏝️ ⛰️ 🏕️ ⛽ 🎵 🎶 🎸 🎹 🎺 🥁 🎻 🎤 📺 🎮 🎲 🧩 ✏️ 🧶 🎣 ⛳ 🎾 🏀 🏈 ⚾ 🛒 🍎 🥖 ☕ 🍷 🍽️ 🍕 🐶 🐱 🐟 🌳 🌸 ☀️ 🌙 ❄️ 🌊 🎯 🏆 🎉 🧠 🧭 ⚠️ ❗ ❓ 💯 ♻️ 🔴 🟠 🟡 🟢 🔵 🟣 ⚫'.split(' ');
+  '📞 ✉️ 🏢 👥 📍 🚀 ⭐ ❤️ 🔧 🎨 📷 ⚽ 🏖️ 🎓 💡 🔥 ✅ 🗂️ 📊 📉 📋 📌 📎 📝 🖊️ 🗄️ 📁 📂 ⏰ 🔔 📣 💬 💵 💳 🏦 🪙 🧮 🏛️ 🛋️ 🛏️ 🚿 🧺 🔑 🔨 🪛 🧰 🪴 🧯 🚪 ⌨️ 🖨️ 💾 🌐 🔒 📡 🤖 🔋 👨\u200d👩\u200d👧 👶 👵 👴 💑 🎂 💍 🙏 🗣️ 🏥 💊 👓 🧘 🚴 🏊 🚶 😴 🥗 🚆 🚌 🚢 🗺️ 🧳 🏨 🌍 🏝️ ⛰️ 🏕️ ⛽ 🎵 🎶 🎸 🎹 🎺 🥁 🎻 🎤 📺 🎮 🎲 🧩 ✏️ 🧶 🎣 ⛳ 🎾 🏀 🏈 ⚾ 🛒 🍎 🥖 ☕ 🍷 🍽️ 🍕 🐶 🐱 🐟 🌳 🌸 ☀️ 🌙 ❄️ 🌊 🎯 🏆 🎉 🧠 🧭 ⚠️ ❗ ❓ 💯 ♻️ 🔴 🟠 🟡 🟢 🔵 🟣 ⚫'.split(
+    ' ',
+  );
 
 export const icon_palette = [...new Set([...keyword_icons.map(([, emoji]) => emoji), ...EXTRAS])];
 
@@ -105,7 +109,11 @@ let chosen = new Map();
 
 export function set_icon_map(side) {
   const map = new Map();
-  for (const [kind, items] of [['project', side?.projects], ['area', side?.areas], ['context', side?.contexts]]) {
+  for (const [kind, items] of [
+    ['project', side?.projects],
+    ['area', side?.areas],
+    ['context', side?.contexts],
+  ]) {
     for (const item of items || []) {
       if (!item.icon) continue;
       map.set(`${kind}#${item.id}`, item.icon);
@@ -147,4 +155,10 @@ export const badge_size = (ratio) => Math.max(16, Math.round(16 * (ratio || 1)))
 
 // The list choices of the task editor: emoji and short name per list.
 export const list_emoji = { inbox: '📥', next: '➡️', waiting: '⏳', someday: '💭', reminders: '🔔' };
-export const list_short_names = { inbox: 'Inbox', next: 'Next', waiting: 'Waiting', someday: 'Someday', reminders: 'Reminders' };
+export const list_short_names = {
+  inbox: 'Inbox',
+  next: 'Next',
+  waiting: 'Waiting',
+  someday: 'Someday',
+  reminders: 'Reminders',
+};

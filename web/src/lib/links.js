@@ -16,7 +16,9 @@ export function find_links(text) {
 }
 
 export function link_label(link) {
-  const rest = String(link).replace(/^https?:\/\/(?:www\.)?/i, '').replace(/^(?:mailto|tel):/i, '');
+  const rest = String(link)
+    .replace(/^https?:\/\/(?:www\.)?/i, '')
+    .replace(/^(?:mailto|tel):/i, '');
   return rest.length > 40 ? `${rest.slice(0, 38)}...` : rest;
 }
 

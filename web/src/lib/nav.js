@@ -1,6 +1,16 @@
 // The main window's navigation state (`Nav`): a view kind, and an id where the kind needs one.
 
-export const FIXED_KINDS = ['inbox', 'today', 'starred', 'next', 'waiting', 'scheduled', 'someday', 'reminders', 'logbook'];
+export const FIXED_KINDS = [
+  'inbox',
+  'today',
+  'starred',
+  'next',
+  'waiting',
+  'scheduled',
+  'someday',
+  'reminders',
+  'logbook',
+];
 export const ITEM_KINDS = ['project', 'area', 'context'];
 
 export function nav_equal(a, b) {

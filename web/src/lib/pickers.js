@@ -1,22 +1,24 @@
 // The arithmetic of the date, time and repeat pickers: typed times, the shortcut days and
 // times, the "before due" target, the month grid and the repeat rule the editor sends. Days
 // are local "YYYY-MM-DD", reminder times "YYYY-MM-DDTHH:MM", times of day "HH:MM".
+import { MONTH_NAMES } from './calendar.js';
 import { add_days, day_label, parse_day, time_label } from './dates.js';
 
 const pad2 = (n) => String(n).padStart(2, '0');
 
 export const weekday_names = ['sunday', 'monday', 'tuesday', 'wednesday', 'thursday', 'friday', 'saturday'];
-export const month_names = [
-  'January', 'February', 'March', 'April', 'May', 'June',
-  'July', 'August', 'September', 'October', 'November', 'December',
-];
+export const month_names = MONTH_NAMES;
 
 // The two-digit hour is tried before the one-digit one, so "930" is 9:30 and "1230" 12:30.
 const TYPED_TIME = /^(\d\d|\d)(?::?(\d\d))?(a|am|p|pm)?$/;
 
 // "HH:MM" from typed text such as "9", "930", "7pm" or "7.30 p.m.", or null.
 export function parse_time(text) {
-  const s = String(text ?? '').trim().toLowerCase().replace(/\s+/g, '').replace(/\./g, '');
+  const s = String(text ?? '')
+    .trim()
+    .toLowerCase()
+    .replace(/\s+/g, '')
+    .replace(/\./g, '');
   const m = TYPED_TIME.exec(s);
   if (!m) return null;
   let hour = Number(m[1]);
@@ -72,7 +74,10 @@ export function reminder_shortcuts({ today, now, due, repeats }) {
   const nine = time_label('09:00');
   const out = [];
   if (due) {
-    for (const [label, days] of [['Day before due', 1], ['Week before due', 7]]) {
+    for (const [label, days] of [
+      ['Day before due', 1],
+      ['Week before due', 7],
+    ]) {
       const day = add_days(String(due).slice(0, 10), -days);
       const value = `${day}T09:00`;
       const future = !is_past(value, now);

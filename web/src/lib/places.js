@@ -38,4 +38,3 @@ export async function place_of_change(api, undo_id, here) {
     return null;
   }
 }
-

@@ -29,7 +29,11 @@ export const review_steps = [
     stalled,
   ),
   list_step('Look ahead', 'What is due or starting soon? Anything to prepare?', 'scheduled'),
-  list_step('Review Someday/Maybe', 'Activate anything whose time has come. Delete what no longer interests you.', 'someday'),
+  list_step(
+    'Review Someday/Maybe',
+    'Activate anything whose time has come. Delete what no longer interests you.',
+    'someday',
+  ),
   list_step(
     'Review Reminders',
     'A habit that has stuck no longer needs its reminder: delete it. Building a new one? Add a reminder for it.',

@@ -58,7 +58,11 @@ export function row_chips(row, today, hide = {}, has_later = false) {
         : 'Later: waits in its project. Click to make it a next action.',
     });
   }
-  if (row.project && !hide.project) add('project', row.project, { cls: 'chip project', icon: { kind: 'project', id: row.project_id, name: row.project } });
+  if (row.project && !hide.project)
+    add('project', row.project, {
+      cls: 'chip project',
+      icon: { kind: 'project', id: row.project_id, name: row.project },
+    });
   if (row.area && !hide.area) add('area', row.area, { icon: { kind: 'area', id: row.area_id, name: row.area } });
   for (const name of row.contexts || []) {
     if (name !== hide.context) add(`ctx:${name}`, name, { cls: 'chip ctx', icon: { kind: 'context', name } });
@@ -69,7 +73,10 @@ export function row_chips(row, today, hide = {}, has_later = false) {
   }
   if (row.defer_until && row.defer_until > today) add('starts', `starts ${day_label(row.defer_until, today)}`);
   if (state.open && !row.due && row.defer_until && row.defer_until <= today) {
-    add('started', `🚀 started ${day_label(row.defer_until, today)}`, { cls: 'chip started', title: 'Its start date has come' });
+    add('started', `🚀 started ${day_label(row.defer_until, today)}`, {
+      cls: 'chip started',
+      title: 'Its start date has come',
+    });
   }
   if (row.reminder_at && state.open) {
     const past = split_reminder(row.reminder_at).day < today;
@@ -81,7 +88,8 @@ export function row_chips(row, today, hide = {}, has_later = false) {
   if (row.repeats) add('repeat', `↻ ${repeat_short_text(row.repeats)}`, { title: row.repeats });
   if (row.steps_total > 0) add('steps', `${row.steps_done}/${row.steps_total} steps`);
   if (row.has_notes) add('notes', '📝', { title: 'Has notes' });
-  if (row.completed_at && row.status === 'done') add('done', `done ${row.completed_at.slice(0, 10)}`, { cls: 'chip muted' });
+  if (row.completed_at && row.status === 'done')
+    add('done', `done ${row.completed_at.slice(0, 10)}`, { cls: 'chip muted' });
   return chips;
 }
 

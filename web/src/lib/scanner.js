@@ -4,5 +4,5 @@ import { invoke } from '../bridge/shell.js';
 
 export async function scan_qr_code() {
   const result = await invoke('plugin:barcode-scanner|scan', { formats: ['QR_CODE'], windowed: false });
-  return typeof result === 'string' ? result : result?.content ?? '';
+  return typeof result === 'string' ? result : (result?.content ?? '');
 }

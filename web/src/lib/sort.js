@@ -33,6 +33,22 @@ export function write_sort(list, sort) {
   globalThis.dispatchEvent?.(new CustomEvent('brindo-sort-set', { detail: list }));
 }
 
+// A user's change of a list's sort: stored, and reported for undo ("brindo-sort-changed") when
+// it differs from the stored one.
+export function change_sort(list, next) {
+  const prev = read_sort(list);
+  if (prev.by === next.by && prev.rev === !!next.rev) return;
+  const record = { by: next.by, rev: !!next.rev };
+  write_sort(list, record);
+  globalThis.dispatchEvent?.(new CustomEvent('brindo-sort-changed', { detail: { list, prev, next: record } }));
+}
+
+export function on_sort_changed(callback) {
+  const listener = (event) => callback(event.detail);
+  globalThis.addEventListener?.('brindo-sort-changed', listener);
+  return () => globalThis.removeEventListener?.('brindo-sort-changed', listener);
+}
+
 const collator = new Intl.Collator(undefined, { numeric: true, sensitivity: 'base' });
 export const compare_titles = (a, b) => collator.compare(a ?? '', b ?? '');
 const compare_text = (a, b) => a.localeCompare(b);

@@ -54,7 +54,7 @@ export function after_undo(history, h, place) {
 // A redo took place: the place of the popped redo entry, or none.
 export function pop_redo_place(history) {
   const entry = history.redo.pop();
-  return entry && entry.kind === 'txn' ? entry.place ?? null : null;
+  return entry && entry.kind === 'txn' ? (entry.place ?? null) : null;
 }
 
 // A redone change with its new undo id; no old entries are dropped here.

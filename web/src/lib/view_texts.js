@@ -21,7 +21,8 @@ export const VIEW_HINTS = {
   waiting: 'Things others owe you. A date on one is when to follow up.',
   scheduled: 'Every task with a date, earliest first. On its day it is on Today.',
   someday: 'Not now, maybe later. Look through it in the weekly review.',
-  reminders: 'Nudges that pop up at their time, to build a habit. They stay off your other lists. Click ? for how to use them.',
+  reminders:
+    'Nudges that pop up at their time, to build a habit. They stay off your other lists. Click ? for how to use them.',
   starred: 'Everything you marked important, from every list.',
   logbook: 'Recently completed. Reopen anything ticked off by mistake.',
 };

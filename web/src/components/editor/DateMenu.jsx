@@ -3,7 +3,13 @@
 import { useRef, useState } from 'preact/hooks';
 import { day_label, reminder_label, split_reminder, time_label } from '../../lib/dates.js';
 import {
-  before_count, before_due_target, before_unit_label, date_shortcuts, day_of, is_past, reminder_shortcuts,
+  before_count,
+  before_due_target,
+  before_unit_label,
+  date_shortcuts,
+  day_of,
+  is_past,
+  reminder_shortcuts,
 } from '../../lib/pickers.js';
 import { MonthGrid } from './MonthGrid.jsx';
 import { TimePicker } from './TimePicker.jsx';
@@ -15,7 +21,11 @@ function BeforeDue({ s, set, due, repeats, pick }) {
   const target = before_due_target(due, s.count, s.unit, s.time);
   const past = is_past(target, new Date());
   const { day } = split_reminder(target);
-  const text = past ? (repeats ? 'Save for the next repeats' : 'That time has passed') : `Save: ${day_label(day, s.today)} ${time_label(s.time)}`;
+  const text = past
+    ? repeats
+      ? 'Save for the next repeats'
+      : 'That time has passed'
+    : `Save: ${day_label(day, s.today)} ${time_label(s.time)}`;
   return (
     <div class="before-due">
       <div class="before-row">
@@ -27,7 +37,11 @@ function BeforeDue({ s, set, due, repeats, pick }) {
           value={s.count}
           onInput={(event) => set({ count: before_count(event.currentTarget.value) })}
         />
-        <select aria-label="Days or weeks" value={s.unit} onChange={(event) => set({ unit: event.currentTarget.value })}>
+        <select
+          aria-label="Days or weeks"
+          value={s.unit}
+          onChange={(event) => set({ unit: event.currentTarget.value })}
+        >
           <option value="days">{before_unit_label('days', s.count)}</option>
           <option value="weeks">{before_unit_label('weeks', s.count)}</option>
         </select>
@@ -44,8 +58,15 @@ function BeforeDue({ s, set, due, repeats, pick }) {
 export function DateMenu(props) {
   const { icon, empty, prefix, value, today, onChange, pastOk, time: reminder, due, repeats, phone } = props;
   const [s, set_s] = useState(() => ({
-    open: false, grid: false, before: false, picked: false,
-    day: today, at: '09:00', count: 2, unit: 'days', time: '09:00',
+    open: false,
+    grid: false,
+    before: false,
+    picked: false,
+    day: today,
+    at: '09:00',
+    count: 2,
+    unit: 'days',
+    time: '09:00',
   }));
   const set = (change) => set_s((old) => ({ ...old, ...change }));
   const box = useRef(null);

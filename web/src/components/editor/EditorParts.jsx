@@ -10,7 +10,14 @@ import { PhoneButton } from '../links/Phone.jsx';
 export function NoteLinks({ title, notes, steps, phone }) {
   const all = find_links(notes);
   const links = all.filter((l) => !is_tel_link(l));
-  const phones = find_phone_numbers(phone_source(title, notes, (steps || []).map((s) => s.title), all.filter(is_tel_link)));
+  const phones = find_phone_numbers(
+    phone_source(
+      title,
+      notes,
+      (steps || []).map((s) => s.title),
+      all.filter(is_tel_link),
+    ),
+  );
   if (links.length === 0 && phones.length === 0) return null;
   return (
     <div class="note-links">

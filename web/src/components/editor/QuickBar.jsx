@@ -23,7 +23,15 @@ export function QuickBar({ detail, side, today, sheet, change, toggle_context, a
   const tomorrow = add_days(today, 1);
 
   const due = (
-    <DateMenu icon="📅" empty="Add due date" prefix="Due" value={row.due || ''} today={today} phone={sheet} onChange={(v) => change({ due: v })} />
+    <DateMenu
+      icon="📅"
+      empty="Add due date"
+      prefix="Due"
+      value={row.due || ''}
+      today={today}
+      phone={sheet}
+      onChange={(v) => change({ due: v })}
+    />
   );
   const on_today = row.my_day === today;
   const today_btn = today_button_shown(row, today) && (
@@ -99,7 +107,11 @@ export function QuickBar({ detail, side, today, sheet, change, toggle_context, a
   const chip = (c) =>
     item(
       `c:${c.id}`,
-      <button type="button" class={`chip toggle${has.has(c.id) ? ' on' : ''}`} onClick={() => toggle_context(c.id, !has.has(c.id))}>
+      <button
+        type="button"
+        class={`chip toggle${has.has(c.id) ? ' on' : ''}`}
+        onClick={() => toggle_context(c.id, !has.has(c.id))}
+      >
         <ItemIcon kind="context" name={c.name} id={c.id} /> {c.name}
       </button>,
     );

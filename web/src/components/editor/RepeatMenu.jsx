@@ -2,7 +2,13 @@
 // Every change is sent at once; the pop-over stays open and shows the stored rule.
 import { useRef, useState } from 'preact/hooks';
 import {
-  build_rule, read_interval, repeat_text, repeat_units, shown_kind, toggle_weekday, weekday_names,
+  build_rule,
+  read_interval,
+  repeat_text,
+  repeat_units,
+  shown_kind,
+  toggle_weekday,
+  weekday_names,
 } from '../../lib/pickers.js';
 import { use_dismiss, use_keep_right } from './popover.js';
 
@@ -82,7 +88,12 @@ export function RepeatMenu({ rec, label, due, onChange }) {
   const box = useRef(null);
   const pop = useRef(null);
   use_keep_right(pop, [open, JSON.stringify(rec)]);
-  use_dismiss(open, box, () => set_open(false), () => set_open(false));
+  use_dismiss(
+    open,
+    box,
+    () => set_open(false),
+    () => set_open(false),
+  );
   return (
     <div class="datemenu" ref={box}>
       <button type="button" class={`datebtn${rec ? ' set' : ''}`} title="Repeat" onClick={() => set_open(!open)}>

@@ -57,7 +57,12 @@ export function SharedBar({ task_id, attach }) {
   }
   return (
     <div class="shared-bar">
-      <input autoFocus placeholder="Find the task" value={text} onInput={(event) => set_text(event.currentTarget.value)} />
+      <input
+        autoFocus
+        placeholder="Find the task"
+        value={text}
+        onInput={(event) => set_text(event.currentTarget.value)}
+      />
       <button
         type="button"
         class="x small"
@@ -116,7 +121,11 @@ export function Viewer({ file, close }) {
         </button>
       </div>
       {shown &&
-        (shown.image ? <img src={shown.url} alt={file.name} /> : <iframe sandbox="" src={shown.url} title={file.name} />)}
+        (shown.image ? (
+          <img src={shown.url} alt={file.name} />
+        ) : (
+          <iframe sandbox="" src={shown.url} title={file.name} />
+        ))}
     </div>
   );
 }

@@ -47,7 +47,19 @@ function StepField({ step, phone, onRename, onMove }) {
   );
 }
 
-function StepRow({ step, editing, phone, dragging, onTick, onEdit, onRename, onMove, onToTask, onDelete, onPointerDown }) {
+function StepRow({
+  step,
+  editing,
+  phone,
+  dragging,
+  onTick,
+  onEdit,
+  onRename,
+  onMove,
+  onToTask,
+  onDelete,
+  onPointerDown,
+}) {
   return (
     <div class={`step${dragging ? ' dragging' : ''}`} data-step={step.id} onPointerDown={onPointerDown}>
       <button type="button" class={`check small${step.done ? ' on' : ''}`} onClick={onTick}>
@@ -96,7 +108,11 @@ export function Steps({ detail, sort, act, phone }) {
   function commit(open_ids) {
     const now = latest.current;
     if (now.sort.by !== 'mine') change_sort('steps', { by: 'mine', rev: false });
-    const ids = steps_order(open_ids, now.done.map((s) => s.id), now.steps.map((s) => s.id));
+    const ids = steps_order(
+      open_ids,
+      now.done.map((s) => s.id),
+      now.steps.map((s) => s.id),
+    );
     if (ids) act(() => api.reorderSteps(task_id, ids));
   }
 
@@ -147,7 +163,11 @@ export function Steps({ detail, sort, act, phone }) {
         if (text.trim() && text !== step.title) act(() => api.updateStep(step.id, text));
       }}
       onMove={(delta) => {
-        const ids = move_by_key(latest.current.open.map((s) => s.id), step.id, delta);
+        const ids = move_by_key(
+          latest.current.open.map((s) => s.id),
+          step.id,
+          delta,
+        );
         if (ids) commit(ids);
       }}
       onToTask={() => act(() => api.stepToTask(step.id), { say: 'Step moved to a task' })}

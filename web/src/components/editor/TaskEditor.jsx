@@ -19,7 +19,19 @@ import { fit_height, grow } from './popover.js';
 const focused_has = (cls) => !!document.activeElement?.classList?.contains(cls);
 
 export function TaskEditor(props) {
-  const { id, refreshKey, side, act, makeProject, close, onDeleted, sheet = false, givenTo, shared, onAttached } = props;
+  const {
+    id,
+    refreshKey,
+    side,
+    act,
+    makeProject,
+    close,
+    onDeleted,
+    sheet = false,
+    givenTo,
+    shared,
+    onAttached,
+  } = props;
   const [detail, set_detail] = useState(null);
   const [title, set_title] = useState('');
   const [notes, set_notes] = useState('');
@@ -158,10 +170,13 @@ export function TaskEditor(props) {
         change={change}
         toggle_context={(context, on) => act(() => api.setContext(id, context, on), { task: id })}
         add_context={(name) =>
-          act(async () => {
-            const context = await api.createContext(name);
-            await api.setContext(id, context, true);
-          }, { task: id })
+          act(
+            async () => {
+              const context = await api.createContext(name);
+              await api.setContext(id, context, true);
+            },
+            { task: id },
+          )
         }
         files={files_button}
       />
@@ -177,7 +192,13 @@ export function TaskEditor(props) {
             openFileMenu={(x, y) => set_file_menu({ x, y })}
           />
           {open_count > 1 && (
-            <SortControl small sort={steps_sort} onChange={set_steps_sort} options={['mine', 'created', 'title']} fixed="My order (drag)" />
+            <SortControl
+              small
+              sort={steps_sort}
+              onChange={set_steps_sort}
+              options={['mine', 'created', 'title']}
+              fixed="My order (drag)"
+            />
           )}
         </div>
         {row.list === 'waiting' && !row.assignee && (
@@ -193,7 +214,11 @@ export function TaskEditor(props) {
             }}
           />
         )}
-        {givenTo?.({ projectId: row.project_id || null, assignee: row.assignee || null, set: (person) => change({ assignee: person }) })}
+        {givenTo?.({
+          projectId: row.project_id || null,
+          assignee: row.assignee || null,
+          set: (person) => change({ assignee: person }),
+        })}
         {sheet && row.project_id && (side?.projects || []).some((p) => p.id === row.project_id) && (
           <div class="muted small area-note">Area of the project: changing it moves the whole project.</div>
         )}

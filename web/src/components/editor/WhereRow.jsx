@@ -99,7 +99,11 @@ export function WhereRow({ row, side, parents, change, into, moveArea, openFileM
       )}
       <Pick text={area_item ? with_icon('area', area_item) : 'Area'} unset={!area_item}>
         <select
-          title={area.project ? `The area of the project "${area.project.name}": changing it moves the whole project` : 'Area'}
+          title={
+            area.project
+              ? `The area of the project "${area.project.name}": changing it moves the whole project`
+              : 'Area'
+          }
           value={area.value}
           disabled={area.disabled}
           onChange={(event) => {

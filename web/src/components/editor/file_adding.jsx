@@ -9,7 +9,10 @@ import { paste_failed_text, send_name } from '../../lib/editor.js';
 function carried_files(data) {
   if (!data) return [];
   if (data.files && data.files.length > 0) return [...data.files];
-  return [...(data.items || [])].filter((i) => i.kind === 'file').map((i) => i.getAsFile()).filter(Boolean);
+  return [...(data.items || [])]
+    .filter((i) => i.kind === 'file')
+    .map((i) => i.getAsFile())
+    .filter(Boolean);
 }
 
 // `box` is the editor's element; answers whether files are dragged over it, its drag handlers,
@@ -20,12 +23,15 @@ export function use_file_adding({ id, act, sheet, box }) {
 
   async function attach_files(files) {
     if (files.length === 0) return;
-    await act(async () => {
-      for (const file of files) {
-        const bytes = Array.from(new Uint8Array(await file.arrayBuffer()));
-        await api.addAttachmentBytes(id, send_name(file.name), bytes);
-      }
-    }, { task: id });
+    await act(
+      async () => {
+        for (const file of files) {
+          const bytes = Array.from(new Uint8Array(await file.arrayBuffer()));
+          await api.addAttachmentBytes(id, send_name(file.name), bytes);
+        }
+      },
+      { task: id },
+    );
   }
   const drops = sheet
     ? {}
@@ -48,9 +54,12 @@ export function use_file_adding({ id, act, sheet, box }) {
         },
       };
   const paste_picture = (failure) =>
-    act(async () => {
-      if (!(await api.pastePicture(id, 'picture'))) throw failure;
-    }, { task: id });
+    act(
+      async () => {
+        if (!(await api.pastePicture(id, 'picture'))) throw failure;
+      },
+      { task: id },
+    );
   const on_paste = (event) => {
     const data = event.clipboardData;
     const files = carried_files(data);

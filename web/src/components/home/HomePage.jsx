@@ -3,8 +3,17 @@
 // change of the synced card list.
 import { useRef, useState } from 'preact/hooks';
 import {
-  add_label, arrange_label, card_candidates, item_card_colors, make_home_card, parse_home_cards, remove_label,
-  same_cards, standard_home_cards, standard_label, with_card, without_card,
+  add_label,
+  card_candidates,
+  item_card_colors,
+  make_home_card,
+  parse_home_cards,
+  remove_label,
+  same_cards,
+  standard_home_cards,
+  standard_label,
+  with_card,
+  without_card,
 } from '../../lib/home_cards.js';
 import { ItemIcon, ListGlyph, PencilIcon } from '../icons.jsx';
 import { use_card_drag } from './card_drag.js';
@@ -91,8 +100,16 @@ function AddPanel({ stored, side, onArrange }) {
       ) : (
         <div class="home-more-list">
           {candidates.map((card) => (
-            <button key={card.key} class="chip" onClick={() => onArrange(with_card(stored, card.key), add_label(card.label))}>
-              {card.glyph ? <ListGlyph kind={card.kind} /> : <ItemIcon kind={card.kind} name={card.label} id={card.id} />}{' '}
+            <button
+              key={card.key}
+              class="chip"
+              onClick={() => onArrange(with_card(stored, card.key), add_label(card.label))}
+            >
+              {card.glyph ? (
+                <ListGlyph kind={card.kind} />
+              ) : (
+                <ItemIcon kind={card.kind} name={card.label} id={card.id} />
+              )}{' '}
               {card.label}
             </button>
           ))}

@@ -2,7 +2,15 @@
 // three per day and a count of the rest; paging by month and back to today.
 import { useEffect, useMemo, useState } from 'preact/hooks';
 import {
-  CELL_TASKS, cal_task, is_late, month_cells, month_of, month_title, rows_by_day, shift_month, WEEKDAY_NAMES,
+  CELL_TASKS,
+  cal_task,
+  is_late,
+  month_cells,
+  month_of,
+  month_title,
+  rows_by_day,
+  shift_month,
+  WEEKDAY_NAMES,
 } from '../../lib/calendar.js';
 
 function DayCell({ day, tasks, today, selected, onDay, onOpen }) {

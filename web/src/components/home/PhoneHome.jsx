@@ -54,7 +54,13 @@ export function PhoneHome({ editing, edit, body, search, setSearch, go, onSettin
       {body}
       {groups && <div class="home-lists">{groups}</div>}
       <form class={`home-add${adding ? ' on' : ''}`} onSubmit={add_on_submit(field, onAdd)}>
-        <input ref={field} type="text" enterkeyhint="done" placeholder="New task for the Inbox" onBlur={() => set_adding(false)} />
+        <input
+          ref={field}
+          type="text"
+          enterkeyhint="done"
+          placeholder="New task for the Inbox"
+          onBlur={() => set_adding(false)}
+        />
       </form>
       {!adding && !editing && (
         <button class="home-fab" aria-label="New task" onClick={open_add}>

@@ -10,7 +10,9 @@ export function PinHome({ cardKey, name, side, onArrange }) {
       class={`pin-home${on ? ' on' : ''}`}
       title={on ? 'On Home: click to take it off' : 'Show it on Home as a card'}
       onClick={() =>
-        on ? onArrange(without_card(stored, cardKey), remove_label(name)) : onArrange(with_card(stored, cardKey), add_label(name))
+        on
+          ? onArrange(without_card(stored, cardKey), remove_label(name))
+          : onArrange(with_card(stored, cardKey), add_label(name))
       }
     >
       {'📌 '}

@@ -3,7 +3,7 @@
 // undoable change, whose report goes back to the main window.
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { api } from '../../bridge/api.js';
-import { error_text, invoke, listen } from '../../bridge/shell.js';
+import { error_text, listen } from '../../bridge/shell.js';
 import {
   active_project_names,
   build_rules,
@@ -136,7 +136,7 @@ export function ImportDialog({ from = 'mstodo', onClose, onDone }) {
     let stop = null;
     if (from !== 'google') {
       stop = listen('mstodo-progress', ({ payload }) => open.current && set_status(String(payload)));
-      const connect = from === 'apple' ? api.appleConnect() : invoke('mstodo_connect');
+      const connect = from === 'apple' ? api.appleConnect() : api.mstodoConnect();
       connect.then(arrived, failed);
     }
     return () => {
@@ -208,15 +208,15 @@ export function ImportDialog({ from = 'mstodo', onClose, onDone }) {
         {from === 'apple' && (
           <details class="import-note">
             <summary>What Apple does not share</summary>
-            Tags, sections and flags stay in Reminders; subtasks come in as tasks of their own, and high priority becomes
-            the star.
+            Tags, sections and flags stay in Reminders; subtasks come in as tasks of their own, and high priority
+            becomes the star.
           </details>
         )}
         {from === 'google' && (
           <details class="import-note">
             <summary>What Google does not share</summary>
-            Google's file has no repeats, times or reminders. Subtasks come in as steps, and links (a Gmail message, say)
-            go into the notes.
+            Google's file has no repeats, times or reminders. Subtasks come in as steps, and links (a Gmail message,
+            say) go into the notes.
           </details>
         )}
         {files && (any_done || nothing_open > 0) && (

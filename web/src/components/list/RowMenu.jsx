@@ -99,7 +99,10 @@ export function RowMenu({ row, x, y, side, close, move, into, other }) {
         </button>
       )}
       {later_eligible(row) && (
-        <button title="a project shows its next action in Next Actions; the rest wait as Later." onClick={run(other.later)}>
+        <button
+          title="a project shows its next action in Next Actions; the rest wait as Later."
+          onClick={run(other.later)}
+        >
           {row.up ? 'Later (not a next action now)' : 'Make it a next action'}
         </button>
       )}
@@ -114,7 +117,10 @@ export function RowMenu({ row, x, y, side, close, move, into, other }) {
       {projects.map((project) => (
         <div key={project.id}>
           <div class={`menu-proj${drilled?.id === project.id ? ' open' : ''}`}>
-            <button disabled={row.project_id === project.id} onClick={run(() => move({ kind: 'project', id: project.id }))}>
+            <button
+              disabled={row.project_id === project.id}
+              onClick={run(() => move({ kind: 'project', id: project.id }))}
+            >
               {project.name}
             </button>
             <button
@@ -127,10 +133,17 @@ export function RowMenu({ row, x, y, side, close, move, into, other }) {
             </button>
           </div>
           {drilled?.id === project.id && !drilled.tasks && <div class="muted small into-task">...</div>}
-          {drilled?.id === project.id && drilled.tasks?.length === 0 && <div class="muted small into-task">No open tasks</div>}
+          {drilled?.id === project.id && drilled.tasks?.length === 0 && (
+            <div class="muted small into-task">No open tasks</div>
+          )}
           {drilled?.id === project.id &&
             drilled.tasks?.map((task) => (
-              <button key={task.id} class="into-task" title={`Make it a step of "${task.title}"`} onClick={run(() => into(task.id))}>
+              <button
+                key={task.id}
+                class="into-task"
+                title={`Make it a step of "${task.title}"`}
+                onClick={run(() => into(task.id))}
+              >
                 {task.title}
               </button>
             ))}
@@ -138,7 +151,11 @@ export function RowMenu({ row, x, y, side, close, move, into, other }) {
       ))}
       {areas.length > 0 && <div class="menu-head">Area</div>}
       {areas.map((area) => (
-        <button key={area.id} disabled={row.area_id === area.id} onClick={run(() => move({ kind: 'area', id: area.id }))}>
+        <button
+          key={area.id}
+          disabled={row.area_id === area.id}
+          onClick={run(() => move({ kind: 'area', id: area.id }))}
+        >
           {area.name}
         </button>
       ))}

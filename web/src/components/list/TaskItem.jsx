@@ -2,6 +2,7 @@
 import { is_phone } from '../../lib/phone.js';
 import { SwipeBack, use_swipe } from './swipe.jsx';
 import { memo } from 'preact/compat';
+import { useEffect, useState } from 'preact/hooks';
 import { row_chips, row_state } from '../../lib/rows.js';
 import { raise_focus_title } from '../../lib/focus_title.js';
 import { ItemIcon } from '../icons.jsx';
@@ -39,7 +40,18 @@ const stop = (handler) => (event) => {
   handler();
 };
 
-function TaskItemView({ row, hide, today, selected, ticking, onSelect, onTick, onStar, onToday, onLater, onDelete }) {
+// Whether the row is ticking, followed in the list's ticks.
+function use_ticking(ticks, id) {
+  const [ticking, set_ticking] = useState(() => ticks.has(id));
+  useEffect(() => {
+    set_ticking(ticks.has(id));
+    return ticks.follow(id, set_ticking);
+  }, [ticks, id]);
+  return ticking;
+}
+
+function TaskItemView({ row, hide, today, selected, ticks, onSelect, onTick, onStar, onToday, onLater, onDelete }) {
+  const ticking = use_ticking(ticks, row.id);
   const state = row_state(row, today, ticking);
   const classes = ['task'];
   if (selected) classes.push('selected');
@@ -50,13 +62,15 @@ function TaskItemView({ row, hide, today, selected, ticking, onSelect, onTick, o
   if (state.urgent_now) classes.push('urgent-now');
   const chips = row_chips(row, today, hide, !!onLater);
   const check_title = state.open ? (row.repeats ? 'Complete this time' : 'Complete') : 'Reopen';
-  const { offset, handlers } = use_swipe(
-    onDelete ? () => onDelete(row) : null,
-    state.sun ? () => onToday(row) : null,
-  );
+  const { offset, handlers } = use_swipe(onDelete ? () => onDelete(row) : null, state.sun ? () => onToday(row) : null);
   const shown = (
     <div class={classes.join(' ')} onClick={() => onSelect(row.id)}>
-      <button class={`check${state.done ? ' on' : ''}`} title={check_title} aria-label={check_title} onClick={stop(() => onTick(row))}>
+      <button
+        class={`check${state.done ? ' on' : ''}`}
+        title={check_title}
+        aria-label={check_title}
+        onClick={stop(() => onTick(row))}
+      >
         {state.done ? '✓' : ''}
       </button>
       <div class="task-title" title="Click to rename" onClick={raise_focus_title}>
@@ -107,6 +121,6 @@ function TaskItemView({ row, hide, today, selected, ticking, onSelect, onTick, o
   );
 }
 
-// Rows re-render only when their own inputs change, so ticking one row of a long list draws
-// that row alone.
+// Rows draw again only when their own inputs change: a refresh that kept a row's record, or a
+// tick of another row, leaves it as it is.
 export const TaskItem = memo(TaskItemView);

@@ -2,6 +2,7 @@
 // behind the completed toggle, ticking with its short wait, and revealing a row.
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { completed_toggle_text, group_rows } from '../../lib/rows.js';
+import { make_ticks } from '../../lib/ticks.js';
 import { make_row_drag } from './row_drag.js';
 import { TaskItem } from './TaskItem.jsx';
 
@@ -48,8 +49,21 @@ function use_reveal(reveal) {
 }
 
 export function TaskList(props) {
-  const { rows, completed = [], today, selected, editor, reveal, groupBy, doneMode, showCompleted, hide, empty } = props;
-  const [ticking, set_ticking] = useState(() => new Set());
+  const {
+    rows,
+    completed = [],
+    today,
+    selected,
+    editor,
+    reveal,
+    groupBy,
+    doneMode,
+    showCompleted,
+    hide,
+    empty,
+  } = props;
+  const ticks = useRef(null);
+  if (!ticks.current) ticks.current = make_ticks();
   const [indicator, set_indicator_state] = useState(null);
   const latest = useRef(props);
   latest.current = props;
@@ -60,7 +74,11 @@ export function TaskList(props) {
       indicator_ref.current = value;
       set_indicator_state(value);
     };
-    drag.current = make_row_drag(() => latest.current, () => indicator_ref.current, set_indicator);
+    drag.current = make_row_drag(
+      () => latest.current,
+      () => indicator_ref.current,
+      set_indicator,
+    );
   }
   use_reveal(reveal);
 
@@ -74,16 +92,17 @@ export function TaskList(props) {
       onToday: (row) => call('onToday', row),
       onLater: (row) => call('onLater', row),
       onDelete: (row) => call('onDelete', row),
+      // The row shows done at once; after the wait it is completed, and it shows done until the
+      // refresh after that has taken it away (or, if it stays, shows it as it is now).
       onTick: (row) => {
         if (row.status !== 'open') return call('onReopen', row.id);
-        set_ticking((set) => new Set(set).add(row.id));
-        setTimeout(() => {
-          call('onComplete', row.id);
-          set_ticking((set) => {
-            const next = new Set(set);
-            next.delete(row.id);
-            return next;
-          });
+        ticks.current.add(row.id);
+        setTimeout(async () => {
+          try {
+            await call('onComplete', row.id);
+          } finally {
+            ticks.current.delete(row.id);
+          }
         }, TICK_MS);
         return undefined;
       },
@@ -140,7 +159,7 @@ export function TaskList(props) {
           hide={hide}
           today={today}
           selected={row.id === selected}
-          ticking={ticking.has(row.id)}
+          ticks={ticks.current}
           onSelect={h.onSelect}
           onTick={h.onTick}
           onStar={h.onStar}

@@ -25,7 +25,11 @@ export function CaptureBox({ inbox, inputRef, onCapture }) {
 const SHOW_FLAGS = [
   ['today', 'Today', 'On its day a reminder is on Today too. Off: only the ones you put on Today yourself.'],
   ['scheduled', 'Scheduled', 'Reminders are in Scheduled, by date, like any dated task.'],
-  ['calendar', 'Phone calendar', 'With calendar sync on (Settings on the iPhone), reminders go into that calendar too.'],
+  [
+    'calendar',
+    'Phone calendar',
+    'With calendar sync on (Settings on the iPhone), reminders go into that calendar too.',
+  ],
 ];
 
 // Above the Reminders list: where else reminders show.
@@ -35,7 +39,8 @@ export function RemindersShowBar({ show, onChange }) {
       <span class="muted">Also show reminders on</span>
       {SHOW_FLAGS.map(([flag, label, tip]) => (
         <label key={flag} title={tip}>
-          <input type="checkbox" checked={!!show[flag]} onChange={() => onChange({ ...show, [flag]: !show[flag] })} /> {label}
+          <input type="checkbox" checked={!!show[flag]} onChange={() => onChange({ ...show, [flag]: !show[flag] })} />{' '}
+          {label}
         </label>
       ))}
     </div>

@@ -23,7 +23,12 @@ export function UndoRedoButtons({ undoLabel, canUndo, onUndo, onRedo }) {
 // The "?" after a view's title that opens and closes its help card.
 export function HelpButton({ open, onClick }) {
   return (
-    <button class={`help-q${open ? ' on' : ''}`} title="What is this list, and how to use it" aria-label="Help" onClick={onClick}>
+    <button
+      class={`help-q${open ? ' on' : ''}`}
+      title="What is this list, and how to use it"
+      aria-label="Help"
+      onClick={onClick}
+    >
       ?
     </button>
   );

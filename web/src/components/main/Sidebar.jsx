@@ -3,17 +3,23 @@
 import { nav_equal } from '../../lib/nav.js';
 import { shortcut_hint } from '../../lib/phone.js';
 import { position_class, use_drop_target } from './drop_target.js';
+import { memo } from 'preact/compat';
+import { useMemo } from 'preact/hooks';
 import { GearIcon, ListGlyph } from '../icons.jsx';
 
-export function SideItem(props) {
-  const { nav, target, go, icon, label, count, strong, alert, alertTitle, sub, drops } = props;
-  const { handlers, position } = use_drop_target(drops || {});
+// One fixed entry; drawn again only when its own inputs change, so a refresh that changed one
+// count redraws that entry alone.
+export const SideItem = memo(function SideItem(props) {
+  const { kind, active, go, label, count, strong, alert, alertTitle, sub, onDropTask } = props;
+  const { handlers, position } = use_drop_target(onDropTask ? { on_drop_task: onDropTask } : {});
   const classes = ['side-item'];
   if (sub) classes.push('sub');
-  if (nav_equal(nav, target)) classes.push('active');
+  if (active) classes.push('active');
   return (
-    <button class={classes.join(' ') + position_class(position)} onClick={() => go(target)} {...handlers}>
-      <span class="icon">{icon}</span>
+    <button class={classes.join(' ') + position_class(position)} onClick={() => go({ kind })} {...handlers}>
+      <span class="icon">
+        <ListGlyph kind={kind} />
+      </span>
       <span class="label">{label}</span>
       {!!alert && (
         <span class="badge alert" title={alertTitle}>
@@ -23,14 +29,23 @@ export function SideItem(props) {
       {!!count && <span class={`badge${strong ? ' strong' : ''}`}>{count}</span>}
     </button>
   );
-}
+});
+
+const NO_DROP = ['scheduled', 'review', 'logbook'];
+const FIXED = fixed_entries({}).map((entry) => entry.kind);
 
 function fixed_entries(counts) {
   const c = counts || {};
   const overdue = c.overdue || 0;
   return [
     { kind: 'inbox', label: 'Inbox', count: c.inbox, strong: true },
-    { kind: 'today', label: 'Today', count: overdue ? 0 : c.today, alert: overdue ? c.today : 0, alertTitle: `${overdue} overdue` },
+    {
+      kind: 'today',
+      label: 'Today',
+      count: overdue ? 0 : c.today,
+      alert: overdue ? c.today : 0,
+      alertTitle: `${overdue} overdue`,
+    },
     { kind: 'starred', label: 'Starred', count: c.starred },
     { kind: 'next', label: 'Next Actions', count: c.next },
     { kind: 'waiting', label: 'Waiting For', count: c.waiting },
@@ -44,8 +59,24 @@ function fixed_entries(counts) {
 
 // `drops.task(task id, target nav)` takes a task dropped on a fixed entry; `groups` are the
 // projects, contexts and areas.
-export function Sidebar({ side, nav, home, go, goHome, search, setSearch, searchRef, onSettings, gearMarks, drops, groups }) {
-  const task_drop = (target) => ({ on_drop_task: (id) => drops.task(id, target) });
+export function Sidebar({
+  side,
+  nav,
+  home,
+  go,
+  goHome,
+  search,
+  setSearch,
+  searchRef,
+  onSettings,
+  gearMarks,
+  drops,
+  groups,
+}) {
+  const on_drop = useMemo(
+    () => Object.fromEntries(FIXED.map((kind) => [kind, (id) => drops.task(id, { kind })])),
+    [drops],
+  );
   const current = home ? { kind: 'home' } : nav;
   const on_key = (event) => {
     if (event.key === 'Enter') {
@@ -82,16 +113,15 @@ export function Sidebar({ side, nav, home, go, goHome, search, setSearch, search
       {fixed_entries(side?.counts).map((entry) => (
         <SideItem
           key={entry.kind}
-          nav={current}
-          target={{ kind: entry.kind }}
+          kind={entry.kind}
+          active={nav_equal(current, { kind: entry.kind })}
           go={go}
-          icon={<ListGlyph kind={entry.kind} />}
           label={entry.label}
           count={side ? entry.count : 0}
           strong={entry.strong}
           alert={side ? entry.alert : 0}
           alertTitle={entry.alertTitle}
-          drops={['scheduled', 'review', 'logbook'].includes(entry.kind) ? undefined : task_drop({ kind: entry.kind })}
+          onDropTask={NO_DROP.includes(entry.kind) ? undefined : on_drop[entry.kind]}
         />
       ))}
       {side && groups}

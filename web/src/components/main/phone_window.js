@@ -18,13 +18,19 @@ export function use_phone_window({ mainRef, homeShown, goHome, openTask, setShar
     if (!is_phone) return undefined;
     const visible = () => document.visibilityState === 'visible';
     const take = () => {
-      api.takeShared().then((id) => {
-        if (id) {
-          latest.current.setShared?.(id);
-          latest.current.openTask(id);
-        }
-      }, () => {});
-      api.takeTapped().then((id) => id && latest.current.openTask(id), () => {});
+      api.takeShared().then(
+        (id) => {
+          if (id) {
+            latest.current.setShared?.(id);
+            latest.current.openTask(id);
+          }
+        },
+        () => {},
+      );
+      api.takeTapped().then(
+        (id) => id && latest.current.openTask(id),
+        () => {},
+      );
     };
     const timers = [];
     const take_soon = () => {
@@ -68,7 +74,8 @@ export function use_phone_window({ mainRef, homeShown, goHome, openTask, setShar
     };
     const on_end = (event) => {
       const touch = event.changedTouches?.[0];
-      const home = (edge && touch && is_edge_swipe(edge, { x: touch.clientX, y: touch.clientY })) || pull_down_end(pull, event);
+      const home =
+        (edge && touch && is_edge_swipe(edge, { x: touch.clientX, y: touch.clientY })) || pull_down_end(pull, event);
       edge = pull = null;
       if (home && !latest.current.homeShown) latest.current.goHome();
     };

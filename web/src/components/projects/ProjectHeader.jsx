@@ -18,7 +18,11 @@ export function ProjectHeader({ project, pin, areas, act, goProjects, share }) {
   return (
     <div class="project-head">
       <div class="row">
-        <select aria-label="Status" value={project.status} onChange={(event) => update({ status: event.currentTarget.value })}>
+        <select
+          aria-label="Status"
+          value={project.status}
+          onChange={(event) => update({ status: event.currentTarget.value })}
+        >
           {STATUSES.map(([value, label]) => (
             <option key={value} value={value}>
               {label}
@@ -67,7 +71,11 @@ export function ItemHeader({ kind, pin, onDelete }) {
     <div class="project-head">
       <div class="row">
         {pin}
-        <button class="link danger" title={`Its tasks stay, without this ${kind}. Undo brings it back.`} onClick={onDelete}>
+        <button
+          class="link danger"
+          title={`Its tasks stay, without this ${kind}. Undo brings it back.`}
+          onClick={onDelete}
+        >
           Delete {kind}
         </button>
       </div>

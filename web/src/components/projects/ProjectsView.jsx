@@ -28,7 +28,12 @@ function NewProject({ go, act }) {
   return (
     <form class="capture" onSubmit={submit}>
       <span class="plus">+</span>
-      <input ref={field} type="text" aria-label="New project" placeholder="New project: describe the outcome, e.g. 'Car replaced'" />
+      <input
+        ref={field}
+        type="text"
+        aria-label="New project"
+        placeholder="New project: describe the outcome, e.g. 'Car replaced'"
+      />
     </form>
   );
 }
@@ -110,7 +115,9 @@ function FinishedProjects({ finished, side, go }) {
                 >
                   <span class="title">{project.name}</span>
                   <AreaChip project={project} side={side} />
-                  {project.completed_at && <span class="count">{day_label(project.completed_at.slice(0, 10), today)}</span>}
+                  {project.completed_at && (
+                    <span class="count">{day_label(project.completed_at.slice(0, 10), today)}</span>
+                  )}
                 </button>
               ))}
             </section>

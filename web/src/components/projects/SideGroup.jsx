@@ -1,7 +1,8 @@
 // The folding groups at the foot of the sidebar (Projects, Contexts, Areas): a head that folds
 // the group, opens the Projects view and adds an item, then one entry per item, which a swipe to
 // the left deletes on the phone (`onDelete(kind, id)`).
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { memo } from 'preact/compat';
+import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { drag_state, reordered } from '../../lib/drag_state.js';
 import { nav_equal } from '../../lib/nav.js';
 import { read_pref, write_pref } from '../../lib/prefs.js';
@@ -12,10 +13,16 @@ import { SwipeBox } from '../list/swipe.jsx';
 export const fold_key = (kind) => `brindo.fold.${kind}`;
 
 // One project, context or area: opens its view, takes dropped tasks, and (projects) is dragged
-// onto other projects and takes dropped projects.
-export function SideGroupItem({ kind, item, nav, go, drops }) {
+// onto other projects and takes dropped projects. `group` holds the group's drop callbacks;
+// drawn again only when its own inputs change.
+export const SideGroupItem = memo(function SideGroupItem({ kind, item, active, go, group }) {
+  const drops = { on_drop_task: (id) => group.on_drop_task(id, item) };
+  if (group.on_drop_project) {
+    drops.item_id = item.id;
+    drops.on_drop_project = (project) => group.on_drop_project(project, item);
+    if (group.on_reorder) drops.on_reorder = (project, after) => group.on_reorder(project, item, after);
+  }
   const { handlers, position } = use_drop_target(drops);
-  const target = { kind, id: item.id };
   const drag =
     kind === 'project'
       ? {
@@ -33,9 +40,13 @@ export function SideGroupItem({ kind, item, nav, go, drops }) {
           },
         }
       : {};
-  const active = nav_equal(nav, target) ? ' active' : '';
   return (
-    <button class={`side-item sub${active}${position_class(position)}`} onClick={() => go(target)} {...handlers} {...drag}>
+    <button
+      class={`side-item sub${active ? ' active' : ''}${position_class(position)}`}
+      onClick={() => go({ kind, id: item.id })}
+      {...handlers}
+      {...drag}
+    >
       <span class="sub-ico">
         <ItemIcon kind={kind} name={item.name} id={item.id} />
       </span>
@@ -43,7 +54,7 @@ export function SideGroupItem({ kind, item, nav, go, drops }) {
       {!!item.open && <span class="badge">{item.open}</span>}
     </button>
   );
-}
+});
 
 function AddField({ label, onAdd, onClose }) {
   const field = useRef(null);
@@ -91,18 +102,28 @@ export function SideGroup(props) {
   };
   const chev = <span class="chev">{folded ? '▸' : '▾'}</span>;
 
-  const drops_of = (item) => {
-    const drops = { on_drop_task: (id) => onDropTask(id, item) };
-    if (!onDropProject) return drops;
-    return {
-      ...drops,
-      item_id: item.id,
-      on_drop_project: (project) => onDropProject(project, item),
-      on_reorder: onReorderItems
-        ? (project, after) => onReorderItems(reordered(items.map((i) => i.id), project, item.id, after))
-        : undefined,
-    };
-  };
+  // The group's drop callbacks, the same across draws; a reorder reads the items as shown last.
+  const shown = useRef(items);
+  shown.current = items;
+  const group = useMemo(
+    () => ({
+      on_drop_task: onDropTask,
+      on_drop_project: onDropProject,
+      on_reorder:
+        onDropProject && onReorderItems
+          ? (project, item, after) =>
+              onReorderItems(
+                reordered(
+                  shown.current.map((i) => i.id),
+                  project,
+                  item.id,
+                  after,
+                ),
+              )
+          : undefined,
+    }),
+    [onDropTask, onDropProject, onReorderItems],
+  );
 
   return (
     <div class={`side-group${folded ? ' folded' : ''}`} data-kind={kind}>
@@ -144,7 +165,13 @@ export function SideGroup(props) {
       {!folded &&
         items.map((item) => (
           <SwipeBox key={item.id} onDelete={onDelete && (() => onDelete(kind, item.id))}>
-            <SideGroupItem kind={kind} item={item} nav={nav} go={go} drops={drops_of(item)} />
+            <SideGroupItem
+              kind={kind}
+              item={item}
+              active={nav_equal(nav, { kind, id: item.id })}
+              go={go}
+              group={group}
+            />
           </SwipeBox>
         ))}
     </div>

@@ -1,6 +1,7 @@
 // The sidebar's three groups as the main window fills them: the active projects in the order
 // of the projects sort, the contexts and the areas.
 import { api } from '../../bridge/api.js';
+import { useCallback, useMemo } from 'preact/hooks';
 import { SideGroup } from './SideGroup.jsx';
 
 // `drops`: task(task id, target nav), project_into(project id, target id),
@@ -8,7 +9,14 @@ import { SideGroup } from './SideGroup.jsx';
 export function SideGroups({ side, nav, go, projects, projectsShown, act, drops, onDelete }) {
   const active = projects.filter((p) => p.status === 'active');
   const stalled = active.filter((p) => p.stalled).length;
-  const task_drop = (kind) => (id, item) => drops.task(id, { kind, id: item.id });
+  const task_drop = useMemo(
+    () =>
+      Object.fromEntries(
+        ['project', 'context', 'area'].map((kind) => [kind, (id, item) => drops.task(id, { kind, id: item.id })]),
+      ),
+    [drops],
+  );
+  const project_into = useCallback((project, item) => drops.project_into(project, item.id), [drops]);
   return (
     <>
       <SideGroup
@@ -17,13 +25,13 @@ export function SideGroups({ side, nav, go, projects, projectsShown, act, drops,
         items={active}
         addLabel="project"
         onAdd={(name) => act(() => api.createProject(name))}
-        onDropTask={task_drop('project')}
+        onDropTask={task_drop.project}
         open={() => go({ kind: 'projects' })}
         openActive={projectsShown}
         count={active.length}
         alert={stalled}
         alertTitle="Projects with no next action"
-        onDropProject={(project, item) => drops.project_into(project, item.id)}
+        onDropProject={project_into}
         onReorderItems={drops.reorder_projects}
         onDelete={onDelete}
         nav={nav}
@@ -35,7 +43,7 @@ export function SideGroups({ side, nav, go, projects, projectsShown, act, drops,
         items={side.contexts || []}
         addLabel="@context"
         onAdd={(name) => act(() => api.createContext(name))}
-        onDropTask={task_drop('context')}
+        onDropTask={task_drop.context}
         onDelete={onDelete}
         nav={nav}
         go={go}
@@ -46,7 +54,7 @@ export function SideGroups({ side, nav, go, projects, projectsShown, act, drops,
         items={side.areas || []}
         addLabel="area"
         onAdd={(name) => act(() => api.createArea(name))}
-        onDropTask={task_drop('area')}
+        onDropTask={task_drop.area}
         onDelete={onDelete}
         nav={nav}
         go={go}

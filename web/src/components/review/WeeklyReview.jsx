@@ -2,7 +2,14 @@
 // records the time and starts the next review afresh. The progress stays on this device.
 import { useState } from 'preact/hooks';
 import {
-  all_ticked, finished_review, read_review, review_intro, review_steps, ticked, toggle_step, write_review,
+  all_ticked,
+  finished_review,
+  read_review,
+  review_intro,
+  review_steps,
+  ticked,
+  toggle_step,
+  write_review,
 } from '../../lib/review.js';
 
 export function WeeklyReview({ side, go }) {

@@ -4,7 +4,10 @@ import { useState } from 'preact/hooks';
 import { api } from '../../bridge/api.js';
 import { busy_action } from '../../lib/busy_action.js';
 
-const is_brindo = (cal) => String(cal.title ?? '').trim().toLowerCase() === 'brindo';
+const is_brindo = (cal) =>
+  String(cal.title ?? '')
+    .trim()
+    .toLowerCase() === 'brindo';
 
 // The calendars named "brindo" first, the rest by title.
 export function calendar_choices(calendars) {

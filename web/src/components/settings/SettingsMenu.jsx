@@ -15,7 +15,11 @@ import { is_test_channel, set_test_channel, use_sync_info } from './sync_state.j
 const THIS_DEVICE = is_phone ? 'On this phone only' : 'On this computer only';
 
 const STYLES = [
-  ['stay', 'Stay on screen', 'Sound, and it stays until you click Snooze 10 min, Done or the reminder (opens the task)'],
+  [
+    'stay',
+    'Stay on screen',
+    'Sound, and it stays until you click Snooze 10 min, Done or the reminder (opens the task)',
+  ],
   ['sound', 'Sound', 'Sound; it goes away after a few seconds'],
   ['silent', 'Silent', 'No sound; it goes away after a few seconds'],
   ['off', 'Off', `No reminders on this ${device_word}`],
@@ -31,7 +35,10 @@ const ACTION_ITEMS = {
     'Import from Google Tasks...',
     'Copy your Google Tasks lists in, from the file Google exports. Running it again skips what is already here.',
   ],
-  apple: ['Import from Apple Reminders...', 'Copy your Apple Reminders lists in. Running it again skips what is already here.'],
+  apple: [
+    'Import from Apple Reminders...',
+    'Copy your Apple Reminders lists in. Running it again skips what is already here.',
+  ],
   claude: ['Connect to Claude...', 'Let the Claude desktop app read and update your tasks when you ask it to'],
   how: [
     'How Brindo works...',
@@ -107,8 +114,17 @@ function RemindersBlock({ reply }) {
 }
 
 export function SettingsMenu(props) {
-  const { onClose, version, textSize, onImport, onImportGoogle, onImportApple, onConnectClaude, onHowBrindo, onHowSiri } =
-    props;
+  const {
+    onClose,
+    version,
+    textSize,
+    onImport,
+    onImportGoogle,
+    onImportApple,
+    onConnectClaude,
+    onHowBrindo,
+    onHowSiri,
+  } = props;
   const info = use_sync_info();
   const [sync_open, set_sync_open] = useState(() => has_sync_problem(info));
   const [open_at, set_open_at] = useState(read_open_at);
@@ -126,7 +142,11 @@ export function SettingsMenu(props) {
     };
     window.addEventListener('keydown', on_key);
     let open = true;
-    if (is_phone) api.calendarInfo(false).then((reply) => open && set_calendar(reply), () => {});
+    if (is_phone)
+      api.calendarInfo(false).then(
+        (reply) => open && set_calendar(reply),
+        () => {},
+      );
     return () => {
       open = false;
       window.removeEventListener('keydown', on_key);
@@ -160,7 +180,8 @@ export function SettingsMenu(props) {
           aria-expanded={sync_open ? 'true' : 'false'}
           onClick={() => set_sync_open(!sync_open)}
         >
-          <span class="muted">Sync</span> <span class="sync-state">{`${sync_status_text(info)} ${sync_open ? '▴' : '▾'}`}</span>
+          <span class="muted">Sync</span>{' '}
+          <span class="sync-state">{`${sync_status_text(info)} ${sync_open ? '▴' : '▾'}`}</span>
         </button>
         {sync_open && <SyncPanel />}
         {is_phone && calendar?.here && (
@@ -171,7 +192,8 @@ export function SettingsMenu(props) {
               aria-expanded={calendar_open ? 'true' : 'false'}
               onClick={() => set_calendar_open(!calendar_open)}
             >
-              <span class="muted">Calendar</span> {`${calendar.on ? calendar.cal_name : 'Off'} ${calendar_open ? '▴' : '▾'}`}
+              <span class="muted">Calendar</span>{' '}
+              {`${calendar.on ? calendar.cal_name : 'Off'} ${calendar_open ? '▴' : '▾'}`}
             </button>
             {calendar_open && <CalendarPanel info={calendar} onInfo={set_calendar} />}
           </>
@@ -183,7 +205,10 @@ export function SettingsMenu(props) {
           </div>
         )}
         <div class="menu-sep" />
-        <div class="menu-row" title={is_phone ? 'On this phone only' : 'On this computer only. Also Ctrl+plus and Ctrl+minus.'}>
+        <div
+          class="menu-row"
+          title={is_phone ? 'On this phone only' : 'On this computer only. Also Ctrl+plus and Ctrl+minus.'}
+        >
           <span>Text size</span>
           <TextSizeControl scale={textSize.scale} change={textSize.change} />
         </div>

@@ -90,9 +90,7 @@ function BackOnBody({ busy, run }) {
   const [offer, set_offer] = useState(false);
   return (
     <>
-      <p>
-        Sync is off on this {device_word}. Turn it back on to get the same lists as your other devices again.
-      </p>
+      <p>Sync is off on this {device_word}. Turn it back on to get the same lists as your other devices again.</p>
       <button class="primary" disabled={busy} onClick={() => run(() => api.syncTurnBackOn())}>
         Turn sync back on
       </button>
@@ -100,8 +98,7 @@ function BackOnBody({ busy, run }) {
       {offer ? (
         <>
           <p class="small muted">
-            A new code starts a separate set of lists: your other devices keep the old one until they join the new
-            code.
+            A new code starts a separate set of lists: your other devices keep the old one until they join the new code.
           </p>
           <button disabled={busy} onClick={() => run(() => api.syncEnable(null))}>
             Start with a new code
@@ -119,7 +116,9 @@ function BackOnBody({ busy, run }) {
 function OffBody({ busy, run }) {
   return (
     <>
-      <p>Keep Brindo the same on your computers and your iPhone. Everything is encrypted before it leaves this device.</p>
+      <p>
+        Keep Brindo the same on your computers and your iPhone. Everything is encrypted before it leaves this device.
+      </p>
       <button class="primary" disabled={busy} onClick={() => run(() => api.syncEnable(null))}>
         Turn on sync
       </button>

@@ -23,7 +23,11 @@ export function TextSizeControl({ scale, change }) {
       <button class="pct" title="Back to normal" onClick={() => change(0)}>
         {Math.round(scale * 100)}%
       </button>
-      <button aria-label="Bigger text" disabled={scale >= TEXT_SCALES[TEXT_SCALES.length - 1]} onClick={() => change(1)}>
+      <button
+        aria-label="Bigger text"
+        disabled={scale >= TEXT_SCALES[TEXT_SCALES.length - 1]}
+        onClick={() => change(1)}
+      >
         A+
       </button>
     </span>

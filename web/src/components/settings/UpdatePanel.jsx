@@ -1,7 +1,8 @@
 // The found update: a dot on the gear button, the offer at the top of the Settings menu, and the
 // "Check for updates" item while nothing newer is known.
 import { useState } from 'preact/hooks';
-import { error_text, invoke } from '../../bridge/shell.js';
+import { direct } from '../../bridge/api.js';
+import { error_text } from '../../bridge/shell.js';
 import { join_note_lines } from '../../lib/sync_status.js';
 import { check_for_update, is_test_channel, set_found_update, use_found_update } from './sync_state.js';
 
@@ -20,7 +21,7 @@ export function UpdatePanel() {
     set_message('');
     set_installing(true);
     try {
-      await invoke('update_install', { test: is_test_channel() });
+      await direct.updateInstall(is_test_channel());
     } catch (e) {
       set_installing(false);
       set_message(`The update did not install: ${error_text(e)}`);
@@ -58,7 +59,12 @@ export function CheckUpdatesButton() {
     }
   }
   return (
-    <button class="menu-item" title="It also looks by itself, at start and every 4 hours" disabled={checking} onClick={check}>
+    <button
+      class="menu-item"
+      title="It also looks by itself, at start and every 4 hours"
+      disabled={checking}
+      onClick={check}
+    >
       {checking ? 'Checking...' : label}
     </button>
   );

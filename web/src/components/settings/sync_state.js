@@ -1,8 +1,8 @@
 // The page-wide sync status and found update: one cache each, refreshed by the sync watcher and
 // the update timers, and hooks that follow them through window events.
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { api } from '../../bridge/api.js';
-import { invoke, listen } from '../../bridge/shell.js';
+import { api, direct } from '../../bridge/api.js';
+import { listen } from '../../bridge/shell.js';
 import { is_phone } from '../../lib/phone.js';
 import { read_pref, write_pref } from '../../lib/prefs.js';
 
@@ -66,7 +66,7 @@ export function set_found_update(update) {
   fire('brindo-update-found');
 }
 
-export const check_for_update = () => invoke('update_check', { test: is_test_channel() });
+export const check_for_update = () => direct.updateCheck(is_test_channel());
 
 function background_check() {
   check_for_update().then(set_found_update, () => {});

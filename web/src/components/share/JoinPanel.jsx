@@ -21,7 +21,7 @@ export function JoinPanel({ onJoined }) {
     api.shareInfo('').then(
       (info) => {
         set_sync_on(!!info.sync_on);
-        set_name((typed) => (typed ? typed : info.my_name ?? ''));
+        set_name((typed) => (typed ? typed : (info.my_name ?? '')));
       },
       () => {},
     );
@@ -79,9 +79,7 @@ export function JoinPanel({ onJoined }) {
           />
           {peek &&
             (peek.gone ? (
-              <p class="error">
-                This invite was used already or has expired. Ask {peek.from || 'them'} for a new one.
-              </p>
+              <p class="error">This invite was used already or has expired. Ask {peek.from || 'them'} for a new one.</p>
             ) : (
               <div class="row">
                 <span>

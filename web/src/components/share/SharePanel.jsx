@@ -22,7 +22,7 @@ export function SharePanel({ projectId, fresh, onChanged }) {
     try {
       const answer = await api.shareInfo(projectId);
       set_info(answer);
-      set_name((typed) => (typed ? typed : answer.my_name ?? ''));
+      set_name((typed) => (typed ? typed : (answer.my_name ?? '')));
     } catch {
       // the last known state stays
     }
@@ -109,13 +109,13 @@ export function SharePanel({ projectId, fresh, onChanged }) {
               {shared &&
                 (confirming ? (
                   <div class="row">
-                    <span>{owner ? 'Stop sharing? Everyone keeps their own copy.' : 'Leave it? You keep your own copy.'}</span>
+                    <span>
+                      {owner ? 'Stop sharing? Everyone keeps their own copy.' : 'Leave it? You keep your own copy.'}
+                    </span>
                     <button
                       class="danger"
                       disabled={!!busy}
-                      onClick={() =>
-                        run('end', () => (owner ? api.shareStop(info.space) : api.shareLeave(info.space)))
-                      }
+                      onClick={() => run('end', () => (owner ? api.shareStop(info.space) : api.shareLeave(info.space)))}
                     >
                       {busy === 'end' ? 'One moment...' : owner ? 'Stop sharing' : 'Leave'}
                     </button>

@@ -1,0 +1,147 @@
+// The main window's controller without a browser: a fake backend of a few tasks that counts its
+// changes as the real one does, and the window's store read back after each action.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { make_window_controller } from '../../../web/src/components/main/window_controller.js';
+import { make_store, initial_window_state } from '../../../web/src/components/main/window_state.js';
+
+const row = (id, extra = {}) => ({ id, title: id, status: 'open', list: 'inbox', ...extra });
+
+// A backend holding `tasks` by view kind; every command that changes something raises the
+// change sequence, and `calls` records the commands in order.
+function fake_backend(tasks) {
+  const calls = [];
+  let seq = 1;
+  let undo_id = null;
+  const change = (label) => {
+    seq += 1;
+    undo_id = `u${seq}`;
+    return label;
+  };
+  const all = new Map(Object.values(tasks).flat().map((r) => [r.id, r]));
+  const find = (id) => all.get(id);
+  const api = {
+    sidebar: async () => ({ last_seq: seq, undo_id, undo: undo_id ? `Change ${undo_id}` : null, today: '2030-01-10', counts: { today: 0 } }),
+    view: async (nav) => {
+      if (nav.kind === 'project' && !tasks[`project${nav.id}`]) throw 'no such project';
+      return [...(tasks[nav.kind + (nav.id ?? '')] ?? [])];
+    },
+    completed: async () => [],
+    project: async (id) => ({ id, title: `Project ${id}` }),
+    task: async (id) => ({ row: find(id) }),
+    complete: async (id) => {
+      all.set(id, { ...all.get(id), status: 'done' });
+      for (const list of Object.values(tasks)) {
+        const at = list.findIndex((r) => r.id === id);
+        if (at >= 0) list.splice(at, 1);
+      }
+      change(`Complete ${id}`);
+    },
+    moveTask: async (id, target) => {
+      if (find(id)?.list === target.kind) return;
+      change('Move');
+    },
+    updateTask: async () => change('Edit'),
+    syncSoon: async () => {},
+    undo: async () => (undo_id ? `Change ${undo_id}` : null),
+    txnTask: async () => null,
+    claudeConnected: async () => false,
+    claudeConnect: async () => null,
+    takeTapped: async () => null,
+  };
+  const recorded = Object.fromEntries(
+    Object.entries(api).map(([name, f]) => [
+      name,
+      (...args) => {
+        calls.push(name);
+        return f(...args);
+      },
+    ]),
+  );
+  return { api: recorded, calls };
+}
+
+function fixture(tasks, state = {}) {
+  const backend = fake_backend(tasks);
+  const store = make_store({ ...initial_window_state(), home: false, ...state });
+  const timers = [];
+  const env = {
+    listen: () => Promise.resolve(() => {}),
+    app_version: async () => '1.0',
+    draw_badge: () => {},
+    blur: () => {},
+    scroll_top: () => {},
+    phone: false,
+    set_timeout: (f, ms) => timers.push({ f, ms }),
+    clear_timeout: () => {},
+  };
+  const c = make_window_controller({ store, api: backend.api, env });
+  return { c, store, calls: backend.calls, timers };
+}
+
+test('a change reads the sidebar, runs, re-reads what is shown, wakes sync and offers Undo', async () => {
+  const { c, store, calls, timers } = fixture({ inbox: [row('a'), row('b')] });
+  assert.equal(await c.list.onStar(row('a')), true);
+  assert.deepEqual(calls.slice(0, 4), ['sidebar', 'updateTask', 'sidebar', 'view']);
+  assert.ok(calls.includes('syncSoon'));
+  assert.deepEqual(store.get().toast, { text: 'Change u2', action: 'undo' });
+  assert.equal(timers.at(-1).ms, 4000);
+  assert.deepEqual(c.history.undo.map((e) => e.id), ['u2']);
+});
+
+test('a move that stores nothing wakes no sync, keeps the history and says so', async () => {
+  const { c, store, calls } = fixture({ inbox: [row('a')] });
+  await c.move_to('a', { kind: 'inbox' });
+  assert.ok(!calls.includes('syncSoon'));
+  assert.deepEqual(c.history.undo, []);
+  assert.deepEqual(store.get().toast, { text: 'Already there, nothing changed' });
+});
+
+test('the edited task keeps its place after it left the view, and goes when the editor closes', async () => {
+  const tasks = { inbox: [row('a'), row('b'), row('c')] };
+  const { c, store } = fixture(tasks, { nav: { kind: 'inbox' } });
+  await c.refresh_view();
+  c.select('b');
+  await c.list.onComplete('b');
+  assert.deepEqual(store.get().rows.map((r) => r.id), ['a', 'b', 'c']);
+  c.close_editor();
+  await new Promise((resolve) => setImmediate(resolve));
+  assert.deepEqual(store.get().rows.map((r) => r.id), ['a', 'c']);
+});
+
+test('a project that cannot be read leads to the Inbox without an error; another failure shows', async () => {
+  const { c, store } = fixture({ inbox: [row('a')] });
+  await c.go_to({ kind: 'project', id: 'gone' });
+  await new Promise((resolve) => setImmediate(resolve));
+  assert.deepEqual(store.get().nav, { kind: 'inbox' });
+  assert.equal(store.get().error, null);
+  assert.deepEqual(store.get().rows.map((r) => r.id), ['a']);
+});
+
+test('rows read for a view the user already left are not shown', async () => {
+  const { c, store } = fixture({ inbox: [row('a')], next: [row('n', { list: 'next' })] });
+  const first = c.go_to({ kind: 'inbox' });
+  const second = c.go_to({ kind: 'next' });
+  await Promise.all([first, second]);
+  assert.equal(store.get().rows_key, 'next');
+  assert.deepEqual(store.get().rows.map((r) => r.id), ['n']);
+});
+
+test('undo goes back to the view of the change, selects nothing else and flashes the task', async () => {
+  const { c, store } = fixture({ inbox: [row('a')], next: [] }, { nav: { kind: 'inbox' } });
+  await c.list.onStar(row('a'));
+  await c.go_to({ kind: 'next' });
+  await c.undo_change();
+  await new Promise((resolve) => setImmediate(resolve));
+  const s = store.get();
+  assert.deepEqual(s.nav, { kind: 'inbox' });
+  assert.deepEqual({ id: s.reveal.id, flash: s.reveal.flash }, { id: 'a', flash: true });
+  assert.equal(s.toast.text, 'Undid: Change u2');
+});
+
+test('connecting the assistant goes through the command table', async () => {
+  const { c, store, calls } = fixture({});
+  await c.connect_assistant();
+  assert.deepEqual(calls, ['claudeConnected', 'claudeConnect']);
+  assert.match(store.get().toast.text, /^Connected\. Restart the Claude app/);
+});

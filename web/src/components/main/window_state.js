@@ -1,0 +1,64 @@
+// The main window's state: one store that the controller writes and the views read. Plain
+// JavaScript, so that the controller runs under Node's test runner.
+import { read_sched_calendar } from '../../lib/calendar.js';
+import { read_nav } from '../../lib/nav.js';
+import { read_pref } from '../../lib/prefs.js';
+
+// Home shows at start unless "Open the app at" is the last view and Home was not showing.
+export function read_home_flag() {
+  try {
+    const open_at = globalThis.localStorage.getItem('brindo.openAt');
+    return open_at !== 'last' || globalThis.localStorage.getItem('brindo.home') === '1';
+  } catch {
+    return true;
+  }
+}
+
+// The state as the page starts, from the web view's storage.
+export function initial_window_state() {
+  return {
+    nav: read_nav(read_pref('brindo.nav')),
+    home: read_home_flag(),
+    sched_calendar: read_sched_calendar(),
+    cal_day: null, // the Scheduled calendar's chosen day, none for today
+    side: null, // the last `SidebarInfo`
+    rows: [], // the shown view's rows as last read
+    rows_key: '', // the list key of those rows
+    completed: [],
+    project: null, // the shown project's record
+    selected: null, // the task whose editor is open
+    reveal: null, // {id, flash, n}: the last request to scroll a row into view
+    refreshes: 0,
+    show_completed: read_pref('brindo.showCompleted') === '1',
+    help: false,
+    how: false,
+    siri: false,
+    settings: false,
+    import_from: null,
+    menu: null, // the open row menu: {row, x, y}
+    search: '',
+    toast: null,
+    error: null,
+    version: '',
+    welcome: false,
+    history_n: 0, // grows with every change of the page's undo history
+  };
+}
+
+// A store of one state object: `set(patch)` replaces the changed members and tells every
+// subscriber, once, when anything changed.
+export function make_store(state) {
+  const listeners = new Set();
+  return {
+    get: () => state,
+    set(patch) {
+      if (!Object.keys(patch).some((key) => state[key] !== patch[key])) return;
+      state = { ...state, ...patch };
+      for (const listener of [...listeners]) listener(state);
+    },
+    subscribe(listener) {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+  };
+}
