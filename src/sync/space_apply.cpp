@@ -82,8 +82,14 @@ class PageGate {
     const bool names_project = *kind == EntityKind::Task || *kind == EntityKind::Member;
     if (change.f == "project_id" && names_project) {
       if (!(change.v.is_string() && change.v.get<std::string>() == share_.project_id)) return {};
-      if (placed_.insert(row).second) placing_.push_back(row);
+      if (placed_.insert(row).second) {
+        placing_.push_back(row);
+        if (*kind == EntityKind::Task) lists_.push_back(project_task_list(change));
+      }
     }
+    // A task of the project is never in the Inbox: putting a task there takes it out of its
+    // project, which reaches a space as a departure, never as this change.
+    if (*kind == EntityKind::Task && change.f == "list" && change.v == "inbox") return {};
     // A task or member this device cannot place comes to life only once the space puts it into
     // the project: otherwise a member could make a live row outside it (a task in the Inbox).
     const bool awaits_place = names_project && change.f == "deleted" && accepted_.contains(row);
@@ -106,13 +112,15 @@ class PageGate {
     return {};
   }
 
-  // The changes to apply, in page order, then those released from earlier pages.
+  // The changes to apply, in page order, then those released from earlier pages, then the list
+  // of every task the page puts into the project.
   std::vector<RemoteChange> apply_list() const {
     std::vector<RemoteChange> out;
-    out.reserve(apply_.size() + released_.size());
+    out.reserve(apply_.size() + released_.size() + lists_.size());
     for (const Pending& p : apply_)
       if (!p.awaits_place || placed_.contains(*p.awaits_place)) out.push_back(p.change);
     out.insert(out.end(), released_.begin(), released_.end());
+    out.insert(out.end(), lists_.begin(), lists_.end());
     return out;
   }
 
@@ -139,6 +147,15 @@ class PageGate {
   const std::vector<RowKey>& departed() const { return departed_; }
 
  private:
+  // The list a task gets when it joins a project ("next", where an Inbox task goes), under the
+  // lowest clock there is: it fills in only for a task whose list no change ever set, here or
+  // in any later page, so that a task sent without its list is not taken for an Inbox task (an
+  // edit of one takes it out of its project, deleting it for every member).
+  static RemoteChange project_task_list(const RemoteChange& placing) {
+    return RemoteChange{
+        "0000000000000-00000-" + placing.d, placing.d, placing.e, placing.i, "list", "next"};
+  }
+
   // A held change as meta keeps it; one that no longer reads is dropped.
   static std::optional<RemoteChange> read_held(const std::string& text) {
     auto node = read_json(text);
@@ -179,6 +196,7 @@ class PageGate {
   std::vector<RowKey> departed_;
   std::vector<RemoteChange> released_;  // held by earlier pages, placed by this one
   std::vector<std::string> released_keys_;
+  std::vector<RemoteChange> lists_;  // the list of each task the page puts into the project
 };
 
 }  // namespace

@@ -12,6 +12,9 @@
 //   it into the project: its "deleted" change waits in `meta` (`space_held:{space}:{kind}:{id}`,
 //   the newest one per row) until a page, this one or a later one, brings the move, because a
 //   batch cut by count or size, or a page of the server, can fall between the two;
+// - a task of the project is never put into the Inbox ("list" "inbox" is dropped), and a task
+//   the page puts into the project gets the list "next" under the lowest clock, which any list
+//   change sent for it, before or after, overrides;
 // - another member's departure ("_out") of a row of the project marks that row deleted;
 // then what is left is applied as one batch of space changes (last writer wins per field), and
 // `space_rows` learns which rows the space now holds here. Dropped changes leave no trace.

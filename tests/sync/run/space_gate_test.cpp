@@ -1,6 +1,7 @@
 // What a member sends into a space is checked on every other member's device: crafted batches
 // sealed with the space key, pushed by Bob, pulled by Alice.
 
+#include "core/model/update_task.h"
 #include "share_fixture.h"
 #include "support/sync_test_keys.h"
 #include "sync/envelope.h"
@@ -167,6 +168,24 @@ TEST_F(SpaceGateTest, NewRowsAndDeparturesComeInsideTheProjectOnly) {
         .value();
   }),
             0);
+}
+
+TEST_F(SpaceGateTest, ATaskSentWithoutItsListSurvivesAnEditByAnotherMember) {
+  const std::string task = "bbbbbbbb-0000-4000-8000-0000000000dd";
+  const std::string now = clock_at(kRunNowMs + 60'000);
+  push_changes({{now, "0000000b", "task", task, "title", "No list"},
+                {now, "0000000b", "task", task, "project_id", kProject},
+                {now, "0000000b", "task", task, "deleted", 0}});
+  spaced(a1);
+  a1.clock().advance(120'000);
+  a1.with([&](Store& s) { ASSERT_TRUE(update_task(s, task, {{"title", "Edited by Alice"}})); });
+  spaced(a1);
+  spaced(b1);
+  for (Device* d : {&a1, &b1}) {
+    EXPECT_EQ(d->field(EntityKind::Task, task, "title"), "Edited by Alice");
+    EXPECT_EQ(d->field(EntityKind::Task, task, "project_id"), kProject);
+    EXPECT_EQ(d->field(EntityKind::Task, task, "deleted"), 0);
+  }
 }
 
 TEST_F(SpaceGateTest, ATamperedBlobIsSkippedAndThePositionMovesPastIt) {

@@ -1,5 +1,6 @@
 #include "sync/space_apply.h"
 
+#include "core/model/update_task.h"
 #include "share_store.h"
 
 namespace brindo::testing {
@@ -132,6 +133,36 @@ TEST_F(SpaceApplyTest, AHeldDeletionKeepsTheNewestClockAndLosesToANewerLocalOne)
   apply({{older, "0000000b", "task", "mine", "project_id", "p1"}});
   EXPECT_EQ(field(EntityKind::Task, "mine", "deleted"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) FROM meta WHERE key LIKE 'space_held:%'"), 0);
+}
+
+// A task that joins the project without a list (a crafted row, or one whose list comes later)
+// is no Inbox task here: an edit of an Inbox task takes it out of its project.
+TEST_F(SpaceApplyTest, ATaskPutIntoTheProjectGetsAProjectTasksList) {
+  const std::string later = at(kDefaultNowMs + 5000);
+  struct Case {
+    std::string id;
+    std::vector<RemoteChange> lists;  // after the task's own page
+    const char* list;
+  };
+  const Case cases[] = {
+      {"no-list", {}, "next"},
+      {"inbox-list", {{later, "0000000b", "task", "inbox-list", "list", "inbox"}}, "next"},
+      {"later-list", {{later, "0000000b", "task", "later-list", "list", "waiting"}}, "waiting"},
+  };
+  for (const Case& c : cases) {
+    apply({{soon_, "0000000b", "task", c.id, "title", "Sent without a list"},
+           {soon_, "0000000b", "task", c.id, "project_id", "p1"},
+           {soon_, "0000000b", "task", c.id, "deleted", 0}});
+    apply(c.lists);
+    EXPECT_EQ(field(EntityKind::Task, c.id, "list"), c.list) << c.id;
+    ASSERT_TRUE(update_task(db(), c.id, {{"title", "Edited here"}})) << c.id;
+    EXPECT_EQ(field(EntityKind::Task, c.id, "project_id"), "p1") << c.id;
+  }
+  // A list sent in the same page, before or after the move, is the one the task keeps.
+  apply({{soon_, "0000000b", "task", "own-list", "list", "someday"},
+         {soon_, "0000000b", "task", "own-list", "project_id", "p1"},
+         {soon_, "0000000b", "task", "own-list", "deleted", 0}});
+  EXPECT_EQ(field(EntityKind::Task, "own-list", "list"), "someday");
 }
 
 TEST_F(SpaceApplyTest, ADepartureDeletesTheRowUnlessALaterLocalChangeWins) {
