@@ -12,6 +12,7 @@
 #include "desktop/global_shortcut.h"
 #include "desktop/main_thread.h"
 #include "desktop/notifications.h"
+#include "desktop/page_reload.h"
 #include "desktop/page_scheme.h"
 #include "desktop/page_view.h"
 #include "desktop/tray.h"
@@ -379,6 +380,7 @@ class GtkPlatform final : public Platform, public PageShell {
     gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(view));
     gtk_widget_show(GTK_WIDGET(view));
     load_app_page(view, spec.page);
+    reload_when_process_ends(view, spec.label, spec.page);
 
     auto entry = std::make_unique<Window>(Window{spec.label, widget, view, spec.visible});
     g_object_set_data_full(G_OBJECT(widget), "brindo-label", g_strdup(spec.label.c_str()), g_free);

@@ -1,15 +1,20 @@
 // The real desktop backend on a virtual display (run through run_under_xvfb.sh): the page in
 // the main window answers calls and receives events, an attachment's bytes reach it as an
 // ArrayBuffer, refused calls and navigation away from
-// the app's page are stopped, the global shortcut shows the capture window, whose page
-// captures a task, a notification's Done button completes it, a second start hands its link to
+// the app's page are stopped, both windows load their page again when their web process is
+// killed (one line on standard error each), the global shortcut shows the capture window, whose
+// page captures a task, a notification's Done button completes it, a second start hands its link to
 // the first, and the XDG desktop entries land where XDG says. A screenshot of the window goes
 // to $BRINDO_SCREENSHOT_DIR.
 
+#include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -115,6 +120,30 @@ bool has_event(const Json& report, const std::string& name) {
   }
   return false;
 }
+
+// Standard error into a file for a while (this process's and its new children's).
+class StderrCapture {
+ public:
+  void start(const std::filesystem::path& file) {
+    std::fflush(stderr);
+    file_ = file;
+    saved_ = ::dup(2);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, 2);
+    ::close(fd);
+  }
+  // Gives what was written since start.
+  std::string stop() {
+    std::fflush(stderr);
+    ::dup2(saved_, 2);
+    ::close(saved_);
+    return read_text(file_);
+  }
+
+ private:
+  std::filesystem::path file_;
+  int saved_ = -1;
+};
 
 // The application side of the test: the real command router on a fresh database behind the
 // platform's hooks, and a script of steps driven by what the pages report.
@@ -222,6 +251,20 @@ class DesktopScenario : public PlatformHooks {
                             [this] { EXPECT_TRUE(platform_.emit("test-navigate", Json())); });
     } else if (step_ == "navigate" && main && has_event(report, "test-navigate")) {
       EXPECT_EQ(report["href"], "brindo://app/index.html");
+      step_ = "crash";
+      kill_web_processes();
+    } else if (step_ == "crash" && report["ready"] == true && report["events"].empty()) {
+      // A page that is ready and has heard no event yet was loaded again.
+      EXPECT_TRUE(report["calls"]["sidebar"]["ok"].is_object()) << report.dump();
+      reloaded_.insert(report["label"].get<std::string>());
+      if (reloaded_.size() < 2) return;
+      const std::string said = stderr_capture_.stop();
+      for (const char* label : {"main", "capture"}) {
+        EXPECT_NE(said.find("page: the web process of the " + std::string(label) +
+                            " window crashed; loading its page again\n"),
+                  std::string::npos)
+            << said;
+      }
       step_ = "shortcut";
       if (expect_portal_) {
         fire_portal_shortcut();
@@ -251,6 +294,29 @@ class DesktopScenario : public PlatformHooks {
     EXPECT_TRUE(ids) << ids.error().message();
     EXPECT_TRUE(run("delete_task", Json{{"id", *task}}));
     return ids && ids->size() == 1 ? (*ids)[0].get<std::string>() : "";
+  }
+
+  // Kills the web processes of both windows, as a crash would end them; what goes to standard
+  // error meanwhile is kept.
+  void kill_web_processes() {
+    stderr_capture_.start(dir_.path() / "stderr.txt");
+    int killed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      const std::string pid = entry.path().filename();
+      if (pid.empty() || !std::isdigit(static_cast<unsigned char>(pid[0]))) continue;
+      const std::string stat = read_text(entry.path() / "stat");
+      const auto name_end = stat.rfind(')');
+      if (name_end == std::string::npos) continue;
+      std::istringstream rest(stat.substr(name_end + 2));
+      std::string state;
+      int parent = 0;
+      rest >> state >> parent;
+      if (parent == getpid() && read_text(entry.path() / "comm") == "WebKitWebProces\n") {
+        ::kill(std::stoi(pid), SIGKILL);
+        ++killed;
+      }
+    }
+    EXPECT_EQ(killed, 2);
   }
 
   void fire_portal_shortcut() {
@@ -373,6 +439,8 @@ class DesktopScenario : public PlatformHooks {
   WorkerPool pool_{2};
   CommandSink sink_;
   std::string step_ = "start";
+  std::set<std::string> reloaded_;  // the windows whose page came back after the kill
+  StderrCapture stderr_capture_;
   std::string task_id_;
   std::filesystem::path shot_file_;
   std::function<void()> shot_then_;
