@@ -1,51 +1,82 @@
 #include "backups/write_backup.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
 
 #include "backups/backup_names.h"
+#include "core/store/quick_check.h"
+#include "core/store/store.h"
 
 namespace brindo {
 namespace {
 
 namespace fs = std::filesystem;
 
-// An empty file only the owner may read, for "VACUUM INTO" to fill: SQLite writes into an
-// empty file it finds and keeps its mode, so the copy is never readable by others, not even
-// for a moment.
-Status create_owner_only(const fs::path& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return fail(std::error_code(errno, std::generic_category()).message());
-  ::close(fd);
-  return {};
-}
+// Removes the temporary file when it goes out of scope, unless it was renamed.
+class TemporaryFile {
+ public:
+  TemporaryFile() = default;
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove(path_, ignored);
+  }
 
-Status vacuum_into(Store& store, const fs::path& partial) {
-  BRINDO_TRY(create_owner_only(partial));
-  // An absolute name, so that a folder whose name starts with "file:" is never read as a URI.
-  std::error_code ec;
-  fs::path target = fs::absolute(partial, ec);
-  if (ec) return fail(ec.message());
-  BRINDO_TRY(store.conn.execute("VACUUM INTO ?1", {target.string()}));
+  // An empty file of a name no other file has, only the owner may read, for "VACUUM INTO" to
+  // fill: SQLite writes into an empty file it finds and keeps its mode, so the copy is never
+  // readable by others, not even for a moment. `pattern` is made absolute first, so that a
+  // folder whose name starts with "file:" is never read as a URI.
+  Status create(const std::string& pattern) {
+    std::error_code ec;
+    std::string name = fs::absolute(pattern, ec).string();
+    if (ec) return fail(ec.message());
+    int fd = ::mkostemps(name.data(), kPartialSuffixLength, O_CLOEXEC);
+    if (fd < 0) return fail_errno(errno);
+    ::close(fd);
+    path_ = name;
+    return {};
+  }
+  const fs::path& path() const { return path_; }
+  std::string text() const { return path_.string(); }
+  void keep() { path_.clear(); }
+
+ private:
+  fs::path path_;
+};
+
+Status check_copy(const fs::path& copy) {
+  auto reader = BRINDO_TRY(open_store_reader(copy.string()));
+  auto problem = BRINDO_TRY(quick_check(reader));
+  if (problem) {
+    return fail(
+        "the new copy fails its check (" + *problem + "), so the older backups stay as they are",
+        ErrorKind::kCorrupt);
+  }
   return {};
 }
 
 }  // namespace
 
-Status write_backup(Store& store, const fs::path& destination) {
+Status write_backup(Connection& conn, const fs::path& destination) {
   std::error_code ec;
   if (fs::path folder = destination.parent_path(); !folder.empty()) {
     fs::create_directories(folder, ec);
     if (ec) return fail(Error::wrap("creating " + folder.string(), Error(ec.message())));
   }
-  fs::path partial = partial_path(destination);
-  fs::remove(partial, ec);  // a leftover of a failed attempt; usually there is none
-  BRINDO_TRY(with_context(vacuum_into(store, partial), "backing up to " + partial.string()));
-  fs::rename(partial, destination, ec);
+  const std::string pattern = partial_pattern(destination);
+  TemporaryFile partial;
+  BRINDO_TRY(with_context(partial.create(pattern), "backing up to " + pattern));
+  const std::string context = "backing up to " + partial.text();
+  BRINDO_TRY(with_context(conn.execute("VACUUM INTO ?1", {partial.text()}), context));
+  BRINDO_TRY(with_context(check_copy(partial.path()), context));
+  fs::rename(partial.path(), destination, ec);
   if (ec) return fail(ec.message());
+  partial.keep();
   return {};
 }
 

@@ -4,21 +4,24 @@
 #include <filesystem>
 
 #include "core/base/error.h"
-#include "core/store/store.h"
+#include "core/store/sqlite.h"
 
 namespace brindo {
 
-// Writes a complete copy of the database behind `store` to `destination` with "VACUUM INTO",
-// which reads in one transaction and so gives a consistent copy while other connections write.
-// Runs on the store's own connection, outside every transaction; meant for a connection opened
-// for the purpose. Missing folders above `destination` are created. The copy is written to
-// partial_path(destination) first (a leftover of an earlier attempt is replaced) and renamed
-// when whole. The file is readable and writable by its owner only: it holds the sync secret.
+// Writes a complete copy of the database behind `conn` to `destination` with "VACUUM INTO",
+// which reads in one read transaction and so gives a consistent copy while other connections
+// write, without ever waiting for their write lock: `conn` may be opened for reading alone
+// (open_store_reader). Runs outside every transaction of `conn`. Missing folders above
+// `destination` are created. The copy is written to a temporary file of its own beside the
+// destination (partial_pattern), readable and writable by its owner only (it holds the sync
+// secret), checked with SQLite's quick check and renamed when whole and sound. Whatever fails,
+// the temporary file goes, and the database is never changed.
 //
 // Errors: "creating <folder>" over the system's error when a folder cannot be made; "backing up
-// to <partial path>" over the database's (or the system's) error when the copy fails; the
-// system's error alone when the rename fails (the partial file stays). The database is never
-// changed.
-[[nodiscard]] Status write_backup(Store& store, const std::filesystem::path& destination);
+// to <temporary file>" over the database's (or the system's) error when the copy cannot be
+// written, and over "the new copy fails its check (<problem>), so the older backups stay as they
+// are" (kind kCorrupt) when the copy is damaged (a damaged database gives a damaged copy, or none:
+// then SQLite's own error, kind kCorrupt too); the system's error alone when the rename fails.
+[[nodiscard]] Status write_backup(Connection& conn, const std::filesystem::path& destination);
 
 }  // namespace brindo

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "commands/store_access/slow_log.h"
@@ -13,6 +14,7 @@
 #include "core/remind/remind_seen.h"
 #include "core/store/store_holder.h"
 #include "core/time/local_zone.h"
+#include "shell/database_check.h"
 #include "shell/reminder_toasts.h"
 #include "shell/shell.h"
 #include "shell/store_use.h"
@@ -93,17 +95,39 @@ void reminder_pass(Shell& shell, const std::filesystem::path& db, ReminderCheck&
   take_down_stale_toasts(shell);
 }
 
+// What the backup thread keeps across its passes.
+struct BackupMemory {
+  bool checked = false;  // the database's look for damage at start is done
+  // The folders whose last pass failed for damage, already said: said again only after a
+  // success in between, not every hour.
+  std::set<std::filesystem::path> damage_said;
+};
+
 void backup_pass(Shell& shell, const std::filesystem::path& db,
-                 const std::vector<BackupFolder>& folders, const std::filesystem::path& files) {
+                 const std::vector<BackupFolder>& folders, const std::filesystem::path& files,
+                 BackupMemory& memory) {
   const ShellClock& clock = shell.clock();
-  auto store = open_store(db.string(), clock.wall());
-  if (!store) return;
+  // A reader: the copy needs a read transaction alone, never the write lock another
+  // connection may hold for a while.
+  auto conn = open_store_reader(db.string());
+  if (!conn) {
+    report("backup failed: ", conn.error());
+    return;
+  }
+  if (!memory.checked && !folders.empty()) {
+    memory.checked = true;
+    check_database_at_start(shell, *conn, db, folders.front().folder);
+  }
   auto t = clock.now();
   for (const auto& entry : folders) {
     std::string date = local_today_text(clock.wall());
-    for (const auto& result :
-         shell.backups().backup_all(*store, {entry.folder}, entry.keep, date)) {
-      if (!result) report("backup failed: ", result.error());
+    for (const auto& result : shell.backups().backup_all(*conn, {entry.folder}, entry.keep, date)) {
+      if (result) {
+        memory.damage_said.erase(entry.folder);
+      } else if (result.error().kind() != ErrorKind::kCorrupt ||
+                 memory.damage_said.insert(entry.folder).second) {
+        report("backup failed: ", result.error());
+      }
     }
     if (auto copied = copy_new_files(files, entry.folder / "files"); !copied) {
       report("file backup failed: ", copied.error());
@@ -163,8 +187,9 @@ void reminder_check_loop(Shell& shell, std::filesystem::path db) {
 void backup_loop(Shell& shell, std::filesystem::path db, std::vector<BackupFolder> folders,
                  std::filesystem::path files) {
   const ShellClock& clock = shell.clock();
+  BackupMemory memory;
   while (!clock.stopping()) {
-    backup_pass(shell, db, folders, files);
+    backup_pass(shell, db, folders, files, memory);
     clock.sleep_for(kBackupEvery);
   }
 }

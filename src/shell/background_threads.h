@@ -11,7 +11,11 @@
 //                           then when more than 300 s passed), show what fell due since the last
 //                           check, save the check time, take down stale notifications
 //   backup_loop             work, then sleep 3600 s: back up into every backup folder and copy
-//                           new attachment files beside each backup
+//                           new attachment files beside each backup, on a connection opened
+//                           for reading (no write lock); the first pass first looks for damage
+//                           in the database (database_check.h). A pass that cannot open the
+//                           database says so; a copy found damaged is said once per folder
+//                           until a snapshot there succeeds again
 
 #include <filesystem>
 #include <vector>

@@ -4,11 +4,11 @@
 
 namespace brindo {
 
-std::vector<Status> SnapshotBackups::backup_all(Store& store,
+std::vector<Status> SnapshotBackups::backup_all(Connection& conn,
                                                 const std::vector<std::filesystem::path>& folders,
                                                 std::uint64_t keep, std::string_view date) {
   std::vector<Status> statuses;
-  for (auto& result : brindo::backup_all(store, folders, keep, date)) {
+  for (auto& result : brindo::backup_all(conn, folders, keep, date)) {
     if (result) {
       statuses.emplace_back();
     } else {

@@ -57,6 +57,14 @@ std::string Store::now_rfc3339() const { return format_rfc3339_utc(now_ms()); }
 
 Result<Connection> open_store_connection(const std::string& path) { return open_owner_only(path); }
 
+Result<Connection> open_store_reader(const std::string& path) {
+  auto conn = with_context(
+      Connection::open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX),
+      "opening " + path);
+  if (conn) BRINDO_TRY(conn->set_busy_timeout(kStoreBusyTimeoutMs));
+  return conn;
+}
+
 Result<Store> open_store(const std::string& path, const WallClock& wall_clock) {
   auto conn = with_context(open_owner_only(path), "opening " + path);
   if (!conn) return fail(std::move(conn).error());

@@ -41,6 +41,13 @@ struct Store {
 // SQLite's message.
 [[nodiscard]] Result<Connection> open_store_connection(const std::string& path);
 
+// Opens the database already at `path` for reading alone, as it is: no set-up, no layout, no
+// write of any kind; busy timeout 15 s. Its reads take no write lock (in WAL mode another
+// connection's write transaction never holds them up), so it suits a copy or a check beside the
+// window's connection. Fails with "opening " + path over SQLite's message; a missing file is not
+// created.
+[[nodiscard]] Result<Connection> open_store_reader(const std::string& path);
+
 // Opens the database at `path` and runs init_store. Failing to open gives an error whose
 // message is "opening " + path (as given) with SQLite's error beneath it; init_store's errors
 // pass up as they are.

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -10,6 +11,8 @@
 #include "backups/backup_names.h"
 #include "backups/prune_backups.h"
 #include "backups/write_backup.h"
+#include "core/store/store.h"
+#include "support/damaged_row.h"
 #include "support/temp_dir.h"
 #include "support/temp_store.h"
 
@@ -60,6 +63,7 @@ TEST(BackupNames, OnlyExactDatedNamesCount) {
            {"brindo-backup-2024-05-01.db.bak", false},
            {"Brindo-Backup-2024-05-01.db", false},
            {"brindo-backup-2024-05-01.partial", false},
+           {"brindo-backup-2024-05-01-aB3xZ9.partial", false},
            {"brindo-backup-2024-5-01.db", false},
            {"brindo-backup-2024-05-0x.db", false},
            {"brindo-backup-.db", false},
@@ -68,11 +72,31 @@ TEST(BackupNames, OnlyExactDatedNamesCount) {
     EXPECT_EQ(is_backup_name(c.name), c.counts) << c.name;
   }
   EXPECT_EQ(backup_file_name("2024-05-01"), "brindo-backup-2024-05-01.db");
-  EXPECT_EQ(partial_path("/b/brindo-backup-2024-05-01.db"), "/b/brindo-backup-2024-05-01.partial");
+  EXPECT_EQ(partial_pattern("/b/brindo-backup-2024-05-01.db"),
+            "/b/brindo-backup-2024-05-01-XXXXXX.partial");
+}
+
+TEST(BackupNames, LeftoversAreTheTemporaryNamesAlone) {
+  struct Case {
+    const char* name;
+    bool leftover;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"brindo-backup-2024-05-01-aB3xZ9.partial", true},
+           {"brindo-backup-2024-05-01.partial", true},
+           {"brindo-backup-2024-05-01-aB3xZ.partial", false},
+           {"brindo-backup-2024-05-01-aB3x.Z9.partial", false},
+           {"brindo-backup-2024-05-01-aB3xZ9.partial.txt", false},
+           {"brindo-backup-manual.partial", false},
+           {"brindo-backup-2024-05-01.db", false},
+           {"my-2024-05-01-aB3xZ9.partial", false},
+       }) {
+    EXPECT_EQ(is_partial_name(c.name), c.leftover) << c.name;
+  }
 }
 
 TEST_F(Backup, FirstCallOfADayWritesAnOwnerOnlySnapshotThatOpens) {
-  auto written = backup_into_folder(*store, dir / "a" / "b" / "backups", 30, "2024-05-01");
+  auto written = backup_into_folder(store->conn, dir / "a" / "b" / "backups", 30, "2024-05-01");
   ASSERT_TRUE(written) << written.error().full();
   EXPECT_EQ(*written, dir / "a" / "b" / "backups" / "brindo-backup-2024-05-01.db");
   EXPECT_EQ(names(dir / "a" / "b" / "backups"),
@@ -92,10 +116,10 @@ TEST_F(Backup, FirstCallOfADayWritesAnOwnerOnlySnapshotThatOpens) {
 TEST_F(Backup, LaterCallsOfTheSameDayChangeNothingNotEvenPruning) {
   fs::create_directories(folder());
   for (int day = 1; day <= 3; ++day) touch(folder() / dated(day));
-  ASSERT_TRUE(backup_into_folder(*store, folder(), 30, "2024-05-04"));
+  ASSERT_TRUE(backup_into_folder(store->conn, folder(), 30, "2024-05-04"));
   auto before = names(folder());
   EXPECT_EQ(before.size(), 4u);
-  auto again = backup_into_folder(*store, folder(), 1, "2024-05-04");
+  auto again = backup_into_folder(store->conn, folder(), 1, "2024-05-04");
   ASSERT_TRUE(again);
   EXPECT_EQ(*again, folder() / dated(4));
   EXPECT_EQ(names(folder()), before);
@@ -103,7 +127,7 @@ TEST_F(Backup, LaterCallsOfTheSameDayChangeNothingNotEvenPruning) {
 
 TEST_F(Backup, AFolderOfTheDaysNameCountsAsItsBackup) {
   fs::create_directories(folder() / dated(1));
-  auto result = backup_into_folder(*store, folder(), 30, "2024-05-01");
+  auto result = backup_into_folder(store->conn, folder(), 30, "2024-05-01");
   ASSERT_TRUE(result);
   EXPECT_TRUE(fs::is_directory(*result));
   EXPECT_EQ(names(folder()), std::vector<std::string>{dated(1)});
@@ -124,8 +148,8 @@ TEST_F(Backup, PrunesTheOldestDaysBeyondTheKeepCount) {
     fs::path f = here / "backups";
     fs::create_directories(f);
     for (int day = 1; day <= c.old_backups; ++day) touch(f / dated(day));
-    ASSERT_TRUE(backup_into_folder(*store, f, c.keep, "2024-06-01"));
-    auto listed = backup_files(f);
+    ASSERT_TRUE(backup_into_folder(store->conn, f, c.keep, "2024-06-01"));
+    auto listed = backup_files(f, "2024-06-01");
     ASSERT_TRUE(listed);
     auto left = *listed;
     std::ranges::sort(left);
@@ -140,49 +164,112 @@ TEST_F(Backup, PrunesTheOldestDaysBeyondTheKeepCount) {
 TEST_F(Backup, PruningLeavesOtherNamesAlone) {
   fs::create_directories(folder() / "files");
   for (const char* name : {"brindo-backup-manual.db", "brindo-backup-2024-05-01.db.bak",
-                           "Brindo-Backup-2024-05-01.db", "brindo-backup-2024-04-30.partial"}) {
+                           "Brindo-Backup-2024-05-01.db", "brindo-backup-2024-04-30.partial.txt"}) {
     touch(folder() / name);
   }
   touch(folder() / dated(1));
-  ASSERT_TRUE(backup_into_folder(*store, folder(), 1, "2024-05-02"));
+  ASSERT_TRUE(backup_into_folder(store->conn, folder(), 1, "2024-05-02"));
   EXPECT_EQ(names(folder()),
             (std::vector<std::string>{
-                "Brindo-Backup-2024-05-01.db", "brindo-backup-2024-04-30.partial",
+                "Brindo-Backup-2024-05-01.db", "brindo-backup-2024-04-30.partial.txt",
                 "brindo-backup-2024-05-01.db.bak", dated(2), "brindo-backup-manual.db", "files"}));
 }
 
-TEST_F(Backup, ALeftoverPartialOfTheSameDayIsReplaced) {
+TEST_F(Backup, SnapshotsOfLaterDaysNeitherCountNorGo) {
+  // The clock was set ahead once: five snapshots carry days after today.
   fs::create_directories(folder());
-  touch(folder() / "brindo-backup-2024-05-01.partial", "half a database");
-  ASSERT_TRUE(backup_into_folder(*store, folder(), 30, "2024-05-01"));
-  EXPECT_EQ(names(folder()), std::vector<std::string>{dated(1)});
+  for (int day = 1; day <= 3; ++day) touch(folder() / dated(day));
+  for (int day = 20; day <= 24; ++day) touch(folder() / dated(day));
+  ASSERT_TRUE(backup_into_folder(store->conn, folder(), 3, "2024-05-10"));
+  EXPECT_EQ(names(folder()),
+            (std::vector<std::string>{dated(2), dated(3), dated(10), dated(20), dated(21),
+                                      dated(22), dated(23), dated(24)}));
+}
+
+TEST_F(Backup, OnlyPlainFilesCountSoAFolderOrLinkOfABackupsNameNeverStopsPruning) {
+  fs::create_directories(folder() / dated(1) / "inside");
+  touch(dir / "elsewhere.db");
+  fs::create_symlink(dir / "elsewhere.db", folder() / dated(2));
+  for (int day = 3; day <= 5; ++day) touch(folder() / dated(day));
+  for (const char* day : {"2024-06-01", "2024-06-02"}) {
+    ASSERT_TRUE(backup_into_folder(store->conn, folder(), 2, day)) << day;
+  }
+  EXPECT_EQ(names(folder()),
+            (std::vector<std::string>{dated(1), dated(2), "brindo-backup-2024-06-01.db",
+                                      "brindo-backup-2024-06-02.db"}));
+  EXPECT_TRUE(fs::exists(folder() / dated(1) / "inside"));
+  EXPECT_TRUE(fs::exists(dir / "elsewhere.db"));
+}
+
+TEST_F(Backup, LeftoversOfACutShortSnapshotGoAndAFolderOfSuchANameDoesNotStopTheDay) {
+  fs::create_directories(folder() / "brindo-backup-2024-05-01.partial" / "inside");
+  fs::create_directories(folder() / "brindo-backup-2024-05-01-Kept01.partial");
+  touch(folder() / "brindo-backup-2024-05-01.partial.keep");
+  touch(folder() / "brindo-backup-2024-04-30-a1B2c3.partial", "half a database");
+  touch(folder() / "brindo-backup-2024-04-29.partial", "half a database");
+  ASSERT_TRUE(backup_into_folder(store->conn, folder(), 30, "2024-05-01"));
+  EXPECT_EQ(names(folder()), (std::vector<std::string>{"brindo-backup-2024-05-01-Kept01.partial",
+                                                       dated(1), "brindo-backup-2024-05-01.partial",
+                                                       "brindo-backup-2024-05-01.partial.keep"}));
   EXPECT_TRUE(open_store((folder() / dated(1)).string()));
+}
+
+TEST_F(Backup, ACopyThatCannotBeWrittenLeavesNoTemporaryFile) {
+  touch(dir / "not-a-database", std::string(4096, 'x'));
+  auto conn = Connection::open((dir / "not-a-database").string(), SQLITE_OPEN_READONLY);
+  ASSERT_TRUE(conn);
+  auto written = backup_into_folder(*conn, folder(), 30, "2024-05-01");
+  ASSERT_FALSE(written);
+  EXPECT_TRUE(written.error().message().starts_with(
+      "backing up to " + (folder() / "brindo-backup-2024-05-01-").string()))
+      << written.error().full();
+  EXPECT_TRUE(names(folder()).empty());
+}
+
+TEST_F(Backup, ADamagedCopyNeverReplacesTheBackupsThere) {
+  ASSERT_TRUE(store->conn.execute_batch(testing::kDamagedRowSql));
+  fs::create_directories(folder());
+  for (int day = 1; day <= 2; ++day) touch(folder() / dated(day));
+  auto written = backup_into_folder(store->conn, folder(), 1, "2024-05-03");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().kind(), ErrorKind::kCorrupt);
+  EXPECT_THAT(written.error().full(),
+              ::testing::EndsWith(": the new copy fails its check (NULL value in junk.a), so the "
+                                  "older backups stay as they are"));
+  EXPECT_EQ(names(folder()), (std::vector<std::string>{dated(1), dated(2)}));
+}
+
+TEST_F(Backup, AReaderCopiesWhileAnotherConnectionHoldsTheWriteLock) {
+  ASSERT_TRUE(store->conn.execute("INSERT INTO meta(key, value) VALUES ('seen', 'before')"));
+  auto reader = open_store_reader(store.path());
+  ASSERT_TRUE(reader) << reader.error().full();
+  ASSERT_TRUE(
+      store->conn.execute_batch("BEGIN IMMEDIATE; UPDATE meta SET value = 'during' "
+                                "WHERE key = 'seen';"));
+  auto written = backup_into_folder(*reader, folder(), 30, "2024-05-01");
+  ASSERT_TRUE(store->conn.execute_batch("COMMIT;"));
+  ASSERT_TRUE(written) << written.error().full();
+  auto copy = open_store(written->string());
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(meta_get(*copy, "seen").value(), "before");
 }
 
 TEST_F(Backup, FailuresCarryTheirContextAndOneFolderDoesNotStopTheNext) {
   touch(dir / "not-a-folder");
   fs::path blocked = dir / "not-a-folder" / "backups";
-  // A folder where the partial file should go: the copy cannot be written.
-  fs::path stuck = dir / "stuck";
-  fs::create_directories(stuck / "brindo-backup-2024-05-01.partial" / "inside");
-
-  auto results = backup_all(*store, {blocked, stuck, folder()}, 30, "2024-05-01");
-  ASSERT_EQ(results.size(), 3u);
+  auto results = backup_all(store->conn, {blocked, folder()}, 30, "2024-05-01");
+  ASSERT_EQ(results.size(), 2u);
   ASSERT_FALSE(results[0]);
   EXPECT_EQ(results[0].error().message(), "creating " + blocked.string());
   EXPECT_NE(results[0].error().cause(), nullptr);
-  ASSERT_FALSE(results[1]);
-  EXPECT_EQ(results[1].error().message(),
-            "backing up to " + (stuck / "brindo-backup-2024-05-01.partial").string());
-  EXPECT_FALSE(fs::exists(stuck / dated(1)));
-  ASSERT_TRUE(results[2]);
+  ASSERT_TRUE(results[1]);
   EXPECT_TRUE(fs::exists(folder() / dated(1)));
 }
 
 TEST_F(Backup, AFolderThatCannotBeListedFailsThePruneWithTheSystemsErrorAlone) {
   // Listing is what prune_backups does first; a file in place of the folder cannot be listed.
   touch(dir / "plain-file");
-  auto pruned = prune_backups(dir / "plain-file", 1);
+  auto pruned = prune_backups(dir / "plain-file", 1, "2024-05-01");
   ASSERT_FALSE(pruned);
   EXPECT_EQ(pruned.error().cause(), nullptr);
 }

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "shell/database_check.h"
 #include "shell/support/shell_fixture.h"
+#include "support/damaged_row.h"
 #include "support/scoped_env.h"
 
 namespace brindo::testing {
@@ -27,6 +30,13 @@ class BackupThread : public ShellFixture {
       out.push_back(e.path().filename().string());
     std::ranges::sort(out);
     return out;
+  }
+
+  // settings.json with the one backup folder `folder` keeping `keep`.
+  void backup_into(const fs::path& folder, int keep) {
+    fs::create_directories(data_folder());
+    std::ofstream(data_folder() / "settings.json")
+        << R"({"backup_dirs": [{"path": ")" << folder.string() << R"(", "keep": )" << keep << "}]}";
   }
 
   static std::size_t count_lines(const std::string& text, const std::string& start) {
@@ -66,6 +76,57 @@ TEST_F(BackupThread, HourlyPassesLeaveOneSnapshotPerDayPrunedAndABadFolderDoesNo
   const std::string line = "backup failed: creating " + blocked.string() + ": ";
   EXPECT_EQ(count_lines(errors, line), 26u) << errors;
   EXPECT_EQ(count_lines(errors, "backup failed: "), 26u) << errors;
+}
+
+TEST_F(BackupThread, AnHourInWhichAnotherConnectionHoldsTheWriteLockStillGetsItsSnapshot) {
+  const fs::path folder = dir / "backups";
+  backup_into(folder, 30);
+  start();
+  // The next pass is an hour after start, on the next day; until just before it, the other
+  // threads' timers run unhindered.
+  clock.advance(3599s);
+  auto writer = open_store(default_db().string());
+  ASSERT_TRUE(writer) << writer.error().full();
+  ASSERT_TRUE(writer->conn.execute_batch("BEGIN IMMEDIATE; DELETE FROM meta WHERE key = 'none';"));
+  ::testing::internal::CaptureStderr();
+  clock.advance(1s);
+  std::string errors = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(writer->conn.execute_batch("COMMIT;"));
+  EXPECT_EQ(names(folder), (std::vector<std::string>{"brindo-backup-2026-03-05.db",
+                                                     "brindo-backup-2026-03-06.db"}));
+  EXPECT_EQ(count_lines(errors, "backup failed: "), 0u) << errors;
+}
+
+TEST_F(BackupThread, DamageFoundAtStartIsToldOnceAndTheGoodSnapshotsStay) {
+  const fs::path folder = dir / "backups";
+  backup_into(folder, 1);
+  {
+    auto store = open_store(default_db().string());
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->conn.execute_batch(kDamagedRowSql));
+  }
+  fs::create_directories(folder);
+  std::ofstream(folder / "brindo-backup-2026-03-04.db") << "a good day";
+
+  ::testing::internal::CaptureStderr();
+  start();
+  clock.advance(25h);
+  auto captured = call("capture", Json{{"title", "Still working"}});
+  clock.stop();
+  std::string errors = ::testing::internal::GetCapturedStderr();
+
+  std::vector<Notification> told;
+  for (auto& n : platform.notifications())
+    if (n.title == kDamageTitle) told.push_back(n);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].body, damage_text(default_db(), kDamagedRowProblem, folder));
+  EXPECT_EQ(count_lines(errors, "database check: "), 1u) << errors;
+  // Twenty-six passes found the copy damaged; it is said once.
+  EXPECT_EQ(count_lines(errors, "backup failed: "), 1u) << errors;
+  EXPECT_EQ(names(folder), std::vector<std::string>{"brindo-backup-2026-03-04.db"});
+  std::ifstream kept(folder / "brindo-backup-2026-03-04.db");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "a good day");
+  EXPECT_TRUE(captured) << captured.error().full();
 }
 
 }  // namespace

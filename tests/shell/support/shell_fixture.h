@@ -36,7 +36,7 @@ class IdleSync final : public SyncBackend {
 // Records each backup call: the folder, keep and date.
 class RecordingBackups final : public Backups {
  public:
-  std::vector<Status> backup_all(Store&, const std::vector<std::filesystem::path>& folders,
+  std::vector<Status> backup_all(Connection&, const std::vector<std::filesystem::path>& folders,
                                  std::uint64_t keep, std::string_view date) override {
     std::lock_guard lock(mutex_);
     for (const auto& f : folders)
