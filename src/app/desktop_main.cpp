@@ -34,11 +34,8 @@ extern "C" __attribute__((visibility("default"))) void brindo_desktop_main(
   // Everything the program and its web view processes create is the user's alone.
   make_new_files_owner_only();
   ShellEnvironment env = ShellEnvironment::from_process(request.argc, request.argv);
-  // The web view keeps the page's own storage in the data folder; when that cannot be found,
-  // setup stops the program with the reason before any page is shown.
-  const auto data = env.data_folder();
-  std::unique_ptr<Platform> platform =
-      make_desktop_platform(web_page_assets(), data ? std::optional(*data) : std::nullopt);
+  // The web view keeps the page's own storage in the data folder.
+  std::unique_ptr<Platform> platform = make_desktop_platform(web_page_assets(), env);
   // These live until the process ends: end_process runs no destructor.
   SnapshotBackups backups;
   ServerSync sync;

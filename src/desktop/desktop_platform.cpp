@@ -19,4 +19,10 @@ std::unique_ptr<Platform> make_desktop_platform(
        .owner_only = {cache}});
 }
 
+std::unique_ptr<Platform> make_desktop_platform(const AssetSet& assets,
+                                                const ShellEnvironment& env) {
+  const auto data = env.data_folder();
+  return make_desktop_platform(assets, data ? std::optional(*data) : std::nullopt);
+}
+
 }  // namespace brindo

@@ -8,6 +8,7 @@
 
 #include "page/embedded_asset.h"
 #include "shell/platform.h"
+#include "shell/shell_environment.h"
 
 namespace brindo {
 
@@ -15,5 +16,10 @@ namespace brindo {
 // the cache folder.
 std::unique_ptr<Platform> make_desktop_platform(
     const AssetSet& assets, const std::optional<std::filesystem::path>& data_folder);
+
+// The same in the data folder of `env`, or without one when that cannot be found (setup then
+// stops the program with the reason before any page is shown).
+std::unique_ptr<Platform> make_desktop_platform(const AssetSet& assets,
+                                                const ShellEnvironment& env);
 
 }  // namespace brindo
