@@ -44,7 +44,7 @@ Result<ShareServices> share_services(Shell& shell, const CommandContext& ctx) {
 Result<Json> members_of(Store& store, std::string_view project_id, std::string_view me) {
   auto stmt =
       BRINDO_TRY(store.conn.prepare_cached("SELECT person, name FROM members WHERE project_id = ?1 "
-                                           "AND deleted = 0 ORDER BY created_at"));
+                                           "AND deleted = 0 ORDER BY created_at, person"));
   Json members = Json::array();
   BRINDO_TRY(query_each(*stmt, {project_id}, [&](const Statement& s) -> Status {
     Json member = Json::object();

@@ -2,7 +2,9 @@
 # run_under_xvfb.sh [--portal] COMMAND...: runs a desktop test on a display and a D-Bus session
 # of its own: Xvfb (picking a free display), dbus-run-session with python3-dbusmock as the
 # notification server (with actions) and, with --portal, a mock of the desktop portal's
-# GlobalShortcuts interface. HOME and XDG_* point into a scratch folder that is removed after.
+# GlobalShortcuts interface. HOME and XDG_* point into a scratch folder that is removed after,
+# once every process started for the run has ended (the web view's processes outlive the test
+# by a moment and write their caches there until they end).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 portal=0
@@ -10,10 +12,27 @@ if [ "${1:-}" = --portal ]; then portal=1; shift; fi
 
 scratch="$(mktemp -d /tmp/brindo-desktop-test.XXXXXX)"
 xpid=""
+# The processes whose environment names the scratch folder: those started for this run, which
+# inherit HOME and XDG_* (this script's own environment was set before the folder existed).
+scratch_users() {
+  local proc
+  for proc in /proc/[0-9]*; do
+    grep -qsF -- "$scratch" "$proc/environ" && echo "${proc#/proc/}"
+  done
+  return 0
+}
 cleanup() {
   if [ -n "$xpid" ]; then kill "$xpid" 2>/dev/null || true; wait "$xpid" 2>/dev/null || true; fi
-  # The web view's processes outlive the test by a moment and may still write their caches.
-  for _ in $(seq 100); do rm -rf "$scratch" 2>/dev/null && return; sleep 0.1; done
+  local users=""
+  for _ in $(seq 600); do
+    users=$(scratch_users)
+    [ -z "$users" ] && break
+    sleep 0.1
+  done
+  if [ -n "$users" ]; then
+    echo "still running after 60 s, with $scratch:" >&2
+    ps -o pid,args -p "$(paste -sd, <<<"$users")" >&2 || true
+  fi
   rm -rf "$scratch"
 }
 trap cleanup EXIT

@@ -29,6 +29,9 @@ project=$(ok_value "")
 send alice '{"cmd":"share_project","args":{"projectId":"'"$project"'","name":" \t "}}'
 send_naming alice '{"cmd":"share_project","args":{"projectId":"'"$project"'","name":"  Alice  "}}' "" link
 link=$(ok_value "")
+# Members are listed by the second each joined, then by their person ids, which differ from run
+# to run: Bob joins in a later second than Alice shared, so that he always comes second.
+shared_at=$(date +%s)
 request='{"cmd":"share_info","args":{"projectId":"'"$project"'"}}'
 ask alice "$request"
 space=$(ok_value ".space")
@@ -40,6 +43,7 @@ send alice '{"cmd":"shared_projects"}'
 send bob '{"cmd":"share_peek","args":{"link":"no invite here"}}'
 send bob '{"cmd":"share_peek","args":{"link":"'"$link"'"}}'
 send bob '{"cmd":"share_join","args":{"link":"'"$link"'","name":" "}}'
+while (($(date +%s) <= shared_at)); do sleep 0.05; done
 send bob '{"cmd":"share_join","args":{"link":"'"$link"'","name":"Bob"}}'
 send bob '{"cmd":"share_peek","args":{"link":"'"$link"'"}}'
 request='{"cmd":"share_info","args":{"projectId":"'"$project"'"}}'

@@ -13,6 +13,8 @@
 //   await emitEvent(host, 'synced', 3);                     // a backend event to every page
 //   await openedLinks(host);                                // what open_link was given
 //   await saveScreenshot(page, 'name.png');                 // into BRINDO_SCREENSHOT_DIR, if set
+//   await toastSeen(page, 'Imported 2');                    // a toast shown since the page opened
+//   await until('the link opened', async () => ...);        // polls until truthy, as long as 60 s
 //   openPage(browser, url, 'index.html', PHONE)             // the phone layout (an iPhone)
 //   await touchSwipe(page, '.swipe-box', -160);              // a finger drawn sideways
 //
@@ -119,9 +121,42 @@ export async function openPage(browser, url, path = 'index.html', { home = false
       if (localStorage.getItem('brindo.openAt') === null) localStorage.setItem('brindo.openAt', 'last');
     });
   }
+  await page.addInitScript(recordToasts);
   await page.goto(new URL(path, url).href);
   await page.waitForFunction(() => window.webkit && window.webkit.messageHandlers.ipc);
   return page;
+}
+
+// Runs in the page: keeps the text of every toast shown (window.__toastsSeen), so that a test
+// finds a toast that came and went (a plain one stays 3 s) while the test was held up.
+function recordToasts() {
+  const seen = (window.__toastsSeen = []);
+  let shown = null; // the text of the toast on screen
+  const look = () => {
+    const text = document.querySelector('.toast')?.textContent ?? null;
+    if (text !== null && text !== shown) seen.push(text);
+    shown = text;
+  };
+  new MutationObserver(look).observe(document, { subtree: true, childList: true, characterData: true });
+}
+
+// Waits until a toast holding `text` has been shown on the page since it opened (it may be gone
+// again). A toast that replaces one of the same text is the same element to the page: look for
+// text that tells them apart.
+export async function toastSeen(page, text, { timeout = 120_000 } = {}) {
+  await page.waitForFunction((t) => window.__toastsSeen.some((seen) => seen.includes(t)), text, { timeout });
+}
+
+// Polls `check` every 100 ms until it gives something truthy, and gives that; fails naming `what`
+// after `timeout` ms. For what the backend does in its own time (a sync run, a link opened).
+export async function until(what, check, { timeout = 60_000 } = {}) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
 }
 
 // A page context that puts the page in its phone layout: an iPhone's user agent, size and touch.

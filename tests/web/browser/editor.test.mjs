@@ -3,7 +3,7 @@
 // all scenarios; each scenario gets a fresh page host.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { browserSession, invoke, openedLinks, openPage, saveScreenshot } from '../../../tools/page_host/harness.mjs';
+import { browserSession, invoke, openedLinks, openPage, saveScreenshot, until } from '../../../tools/page_host/harness.mjs';
 
 const session = browserSession();
 
@@ -131,7 +131,7 @@ test('a link in the notes opens through the opener; a phone number offers the ca
   await page.waitForSelector('.note-links button[title="https://www.example.org/passport"]');
   assert.equal(await page.textContent('.note-links button[title="https://www.example.org/passport"]'), '↗ example.org/passport');
   await page.click('.note-links button[title="https://www.example.org/passport"]');
-  for (let i = 0; i < 50 && (await openedLinks(host)).length === 0; i += 1) await page.waitForTimeout(50);
+  await until('the link opened', async () => (await openedLinks(host)).length >= 1);
   assert.deepEqual(await openedLinks(host), ['https://www.example.org/passport']);
 
   await page.click('.note-links button[title="Call +44 20 7946 0958"]');
@@ -139,7 +139,7 @@ test('a link in the notes opens through the opener; a phone number offers the ca
   await saveScreenshot(page, 'editor-call-menu.png');
   await page.click('.call-menu button:text-is("Call (phone app)")');
   await page.waitForSelector('.call-menu', { state: 'detached' });
-  for (let i = 0; i < 50 && (await openedLinks(host)).length < 2; i += 1) await page.waitForTimeout(50);
+  await until('the call opened', async () => (await openedLinks(host)).length >= 2);
   assert.deepEqual((await openedLinks(host))[1], 'tel:+442079460958');
 
   assert.equal(await page.textContent('.task .title-ink'), 'Ring (202) 555-0143 today');
@@ -148,7 +148,7 @@ test('a link in the notes opens through the opener; a phone number offers the ca
   await page.waitForTimeout(200);
   assert.equal(await page.$('.task.selected, .detail'), null, 'the call link does not select its row');
   await page.click('.call-menu button:text-is("Call with Google Voice")');
-  for (let i = 0; i < 50 && (await openedLinks(host)).length < 3; i += 1) await page.waitForTimeout(50);
+  await until('Google Voice opened', async () => (await openedLinks(host)).length >= 3);
   assert.equal((await openedLinks(host))[2], 'https://voice.google.com/u/0/calls?a=nc,%2B12025550143');
   await page.close();
 });

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { after, test } from 'node:test';
 import {
-  browserSession, invoke, openPage, PHONE, saveScreenshot, touchSwipe,
+  browserSession, invoke, openPage, PHONE, saveScreenshot, touchSwipe, until,
 } from '../../../tools/page_host/harness.mjs';
 
 const session = browserSession();
@@ -172,7 +172,7 @@ test('the phone Home: Settings from the gear, search, a list opened, the add bar
   const env = { BRINDO_SYNC_URL: await broken_sync_server() };
   const page = await fresh_page(true, PHONE, { shell: true, env });
   await invoke(page, 'sync_enable');
-  for (let i = 0; i < 100 && !(await invoke(page, 'sync_info')).error; i += 1) await page.waitForTimeout(100);
+  await until('the failed sync run', async () => (await invoke(page, 'sync_info')).error);
   const garden = await invoke(page, 'create_project', { title: 'Garden' });
   await invoke(page, 'create_project', { title: 'Kitchen' });
   await invoke(page, 'create_area', { title: 'Health' });

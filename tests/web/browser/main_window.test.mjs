@@ -3,7 +3,7 @@
 // failing command. One browser for all scenarios; each scenario gets a fresh page host.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { browserSession, invoke, openPage, saveScreenshot } from '../../../tools/page_host/harness.mjs';
+import { browserSession, invoke, openPage, saveScreenshot, toastSeen } from '../../../tools/page_host/harness.mjs';
 
 const session = browserSession();
 
@@ -47,7 +47,7 @@ test('capturing lands in the Inbox and on Today, with the counts and an Undo toa
   assert.deepEqual(await titles(page), ['Buy milk']);
   assert.equal(await page.inputValue('.capture input'), '');
   assert.equal(await badge(page, 'Inbox'), '1');
-  await page.waitForSelector('.toast button:text-is("↶ Undo")');
+  await toastSeen(page, '↶ Undo');
 
   await go(page, 'Today');
   assert.match(await page.getAttribute('.capture input', 'placeholder'), /^Add a task here\.\.\./);
@@ -88,7 +88,7 @@ test('undo and redo from the keys and the toasts land where the change happened'
   await shows(page, 'Inbox');
   // The flash lasts 1.7 s: looked for as soon as the row is back, so a busy machine still sees it.
   await page.waitForSelector('.drop-wrap.flash .task .star:not(.on)');
-  await page.waitForSelector('.toast-text:text-is("Undid: Star \\"Water the plants\\"")');
+  await toastSeen(page, 'Undid: Star "Water the plants"');
 
   await go(page, 'Logbook');
   await page.keyboard.press('Control+y');

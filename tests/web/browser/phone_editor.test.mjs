@@ -2,7 +2,7 @@
 // its body down; phone numbers in rows and notes open the call menu's phone form.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { browserSession, invoke, openedLinks, openPage, PHONE, startPageHost, saveScreenshot } from '../../../tools/page_host/harness.mjs';
+import { browserSession, invoke, openedLinks, openPage, PHONE, startPageHost, saveScreenshot, until } from '../../../tools/page_host/harness.mjs';
 
 const session = browserSession();
 
@@ -17,7 +17,7 @@ async function pull(page, x, y, dy) {
 }
 
 async function until_opened(host, count) {
-  for (let i = 0; i < 100 && (await openedLinks(host)).length < count; i += 1) await new Promise((r) => setTimeout(r, 50));
+  await until(`${count} links opened`, async () => (await openedLinks(host)).length >= count);
   return openedLinks(host);
 }
 

@@ -12,7 +12,7 @@ import { dirname, join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
-import { invoke, launchChromium, openPage, PHONE, startPageHost, saveScreenshot } from '../../../tools/page_host/harness.mjs';
+import { invoke, launchChromium, openPage, PHONE, startPageHost, saveScreenshot, toastSeen, until } from '../../../tools/page_host/harness.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const TAKEOUT = join(here, '../../commands/tool/fixtures/takeout.zip');
@@ -58,15 +58,6 @@ async function open_settings(page) {
 }
 
 const sync_line = (page) => page.textContent('.menu-sync-line');
-
-async function until(what, check, tries = 200) {
-  for (let i = 0; i < tries; i += 1) {
-    const value = await check();
-    if (value) return value;
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
 
 test('sync on, a second device joins by the code, and a friend joins a shared project by link', async () => {
   const env = { BRINDO_SYNC_URL: await start_sync_server() };
@@ -222,7 +213,7 @@ test('Microsoft To Do: the sign-in in the browser, then a rule per list', async 
   await page.selectOption('.import-row:has-text("Groceries") select', 'context');
   assert.equal(await page.textContent('.dialog-buttons .primary'), 'Import 2 open tasks');
   await page.click('.dialog-buttons .primary');
-  await page.waitForSelector('.toast:has-text("Imported 2 open tasks")');
+  await toastSeen(page, 'Imported 2 open tasks');
   const side = await invoke(page, 'sidebar');
   // One context, named as the backend suggested it for the list.
   assert.equal(side.contexts.length, 1);
@@ -268,12 +259,12 @@ test('an update offered by the manifest, and the Claude connection', async () =>
   await saveScreenshot(page, 'settings-update.png');
 
   await page.click('.menu-item:text-is("Connect to Claude...")');
-  await page.waitForSelector('.toast:has-text("Connected. Restart the Claude app")');
+  await toastSeen(page, 'Connected. Restart the Claude app');
   const config = JSON.parse(readFileSync(join(host.folder, '.config/Claude/claude_desktop_config.json'), 'utf8'));
   assert.deepEqual(config.mcpServers.brindo.args, ['--mcp']);
   await open_settings(page);
   await page.click('.menu-item:text-is("Connect to Claude...")');
-  await page.waitForSelector('.toast:has-text("Already connected. Restart the Claude app")');
+  await toastSeen(page, 'Already connected. Restart the Claude app');
 });
 
 test('the phone layout: the welcome screen of an unsynced phone, then a list', async () => {
