@@ -1,5 +1,5 @@
 // Builds the page into OUT (default dist/): index.html, assets/app.js (one script module with
-// Preact bundled in) and assets/app.css (one stylesheet). The build embeds these three files.
+// Preact and the logo bundled in) and assets/app.css (one stylesheet). The build embeds these three files.
 import { build } from 'esbuild';
 import { copyFileSync, mkdirSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
@@ -18,6 +18,8 @@ await build({
   target: ['es2020'],
   jsx: 'automatic',
   jsxImportSource: 'preact',
+  // The logo travels inside the script as a data URL (it is also the desktop's icon source).
+  loader: { '.svg': 'dataurl' },
 });
 await build({
   ...common,

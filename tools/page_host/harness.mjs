@@ -13,6 +13,7 @@
 //   await emitEvent(host, 'synced', 3);                     // a backend event to every page
 //   await openedLinks(host);                                // what open_link was given
 //   await saveScreenshot(page, 'name.png');                 // into BRINDO_SCREENSHOT_DIR, if set
+//                                                           // ({ clip } for a part of the page)
 //   await toastSeen(page, 'Imported 2');                    // a toast shown since the page opened
 //   await until('the link opened', async () => ...);        // polls until truthy, as long as 60 s
 //   openPage(browser, url, 'index.html', PHONE)             // the phone layout (an iPhone)
@@ -214,9 +215,10 @@ export async function openedLinks(host) {
 }
 
 // Saves the page for a person to look at, when the run names a screenshot folder.
-export async function saveScreenshot(page, name, { fullPage = false } = {}) {
+// `clip` ({x, y, width, height}) takes a part of the page only.
+export async function saveScreenshot(page, name, { fullPage = false, clip } = {}) {
   const shots = process.env.BRINDO_SCREENSHOT_DIR;
   if (!shots) return;
   mkdirSync(shots, { recursive: true });
-  await page.screenshot({ path: join(shots, name), fullPage });
+  await page.screenshot({ path: join(shots, name), fullPage, ...(clip ? { clip } : {}) });
 }

@@ -182,7 +182,8 @@ test('the phone Home: Settings from the gear, search, a list opened, the add bar
   await page.waitForSelector(`${HOME_PROJECTS} .side-item:has-text("Garden")`);
   assert.equal(await page.isVisible('.sidebar'), false);
   assert.equal(await page.$$eval('.side-group', (groups) => groups.length), 3, 'the groups only once, on Home');
-  assert.equal(await page.textContent('.home-brand'), '✔Brindo');
+  assert.equal(await page.textContent('.home-brand'), 'Brindo');
+  assert.match(await page.getAttribute('.home-brand img.brand-logo', 'src'), /^data:image\/svg\+xml,/);
   assert.match(await page.getAttribute('.home-top-right .gear .sync-dot', 'title'), /^Sync problem: /);
   assert.ok(await page.$('.home-top-right .home-edit[aria-label="Edit Home"]'));
   assert.equal(await page.$('.home-foot'), null, 'no way Home from Home');

@@ -102,3 +102,19 @@ test('the repeat button reads the rule\'s words with a capital', () => {
   assert.equal(repeat_text({ kind: 'daily' }, ''), 'Repeats');
   assert.equal(repeat_text({ kind: 'daily' }, 'every day'), 'Every day');
 });
+
+test('a pop-over goes under its button, else above it, else over it, else scrolls in the whole room', async () => {
+  const { vertical_place } = await import('../../../web/src/components/editor/popover.js');
+  const room = { top: 8, bottom: 492 };
+  const cases = [
+    // [height, top under the button, button's top] => where
+    [[200, 100, 64], { top: null, max: null }],
+    [[200, 400, 364], { top: 160, max: null }],
+    [[420, 300, 264], { top: 72, max: null }],
+    [[484, 300, 264], { top: 8, max: null }],
+    [[600, 300, 264], { top: 8, max: 484 }],
+  ];
+  for (const [[height, under, anchor], want] of cases) {
+    assert.deepEqual(vertical_place(height, { under, anchor, ...room }), want, `height ${height} under ${under}`);
+  }
+});

@@ -2,12 +2,15 @@
 // grid of emoji, and a field for any other.
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { auto_icon, icon_palette } from '../lib/icons.js';
+import { use_keep_inside } from './editor/popover.js';
 import { ItemIcon } from './icons.jsx';
 
 export function IconPicker({ kind, id, name, icon, onPick }) {
   const [open, set_open] = useState(false);
   const [typed, set_typed] = useState('');
   const grid = useRef(null);
+  const menu = useRef(null);
+  use_keep_inside(menu, [open]);
   useEffect(() => {
     if (!open) return undefined;
     if (grid.current) grid.current.scrollTop = 0;
@@ -31,7 +34,7 @@ export function IconPicker({ kind, id, name, icon, onPick }) {
       {open && (
         <>
           <div class="menu-back" onClick={() => set_open(false)} />
-          <div class="icon-menu">
+          <div class="icon-menu" ref={menu}>
             <button class={`icon-auto${icon ? '' : ' on'}`} onClick={() => pick(null)}>
               <span class="icon-cell">{auto_icon(kind, name) || '📁'}</span>
               {' Automatic (from the name)'}

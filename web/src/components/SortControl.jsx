@@ -2,6 +2,7 @@
 // list's stored sort that follows every write of it.
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { change_sort, read_sort, SORT_KEYS, sort_names } from '../lib/sort.js';
+import { use_keep_inside } from './editor/popover.js';
 
 export { change_sort, on_sort_changed } from '../lib/sort.js';
 
@@ -21,6 +22,8 @@ export function use_sort(list) {
 export function SortControl({ sort, onChange, options = SORT_KEYS, fixed, small }) {
   const [open, set_open] = useState(false);
   const box = useRef(null);
+  const menu = useRef(null);
+  use_keep_inside(menu, [open]);
   useEffect(() => {
     if (!open) return undefined;
     const outside = (event) => {
@@ -54,7 +57,7 @@ export function SortControl({ sort, onChange, options = SORT_KEYS, fixed, small 
         </button>
       )}
       {open && (
-        <div class="sort-menu" role="menu">
+        <div class="sort-menu" role="menu" ref={menu}>
           {options.map((key) => (
             <button
               key={key}

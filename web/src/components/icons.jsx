@@ -1,6 +1,12 @@
 // The line glyphs of the fixed lists, the icons of projects, areas and contexts, and the small
-// drawings of the page (phone, folder, home, gear).
+// drawings of the page (phone, folder, home, gear), and the logo.
+import app_logo from '../assets/app_logo.svg';
 import { item_icon, list_colors } from '../lib/icons.js';
+
+// The program's logo beside its name (the sidebar's brand, the phone's Home).
+export function AppLogo() {
+  return <img class="brand-logo" src={app_logo} alt="" aria-hidden="true" draggable={false} />;
+}
 
 // Stroke-only drawings on a 24 x 24 box.
 const GLYPHS = {

@@ -1,9 +1,29 @@
 // The one-line quick-capture window: Enter puts the text into the Inbox and hides the window;
 // Escape or leaving the window hides it. Only a failed capture keeps the text for a retry: once
 // the task is stored, a failing "captured" notice does not (a retry would store it twice).
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { api } from '../../bridge/api.js';
 import { emit, error_text, hide_window, listen } from '../../bridge/shell.js';
+
+const HINT = 'Capture to the Inbox...  (Enter to save, Esc to cancel)';
+
+// Makes the field's placeholder small enough to be read whole (down to 60% of its size; past
+// that it is cut): a placeholder wraps nowhere, and not every web view ends it in an ellipsis.
+function fit_hint(input) {
+  if (!input) return;
+  input.style.removeProperty('--hint-scale');
+  const style = getComputedStyle(input, '::placeholder');
+  const ctx = document.createElement('canvas').getContext('2d');
+  if (!ctx) return;
+  ctx.font = `${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+  const room =
+    input.clientWidth -
+    parseFloat(getComputedStyle(input).paddingLeft) -
+    parseFloat(getComputedStyle(input).paddingRight) -
+    2;
+  const width = ctx.measureText(input.placeholder).width;
+  if (width > room && width > 0) input.style.setProperty('--hint-scale', String(Math.max(0.6, room / width)));
+}
 
 export function CaptureWindow() {
   const [text, set_text] = useState('');
@@ -29,6 +49,13 @@ export function CaptureWindow() {
     api.syncSoon().catch(() => {});
     return hide();
   }
+
+  useLayoutEffect(() => fit_hint(field.current), [error]);
+  useEffect(() => {
+    const refit = () => fit_hint(field.current);
+    window.addEventListener('resize', refit);
+    return () => window.removeEventListener('resize', refit);
+  }, []);
 
   useEffect(() => {
     field.current?.focus();
@@ -61,7 +88,7 @@ export function CaptureWindow() {
         type="text"
         aria-label="Capture to the Inbox"
         value={text}
-        placeholder={error || 'Capture to the Inbox...  (Enter to save, Esc to cancel)'}
+        placeholder={error || HINT}
         onInput={(event) => set_text(event.currentTarget.value)}
         onKeyDown={on_key}
       />

@@ -13,7 +13,7 @@ import {
 } from '../../lib/pickers.js';
 import { MonthGrid } from './MonthGrid.jsx';
 import { TimePicker } from './TimePicker.jsx';
-import { use_dismiss, use_keep_right } from './popover.js';
+import { use_dismiss, use_keep_inside } from './popover.js';
 
 const pad2 = (n) => String(n).padStart(2, '0');
 
@@ -71,7 +71,7 @@ export function DateMenu(props) {
   const set = (change) => set_s((old) => ({ ...old, ...change }));
   const box = useRef(null);
   const pop = useRef(null);
-  use_keep_right(pop, [s.open, s.grid]);
+  use_keep_inside(pop, [s.open, s.grid, s.before]);
 
   const close = () => set({ open: false, grid: false, before: false });
   const pick = (v) => {

@@ -10,7 +10,7 @@ import {
   toggle_weekday,
   weekday_names,
 } from '../../lib/pickers.js';
-import { use_dismiss, use_keep_right } from './popover.js';
+import { use_dismiss, use_keep_inside } from './popover.js';
 
 const KINDS = [
   ['none', 'Never'],
@@ -87,7 +87,7 @@ export function RepeatMenu({ rec, label, due, onChange }) {
   const [open, set_open] = useState(false);
   const box = useRef(null);
   const pop = useRef(null);
-  use_keep_right(pop, [open, JSON.stringify(rec)]);
+  use_keep_inside(pop, [open]);
   use_dismiss(
     open,
     box,

@@ -31,6 +31,7 @@ export function TaskEditor(props) {
     givenTo,
     shared,
     onAttached,
+    placeholder,
   } = props;
   const [detail, set_detail] = useState(null);
   const [title, set_title] = useState('');
@@ -104,7 +105,8 @@ export function TaskEditor(props) {
   const pull = use_pull_to_close(close);
   const classes = sheet ? 'detail sheet' : `detail inline compact${dropping ? ' dropping' : ''}`;
 
-  if (!detail) return <div class={classes} ref={box} />;
+  // Until the task is read, its row stays in the list rather than an empty frame.
+  if (!detail) return placeholder ?? <div class={classes} ref={box} />;
 
   const row = detail.row;
   const today = side?.today;

@@ -1,19 +1,32 @@
 // A time of day: typed in the box (read as soon as it makes sense) or chosen from the list,
-// every 30 minutes (every 15 in the phone layout).
-import { useLayoutEffect, useRef, useState } from 'preact/hooks';
+// every 30 minutes (every 15 in the phone layout). Typing closes the list, and a press outside
+// the box and the list closes the list alone, so that the pop-over's Save takes a typed time.
+import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { time_label } from '../../lib/dates.js';
 import { near_choice, parse_time, time_choices } from '../../lib/pickers.js';
+import { is_open_list, set_open_list } from './popover.js';
 
 export function TimePicker({ value, onChange, phone = false }) {
   const step = phone ? 15 : 30;
   const [typed, set_typed] = useState(null);
   const [open, set_open] = useState(false);
   const list = useRef(null);
+  const block = useRef(null);
+
+  useEffect(() => {
+    const box = block.current;
+    if (!open || !box) return undefined;
+    set_open_list(box, () => set_open(false));
+    return () => is_open_list(box) && set_open_list(null);
+  }, [open]);
 
   useLayoutEffect(() => {
-    if (!open || !list.current) return;
+    if (!open || !list.current) return undefined;
     const mark = list.current.querySelector('.on, .near');
     if (mark) list.current.scrollTop = mark.offsetTop - list.current.offsetTop - 40;
+    // Once the pop-over has made room for it (it may scroll inside itself), the list is shown.
+    const frame = requestAnimationFrame(() => list.current?.scrollIntoView({ block: 'nearest' }));
+    return () => cancelAnimationFrame(frame);
   }, [open]);
 
   const choices = time_choices(step);
@@ -24,7 +37,7 @@ export function TimePicker({ value, onChange, phone = false }) {
     set_open(false);
   };
   return (
-    <div class="time-pick">
+    <div class="time-pick" ref={block}>
       {phone ? (
         <button type="button" class="time-box" aria-label="Time" onClick={() => set_open(!open)}>
           {time_label(value)}
@@ -41,6 +54,7 @@ export function TimePicker({ value, onChange, phone = false }) {
           onInput={(event) => {
             const text = event.currentTarget.value;
             set_typed(text);
+            set_open(false);
             const time = parse_time(text);
             if (time) onChange(time);
           }}

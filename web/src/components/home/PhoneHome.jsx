@@ -2,7 +2,7 @@
 // cards, the sidebar's groups, and a floating "+" that opens a capture bar for the Inbox.
 import { useRef, useState } from 'preact/hooks';
 import { product_name } from '../../lib/icons.js';
-import { GearIcon } from '../icons.jsx';
+import { AppLogo, GearIcon } from '../icons.jsx';
 
 // A capture form's submit: a non-blank text goes to `onAdd` and the field is cleared.
 export const add_on_submit = (inputRef, onAdd) => (event) => {
@@ -25,9 +25,7 @@ export function PhoneHome({ editing, edit, body, search, setSearch, go, onSettin
     <div class={`home${editing ? ' editing' : ''}`}>
       <div class="home-top">
         <div class="home-brand">
-          <span class="brand-logo" aria-hidden="true">
-            ✔
-          </span>
+          <AppLogo />
           {product_name}
         </div>
         <div class="home-top-right">

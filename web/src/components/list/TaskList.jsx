@@ -132,13 +132,28 @@ export function TaskList(props) {
 
   let budget = drawn;
   const marks = (id) => (indicator && indicator.id === id ? ` drop-${indicator.pos}` : '');
+  const item = (row) => (
+    <TaskItem
+      row={row}
+      hide={hide}
+      today={today}
+      selected={row.id === selected}
+      ticks={ticks.current}
+      onSelect={h.onSelect}
+      onTick={h.onTick}
+      onStar={h.onStar}
+      onToday={h.onToday}
+      onLater={props.onLater ? h.onLater : undefined}
+      onDelete={props.onDelete ? h.onDelete : undefined}
+    />
+  );
   const draw = (row, group, section_ids) => {
     if (budget <= 0) return null;
     budget -= 1;
     if (row.id === selected && editor) {
       return (
         <div class={`inline-edit-wrap${marks(row.id)}`} key={row.id} data-task={row.id} {...drag.current.editor(row)}>
-          {editor(row.id)}
+          {editor(row.id, item(row))}
         </div>
       );
     }
@@ -154,19 +169,7 @@ export function TaskList(props) {
           latest.current.onMenu?.(row, event.clientX, event.clientY);
         }}
       >
-        <TaskItem
-          row={row}
-          hide={hide}
-          today={today}
-          selected={row.id === selected}
-          ticks={ticks.current}
-          onSelect={h.onSelect}
-          onTick={h.onTick}
-          onStar={h.onStar}
-          onToday={h.onToday}
-          onLater={props.onLater ? h.onLater : undefined}
-          onDelete={props.onDelete ? h.onDelete : undefined}
-        />
+        {item(row)}
       </div>
     );
   };

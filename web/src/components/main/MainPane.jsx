@@ -97,9 +97,10 @@ export function MainPane({ win }) {
   const pin = (key, name) => <PinHome cardKey={key} name={name} side={side} onArrange={c.arrange_home} />;
   const how = () => c.set({ how: true });
 
-  const task_editor = (id) => (
+  const task_editor = (id, placeholder) => (
     <TaskEditor
       key={id}
+      placeholder={placeholder}
       inline={!is_phone}
       sheet={is_phone}
       id={id}

@@ -5,7 +5,7 @@ import { shortcut_hint } from '../../lib/phone.js';
 import { position_class, use_drop_target } from './drop_target.js';
 import { memo } from 'preact/compat';
 import { useMemo } from 'preact/hooks';
-import { GearIcon, ListGlyph } from '../icons.jsx';
+import { AppLogo, GearIcon, ListGlyph } from '../icons.jsx';
 
 // One fixed entry; drawn again only when its own inputs change, so a refresh that changed one
 // count redraws that entry alone.
@@ -90,9 +90,7 @@ export function Sidebar({
     <nav class="sidebar">
       <div class="brand">
         <button class={`brand-home${home ? ' on' : ''}`} title="Home" onClick={goHome}>
-          <span class="brand-logo" aria-hidden="true">
-            ✔
-          </span>
+          <AppLogo />
           Brindo
         </button>
         <button class="gear" title="Settings" aria-label="Settings" onClick={onSettings}>
