@@ -3,7 +3,8 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { home_view_of_task, place_of_change } from '../../../web/src/lib/places.js';
 import {
-  HISTORY_LIMIT, after_redo, after_undo, make_history, pop_redo_place, record_change, record_sort, redo_sort, top, undo_sort,
+  HISTORY_LIMIT, after_redo, after_undo, begin_change, end_change, make_history, pop_redo_place, record_change, record_sort,
+  redo_sort, top, undo_place, undo_sort,
 } from '../../../web/src/lib/undo_history.js';
 import { capture_placement, list_key, nav_equal, read_nav, sort_list_key } from '../../../web/src/lib/nav.js';
 
@@ -42,6 +43,35 @@ test('undo pops the matching change entry and keeps its place for redo', () => {
   after_undo(h, 'u0', null);
   assert.deepEqual(top(h.undo), { kind: 'txn', id: 'u4' });
   assert.equal(pop_redo_place(h), null);
+});
+
+test('a change is on the stack from its reply on; an undo before its id is known takes it back', () => {
+  const place = { nav: inbox, item: null, task: 't1' };
+  const table = [
+    // [stored, undone before the sidebar read] => the entries above the first change, redo length
+    [[true, false], [['sort', null], ['txn', 'u2']], 0],
+    [[true, true], [['sort', null]], 2],
+    [[false, false], [['sort', null]], 1],
+    [[false, true], [['sort', null]], 2],
+  ];
+  for (const [[stored, undone], want, redo] of table) {
+    const h = make_history();
+    record_change(h, 'u1', { nav: inbox });
+    record_sort(h, { list: 'inbox', prev: { by: 'title', rev: false }, next: { by: 'mine', rev: false } }, inbox);
+    h.redo.push({ kind: 'txn', place: null });
+    const entry = begin_change(h, place);
+    assert.equal(top(h.undo), entry);
+    if (undone) {
+      // The backend took back this change (new id u2), or the one before it when this one stored nothing.
+      const id = stored ? 'u2' : 'u1';
+      if (stored) assert.equal(undo_place(h, id), place);
+      after_undo(h, id, place);
+    }
+    end_change(h, entry, stored, stored ? 'u2' : 'u1');
+    assert.deepEqual(h.undo.slice(1).map((e) => [e.kind, e.id ?? null]), want, `stored ${stored}, undone ${undone}`);
+    assert.equal(h.redo.length, redo, `redo after stored ${stored}, undone ${undone}`);
+    if (stored) assert.deepEqual(h.places.get('u2'), place);
+  }
 });
 
 test('the history keeps its last 300 places and entries', () => {

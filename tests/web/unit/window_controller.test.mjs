@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { make_window_controller } from '../../../web/src/components/main/window_controller.js';
 import { make_store, initial_window_state } from '../../../web/src/components/main/window_state.js';
+import { record_sort } from '../../../web/src/lib/undo_history.js';
 
 const row = (id, extra = {}) => ({ id, title: id, status: 'open', list: 'inbox', ...extra });
 
@@ -49,16 +50,17 @@ function fake_backend(tasks) {
     claudeConnect: async () => null,
     takeTapped: async () => null,
   };
+  // Each command looked up when called, so that a test may hold one back.
   const recorded = Object.fromEntries(
-    Object.entries(api).map(([name, f]) => [
+    Object.keys(api).map((name) => [
       name,
       (...args) => {
         calls.push(name);
-        return f(...args);
+        return api[name](...args);
       },
     ]),
   );
-  return { api: recorded, calls };
+  return { api: recorded, calls, raw: api };
 }
 
 function fixture(tasks, state = {}) {
@@ -76,7 +78,7 @@ function fixture(tasks, state = {}) {
     clear_timeout: () => {},
   };
   const c = make_window_controller({ store, api: backend.api, env });
-  return { c, store, calls: backend.calls, timers };
+  return { c, store, calls: backend.calls, timers, backend: backend.raw };
 }
 
 test('a change reads the sidebar, runs, re-reads what is shown, wakes sync and offers Undo', async () => {
@@ -84,7 +86,7 @@ test('a change reads the sidebar, runs, re-reads what is shown, wakes sync and o
   assert.equal(await c.list.onStar(row('a')), true);
   assert.deepEqual(calls.slice(0, 4), ['sidebar', 'updateTask', 'sidebar', 'view']);
   assert.ok(calls.includes('syncSoon'));
-  assert.deepEqual(store.get().toast, { text: 'Change u2', action: 'undo' });
+  assert.deepEqual(store.get().toast, { text: 'Change u2', action: 'undo', named: true });
   assert.equal(timers.at(-1).ms, 4000);
   assert.deepEqual(c.history.undo.map((e) => e.id), ['u2']);
 });
@@ -144,4 +146,36 @@ test('connecting the assistant goes through the command table', async () => {
   await c.connect_assistant();
   assert.deepEqual(calls, ['claudeConnected', 'claudeConnect']);
   assert.match(store.get().toast.text, /^Connected\. Restart the Claude app/);
+});
+
+test('an undo pressed while a change re-reads the view takes that change back, not the sort switched before it', async () => {
+  const { c, store, backend } = fixture({ inbox: [row('a'), row('b')] }, { nav: { kind: 'inbox' } });
+  await c.refresh_view();
+  // The list's sort switched to "My order", as a drag does before its reorder.
+  const switched = { list: 'inbox', prev: { by: 'title', rev: false }, next: { by: 'mine', rev: false } };
+  record_sort(c.history, switched, { kind: 'inbox' });
+  // The change's re-read of the view waits until the undo has run.
+  const view = backend.view;
+  let reading;
+  const held = new Promise((resolve) => {
+    reading = resolve;
+  });
+  let release;
+  backend.view = (nav) => {
+    reading();
+    return new Promise((resolve) => {
+      release = () => resolve(view(nav));
+    });
+  };
+  let undone = 0;
+  backend.undo = async () => (undone += 1) && 'Change u2';
+  const change = c.list.onStar(row('a'));
+  await held;
+  backend.view = view;
+  await c.undo_change();
+  release();
+  assert.equal(await change, true);
+  assert.equal(undone, 1, 'the backend undid the star');
+  assert.deepEqual(c.history.undo.map((e) => e.kind), ['sort'], 'the sort switch waits for the next undo');
+  assert.equal(store.get().toast.text, 'Undid: Change u2', "the undo's toast stays");
 });

@@ -1,4 +1,5 @@
-// The toast with its Undo and Redo buttons, and the error line.
+// The toast with its Undo and Redo buttons, and the error line. A toast with a button shows its
+// text when it says something of its own (`say`) or names the change it offers to undo (`named`).
 
 export function ToastBox({ toast, onUndo, onRedo, onClose }) {
   if (!toast) return null;
@@ -15,7 +16,7 @@ export function ToastBox({ toast, onUndo, onRedo, onClose }) {
   const stack = toast.say && toast.redo && toast.text.length > 28;
   return (
     <div class="toast" role="status">
-      {toast.say && <span class="toast-text">{toast.text}</span>}
+      {(toast.say || toast.named) && <span class="toast-text">{toast.text}</span>}
       <span class={`toast-acts${stack ? ' stack' : ''}`}>
         {toast.action === 'undo' ? <button onClick={onUndo}>↶ Undo</button> : <button onClick={onRedo}>↷ Redo</button>}
         {toast.redo && <button onClick={onRedo}>↷ Redo</button>}

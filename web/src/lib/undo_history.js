@@ -13,14 +13,48 @@ function push_limited(list, entry) {
   if (list.length > HISTORY_LIMIT) list.shift();
 }
 
-// A change was stored: its place under the new undo id, a change entry, and no redo.
-export function record_change(history, undo_id, place) {
-  if (undo_id) {
-    history.places.set(undo_id, place);
-    if (history.places.size > HISTORY_LIMIT) history.places.delete(history.places.keys().next().value);
-    push_limited(history.undo, { kind: 'txn', id: undo_id });
+// A change's reply has come: it enters the undo stack at once, before the page re-reads what
+// it shows, so that an undo pressed meanwhile takes this change back and not the one before it.
+// Its undo id comes with the sidebar read after it (`end_change`); until then the entry holds
+// its place itself.
+export function begin_change(history, place) {
+  const entry = { kind: 'txn', id: null, place };
+  push_limited(history.undo, entry);
+  return entry;
+}
+
+// The sidebar read after the change: whether it stored anything, and its undo id. A stored
+// change keeps its entry (unless an undo took it meanwhile), its place under the id, and empties
+// the redo stack; a change that stored nothing leaves both stacks as they were. Answers whether
+// the change stands on the undo stack (false when it stored nothing or was undone meanwhile).
+export function end_change(history, entry, stored, undo_id) {
+  const at = history.undo.indexOf(entry);
+  if (!stored || !undo_id) {
+    if (at >= 0) history.undo.splice(at, 1);
+    if (stored && at >= 0) history.redo = [];
+    return false;
   }
+  history.places.set(undo_id, entry.place);
+  if (history.places.size > HISTORY_LIMIT) history.places.delete(history.places.keys().next().value);
+  if (at < 0) return false;
+  entry.id = undo_id;
+  delete entry.place;
   history.redo = [];
+  return true;
+}
+
+// A change stored with the undo id `undo_id` (none: only the redo stack empties), recorded at once.
+export function record_change(history, undo_id, place) {
+  end_change(history, begin_change(history, place), true, undo_id);
+}
+
+// The place of the change with undo id `h` that an undo is about to take back: the recorded one,
+// or that of a change still waiting for its id on top of the stack; none when not known.
+export function undo_place(history, h) {
+  const known = history.places.get(h);
+  if (known) return known;
+  const entry = top(history.undo);
+  return entry && entry.kind === 'txn' && entry.id === null ? entry.place : null;
 }
 
 export function record_sort(history, change, nav) {
@@ -44,10 +78,18 @@ export function redo_sort(history) {
 }
 
 // After the backend undid the change with id `h` (it answered a label): the top change entry
-// of that id leaves the undo stack, and the place found for it goes onto the redo stack.
+// of that id leaves the undo stack, and the place found for it goes onto the redo stack. A
+// change still waiting for its id on top is the one undone, unless it stored nothing: then `h`
+// is the id of the entry under it, and both go.
 export function after_undo(history, h, place) {
   const entry = top(history.undo);
-  if (entry && entry.kind === 'txn' && entry.id === h) history.undo.pop();
+  if (entry && entry.kind === 'txn' && entry.id === null) {
+    history.undo.pop();
+    const under = top(history.undo);
+    if (h && under && under.kind === 'txn' && under.id === h) history.undo.pop();
+  } else if (entry && entry.kind === 'txn' && entry.id === h) {
+    history.undo.pop();
+  }
   history.redo.push({ kind: 'txn', place });
 }
 

@@ -4,7 +4,7 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { api } from '../../bridge/api.js';
 import { candidate_parents } from '../../lib/editor.js';
-import { take_focus_title } from '../../lib/focus_title.js';
+import { is_fresh, is_row_key, mark_fresh, take_focus_title, unmark_fresh } from '../../lib/focus_title.js';
 import { SortControl, use_sort } from '../SortControl.jsx';
 import { Files, Footer, History, NoteLinks } from './EditorParts.jsx';
 import { FileItInMenu } from './FileItInMenu.jsx';
@@ -98,6 +98,7 @@ export function TaskEditor(props) {
     if (el && take_focus_title()) {
       el.focus();
       el.setSelectionRange(el.value.length, el.value.length);
+      mark_fresh(el);
     }
   }, [!!detail]);
 
@@ -133,9 +134,16 @@ export function TaskEditor(props) {
           class="detail-title"
           title="Type to rename. Enter saves, Esc cancels."
           value={title}
-          onInput={grow(set_title)}
+          onInput={(event) => {
+            unmark_fresh(event.currentTarget);
+            grow(set_title)(event);
+          }}
+          onMouseDown={(event) => unmark_fresh(event.currentTarget)}
           onKeyDown={(event) => {
             const el = event.currentTarget;
+            // Opened by a click on its row: the row's keys act until the user edits here.
+            if (is_fresh(el) && is_row_key(event)) return;
+            unmark_fresh(el);
             if (event.key === 'Enter') {
               event.preventDefault();
               el.blur();
@@ -148,6 +156,7 @@ export function TaskEditor(props) {
             }
           }}
           onBlur={(event) => {
+            unmark_fresh(event.currentTarget);
             const text = event.currentTarget.value.trim();
             if (text && text !== row.title) change({ title: text });
           }}

@@ -15,12 +15,14 @@ import { change_sort, on_sort_changed, sort_names, write_sort } from '../../lib/
 import {
   after_redo,
   after_undo,
+  begin_change,
+  end_change,
   make_history,
   pop_redo_place,
-  record_change,
   record_sort,
   redo_sort,
   top,
+  undo_place,
   undo_sort,
 } from '../../lib/undo_history.js';
 
@@ -148,18 +150,27 @@ export function make_window_controller({ store, api, env }) {
     // Where the change is made, taken before the user can move on while it runs.
     const now = get();
     const place = { nav: now.nav, item: now.selected, task: options.task ?? now.selected ?? null, home: now.home };
+    let entry = null;
     try {
       const before = (await api.sidebar()).last_seq;
       await change();
+      entry = begin_change(history, place);
       const fresh = await refresh_view();
-      if (fresh && fresh.last_seq === before) return false;
-      api.syncSoon().catch(() => {});
-      record_change(history, fresh?.undo_id, place);
+      const stored = !(fresh && fresh.last_seq === before);
+      const stands = end_change(history, entry, stored, fresh?.undo_id);
       history_changed();
+      if (!stored) return false;
+      api.syncSoon().catch(() => {});
+      // An undo pressed meanwhile has taken it back and shown its own toast.
+      if (!stands && fresh?.undo_id) return true;
       if (options.say) show_toast({ text: options.say, action: 'undo', say: true });
-      else if (fresh?.undo) show_toast({ text: fresh.undo, action: 'undo' });
+      else if (fresh?.undo) show_toast({ text: fresh.undo, action: 'undo', named: !env.phone });
       return true;
     } catch (e) {
+      if (entry) {
+        end_change(history, entry, true, null);
+        history_changed();
+      }
       show_error(e);
       return false;
     }
@@ -197,12 +208,17 @@ export function make_window_controller({ store, api, env }) {
       const entry = top(history.undo);
       if (entry && entry.kind === 'sort') {
         undo_sort(history);
-        return back_to_sort(entry, entry.change.prev, { text: 'Undid: Sort', action: 'undo', redo: true });
+        return back_to_sort(entry, entry.change.prev, {
+          text: 'Undid: Sort',
+          action: 'undo',
+          redo: true,
+          named: !env.phone,
+        });
       }
       const label = await api.undo();
       let place = null;
       if (label) {
-        if (h) place = history.places.get(h) ?? (await place_of_change(api, h, here()));
+        if (h) place = undo_place(history, h) ?? (await place_of_change(api, h, here()));
         after_undo(history, h, place);
         history_changed();
       }
@@ -220,7 +236,7 @@ export function make_window_controller({ store, api, env }) {
       const entry = top(history.redo);
       if (entry && entry.kind === 'sort') {
         redo_sort(history);
-        return back_to_sort(entry, entry.change.next, { text: 'Redid: Sort', action: 'undo' });
+        return back_to_sort(entry, entry.change.next, { text: 'Redid: Sort', action: 'undo', named: !env.phone });
       }
       const label = await api.redo();
       let place = null;
@@ -403,7 +419,7 @@ export function make_window_controller({ store, api, env }) {
     const stop_sorts = on_sort_changed((change) => {
       record_sort(history, change, get().nav);
       history_changed();
-      show_toast({ text: `Sort: ${sort_names[change.next.by]}`, action: 'undo' });
+      show_toast({ text: `Sort: ${sort_names[change.next.by]}`, action: 'undo', named: !env.phone });
     });
     let seen_day = local_today();
     const day_check = setInterval(() => {

@@ -1,8 +1,11 @@
 // The main window's keyboard shortcuts and its "click elsewhere closes the editor".
 import { useEffect, useRef } from 'preact/hooks';
+import { is_fresh } from '../../lib/focus_title.js';
 
 const in_field = (target) =>
-  !!target && (['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName) || target.isContentEditable);
+  !!target &&
+  (['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName) || target.isContentEditable) &&
+  !is_fresh(target);
 
 // `actions`: capture, search, undo, redo, today, escape, text_size(step).
 export function use_keyboard(actions) {
@@ -32,6 +35,7 @@ export function use_keyboard(actions) {
         event.preventDefault();
         a.undo();
       } else if (key === 't' && !mod && !event.altKey) {
+        event.preventDefault();
         a.today();
       } else if (key === 'Escape') {
         a.escape();
