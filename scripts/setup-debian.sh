@@ -10,6 +10,8 @@ packages=(
   # The desktop: GTK 3 and WebKitGTK windows, tray, notifications, global shortcut
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libnotify-dev
   libkeybinder-3.0-dev
+  # The SVG loader of gdk-pixbuf: the window, launcher and tray icons are drawn from the logo
+  librsvg2-common
   # Desktop and page tests: a virtual display, a session bus with mock services, Chromium
   xvfb xauth dbus dbus-x11 xdotool imagemagick x11-utils libglib2.0-bin python3-dbusmock
   chromium

@@ -1,65 +1,79 @@
 #include "desktop/app_icon.h"
 
-#include <cairo.h>
+#include <cstdio>
+#include <fstream>
 
-#include <cmath>
+#include "desktop/app_logo.h"
 
 namespace brindo {
 
 Image draw_app_icon(int size) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
-  cairo_t* cr = cairo_create(surface);
-  const double s = size;
-  const double r = s * 0.22, m = s * 0.06;
-  cairo_new_sub_path(cr);
-  cairo_arc(cr, s - m - r, m + r, r, -M_PI / 2, 0);
-  cairo_arc(cr, s - m - r, s - m - r, r, 0, M_PI / 2);
-  cairo_arc(cr, m + r, s - m - r, r, M_PI / 2, M_PI);
-  cairo_arc(cr, m + r, m + r, r, M_PI, 3 * M_PI / 2);
-  cairo_close_path(cr);
-  cairo_set_source_rgb(cr, 0.18, 0.43, 0.87);
-  cairo_fill(cr);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_set_line_width(cr, s * 0.11);
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  cairo_move_to(cr, s * 0.28, s * 0.52);
-  cairo_line_to(cr, s * 0.44, s * 0.68);
-  cairo_line_to(cr, s * 0.73, s * 0.34);
-  cairo_stroke(cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
-
-  // Cairo keeps premultiplied native-endian ARGB; the shell's images are straight RGBA.
   Image image{static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(size), {}};
-  image.rgba.reserve(static_cast<std::size_t>(size) * size * 4);
-  const unsigned char* data = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  for (int y = 0; y < size; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
-    for (int x = 0; x < size; ++x) {
-      const std::uint32_t p = row[x];
-      const unsigned a = p >> 24;
-      auto straight = [a](unsigned c) { return a == 0 ? 0u : (c * 255 + a / 2) / a; };
-      image.rgba.push_back(static_cast<std::uint8_t>(straight((p >> 16) & 0xff)));
-      image.rgba.push_back(static_cast<std::uint8_t>(straight((p >> 8) & 0xff)));
-      image.rgba.push_back(static_cast<std::uint8_t>(straight(p & 0xff)));
-      image.rgba.push_back(static_cast<std::uint8_t>(a));
+  GError* error = nullptr;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("svg", &error);
+  GdkPixbuf* drawn = nullptr;
+  if (loader != nullptr) {
+    gdk_pixbuf_loader_set_size(loader, size, size);
+    const auto* bytes = reinterpret_cast<const guchar*>(kAppLogoSvg.data());
+    if (gdk_pixbuf_loader_write(loader, bytes, kAppLogoSvg.size(), &error) &&
+        gdk_pixbuf_loader_close(loader, &error)) {
+      drawn = gdk_pixbuf_loader_get_pixbuf(loader);
+    } else {
+      gdk_pixbuf_loader_close(loader, nullptr);
     }
   }
-  cairo_surface_destroy(surface);
+  if (drawn == nullptr || gdk_pixbuf_get_width(drawn) != size ||
+      gdk_pixbuf_get_height(drawn) != size || gdk_pixbuf_get_bits_per_sample(drawn) != 8) {
+    std::fprintf(stderr, "app icon: %s\n",
+                 error != nullptr ? error->message : "no picture drawn from the logo");
+    g_clear_error(&error);
+    if (loader != nullptr) g_object_unref(loader);
+    image.rgba.assign(static_cast<std::size_t>(size) * size * 4, 0);  // a blank icon
+    return image;
+  }
+  // The pixbuf holds straight (not premultiplied) RGB or RGBA rows, each `stride` bytes long.
+  const int channels = gdk_pixbuf_get_n_channels(drawn);
+  const int stride = gdk_pixbuf_get_rowstride(drawn);
+  const guchar* pixels = gdk_pixbuf_read_pixels(drawn);
+  image.rgba.reserve(static_cast<std::size_t>(size) * size * 4);
+  for (int y = 0; y < size; ++y) {
+    const guchar* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+    for (int x = 0; x < size; ++x) {
+      const guchar* p = row + static_cast<std::ptrdiff_t>(x) * channels;
+      image.rgba.insert(image.rgba.end(), {p[0], p[1], p[2], channels == 4 ? p[3] : guchar{255}});
+    }
+  }
+  g_object_unref(loader);
   return image;
 }
 
 Result<std::filesystem::path> install_app_icon(std::string_view app_id) {
-  constexpr int kSize = 64;
-  const std::filesystem::path icon = std::filesystem::path(g_get_user_data_dir()) / "icons" /
-                                     "hicolor" / "64x64" / "apps" / (std::string(app_id) + ".png");
+  const std::filesystem::path theme =
+      std::filesystem::path(g_get_user_data_dir()) / "icons" / "hicolor";
+  const std::string name = std::string(app_id);
+  std::filesystem::path named;
+  for (const int size : kAppIconSizes) {
+    const std::string folder = std::to_string(size) + "x" + std::to_string(size);
+    const std::filesystem::path icon = theme / folder / "apps" / (name + ".png");
+    std::error_code ec;
+    std::filesystem::create_directories(icon.parent_path(), ec);
+    if (ec) return fail("creating " + icon.parent_path().string() + ": " + ec.message());
+    BRINDO_TRY(write_png(draw_app_icon(size), icon));
+    if (size == kEntryIconSize) named = icon;
+  }
+  const std::filesystem::path scalable = theme / "scalable" / "apps" / (name + ".svg");
   std::error_code ec;
-  std::filesystem::create_directories(icon.parent_path(), ec);
-  if (ec) return fail("creating " + icon.parent_path().string() + ": " + ec.message());
-  BRINDO_TRY(write_png(draw_app_icon(kSize), icon));
-  return icon;
+  std::filesystem::create_directories(scalable.parent_path(), ec);
+  if (ec) return fail("creating " + scalable.parent_path().string() + ": " + ec.message());
+  const std::filesystem::path tmp = scalable.string() + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out.write(kAppLogoSvg.data(), static_cast<std::streamsize>(kAppLogoSvg.size()));
+    if (!out.flush()) return fail("writing " + tmp.string());
+  }
+  std::filesystem::rename(tmp, scalable, ec);
+  if (ec) return fail("writing " + scalable.string() + ": " + ec.message());
+  return named;
 }
 
 GdkPixbuf* pixbuf_from_image(const Image& image) {

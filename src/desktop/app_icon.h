@@ -1,7 +1,7 @@
 #pragma once
-// The program's own icon, drawn in code (a blue rounded square with a white tick), the file the
-// desktop entries name as their Icon=, and the conversions between the shell's RGBA images and
-// GDK pixbufs.
+// The program's own icon, drawn from its logo (desktop/app_logo.h: a white bird whose wing is a
+// check mark, on a green rounded square), the icon files the desktop entries name, and the
+// conversions between the shell's RGBA images and GDK pixbufs.
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
@@ -12,12 +12,19 @@
 
 namespace brindo {
 
-// The icon at `size` x `size` pixels.
+// The sizes of the icon theme's folders the icon is installed in, and the one the desktop
+// entries name.
+inline constexpr int kAppIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256, 512};
+inline constexpr int kEntryIconSize = 256;
+
+// The icon at `size` x `size` pixels (straight RGBA); all transparent, with a line on standard
+// error, where the system draws no SVG.
 Image draw_app_icon(int size);
 
-// Writes the icon as a PNG where XDG keeps the user's application icons
-// ($XDG_DATA_HOME/icons/hicolor/<size>/apps/<app id>.png) and gives that file, for the Icon= of
-// the launcher and autostart entries. Fails with the reason.
+// Writes the icon where XDG keeps the user's application icons, as a PNG at each of
+// `kAppIconSizes` ($XDG_DATA_HOME/icons/hicolor/<size>x<size>/apps/<app id>.png) and as the SVG
+// itself (hicolor/scalable/apps/<app id>.svg), and gives the PNG of `kEntryIconSize`, for the
+// Icon= of the launcher and autostart entries. Fails with the reason.
 [[nodiscard]] Result<std::filesystem::path> install_app_icon(std::string_view app_id);
 
 // A new pixbuf holding a copy of the image; null for an image whose byte count does not match

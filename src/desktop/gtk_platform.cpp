@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <mutex>
 #include <optional>
 
 #include "core/settings/owner_only.h"
@@ -299,10 +300,14 @@ class GtkPlatform final : public Platform, public PageShell {
   }
 
  private:
-  // The icon file the desktop entries name; none when it cannot be written.
+  // The icon file the desktop entries name, installed once per run; none when it cannot be
+  // written.
   std::string entry_icon() const {
-    auto icon = install_app_icon(options_.app_id);
-    return icon ? icon->string() : "";
+    std::call_once(entry_icon_once_, [this] {
+      auto icon = install_app_icon(options_.app_id);
+      if (icon) entry_icon_ = icon->string();
+    });
+    return entry_icon_;
   }
 
   static gint on_command_line(GApplication* app, GApplicationCommandLine* line, gpointer data) {
@@ -455,6 +460,8 @@ class GtkPlatform final : public Platform, public PageShell {
   bool ready_ = false;
   int exit_status_ = 0;
   guint32 event_time_ = 0;
+  mutable std::once_flag entry_icon_once_;
+  mutable std::string entry_icon_;
 };
 
 }  // namespace

@@ -9,6 +9,6 @@
 namespace brindo {
 
 inline constexpr std::string_view kReminderLogoFile = "reminder-logo.png";
-extern const std::array<std::uint8_t, 1599> kReminderLogoPng;
+extern const std::array<std::uint8_t, 22602> kReminderLogoPng;
 
 }  // namespace brindo
