@@ -146,6 +146,16 @@ WebKitWebView* make_page_view(WebKitWebContext* context, const PageViewOptions& 
   webkit_settings_set_enable_developer_extras(settings, options.developer_tools);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  // A press of a mouse button or a key puts the tooltip away: what it opens (a menu, a picker)
+  // would otherwise lie under the tooltip of the element it was opened from, since the web view
+  // changes its tooltip only when the pointer moves to another element, which then shows its
+  // own.
+  auto put_tooltip_away = +[](GtkWidget* widget, GdkEvent*, gpointer) -> gboolean {
+    gtk_widget_set_has_tooltip(widget, FALSE);
+    return FALSE;
+  };
+  g_signal_connect(view, "button-press-event", G_CALLBACK(put_tooltip_away), nullptr);
+  g_signal_connect(view, "key-press-event", G_CALLBACK(put_tooltip_away), nullptr);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
   if (!options.developer_tools) {
