@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # page_shots.sh BRINDO BRINDO_CMD SCREENSHOT_DIR: run under run_under_xvfb.sh. Fills a fresh
 # database with a dozen tasks, opens it in the real program (light, then dark) and saves the
-# main window as page-main-light.png and page-main-dark.png, and the quick-capture window with
-# typed text as page-capture-window.png.
+# main window as page-main-light.png and page-main-dark.png, and the quick-capture window with its
+# hint as page-capture-hint.png and with typed text as page-capture-window.png.
 set -euo pipefail
 brindo="$1" cmd="$2" shots="$3"
 mkdir -p "$shots"
@@ -123,6 +123,9 @@ for _ in 1 2 3 4 5 6; do
 done
 [ -n "$capture_window" ] || { echo "no capture window"; exit 1; }
 wait_window_drawn "$capture_window"
+wait_settled
+eval "$(xdotool getwindowgeometry --shell "$capture_window")"
+import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$shots/page-capture-hint.png"
 xdotool type --delay 20 "Pick up the dry cleaning"
 wait_settled
 eval "$(xdotool getwindowgeometry --shell "$capture_window")"
