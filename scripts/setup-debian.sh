@@ -15,8 +15,9 @@ packages=(
   # Desktop and page tests: a virtual display, a session bus with mock services, Chromium
   xvfb xauth dbus dbus-x11 xdotool imagemagick x11-utils libglib2.0-bin python3-dbusmock
   chromium
-  # GNOME's shortcut settings schemas, for the test of the capture shortcut on GNOME
-  gnome-settings-daemon-common
+  # GNOME's shortcut settings schemas, for the test of the capture shortcut on GNOME; a real
+  # window manager for the desktop tests
+  gnome-settings-daemon-common openbox
   # Emoji in the page (list, project and context icons) and in its screenshots
   fonts-noto-color-emoji
   # The brindo-cmd scenario scripts read replies with jq

@@ -10,7 +10,9 @@
 #include "core/settings/owner_only.h"
 #include "desktop/app_icon.h"
 #include "desktop/desktop_entry.h"
+#include "desktop/file_chooser.h"
 #include "desktop/global_shortcut.h"
+#include "desktop/grab_focus.h"
 #include "desktop/main_thread.h"
 #include "desktop/notifications.h"
 #include "desktop/page_reload.h"
@@ -269,34 +271,17 @@ class GtkPlatform final : public Platform, public PageShell {
   void choose_files(std::string_view window_label, bool multiple, const std::string& title,
                     PageReply done) override {
     Window* parent = find(window_label);
-    GtkFileChooserNative* chooser =
-        gtk_file_chooser_native_new(title.empty() ? "Open" : title.c_str(),
-                                    parent != nullptr ? GTK_WINDOW(parent->window) : nullptr,
-                                    GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
-    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), multiple);
-    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
-    struct Pending {
-      PageReply done;
-      bool multiple;
-    };
-    g_signal_connect_data(
-        chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
-          auto* pending = static_cast<Pending*>(data);
-          Json answer;
-          if (response == GTK_RESPONSE_ACCEPT) {
-            GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
-            Json paths = Json::array();
-            for (GSList* f = files; f != nullptr; f = f->next)
-              paths.push_back(static_cast<char*>(f->data));
-            g_slist_free_full(files, g_free);
-            answer = pending->multiple ? paths : (paths.empty() ? Json() : paths[0]);
-          }
-          pending->done(answer);
-          g_object_unref(dialog);
-        }),
-        new Pending{std::move(done), multiple},
-        [](gpointer p, GClosure*) { delete static_cast<Pending*>(p); }, GConnectFlags(0));
-    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+    run_file_chooser(parent != nullptr ? GTK_WINDOW(parent->window) : nullptr,
+                     {.title = title.empty() ? "Open" : title, .multiple = multiple, .filters = {}},
+                     [multiple, done = std::move(done)](std::vector<std::string> paths) {
+                       Json answer;
+                       if (multiple && !paths.empty()) {
+                         answer = Json(paths);
+                       } else if (!paths.empty()) {
+                         answer = Json(paths[0]);
+                       }
+                       done(answer);
+                     });
   }
 
  private:
@@ -329,6 +314,7 @@ class GtkPlatform final : public Platform, public PageShell {
 
   void start_primary() {
     main_.set_running(true);
+    read_focus_through_grabs();
     for (const auto& folder : config_.owner_only) {
       if (auto tightened = make_tree_owner_only(folder); !tightened) {
         std::fprintf(stderr, "web view storage: %s\n", tightened.error().full().c_str());

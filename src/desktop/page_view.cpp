@@ -1,5 +1,6 @@
 #include "desktop/page_view.h"
 
+#include "desktop/file_chooser.h"
 #include "desktop/page_scheme.h"
 
 namespace brindo {
@@ -81,6 +82,32 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
+// A file input of the page: the desktop's chooser, titled and filtered after what it accepts.
+gboolean on_run_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer) {
+  std::vector<std::string> types;
+  for (const gchar* const* t = webkit_file_chooser_request_get_mime_types(request);
+       t != nullptr && *t != nullptr; ++t) {
+    types.emplace_back(*t);
+  }
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  g_object_ref(request);
+  run_file_chooser(
+      GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr,
+      chooser_for_types(types, webkit_file_chooser_request_get_select_multiple(request)),
+      [request](std::vector<std::string> paths) {
+        if (paths.empty()) {
+          webkit_file_chooser_request_cancel(request);
+        } else {
+          std::vector<const char*> files;
+          for (const std::string& path : paths) files.push_back(path.c_str());
+          files.push_back(nullptr);
+          webkit_file_chooser_request_select_files(request, files.data());
+        }
+        g_object_unref(request);
+      });
+  return TRUE;
+}
+
 // Runs in the page before its own scripts: a call whose answer is a raw answer
 // ({"$brindoBytes": Base64}) resolves to an ArrayBuffer of those bytes; every other answer
 // passes unchanged.
@@ -158,6 +185,7 @@ WebKitWebView* make_page_view(WebKitWebContext* context, const PageViewOptions& 
   g_signal_connect(view, "key-press-event", G_CALLBACK(put_tooltip_away), nullptr);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+  g_signal_connect(view, "run-file-chooser", G_CALLBACK(on_run_file_chooser), nullptr);
   if (!options.developer_tools) {
     g_signal_connect(view, "context-menu",
                      G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,

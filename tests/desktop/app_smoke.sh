@@ -1,50 +1,76 @@
 #!/usr/bin/env bash
-# app_smoke.sh BRINDO SCREENSHOT_DIR: run under run_under_xvfb.sh. Starts the real program on a
-# fresh data folder, checks that its main window shows up (titled "Brindo", 1200x800), that a
-# second start hands over and ends with 0, and that the global shortcut maps the capture window;
-# saves app-main.png and app-capture.png once each shows the drawn page.
+# app_smoke.sh BRINDO SCREENSHOT_DIR: run under run_under_xvfb.sh, with or without --wm. Starts
+# the real program on a fresh data folder and checks, as a person meets them: the main window
+# (titled "Brindo", 1200x800); a second start hands over and ends with 0; the global shortcut
+# maps the capture window; pressing it again while the window shows keeps the typed text, which
+# Enter then stores; a click into another window hides the capture window and forgets its text;
+# under the window manager, closing either window hides it (the main one with the one-time
+# hint) and a second start brings the main window back; "--quit" ends the program with its
+# database whole; everything it made is the user's alone. Saves app-main.png and
+# app-capture.png (under the window manager also app-main-wm.png, the main window with its title
+# bar, and app-capture-over-main-wm.png) once each shows the drawn page.
 set -euo pipefail
 brindo="$1" shots="$2"
+source "$(dirname "$0")/app_lib.sh"
 mkdir -p "$shots"
-# Takes a screenshot (of window $2, default the whole display) into $1 until it shows a drawn
-# page: a window the web view has not painted yet is one or two flat colours. With $3, a crop
-# geometry, that part of the picture must be drawn (the main pane fills in after the sidebar).
-# Waits up to 90 s.
-drawn_screenshot() {
-  for _ in $(seq 180); do
-    import -window "${2:-root}" "$1"
-    [ "$(/usr/bin/convert "$1" ${3:+-crop "$3"} -format %k info:)" -gt 16 ] && return
-    sleep 0.5
-  done
-  echo "$1 stayed blank"; return 1
-}
-# The id of the first mapped window with this exact title, waiting up to $2 tenths of a second
-# in steps of 0.2 s (default 90 s); "" when none.
-mapped_window() {
-  for _ in $(seq $(( ${2:-900} / 2 ))); do
-    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 && return
-    sleep 0.2
-  done
-}
+log="$XDG_RUNTIME_DIR/brindo.log"
+wm="${BRINDO_TEST_WM:-0}"
+suffix=""; [ "$wm" = 1 ] && suffix="-wm"
 
-"$brindo" >"$XDG_RUNTIME_DIR/brindo.log" 2>&1 &
-pid=$!
+start_brindo
 trap 'kill $pid 2>/dev/null || true' EXIT
 window="$(mapped_window Brindo)"
-if [ -z "$window" ]; then echo "no Brindo window"; cat "$XDG_RUNTIME_DIR/brindo.log"; exit 1; fi
+if [ -z "$window" ]; then echo "no Brindo window"; cat "$log"; exit 1; fi
 geometry="$(xdotool getwindowgeometry "$window" | grep Geometry)"
 [[ "$geometry" == *"1200x800"* ]] || { echo "main window: $geometry"; exit 1; }
 timeout 90 "$brindo" "brindo://task/abc" || { echo "second start failed"; exit 1; }
 kill -0 $pid || { echo "the first instance ended"; exit 1; }
-# Home's cards, in the main pane right of the sidebar.
-drawn_screenshot "$shots/app-main.png" root 800x300+340+100
-# The shortcut is bound a moment after the window shows: press it again while nothing maps.
-capture=""
-for _ in 1 2 3 4 5 6; do
-  xdotool key ctrl+alt+space
-  capture="$(mapped_window Capture 150)"
-  [ -n "$capture" ] && break
-done
-[ -n "$capture" ] || { echo "the shortcut showed no capture window"; cat "$XDG_RUNTIME_DIR/brindo.log"; exit 1; }
-drawn_screenshot "$shots/app-capture.png" "$capture"
+# Home's cards, in the main pane right of the sidebar (under the window manager's title bar).
+drawn_screenshot "$shots/app-main$suffix.png" root 800x300+340+130
+
+capture="$(capture_window)"
+drawn_screenshot "$shots/app-capture$suffix.png" "$capture"
+# Under the window manager: the capture window over the main one, once it has drawn.
+[ "$wm" = 1 ] && import -window root "$shots/app-capture-over-main$suffix.png"
+
+# The shortcut again while the window shows: it stays, with the text typed so far.
+xdotool type --delay 20 "half a thought"
+xdotool key ctrl+alt+space
+xdotool type --delay 20 " and the rest"
+xdotool key Return
+wait_until "the capture stored the whole text" has_task "half a thought and the rest"
+wait_until "the capture window hid after Enter" not_mapped Capture
+
+# Another window takes the focus: the capture window hides and its text is gone.
+capture="$(capture_window)"
+xdotool type --delay 20 "lost thought"
+if [ "$wm" = 1 ]; then xdotool windowactivate --sync "$window"; else xdotool windowfocus --sync "$window"; fi
+wait_until "the capture window hid when it lost the focus" not_mapped Capture
+capture="$(capture_window)"
+xdotool key Return
+wait_until "Enter on the emptied field hid the window" not_mapped Capture
+if has_task "lost thought"; then echo "the text typed before the focus left was kept"; exit 1; fi
+
+if [ "$wm" = 1 ]; then
+  # The window manager's close (Alt+F4) on the capture window hides it, nothing more.
+  capture="$(capture_window)"
+  xdotool key alt+F4
+  wait_until "closing the capture window hid it" not_mapped Capture
+  kill -0 $pid || { echo "closing the capture window ended the program"; exit 1; }
+  if notified "still running"; then echo "closing the capture window gave the hint"; exit 1; fi
+  # On the main window it hides it with the hint once; a second start brings it back.
+  xdotool windowactivate --sync "$window"
+  xdotool key alt+F4
+  wait_until "closing the main window hid it" not_mapped Brindo
+  kill -0 $pid || { echo "closing the main window ended the program"; exit 1; }
+  wait_until "the hint" notified "^Brindo is still running|"
+  timeout 90 "$brindo" || { echo "second start failed"; exit 1; }
+  [ -n "$(mapped_window Brindo)" ] || { echo "a second start did not bring the main window back"; exit 1; }
+fi
+
+timeout 90 "$brindo" --quit || { echo "the quitting start failed"; exit 1; }
+ended_cleanly
+trap - EXIT
+has_task "half a thought and the rest" || { echo "the task is not in the database file"; exit 1; }
+owner_only
 echo "app smoke: 1 passed, 0 failed"

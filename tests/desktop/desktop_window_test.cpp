@@ -11,6 +11,9 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <unistd.h>
 
@@ -145,6 +148,64 @@ class StderrCapture {
   int saved_ = -1;
 };
 
+// Asks `ready` every 50 ms on the main loop until it gives true, then runs `then`; after 60 s
+// the test fails with `what`, and `stuck` runs instead.
+void when(std::function<bool()> ready, std::function<void()> then, std::string what,
+          std::function<void()> stuck) {
+  struct Wait {
+    std::function<bool()> ready;
+    std::function<void()> then;
+    std::string what;
+    std::function<void()> stuck;
+    int looks = 0;
+  };
+  g_timeout_add(
+      50,
+      +[](gpointer data) -> gboolean {
+        auto* wait = static_cast<Wait*>(data);
+        if (wait->ready()) {
+          auto then = std::move(wait->then);
+          delete wait;
+          then();
+          return G_SOURCE_REMOVE;
+        }
+        if (++wait->looks < 1200) return G_SOURCE_CONTINUE;
+        ADD_FAILURE() << "waited in vain: " << wait->what;
+        auto stuck = std::move(wait->stuck);
+        delete wait;
+        stuck();
+        return G_SOURCE_REMOVE;
+      },
+      new Wait{std::move(ready), std::move(then), std::move(what), std::move(stuck)});
+}
+
+// The chooser dialog on screen, or null.
+GtkWidget* shown_file_chooser() {
+  GList* windows = gtk_window_list_toplevels();
+  GtkWidget* found = nullptr;
+  for (GList* w = windows; w != nullptr; w = w->next) {
+    auto* widget = GTK_WIDGET(w->data);
+    if (GTK_IS_FILE_CHOOSER_DIALOG(widget) && gtk_widget_get_visible(widget)) found = widget;
+  }
+  g_list_free(windows);
+  return found;
+}
+
+// Critical warnings of GTK and GDK since the test began.
+int g_criticals = 0;
+
+void count_criticals() {
+  for (const char* domain : {"Gtk", "Gdk"}) {
+    g_log_set_handler(
+        domain, GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+        +[](const char* domain, GLogLevelFlags level, const char* message, gpointer) {
+          ++g_criticals;
+          g_log_default_handler(domain, level, message, nullptr);
+        },
+        nullptr);
+  }
+}
+
 // The application side of the test: the real command router on a fresh database behind the
 // platform's hooks, and a script of steps driven by what the pages report.
 class DesktopScenario : public PlatformHooks {
@@ -160,6 +221,7 @@ class DesktopScenario : public PlatformHooks {
   }
 
   void on_ready() override {
+    count_criticals();
     EXPECT_TRUE(platform_.create_window(capture_window_spec()));
     EXPECT_TRUE(platform_.create_tray({.id = "main",
                                        .tooltip = "Brindo",
@@ -265,12 +327,16 @@ class DesktopScenario : public PlatformHooks {
                   std::string::npos)
             << said;
       }
-      step_ = "shortcut";
-      if (expect_portal_) {
-        fire_portal_shortcut();
-      } else {
-        spawn({"xdotool", "key", "ctrl+alt+space"});
-      }
+      step_ = "file";
+      EXPECT_TRUE(platform_.emit("test-file", Json()));
+    } else if (step_ == "file" && main && report["filePick"] == true) {
+      step_ = "file chosen";
+      choose_file();
+    } else if (step_ == "file chosen" && main && report["file"].is_object()) {
+      EXPECT_EQ(report["file"]["name"], "tasks.zip");
+      EXPECT_EQ(report["file"]["size"], 3);
+      step_ = "file cancelled";
+      cancel_file_chooser();
     } else if (step_ == "shortcut" && !main && has_event(report, "capture-open") &&
                report["visible"] == "visible") {
       step_ = "capture";
@@ -279,6 +345,87 @@ class DesktopScenario : public PlatformHooks {
       step_ = "notification";
       show_done_notification();
     }
+  }
+
+  // Clicks the page's file input; in the chooser that opens (titled and filtered after what
+  // the input accepts) picks tasks.zip.
+  void choose_file() {
+    std::ofstream(dir_.path() / "tasks.zip") << "zip";
+    click_main_window();
+    when([] { return shown_file_chooser() != nullptr; },
+         [this] {
+           GtkWidget* dialog = shown_file_chooser();
+           EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), "Choose a .zip or .json file");
+           std::vector<std::string> filters;
+           GSList* list = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(dialog));
+           for (GSList* f = list; f != nullptr; f = f->next) {
+             filters.emplace_back(gtk_file_filter_get_name(GTK_FILE_FILTER(f->data)));
+           }
+           g_slist_free(list);
+           EXPECT_EQ(filters, (std::vector<std::string>{
+                                  "Zip archives (*.zip) and JSON files (*.json)",
+                                  "Zip archives (*.zip)", "JSON files (*.json)", "All files"}));
+           const std::string file = (dir_.path() / "tasks.zip").string();
+           gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(dialog), file.c_str());
+           // The chooser takes the file once it has read its folder.
+           when(
+               [dialog, file] {
+                 char* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
+                 const bool taken = chosen != nullptr && file == chosen;
+                 g_free(chosen);
+                 return taken;
+               },
+               [dialog] { gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT); },
+               "the chooser taking tasks.zip", [this] { platform_.quit(1); });
+         },
+         "a file chooser", [this] { platform_.quit(1); });
+  }
+
+  // Opens the chooser again, types "/" (the location entry opens and takes the key's release
+  // before it is drawn), closes the entry and then the chooser with Escape: nothing is picked,
+  // and no critical warning is logged on the way.
+  void cancel_file_chooser() {
+    auto stuck = [this] { platform_.quit(1); };
+    auto focus_in_entry = [] {
+      GtkWidget* dialog = shown_file_chooser();
+      GtkWidget* focus = dialog != nullptr ? gtk_window_get_focus(GTK_WINDOW(dialog)) : nullptr;
+      return focus != nullptr && GTK_IS_ENTRY(focus) && gtk_widget_get_realized(focus);
+    };
+    click_main_window();
+    when([] { return shown_file_chooser() != nullptr; },
+         [=, this] {
+           spawn({"xdotool", "key", "slash"});
+           when(
+               focus_in_entry,
+               [=, this] {
+                 spawn({"xdotool", "key", "Escape"});
+                 when([=] { return !focus_in_entry(); },
+                      [=, this] {
+                        spawn({"xdotool", "key", "Escape"});
+                        when([] { return shown_file_chooser() == nullptr; },
+                             [this] { after_file_chooser(); }, "Escape closing the chooser", stuck);
+                      },
+                      "Escape closing the location entry", stuck);
+               },
+               "the location entry", stuck);
+         },
+         "the chooser again", stuck);
+  }
+
+  void after_file_chooser() {
+    EXPECT_EQ(g_criticals, 0);
+    step_ = "shortcut";
+    if (expect_portal_) {
+      fire_portal_shortcut();
+    } else {
+      spawn({"xdotool", "key", "ctrl+alt+space"});
+    }
+  }
+
+  static void click_main_window() {
+    spawn({"bash", "-c",
+           "xdotool mousemove --window \"$(xdotool search --onlyvisible --name '^Brindo$' | "
+           "head -1)\" 600 400 click 1"});
   }
 
   // Attaches a file of kAttachedBytes to a task that leaves the inbox again; gives the
@@ -519,8 +666,31 @@ TEST(DesktopWindow, PortalShortcut) {
   run_scenario(true);
 }
 
-// The second start: hands its arguments to the running instance and ends.
-class NoHooks final : public PlatformHooks {
+bool env_is(const char* name, const char* value) {
+  const char* set = std::getenv(name);
+  return set != nullptr && std::string(set) == value;
+}
+
+// Runs a program to its end; gives whether it ended with status 0.
+bool run_to_end(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  gint status = 0;
+  GError* error = nullptr;
+  const bool ran = g_spawn_sync(nullptr, args.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr,
+                                nullptr, nullptr, nullptr, &status, &error);
+  if (!ran) {
+    ADD_FAILURE() << "cannot run " << argv[0] << ": " << error->message;
+    g_error_free(error);
+  }
+  return ran && g_spawn_check_wait_status(status, nullptr);
+}
+
+// Hooks that do nothing: the second start, which hands its arguments to the running instance
+// and ends, and the base of scenarios that need only a few.
+class NoHooks : public PlatformHooks {
+ public:
   void on_ready() override {}
   void on_command(CommandCall call) override { call.reply(Json()); }
   bool on_close_requested(std::string_view) override { return true; }
@@ -530,6 +700,87 @@ class NoHooks final : public PlatformHooks {
   void on_shortcut(const Shortcut&, bool) override {}
   void on_second_instance(const std::vector<std::string>&, const std::filesystem::path&) override {}
 };
+
+// The tray host's watcher comes, a host registers with it, the watcher goes and comes back
+// with a host: the platform's answer follows each step.
+class TrayHostScenario final : public NoHooks {
+ public:
+  explicit TrayHostScenario(Platform& platform) : platform_(platform) {}
+
+  void on_ready() override {
+    EXPECT_FALSE(platform_.tray_host_present());
+    start_watcher(false);
+    // A watcher without a host shows no tray; a panel that registers its host does.
+    ASSERT_TRUE(run_to_end({"gdbus", "wait", "--session", "--timeout", "60", kWatcher}));
+    ASSERT_TRUE(
+        run_to_end({"gdbus", "call", "--session", "--dest", kWatcher, "--object-path",
+                    "/StatusNotifierWatcher", "--method",
+                    std::string(kWatcher) + ".RegisterStatusNotifierHost", "org.test.Panel"}));
+    await(true, "a host registered", [this] {
+      stop_watcher();
+      await(false, "the watcher left", [this] {
+        start_watcher(true);
+        await(true, "a watcher with a host came", [this] {
+          stop_watcher();
+          platform_.quit(0);
+        });
+      });
+    });
+  }
+
+ private:
+  static constexpr const char* kWatcher = "org.kde.StatusNotifierWatcher";
+
+  void start_watcher(bool host) {
+    const std::string tmpl = std::string(std::getenv("BRINDO_TEST_HERE")) + "/sni_watcher.py";
+    std::vector<std::string> argv{"/usr/bin/python3", "-m", "dbusmock", "--template", tmpl};
+    if (!host) argv.insert(argv.end(), {"-p", R"({"host": false})"});
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    GError* error = nullptr;
+    if (!g_spawn_async(nullptr, args.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
+                       &watcher_, &error)) {
+      ADD_FAILURE() << "cannot start the watcher: " << error->message;
+      g_error_free(error);
+    }
+  }
+
+  void stop_watcher() {
+    kill(watcher_, SIGTERM);
+    waitpid(watcher_, nullptr, 0);
+    g_spawn_close_pid(watcher_);
+  }
+
+  // Once the platform's answer is `present`, runs `then`.
+  void await(bool present, const char* what, std::function<void()> then) {
+    when([this, present] { return platform_.tray_host_present() == present; }, std::move(then),
+         what,
+         [this] {
+           stop_watcher();
+           platform_.quit(1);
+         });
+  }
+
+  Platform& platform_;
+  GPid watcher_ = 0;
+};
+
+TEST(DesktopTray, FollowsTheTrayHostAsItComesAndGoes) {
+  if (!env_is("BRINDO_TEST_PORTAL", "0") || !env_is("BRINDO_TEST_WM", "0") ||
+      !env_is("BRINDO_TEST_TRAY", "0")) {
+    GTEST_SKIP() << "runs on the plain session, which has no watcher of its own";
+  }
+  TempDir dir;
+  auto platform = test_platform(dir);
+  TrayHostScenario scenario(*platform);
+  const int status = platform->run({.args = {g_self},
+                                    .app_id = "com.mirel.brindo.traytest",
+                                    .single_instance = false,
+                                    .main_window = main_window_spec()},
+                                   scenario);
+  EXPECT_EQ(status, 0);
+}
 
 }  // namespace
 }  // namespace brindo::testing

@@ -1,14 +1,26 @@
 #!/usr/bin/env bash
-# run_under_xvfb.sh [--portal] COMMAND...: runs a desktop test on a display and a D-Bus session
-# of its own: Xvfb (picking a free display), dbus-run-session with python3-dbusmock as the
-# notification server (with actions) and, with --portal, a mock of the desktop portal's
-# GlobalShortcuts interface. HOME and XDG_* point into a scratch folder that is removed after,
+# run_under_xvfb.sh [--portal] [--wm] [--tray] COMMAND...: runs a desktop test on a display and
+# a D-Bus session of its own: Xvfb (picking a free display), dbus-run-session with
+# python3-dbusmock as the notification server (with actions) and, with --portal, a mock of the
+# desktop portal's GlobalShortcuts interface. With --wm a real window manager (openbox) runs on
+# the display, as on a person's desktop (title bars, focus, stacking); with --tray a tray host's
+# StatusNotifierWatcher (sni_watcher.py) is on the bus. The test sees BRINDO_TEST_WM and
+# BRINDO_TEST_TRAY (1 or 0). HOME and XDG_* point into a scratch folder that is removed after,
 # once every process started for the run has ended (the web view's processes outlive the test
-# by a moment and write their caches there until they end).
+# by a moment and write their caches there until they end); GSettings keeps its values in
+# memory.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-portal=0
-if [ "${1:-}" = --portal ]; then portal=1; shift; fi
+portal=0 wm=0 tray=0
+while :; do
+  case "${1:-}" in
+    --portal) portal=1 ;;
+    --wm) wm=1 ;;
+    --tray) tray=1 ;;
+    *) break ;;
+  esac
+  shift
+done
 
 scratch="$(mktemp -d /tmp/brindo-desktop-test.XXXXXX)"
 xpid=""
@@ -22,6 +34,7 @@ scratch_users() {
   return 0
 }
 cleanup() {
+  if [ -n "${wmpid:-}" ]; then kill "$wmpid" 2>/dev/null || true; wait "$wmpid" 2>/dev/null || true; fi
   if [ -n "$xpid" ]; then kill "$xpid" 2>/dev/null || true; wait "$xpid" 2>/dev/null || true; fi
   local users=""
   for _ in $(seq 600); do
@@ -42,12 +55,16 @@ export XDG_CACHE_HOME="$scratch/cache" XDG_STATE_HOME="$scratch/state" XDG_RUNTI
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
-export GDK_BACKEND=x11 NO_AT_BRIDGE=1
+export GDK_BACKEND=x11 NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
+export BRINDO_TEST_WM=$wm BRINDO_TEST_TRAY=$tray
 # GTK, fontconfig and WebKit keep process-long allocations that the leak checker would report.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 exec 3>"$scratch/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+# Under the window manager the screen holds the 1200x800 main window with its title bar.
+screen=1280x800x24
+[ "$wm" = 1 ] && screen=1440x900x24
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
 xpid=$!
 exec 3>&-
 for _ in $(seq 100); do
@@ -58,6 +75,20 @@ if [ ! -s "$scratch/display" ]; then
   echo "Xvfb did not start:" >&2; cat "$scratch/xvfb.log" >&2; exit 1
 fi
 export DISPLAY=":$(head -1 "$scratch/display")"
+
+wmpid=""
+if [ "$wm" = 1 ]; then
+  openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
+  wmpid=$!
+  # Running once it announces itself on the root window.
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.1
+  done
+  if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+    echo "openbox did not start:" >&2; cat "$scratch/openbox.log" >&2; exit 1
+  fi
+fi
 
 BRINDO_TEST_PORTAL=$portal BRINDO_TEST_HERE="$here" dbus-run-session -- bash -c '
   set -euo pipefail
@@ -72,6 +103,12 @@ BRINDO_TEST_PORTAL=$portal BRINDO_TEST_HERE="$here" dbus-run-session -- bash -c 
       >"$XDG_RUNTIME_DIR/portal.log" 2>&1 &
     pids+=($!)
     gdbus wait --session --timeout 10 org.freedesktop.portal.Desktop
+  fi
+  if [ "$BRINDO_TEST_TRAY" = 1 ]; then
+    /usr/bin/python3 -m dbusmock --template "$BRINDO_TEST_HERE/sni_watcher.py" \
+      >"$XDG_RUNTIME_DIR/tray.log" 2>&1 &
+    pids+=($!)
+    gdbus wait --session --timeout 10 org.kde.StatusNotifierWatcher
   fi
   "$@"
 ' bash "$@" 2> >(grep -v "Failed to set fd limit" >&2)

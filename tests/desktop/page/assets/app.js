@@ -31,7 +31,8 @@ record.call = (key, cmd, args = {}) =>
 // "page_report", which only the tests' shell answers.
 function report() {
   const state = { label, ready: record.ready, calls: record.calls, events: record.events,
-    href: location.href, visible: document.visibilityState,
+    href: location.href, visible: document.visibilityState, filePick: !!record.filePick,
+    file: record.file === undefined ? null : record.file,
     heading: getComputedStyle(document.querySelector('h1')).color };
   window.webkit.messageHandlers.ipc.postMessage({ cmd: 'page_report', args: state }).catch(() => {});
 }
@@ -55,6 +56,22 @@ const steps = {
       record.calls.bytes.ok = { kind: Object.prototype.toString.call(got),
         bytes: got instanceof ArrayBuffer ? Array.from(new Uint8Array(got)) : got };
     }
+    report();
+  },
+  // A file input over the whole page, for the desktop's chooser; what it picks is reported.
+  'test-file': () => {
+    if (label !== 'main') return;
+    const input = document.createElement('input');
+    input.type = 'file';
+    input.accept = '.zip,.json,application/zip,application/json';
+    input.className = 'file-pick';
+    input.addEventListener('change', () => {
+      const file = input.files[0];
+      record.file = file ? { name: file.name, size: file.size } : null;
+      report();
+    });
+    document.body.appendChild(input);
+    record.filePick = true;
     report();
   },
   'test-capture': async (title) => {

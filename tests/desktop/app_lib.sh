@@ -1,0 +1,91 @@
+# Helpers of the app tests (sourced; run under run_under_xvfb.sh): the real program in the
+# test's session, its windows seen from outside, its database read back.
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+data="$XDG_DATA_HOME/com.mirel.brindo"
+probe() { /usr/bin/python3 "$here/session_probe.py" "$@"; }
+
+# Takes a screenshot (of window $2, default the whole display) into $1 until it shows a drawn
+# page: a window the web view has not painted yet is one or two flat colours. With $3, a crop
+# geometry, that part of the picture must be drawn (the main pane fills in after the sidebar).
+# Waits up to 90 s.
+drawn_screenshot() {
+  for _ in $(seq 180); do
+    import -window "${2:-root}" "$1"
+    [ "$(/usr/bin/convert "$1" ${3:+-crop "$3"} -format %k info:)" -gt 16 ] && return
+    sleep 0.5
+  done
+  echo "$1 stayed blank"; return 1
+}
+
+# The id of the first mapped window with this exact title, waiting up to $2 tenths of a second
+# in steps of 0.2 s (default 90 s); "" when none.
+mapped_window() {
+  for _ in $(seq $(( ${2:-900} / 2 ))); do
+    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 && return
+    sleep 0.2
+  done
+}
+
+# Waits up to 90 s until the command succeeds; fails with $1 as the reason otherwise.
+wait_until() {
+  local why=$1; shift
+  for _ in $(seq 450); do
+    "$@" >/dev/null 2>&1 && return
+    sleep 0.2
+  done
+  echo "timed out: $why"; return 1
+}
+
+# Whether no window with this exact title is mapped now.
+not_mapped() { [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)" ]; }
+
+# Whether a notification went out whose "summary|body" matches the pattern $1.
+notified() { probe notified | grep -q -- "$1"; }
+
+# Runs one query on the program's database (read only) and prints the rows.
+query() {
+  /usr/bin/python3 -c 'import sqlite3, sys
+con = sqlite3.connect("file:" + sys.argv[1] + "?mode=ro", uri=True)
+for row in con.execute(sys.argv[2]): print("|".join(map(str, row)))' "$data/brindo.db" "$1"
+}
+
+# Whether an open Inbox task has exactly the title $1.
+has_task() {
+  [ "$(query "SELECT count(*) FROM tasks WHERE deleted = 0 AND title = '$1'")" = 1 ]
+}
+
+# Starts the program in the background ($brindo, its output in $log); sets $pid.
+start_brindo() {
+  "$brindo" "$@" >>"$log" 2>&1 &
+  pid=$!
+}
+
+# Presses the capture shortcut until the capture window maps (the shortcut is bound a moment
+# after the main window shows); prints the window's id.
+capture_window() {
+  local id=""
+  for _ in 1 2 3 4 5 6; do
+    xdotool key ctrl+alt+space
+    id="$(mapped_window Capture 150)"
+    [ -n "$id" ] && break
+  done
+  [ -n "$id" ] || { echo "the shortcut showed no capture window" >&2; cat "$log" >&2; return 1; }
+  echo "$id"
+}
+
+# Waits for the program to end; fails unless it ended with status 0 and left its database
+# whole: no write-ahead log beside it (or an empty one), everything in the file itself.
+ended_cleanly() {
+  local status=0
+  wait "$pid" || status=$?
+  [ "$status" = 0 ] || { echo "the program ended with status $status"; cat "$log"; return 1; }
+  if [ -s "$data/brindo.db-wal" ]; then echo "the write-ahead log was left behind"; return 1; fi
+}
+
+# Fails when anything the program made is open to other users.
+owner_only() {
+  local open
+  open="$(find "$data" "$XDG_CACHE_HOME/com.mirel.brindo" ! -type l -perm /077 2>/dev/null)"
+  [ -z "$open" ] || { echo "open to others:"$'\n'"$open"; return 1; }
+}
