@@ -15,7 +15,9 @@
 #include "commands/id_command.h"
 #include "commands/launchable_file.h"
 #include "commands/store_access/store_line.h"
+#include "core/attach/attachment_name.h"
 #include "core/attach/attachments.h"
+#include "core/base/regular_file.h"
 #include "core/base/uuid.h"
 
 namespace brindo {
@@ -70,17 +72,32 @@ Status write_file(const fs::path& file, const CommandBytes& bytes) {
   return {};
 }
 
+// attach_files with the copying done between two store steps, outside the store lock: the
+// task is looked up (and the time for the display names read) first, the files are copied, and
+// the rows are written in a second step.
+Result<std::vector<std::string>> attach_outside_lock(const CommandContext& ctx,
+                                                     const fs::path& files,
+                                                     const std::string& task_id,
+                                                     std::span<const fs::path> sources) {
+  if (sources.empty()) return std::vector<std::string>{};
+  const LocalDateTime at =
+      BRINDO_TRY(ctx.with_store([&](Store& store) { return attach_time(store, task_id); }));
+  const auto copied = BRINDO_TRY(copy_attachments(files, sources, at));
+  return ctx.with_store([&](Store& store) { return record_attachments(store, task_id, copied); });
+}
+
 Result<std::vector<std::string>> attach_bytes(const CommandContext& ctx, const fs::path& files,
                                               const std::string& task_id, const std::string& name,
                                               const CommandBytes& bytes) {
+  const std::string file_name = scratch_file_name(name);
+  BRINDO_TRY(check_attachment_name(file_name));
   auto folder = make_scratch_folder();
   if (!folder) return std::unexpected(std::move(folder).error());
   Result<std::vector<std::string>> ids = [&]() -> Result<std::vector<std::string>> {
-    const fs::path file = *folder / scratch_file_name(name);
+    const fs::path file = *folder / file_name;
     BRINDO_TRY(write_file(file, bytes));
     const std::vector<fs::path> sources{file};
-    return ctx.with_store(
-        [&](Store& store) { return attach_files(store, files, task_id, sources); });
+    return attach_outside_lock(ctx, files, task_id, sources);
   }();
   std::error_code ignored;
   fs::remove_all(*folder, ignored);
@@ -116,8 +133,7 @@ Result<Json> add_attachments_command(const CommandContext& ctx) {
   const std::string task_id = BRINDO_TRY(ctx.args().text("taskId"));
   const std::vector<std::string> texts = BRINDO_TRY(ctx.args().texts("paths"));
   const std::vector<fs::path> paths(texts.begin(), texts.end());
-  return id_list(BRINDO_TRY(
-      ctx.with_store([&](Store& store) { return attach_files(store, files, task_id, paths); })));
+  return id_list(BRINDO_TRY(attach_outside_lock(ctx, files, task_id, paths)));
 }
 
 Result<Json> add_attachment_bytes_command(const CommandContext& ctx) {
@@ -160,21 +176,12 @@ Result<Json> attachment_data_command(const CommandContext& ctx) {
   const fs::path& files = *BRINDO_TRY(ctx.files());
   const std::string id = BRINDO_TRY(ctx.args().text("id"));
   const fs::path file = BRINDO_TRY(attachment_file(ctx, files, id));
-  const int fd = BRINDO_TRY(open_confined(files, file));
-  std::vector<std::uint8_t> bytes;
-  std::array<std::uint8_t, 1 << 16> chunk{};
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk.data(), chunk.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      return missing_file(file, std::strerror(error));
-    }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + n);
-  }
-  ::close(fd);
+  auto opened = RegularFile::adopt(BRINDO_TRY(open_confined(files, file)));
+  if (!opened) return missing_file(file, opened.error().message());
+  auto read = read_capped(*opened, kMaxAttachmentBytes, kAttachmentTooLargeToRead);
+  if (!read && read.error().kind() == ErrorKind::kRefusedInput) return fail(read.error());
+  if (!read) return missing_file(file, read.error().message());
+  std::vector<std::uint8_t> bytes(read->begin(), read->end());
   return Json::binary(std::move(bytes));
 }
 

@@ -1,6 +1,10 @@
 #pragma once
-// Files attached to tasks. Each command touches the store in one store step; copying dropped
-// bytes to a scratch file, opening and reading files happen outside the store lock.
+// Files attached to tasks. Copying files into the attachments folder, writing dropped bytes to
+// a scratch file, opening and reading files happen outside the store lock: an attaching
+// command looks the task up in one store step, copies, and records the rows in a second one;
+// the others touch the store in one store step. A file to attach is opened without waiting
+// and copied only when it is a regular file, so a FIFO or a device never holds anything up;
+// a name holding a NUL or too long for a file is refused first (check_attachment_name).
 //   add_attachments       taskId, paths (texts)         the new attachment ids, in path order
 //   add_attachment_bytes  taskId, name, bytes (0-255)   [the new id]; at most 64 MiB, else
 //                         kAttachmentTooLarge before the bytes are read; the bytes go to a
@@ -10,7 +14,8 @@
 //                         a file that could run as a program is shown in its folder instead
 //   attachment_data       id                            the file's bytes (a binary JSON
 //                         value the bridge hands to the page as a byte buffer);
-//                         "The file is missing: <path> (<reason>)"
+//                         "The file is missing: <path> (<reason>)"; more than 64 MiB:
+//                         kAttachmentTooLargeToRead, having read no more than that
 //   remove_attachment     id                            null; the file stays on disk
 // An attachment whose stored path would leave the attachments folder is neither opened nor
 // read: kAttachmentOutsideFolder.
@@ -27,6 +32,8 @@ inline constexpr std::size_t kMaxAttachmentBytes = std::size_t{64} << 20;
 inline constexpr std::string_view kAttachmentTooLarge =
     "This file is larger than 64 MB, too large to drop or paste; choose it in the file dialog "
     "instead.";
+inline constexpr std::string_view kAttachmentTooLargeToRead =
+    "This file is larger than 64 MB, too large to hand to the page; open it instead.";
 inline constexpr std::string_view kAttachmentOutsideFolder =
     "This attachment's file lies outside the attachments folder, so Brindo does not open it.";
 

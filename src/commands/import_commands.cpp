@@ -96,8 +96,10 @@ Result<Json> mstodo_import_command(const CommandContext& ctx) {
 Result<Json> import_mstodo_command(const CommandContext& ctx) {
   BRINDO_TRY(ctx.app());
   const std::string dir = BRINDO_TRY(ctx.args().text("dir"));
+  // The folder is read whole before the store step, so its files never hold the store lock.
+  const std::vector<SourceList> lists = BRINDO_TRY(read_mstodo_folder(dir));
   const ImportReport report = BRINDO_TRY(
-      ctx.with_store([&](Store& store) { return import_mstodo_folder(store, dir, ListRules{}); }));
+      ctx.with_store([&](Store& store) { return import_mstodo_lists(store, lists, ListRules{}); }));
   return import_report_json(report);
 }
 

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <system_error>
+
+#include "core/base/regular_file.h"
 
 namespace brindo {
 namespace {
@@ -32,12 +33,11 @@ bool has_runnable_extension(const fs::path& file) {
 
 // The start of the file, enough for program headers and a desktop entry's group line.
 bool starts_like_program(const fs::path& file, bool& readable) {
-  std::ifstream in(file, std::ios::binary);
-  readable = static_cast<bool>(in);
+  auto opened = open_regular_file(file);
+  auto read = opened ? read_at_most(*opened, 4096) : Result<std::string>(fail(opened.error()));
+  readable = static_cast<bool>(read);
   if (!readable) return false;
-  std::string head(4096, '\0');
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<std::size_t>(in.gcount()));
+  const std::string& head = *read;
   return head.starts_with("#!") ||
          head.starts_with(
              "\x7f"

@@ -4,6 +4,7 @@
 // Lists read online from Microsoft Graph share that source, so either road skips what the
 // other brought in.
 
+#include <cstddef>
 #include <filesystem>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,8 @@
 namespace brindo {
 
 inline constexpr std::string_view kMsTodoImportLabel = "Import from Microsoft To Do";
+// The most bytes one list file is read to; a larger one ends the reading like an unreadable one.
+inline constexpr std::size_t kMaxListFileBytes = std::size_t{64} << 20;
 
 // True for a name that is valid UTF-8, starts with "list_" and ends with ".json" (case
 // matters).
@@ -29,9 +32,11 @@ bool is_list_file(std::string_view name);
 
 // One SourceList per list file, in byte order of the paths. A list is named by
 // "list"."displayName" (unchanged) or "Untitled"; its tasks are "tasks" as a list. Leading
-// byte order marks are passed over. The first failure ends the reading: "reading <file>" over
-// the system's error (a file that cannot be read, is not valid UTF-8 or is a folder), or
-// "parsing <file>" over the JSON reader's.
+// byte order marks are passed over. Each file is opened without waiting and read only when it
+// is a regular file of at most kMaxListFileBytes (a FIFO or a link to a device is never read).
+// The first failure ends the reading: "reading <file>" over the system's error (a file that
+// cannot be read, is not valid UTF-8, is too large or is not a regular file), or "parsing
+// <file>" over the JSON reader's. Touches no store: callers read before taking the store lock.
 [[nodiscard]] Result<std::vector<SourceList>> read_mstodo_folder(
     const std::filesystem::path& folder);
 

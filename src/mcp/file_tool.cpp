@@ -1,10 +1,5 @@
 #include "mcp/file_tool.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +7,7 @@
 
 #include "core/attach/attachments.h"
 #include "core/base/base64.h"
+#include "core/base/regular_file.h"
 #include "core/base/text.h"
 #include "mcp/tool_args.h"
 
@@ -59,28 +55,6 @@ Json sentence(const std::string& label, std::string_view phrase) {
 
 constexpr std::string_view kTooBig = "too big to send here";
 
-// Reads at most `limit` + 1 bytes from `fd` and closes it, so that a file longer than its record
-// says is noticed without reading all of it.
-Result<std::string> read_capped(int fd, std::int64_t limit) {
-  std::string bytes;
-  std::size_t cap = static_cast<std::size_t>(limit) + 1;
-  char buffer[65536];
-  while (bytes.size() < cap) {
-    std::size_t want = std::min(sizeof buffer, cap - bytes.size());
-    ssize_t got = ::read(fd, buffer, want);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      return fail(std::strerror(err));
-    }
-    if (got == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  return bytes;
-}
-
 }  // namespace
 
 std::int64_t kb_count(std::int64_t size) {
@@ -115,8 +89,11 @@ Result<Json> get_file(Store& store, const std::filesystem::path& files_dir, cons
   // Only a regular file inside the attachments folder, reached without following a link.
   Result<int> fd = open_attachment_file(files_dir, path);
   if (!fd && fd.error().message() == "bad file path") return std::unexpected(std::move(fd).error());
-  Result<std::string> bytes = fd ? read_capped(*fd, kind.limit)
-                                 : Result<std::string>(std::unexpected(std::move(fd).error()));
+  // At most one byte more than the limit, so that a file longer than its record says is noticed
+  // without reading all of it.
+  auto file = fd ? RegularFile::adopt(*fd) : Result<RegularFile>(fail(fd.error()));
+  Result<std::string> bytes = file ? read_at_most(*file, static_cast<std::size_t>(kind.limit) + 1)
+                                   : Result<std::string>(fail(file.error()));
   if (!bytes) {
     return fail(Error::wrap("reading " + row->name + ": the file is not on this computer",
                             std::move(bytes).error()));

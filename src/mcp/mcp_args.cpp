@@ -1,13 +1,11 @@
 #include "mcp/mcp_args.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <system_error>
 
+#include "core/base/regular_file.h"
 #include "core/settings/environment.h"
 
 namespace brindo {
@@ -20,33 +18,11 @@ constexpr std::size_t kMaxTokenFileBytes = 4096;
 // The token held in the file at `path`. The file must be a regular file of this user that no
 // one else may read or write; it is opened without waiting and without following a final link.
 Result<std::string> read_token_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return fail_errno(errno);
-  struct stat st {};
-  std::string text;
-  std::string fault;
-  if (::fstat(fd, &st) != 0) {
-    fault = std::system_category().message(errno);
-  } else if (!S_ISREG(st.st_mode)) {
-    fault = "not a regular file";
-  } else if (st.st_uid != ::geteuid() || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-    fault = "the file must be readable by its owner only (chmod 600)";
-  } else {
-    char buffer[kMaxTokenFileBytes + 1];
-    for (;;) {
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) fault = std::system_category().message(errno);
-      if (n <= 0) break;
-      text.append(buffer, static_cast<std::size_t>(n));
-      if (text.size() > kMaxTokenFileBytes) {
-        fault = "the file is too large for a token";
-        break;
-      }
-    }
-  }
-  ::close(fd);
-  if (!fault.empty()) return fail(fault);
+  const RegularFile file = BRINDO_TRY(open_regular_file(path, FinalLink::kRefuse));
+  if (file.info().st_uid != ::geteuid() || (file.info().st_mode & (S_IRWXG | S_IRWXO)) != 0)
+    return fail("the file must be readable by its owner only (chmod 600)");
+  std::string text =
+      BRINDO_TRY(read_capped(file, kMaxTokenFileBytes, "the file is too large for a token"));
   while (!text.empty() &&
          (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '\t'))
     text.pop_back();

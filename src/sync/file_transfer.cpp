@@ -1,9 +1,5 @@
 #include "sync/file_transfer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +11,7 @@
 #include "core/attach/durable_file.h"
 #include "core/attach/file_copy.h"
 #include "core/base/base64.h"
+#include "core/base/regular_file.h"
 #include "core/store/meta_keys.h"
 #include "core/time/date_time.h"
 #include "sync/envelope.h"
@@ -32,38 +29,6 @@ bool uploads_paused(const std::optional<std::string>& full_at, std::int64_t now_
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-Error system_error(int code) { return Error(std::strerror(code), ErrorKind::kIo); }
-
-// Reads everything from `fd` and closes it.
-Result<std::string> read_whole_fd(int fd) {
-  std::string data;
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      ::close(fd);
-      return fail(system_error(err));
-    }
-    if (n == 0) break;
-    data.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return data;
-}
-
-Result<std::string> read_whole_file(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return fail(system_error(errno));
-  return read_whole_fd(fd);
-}
-
 // The attachments folder a candidate's file lies in: its full path less one component per
 // piece of the stored path it was joined from.
 fs::path files_folder_of(const UploadCandidate& candidate) {
@@ -79,7 +44,7 @@ bool holds_bytes(const fs::path& path, std::span<const std::uint8_t> bytes) {
   std::error_code ec;
   const auto size = fs::file_size(path, ec);
   if (ec || size != bytes.size()) return false;
-  auto data = read_whole_file(path);
+  auto data = read_regular_file(path, bytes.size());
   return data &&
          std::equal(data->begin(), data->end(), bytes.begin(), bytes.end(),
                     [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
@@ -111,15 +76,15 @@ Result<FileSendOutcome> send_attachment_file(const UploadCandidate& candidate, c
                                              const FilePush& push) {
   // Only a regular file inside the attachments folder, reached without following a link; anything
   // else is passed over like a file not on this device.
-  auto opened = open_attachment_file(files_folder_of(candidate), candidate.full_path);
+  auto fd = open_attachment_file(files_folder_of(candidate), candidate.full_path);
+  if (!fd) return FileSendOutcome::Missing;
+  auto opened = RegularFile::adopt(*fd);
   if (!opened) return FileSendOutcome::Missing;
-  struct stat info {};
-  const bool stated = ::fstat(*opened, &info) == 0;
-  if (!stated || static_cast<std::uint64_t>(info.st_size) > kMaxFileBytes) {
-    ::close(*opened);
-    return stated ? FileSendOutcome::OverLimit : FileSendOutcome::Missing;
-  }
-  const std::string data = BRINDO_TRY(read_whole_fd(*opened));
+  if (opened->size() > kMaxFileBytes) return FileSendOutcome::OverLimit;
+  // A file that grew past the limit since it was opened is over it too.
+  auto read = read_capped(*opened, kMaxFileBytes);
+  if (!read && read.error().kind() == ErrorKind::kRefusedInput) return FileSendOutcome::OverLimit;
+  const std::string data = BRINDO_TRY(std::move(read));
   const FileBlob blob{
       candidate.id, candidate.path,
       base64_encode(std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()))};

@@ -1,14 +1,11 @@
 #include "updater/claude_connector.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include "core/base/json.h"
+#include "core/base/regular_file.h"
 #include "core/base/text.h"
 #include "updater/file_replace.h"
 #include "updater/update_installer.h"
@@ -21,34 +18,22 @@ using SortedJson = nlohmann::json;  // objects keyed in byte order
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// The most bytes of Claude's settings file read: a few servers' entries are far smaller.
+constexpr std::size_t kMaxClaudeConfigBytes = std::size_t{16} << 20;
+
 // The file's bytes and permission bits; nullopt content when it does not exist; an error text
-// when it exists but cannot be read.
+// when it exists but cannot be read (a FIFO, a device or a folder in its place included).
 struct FileRead {
   std::optional<std::string> content;
   mode_t mode = 0;
 };
 
 Result<FileRead> read_file(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return FileRead{};
-    return fail(std::strerror(errno));
-  }
-  FileRead out{std::string(), 0};
-  struct stat info {};
-  int error = ::fstat(fd, &info) == 0 ? 0 : errno;
-  out.mode = info.st_mode & 07777;
-  char buffer[65536];
-  while (error == 0) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) error = errno;
-    if (n <= 0) break;
-    out.content->append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  if (error != 0) return fail(std::strerror(error));
-  return out;
+  auto file = open_regular_file(path);
+  if (!file && file.error().kind() == ErrorKind::kNotFound) return FileRead{};
+  if (!file) return std::unexpected(std::move(file).error());
+  return FileRead{BRINDO_TRY(read_capped(*file, kMaxClaudeConfigBytes)),
+                  static_cast<mode_t>(file->info().st_mode & 07777)};
 }
 
 // The text without the byte-order marks at its start.

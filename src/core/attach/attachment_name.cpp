@@ -49,6 +49,16 @@ std::string attachment_file_name(std::string_view display_name) {
   return name;
 }
 
+Status check_attachment_name(std::string_view name) {
+  // NAME_MAX of the file systems this runs on.
+  constexpr std::size_t kMaxFileNameBytes = 255;
+  if (name.find('\0') != std::string_view::npos)
+    return fail(std::string(kNameHoldsNul), ErrorKind::kRefusedInput);
+  if (attachment_file_name(name).size() > kMaxFileNameBytes)
+    return fail(std::string(kNameTooLong), ErrorKind::kRefusedInput);
+  return {};
+}
+
 std::string shorten_attachment_title(std::string_view text) {
   const std::string clean = sanitize_utf8(text);
   if (code_point_count(clean) <= kAttachLabelTitleLength) return clean;

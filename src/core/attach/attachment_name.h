@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/error.h"
 #include "core/time/date_time.h"
 
 namespace brindo {
@@ -25,6 +26,20 @@ std::string attachment_display_name(std::string_view file_name, const LocalDateT
 // except that "\" and ":" become "_": a stored path is split at backslashes and refuses colons
 // (attachment_path), so a name holding them (possible on this system) would not be found again.
 std::string attachment_file_name(std::string_view display_name);
+
+// The refusals of a name no file in the attachments folder can carry.
+inline constexpr std::string_view kNameHoldsNul =
+    "A file name cannot hold a NUL character: rename the file and add it again.";
+inline constexpr std::string_view kNameTooLong =
+    "This file's name is longer than 255 bytes, more than a file name can hold here: rename the "
+    "file and add it again.";
+
+// Whether a file may be attached under `name` (the last component of its path, or the name the
+// page sent): a NUL would cut the name short on the disk, so the copy would be written under
+// another name than the one recorded, and a name longer than a file name can be (255 bytes,
+// after attachment_file_name) cannot be written at all. Fails with kNameHoldsNul or
+// kNameTooLong (kind refused input).
+[[nodiscard]] Status check_attachment_name(std::string_view name);
 
 // A text as an attachment label shows it: more than 40 code points become the first 40
 // followed by "..."; shorter texts, white space included, stay as they are. Ill-formed UTF-8 is

@@ -21,13 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A file copied into the attachments folder, waiting for its row.
-struct CopiedFile {
-  std::string name;
-  std::string path;
-  std::uint64_t size = 0;
-};
-
 // The last component of a source path as text; "file" when it has none ("/", "..", "").
 std::string source_file_name(const fs::path& source) {
   std::string text = source.native();
@@ -37,11 +30,11 @@ std::string source_file_name(const fs::path& source) {
   return sanitize_utf8(last);
 }
 
-Result<CopiedFile> copy_one(Store& store, const fs::path& files_folder, const fs::path& source) {
-  const LocalDateTime now = BRINDO_TRY(utc_ms_to_local(store.now_ms()));
-  CopiedFile file;
-  file.name = attachment_display_name(source_file_name(source), now);
-
+// Copies `source` into a new UUID folder under the display name `name`.
+Result<CopiedAttachment> copy_one(const fs::path& files_folder, const fs::path& source,
+                                  std::string name) {
+  CopiedAttachment file;
+  file.name = std::move(name);
   const std::string folder_name = new_uuid();
   const fs::path folder = files_folder / folder_name;
   std::error_code ec;
@@ -60,10 +53,14 @@ Result<CopiedFile> copy_one(Store& store, const fs::path& files_folder, const fs
   return file;
 }
 
-std::string attach_label(const std::vector<CopiedFile>& files, std::string_view title) {
+std::string attach_label(std::span<const CopiedAttachment> files, std::string_view title) {
   const std::string quoted_title = "\"" + shorten_attachment_title(title) + "\"";
   if (files.size() == 1) return "Attach \"" + files[0].name + "\" to " + quoted_title;
   return "Attach " + std::to_string(files.size()) + " files to " + quoted_title;
+}
+
+Result<std::string> task_title(Store& store, std::string_view task_id) {
+  return store.conn.query_value<std::string>("SELECT title FROM tasks WHERE id = ?1", {task_id});
 }
 
 bool is_bad_piece(std::string_view piece) {
@@ -83,18 +80,43 @@ Result<std::vector<std::string>> attach_files(Store& store, const fs::path& file
                                               std::string_view task_id,
                                               std::span<const fs::path> sources) {
   if (sources.empty()) return std::vector<std::string>{};
-  const auto title = BRINDO_TRY(
-      store.conn.query_value<std::string>("SELECT title FROM tasks WHERE id = ?1", {task_id}));
+  const LocalDateTime at = BRINDO_TRY(attach_time(store, task_id));
+  const auto files = BRINDO_TRY(copy_attachments(files_folder, sources, at));
+  return record_attachments(store, task_id, files);
+}
 
-  std::vector<CopiedFile> files;
+Result<LocalDateTime> attach_time(Store& store, std::string_view task_id) {
+  BRINDO_TRY(task_title(store, task_id));
+  return utc_ms_to_local(store.now_ms());
+}
+
+Result<std::vector<CopiedAttachment>> copy_attachments(const fs::path& files_folder,
+                                                       std::span<const fs::path> sources,
+                                                       const LocalDateTime& at) {
+  std::vector<std::string> names;
+  names.reserve(sources.size());
+  for (const fs::path& source : sources) {
+    // A NUL anywhere would have the system open another path than the one given.
+    if (source.native().find('\0') != std::string::npos)
+      return fail(std::string(kNameHoldsNul), ErrorKind::kRefusedInput);
+    names.push_back(attachment_display_name(source_file_name(source), at));
+    BRINDO_TRY(check_attachment_name(names.back()));
+  }
+  std::vector<CopiedAttachment> files;
   files.reserve(sources.size());
-  for (const fs::path& source : sources)
-    files.push_back(BRINDO_TRY(copy_one(store, files_folder, source)));
+  for (std::size_t i = 0; i < sources.size(); ++i)
+    files.push_back(BRINDO_TRY(copy_one(files_folder, sources[i], std::move(names[i]))));
+  return files;
+}
 
+Result<std::vector<std::string>> record_attachments(Store& store, std::string_view task_id,
+                                                    std::span<const CopiedAttachment> files) {
+  if (files.empty()) return std::vector<std::string>{};
+  const std::string title = BRINDO_TRY(task_title(store, task_id));
   auto txn = BRINDO_TRY(begin_txn(store, attach_label(files, title), TxnKind::Do));
   std::vector<std::string> ids;
   ids.reserve(files.size());
-  for (const CopiedFile& file : files) {
+  for (const CopiedAttachment& file : files) {
     ids.push_back(BRINDO_TRY(insert_row(txn, EntityKind::Attachment,
                                         {{"task_id", std::string(task_id)},
                                          {"name", file.name},

@@ -9,8 +9,9 @@
 // changes `task_id`.
 //
 // The operations on a Store run on its connection while the caller holds the store lock;
-// attach_files copies the files while that lock is held.
+// attach_files copies the files while that lock is held, copy_attachments without it.
 
+#include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -19,6 +20,7 @@
 
 #include "core/base/error.h"
 #include "core/store/store.h"
+#include "core/time/date_time.h"
 
 namespace brindo {
 
@@ -29,17 +31,47 @@ std::filesystem::path files_dir(const std::filesystem::path& db_path);
 // Attaches copies of `sources` to the task `task_id`; gives the new attachment ids in source
 // order. An empty list gives an empty list and touches nothing. The task's title is read
 // first (a missing task fails with "Query returned no rows" before anything is copied; a
-// deleted task is accepted). Then each file, in order, is copied into a new UUID folder under
-// `files_folder`: the row's `name` is attachment_display_name of the path's last component at
-// the store's local time now ("file" when the path has none), the copy is written under
-// attachment_file_name of it, and `path` is the folder's UUID, "/", that file name. A failure fails
-// with the context "creating <folder>" or "copying <source>" over the system's message; copies made
-// before it stay and no row is written. Finally one "do" transaction inserts a row per file
-// (task_id, name, path, size), labelled `Attach "<name>" to "<title>"` for one file or `Attach <n>
-// files to "<title>"` (title shortened to 40 characters plus "..."). Store errors roll it back.
+// deleted task is accepted). Then the sources' names are checked (check_attachment_name: a
+// path holding a NUL, or a name too long for a file, fails before anything is copied), and
+// each file, in order, is copied into a new UUID folder under `files_folder`: the row's `name`
+// is attachment_display_name of the path's last component at the store's local time now
+// ("file" when the path has none), the copy is written under attachment_file_name of it, and
+// `path` is the folder's UUID, "/", that file name. A failure fails with the context "creating
+// <folder>" or "copying <source>" over the system's message; copies made before it stay and
+// no row is written. Finally one "do" transaction inserts a row per file (task_id, name, path,
+// size), labelled `Attach "<name>" to "<title>"` for one file or `Attach <n> files to
+// "<title>"` (title shortened to 40 characters plus "..."). Store errors roll it back.
+//
+// The same in three steps, for a caller that copies without holding the store lock:
+// attach_time under the lock, copy_attachments without it, record_attachments under it again.
 [[nodiscard]] Result<std::vector<std::string>> attach_files(
     Store& store, const std::filesystem::path& files_folder, std::string_view task_id,
     std::span<const std::filesystem::path> sources);
+
+// A file copied into the attachments folder, waiting for its row.
+struct CopiedAttachment {
+  std::string name;  // the display name
+  std::string path;  // relative to the attachments folder
+  std::uint64_t size = 0;
+};
+
+// The local time now by the store's clock, for the display names; fails with "Query returned
+// no rows" when `task_id` names no task (deleted tasks included).
+[[nodiscard]] Result<LocalDateTime> attach_time(Store& store, std::string_view task_id);
+
+// Checks every source's name, then copies each source as attach_files does, with display names
+// made at local time `at`. Touches no store. Each source is opened without waiting and copied
+// only when it is a regular file: a FIFO or a device fails with "copying <source>" over "not a
+// regular file".
+[[nodiscard]] Result<std::vector<CopiedAttachment>> copy_attachments(
+    const std::filesystem::path& files_folder, std::span<const std::filesystem::path> sources,
+    const LocalDateTime& at);
+
+// Writes the rows of copied files in one "do" transaction labelled as attach_files says; the
+// task's title is read again (a task gone since fails with "Query returned no rows", the copies
+// staying unreferenced). No files: an empty list and nothing written.
+[[nodiscard]] Result<std::vector<std::string>> record_attachments(
+    Store& store, std::string_view task_id, std::span<const CopiedAttachment> files);
 
 // Marks the attachment deleted in one "do" transaction labelled `Remove "<name>"` (name
 // shortened like a title). A missing attachment fails with "Query returned no rows"; one

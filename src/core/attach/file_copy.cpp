@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "core/attach/durable_file.h"
+#include "core/base/regular_file.h"
 #include "core/base/uuid.h"
 
 namespace brindo {
@@ -71,17 +72,13 @@ Status create_private_folders(const std::filesystem::path& folder) {
 Result<std::uint64_t> copy_file_via(const std::filesystem::path& source,
                                     const std::filesystem::path& target,
                                     const std::filesystem::path& scratch_dir) {
-  Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!in.ok()) return fail_errno(errno);
-  struct stat st {};
-  if (::fstat(in.get(), &st) != 0) return fail_errno(errno);
-  if (!S_ISREG(st.st_mode)) return fail("not a regular file");
+  const RegularFile in = BRINDO_TRY(open_regular_file(source));
 
   const std::filesystem::path temp = scratch_dir / (".copy-" + new_uuid() + ".partial");
   Fd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   if (!out.ok()) return fail_errno(errno);
 
-  auto copied = copy_contents(in.get(), out.get());
+  auto copied = copy_contents(in.fd(), out.get());
   int err = copied && ::fsync(out.get()) != 0 ? errno : 0;
   if (copied && err == 0) err = out.close_now();
   if (copied && err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;

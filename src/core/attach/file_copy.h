@@ -16,7 +16,8 @@
 
 namespace brindo {
 
-// Copies the regular file `source` (symbolic links followed) to `target`, using a temporary
+// Copies the regular file `source` (symbolic links followed; opened without waiting, so a FIFO
+// never blocks) to `target`, using a temporary
 // file in `scratch_dir`, which must lie on the same file system as `target`'s folder and
 // exist; `target`'s folder must exist too. An existing `target` is replaced. Gives the number
 // of bytes copied. Fails with the system's message ("No such file or directory", ...) or with

@@ -1,14 +1,10 @@
 #include "core/settings/settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 
 #include "core/base/json_decode.h"
 #include "core/base/json_reader.h"
+#include "core/base/regular_file.h"
 #include "core/base/text.h"
 
 namespace brindo {
@@ -88,32 +84,6 @@ Result<Settings> decode_settings(const JsonNode& node) {
   return s;
 }
 
-// The whole of `path` when it is a regular file; nullopt for anything else. The open never
-// waits (a FIFO planted under the name must not hold up the start), and the kind is checked on
-// the opened file itself.
-std::optional<std::string> read_regular_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return std::nullopt;
-  std::optional<std::string> bytes;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    bytes.emplace();
-    char buffer[16 * 1024];
-    for (;;) {
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        bytes.reset();
-        break;
-      }
-      if (n == 0) break;
-      bytes->append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-  ::close(fd);
-  return bytes;
-}
-
 }  // namespace
 
 Result<Settings> parse_settings(std::string_view bytes) {
@@ -124,7 +94,7 @@ Result<Settings> parse_settings(std::string_view bytes) {
 }
 
 Settings read_settings(const std::filesystem::path& data_folder) {
-  const auto bytes = read_regular_file(data_folder / "settings.json");
+  const auto bytes = read_regular_file(data_folder / "settings.json", kMaxSettingsBytes);
   if (!bytes) return {};
   auto parsed = parse_settings(*bytes);
   return parsed ? std::move(*parsed) : Settings{};

@@ -10,6 +10,7 @@
 // Other keys are ignored. The same three values may also come as an array of exactly three
 // elements in that order. Anything else makes the whole file unreadable: nothing of it is used.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -45,8 +46,12 @@ struct Settings {
 // byte-order marks).
 [[nodiscard]] Result<Settings> parse_settings(std::string_view bytes);
 
+// The most bytes settings.json is read to: a hand-written file of three values is far smaller.
+inline constexpr std::size_t kMaxSettingsBytes = std::size_t{1} << 20;
+
 // settings.json in `data_folder`. Never fails and writes no message: a file that is missing,
-// is not a regular file (never waited on), cannot be read or does not parse gives the defaults.
+// is not a regular file (never waited on), is larger than kMaxSettingsBytes, cannot be read or
+// does not parse gives the defaults.
 Settings read_settings(const std::filesystem::path& data_folder);
 
 }  // namespace brindo

@@ -12,6 +12,7 @@
 #include "commands/attachment_commands.h"
 #include "commands/command_fixture.h"
 #include "commands/store_access/store_line.h"
+#include "core/attach/attachment_name.h"
 #include "core/model/capture.h"
 #include "support/file_text.h"
 
@@ -128,6 +129,49 @@ TEST_F(AttachmentCommandsTest, FailedBytesLeaveNoScratchFolder) {
   EXPECT_EQ(error,
             "error: invalid args `bytes` for command `add_attachment_bytes`: invalid "
             "value: integer `256`, expected u8");
+}
+
+// A picked path that is a FIFO or a link to a device is refused at once: it is opened without
+// waiting and copied only when it is a regular file (a FIFO nobody writes to used to hold the
+// store for good).
+TEST_F(AttachmentCommandsTest, OnlyRegularFilesAreCopiedAndNothingIsWaitedOn) {
+  fs::create_directories(dir_ / "picked");
+  const fs::path fifo = dir_ / "picked" / "pipe", zeros = dir_ / "picked" / "zeros";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", zeros);
+  const auto txns = txn_count();
+  for (const fs::path& path : {fifo, zeros}) {
+    EXPECT_EQ(call("add_attachments", {{"taskId", task_}, {"paths", {path.string()}}}),
+              "error: copying " + path.string());
+  }
+  EXPECT_EQ(txn_count(), txns);
+}
+
+// Names no file in the attachments folder can carry are refused before anything is written: a
+// NUL (which would cut the copy's name short, so the recorded name never opened) and a name
+// longer than a file name can be.
+TEST_F(AttachmentCommandsTest, NamesThatCannotBeStoredAreRefused) {
+  const std::string nul_name("a\0b.txt", 7);
+  const std::string long_name = std::string(252, 'n') + ".txt";
+  const std::string nul_error = "error: " + std::string(kNameHoldsNul);
+  const std::string long_error = "error: " + std::string(kNameTooLong);
+  const auto txns = txn_count();
+  EXPECT_EQ(call("add_attachment_bytes", bytes_args(nul_name, "x")), nul_error);
+  EXPECT_EQ(call("add_attachment_bytes", bytes_args(long_name, "x")), long_error);
+  const fs::path picked = write_source("b.txt", "x");
+  EXPECT_EQ(call("add_attachments", {{"taskId", task_}, {"paths", {picked.string() + nul_name}}}),
+            nul_error);
+  const std::string kept = write_source("a", "x").string();
+  EXPECT_EQ(call("add_attachments",
+                 {{"taskId", task_}, {"paths", {picked.string(), kept + std::string("\0b", 2)}}}),
+            nul_error);
+  EXPECT_EQ(txn_count(), txns);
+  EXPECT_TRUE(scratch_left().empty());
+  EXPECT_FALSE(fs::exists(files_) && !fs::is_empty(files_));
+
+  // 255 bytes is the most a name may have.
+  const std::string longest = std::string(251, 'n') + ".txt";
+  EXPECT_EQ(call_json("add_attachment_bytes", bytes_args(longest, "x")).size(), 1u);
 }
 
 TEST(AttachmentBytesLimit, ALongListIsRefusedBeforeItsBytesAreRead) {

@@ -144,10 +144,20 @@ TEST_F(ReadSettingsTest, AnythingUnreadableGivesDefaults) {
   std::filesystem::create_directory(dir_ / "settings.json");
   EXPECT_EQ(read_settings(dir_.path()), kDefaults);
 
-  // A FIFO is never waited on (nobody writes to this one).
+  // A FIFO is never waited on (nobody writes to this one), and an endless device never read.
   std::filesystem::remove(dir_ / "settings.json");
   ASSERT_EQ(::mkfifo((dir_ / "settings.json").c_str(), 0600), 0);
   EXPECT_EQ(read_settings(dir_.path()), kDefaults);
+  std::filesystem::remove(dir_ / "settings.json");
+  std::filesystem::create_symlink("/dev/zero", dir_ / "settings.json");
+  EXPECT_EQ(read_settings(dir_.path()), kDefaults);
+
+  // A file past the cap is not read, even when what it holds would parse.
+  std::filesystem::remove(dir_ / "settings.json");
+  write(R"({"db": "/d/a.db"})" + std::string(kMaxSettingsBytes, ' '));
+  EXPECT_EQ(read_settings(dir_.path()), kDefaults);
+  write(R"({"db": "/d/a.db"})");
+  EXPECT_EQ(read_settings(dir_.path()).db, std::filesystem::path("/d/a.db"));
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
+#include "core/base/regular_file.h"
 #include "core/store/undo.h"
 #include "imports/import_test_store.h"
 #include "support/temp_dir.h"
@@ -69,6 +72,33 @@ TEST(ReadMsTodoFolder, FailuresNameThePathAndReadNothing) {
   const auto folder = read_mstodo_folder(dir.path());
   ASSERT_FALSE(folder);
   EXPECT_EQ(folder.error().message(), "reading " + (dir / "list_old.json").string());
+}
+
+// A list file that is a FIFO, a link to an endless device or larger than the cap ends the
+// reading at once: nothing is waited on and no more than the cap is read.
+TEST(ReadMsTodoFolder, OnlyRegularFilesUnderTheCapAreRead) {
+  TempDir dir;
+  write_file(dir / "list_a.json", "{}");
+  ASSERT_EQ(::mkfifo((dir / "list_b.json").c_str(), 0600), 0);
+  const auto fifo = read_mstodo_folder(dir.path());
+  ASSERT_FALSE(fifo);
+  EXPECT_EQ(fifo.error().full(),
+            "reading " + (dir / "list_b.json").string() + ": not a regular file");
+
+  fs::remove(dir / "list_b.json");
+  fs::create_symlink("/dev/zero", dir / "list_b.json");
+  const auto zeros = read_mstodo_folder(dir.path());
+  ASSERT_FALSE(zeros);
+  EXPECT_EQ(zeros.error().full(),
+            "reading " + (dir / "list_b.json").string() + ": not a regular file");
+
+  fs::remove(dir / "list_b.json");
+  write_file(dir / "list_b.json", "{}");
+  fs::resize_file(dir / "list_b.json", kMaxListFileBytes + 1);  // sparse: nothing is written
+  const auto large = read_mstodo_folder(dir.path());
+  ASSERT_FALSE(large);
+  EXPECT_EQ(large.error().full(), "reading " + (dir / "list_b.json").string() + ": " +
+                                      file_too_large_text(kMaxListFileBytes));
 }
 
 // An export folder of four lists: one into an area, one into a named project, one to

@@ -1,6 +1,7 @@
 #include "updater/claude_connector.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -123,14 +124,28 @@ TEST_F(ClaudeConnector, FailedBackupWritesNothing) {
   EXPECT_EQ(read_file(file()), before);
 }
 
+// A folder, a FIFO (never waited on: the connected check runs on the window's thread) or a link
+// to an endless device where the file should be is left alone.
 TEST_F(ClaudeConnector, UnreadableFileIsLeftAlone) {
-  fs::create_directories(file());  // a folder where the file should be
+  fs::create_directories(file());
   auto connected = connect_claude();
   ASSERT_FALSE(connected);
   EXPECT_EQ(connected.error().message(),
-            "Claude's settings file can't be read (Is a directory); nothing changed");
+            "Claude's settings file can't be read (not a regular file); nothing changed");
   EXPECT_TRUE(fs::is_directory(file()));
   EXPECT_FALSE(claude_config_has_server());
+
+  fs::remove(file());
+  ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+  EXPECT_FALSE(claude_config_has_server());
+  EXPECT_FALSE(connect_claude());
+  EXPECT_EQ(fs::status(file()).type(), fs::file_type::fifo);
+
+  fs::remove(file());
+  fs::create_symlink("/dev/zero", file());
+  EXPECT_FALSE(claude_config_has_server());
+  EXPECT_FALSE(connect_claude());
+  EXPECT_TRUE(fs::is_symlink(file()));
 }
 
 TEST_F(ClaudeConnector, ConnectedNeedsAnObjectEntry) {
