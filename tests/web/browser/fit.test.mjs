@@ -38,12 +38,15 @@ async function full_host() {
   return { host, project };
 }
 
-async function open_at(host, { size, scale }, options = {}) {
-  const page = await openPage(session.browser, host.url, 'index.html', {
-    viewport: size,
-    ...options,
-  });
-  await page.evaluate((s) => localStorage.setItem('brindo.textScale', String(s)), scale);
+async function open_at(host, { size, scale }, nav = { kind: 'inbox' }) {
+  const page = await openPage(session.browser, host.url, 'index.html', { viewport: size });
+  await page.evaluate(
+    ([s, n]) => {
+      localStorage.setItem('brindo.textScale', String(s));
+      localStorage.setItem('brindo.nav', JSON.stringify(n));
+    },
+    [scale, nav],
+  );
   await page.reload();
   await page.waitForSelector('.task-list .task');
   return page;
@@ -206,6 +209,48 @@ test('every menu and picker fits the window at every text size, from the top and
     await page.click('.main-head .icon-btn');
     await fits(page, '.icon-menu', `${label}: icon picker`);
     await page.keyboard.press('Escape');
+    await page.close();
+  }
+});
+
+test('the reminder before the due date, the steps sort and the call menu fit too, in a full Today', async () => {
+  for (const shape of CASES) {
+    // A full Today, one of whose tasks has a due date, two steps and a phone number in its notes.
+    const host = await session.startHost();
+    const seed = await openPage(session.browser, host.url);
+    const placement = { my_day: day_after(0) };
+    for (let i = 1; i <= 25; i += 1) await invoke(seed, 'capture', { title: `Task number ${i}`, placement });
+    const id = await invoke(seed, 'capture', { title: 'Call the plumber', placement });
+    await invoke(seed, 'update_task', { id, changes: { due: day_after(20), notes: 'Office: +44 20 7946 0958' } });
+    for (const step of ['Find the number', 'Ask for Tuesday'])
+      await invoke(seed, 'add_step', { taskId: id, title: step });
+    await seed.close();
+    const page = await open_at(host, shape, { kind: 'today' });
+    const label = `${shape.name}%`;
+    await page.locator(`[data-task="${id}"]`).scrollIntoViewIfNeeded();
+    await page.click(`[data-task="${id}"] .task-title`);
+    await page.waitForSelector('.detail .quickbar');
+    await settled(page);
+    await page.evaluate(() => document.activeElement?.blur());
+    if (!(await page.$('.more-arrow.on'))) await page.click('.more-arrow');
+
+    await page.click('.datebtn:has-text("Remind me")');
+    await page.click('.popover button:has-text("Before due...")');
+    await page.waitForSelector('.popover .before-due');
+    await fits(page, '.datemenu > .popover', `${label}: before due`);
+    await page.click('.popover .before-due .time-box');
+    await page.waitForSelector('.popover .time-list');
+    await fits(page, '.datemenu > .popover', `${label}: before due with its time list`);
+    await close_popover(page);
+
+    await page.click('.steps-head .sort-btn');
+    await fits(page, '.steps-head .sort-menu', `${label}: steps sort`);
+    await page.click('.steps-head .sort-btn');
+    await page.waitForSelector('.steps-head .sort-menu', { state: 'detached' });
+
+    await page.click('.note-links button[title^="Call "]');
+    await page.waitForSelector('.menu.call-menu');
+    await fits(page, '.menu.call-menu', `${label}: call menu`);
     await page.close();
   }
 });

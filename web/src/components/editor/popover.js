@@ -82,14 +82,25 @@ export function vertical_place(height, { under, anchor, top, bottom }) {
   return { top, max: bottom - top };
 }
 
+// What is scrolled into view inside the pop-over stops above its confirm button, which stays at
+// its foot while it scrolls (its text, and so its height, changes with the choice).
+function clear_foot(el) {
+  const foot = el.querySelector('.cal-set');
+  el.style.scrollPaddingBottom = foot ? `${foot.offsetHeight + 12}px` : '';
+}
+
+// A pop-over that scrolls inside itself carries the class "scrolls" (its confirm button then
+// stays at its foot).
 function unbound(el) {
   el.style.maxHeight = '';
   el.style.overflowY = '';
+  el.classList.remove('scrolls');
 }
 
 function bound(el, max) {
   el.style.maxHeight = `${max}px`;
   el.style.overflowY = 'auto';
+  el.classList.add('scrolls');
 }
 
 // The room a pop-over may take: the window, and the box of every scrolling or clipping block
@@ -109,6 +120,7 @@ function room_of(el) {
 }
 
 function place_inside(el) {
+  clear_foot(el);
   el.style.left = '';
   el.style.right = '';
   el.style.top = '';
@@ -134,6 +146,7 @@ function place_inside(el) {
 // After its content or the page moved: where it is, when it fits there with its top kept
 // (and within its scroll bound, if it has one); otherwise placed afresh.
 function keep_inside(el) {
+  clear_foot(el);
   const room = room_of(el);
   const inside = (box) =>
     box.top >= room.top && box.bottom <= room.bottom && box.left >= room.left - 0.5 && box.right <= room.right + 0.5;
