@@ -272,12 +272,10 @@ struct View {
 };
 
 const std::vector<View> kViews = {
-    {"Inbox", "inbox"},        {"Today", "today"},
-    {"Starred", "starred"},    {"Next Actions", "next"},
-    {"Waiting For", "waiting"}, {"Scheduled", "scheduled"},
-    {"Someday/Maybe", "someday"}, {"Reminders", "reminders"},
-    {"Logbook", "logbook"},    {"@project", "project*"},
-    {"@context", "context*"},  {"search:call", "searchcall"},
+    {"Inbox", "inbox"},           {"Today", "today"},         {"Starred", "starred"},
+    {"Next Actions", "next"},     {"Waiting For", "waiting"}, {"Scheduled", "scheduled"},
+    {"Someday/Maybe", "someday"}, {"Reminders", "reminders"}, {"Logbook", "logbook"},
+    {"@project", "project*"},     {"@context", "context*"},   {"search:call", "searchcall"},
 };
 
 struct Options {
@@ -285,7 +283,7 @@ struct Options {
   int rounds = 10;
   int ticks = 5;
   bool start_only = false;
-  std::string smaps;  // where to copy this process's memory map at the end
+  std::string smaps;   // where to copy this process's memory map at the end
   bool trace = false;  // the start's steps and commands
 };
 
@@ -370,8 +368,7 @@ class Bench final : public PlatformHooks {
     webkit_user_content_manager_add_script(content, probe);
     webkit_user_script_unref(probe);
     webkit_user_content_manager_register_script_message_handler(content, "bench");
-    g_signal_connect(content, "script-message-received::bench", G_CALLBACK(on_page_message),
-                     this);
+    g_signal_connect(content, "script-message-received::bench", G_CALLBACK(on_page_message), this);
     g_signal_connect(window, "map-event",
                      G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
                        auto* self = static_cast<Bench*>(data);
@@ -435,20 +432,23 @@ class Bench final : public PlatformHooks {
   void when_settled(int quiet_ms, std::function<void()> then) {
     auto* pending = new std::pair<Bench*, std::function<void()>>(this, std::move(then));
     pending_quiet_ms_ = quiet_ms;
-    g_timeout_add(20, +[](gpointer data) -> gboolean {
-      auto* p = static_cast<std::pair<Bench*, std::function<void()>>*>(data);
-      Bench* self = p->first;
-      {
-        std::lock_guard lock(self->mutex_);
-        if (self->in_flight_ > 0 ||
-            Clock::now() - self->last_activity_ < std::chrono::milliseconds(self->pending_quiet_ms_))
-          return G_SOURCE_CONTINUE;
-      }
-      auto then = std::move(p->second);
-      delete p;
-      then();
-      return G_SOURCE_REMOVE;
-    }, pending);
+    g_timeout_add(
+        20,
+        +[](gpointer data) -> gboolean {
+          auto* p = static_cast<std::pair<Bench*, std::function<void()>>*>(data);
+          Bench* self = p->first;
+          {
+            std::lock_guard lock(self->mutex_);
+            if (self->in_flight_ > 0 || Clock::now() - self->last_activity_ <
+                                            std::chrono::milliseconds(self->pending_quiet_ms_))
+              return G_SOURCE_CONTINUE;
+          }
+          auto then = std::move(p->second);
+          delete p;
+          then();
+          return G_SOURCE_REMOVE;
+        },
+        pending);
   }
 
   // The backend's share of [begin, end]: the time some command ran.
@@ -457,7 +457,8 @@ class Bench final : public PlatformHooks {
     {
       std::lock_guard lock(mutex_);
       for (const auto& s : spans_) {
-        if (s.end > begin && s.begin < end) spans.emplace_back(std::max(s.begin, begin), std::min(s.end, end));
+        if (s.end > begin && s.begin < end)
+          spans.emplace_back(std::max(s.begin, begin), std::min(s.end, end));
       }
     }
     std::sort(spans.begin(), spans.end());
@@ -516,11 +517,12 @@ class Bench final : public PlatformHooks {
             std::printf("tick: %s\n", answer["error"].dump().c_str());
             return finish();
           }
-          std::printf("tick in Next: ticking frame %.0f ms, row gone %.0f ms (%.0f ms after the "
-                      "page's 700 ms wait)%s\n",
-                      answer["frame"].get<double>(), answer["gone"].get<double>(),
-                      answer["gone"].get<double>() - 700,
-                      answer["unticked"] == true ? "; drawn unticked before it left" : "");
+          std::printf(
+              "tick in Next: ticking frame %.0f ms, row gone %.0f ms (%.0f ms after the "
+              "page's 700 ms wait)%s\n",
+              answer["frame"].get<double>(), answer["gone"].get<double>(),
+              answer["gone"].get<double>() - 700,
+              answer["unticked"] == true ? "; drawn unticked before it left" : "");
           std::fflush(stdout);
           when_settled(300, [this, number] { ticks(number + 1); });
         });
@@ -562,9 +564,9 @@ class Bench final : public PlatformHooks {
       const auto found = views_.find(view.label);
       if (found == views_.end()) continue;
       const auto& f = found->second;
-      std::printf("%-14s %6d %8.0f %8.0f %8.0f %8.0f\n", view.label.c_str(), f.rows,
-                  median(f.page), percentile(f.page, 0.95),
-                  *std::max_element(f.page.begin(), f.page.end()), median(f.backend));
+      std::printf("%-14s %6d %8.0f %8.0f %8.0f %8.0f\n", view.label.c_str(), f.rows, median(f.page),
+                  percentile(f.page, 0.95), *std::max_element(f.page.begin(), f.page.end()),
+                  median(f.backend));
     }
     std::fflush(stdout);
   }
@@ -586,9 +588,9 @@ class Bench final : public PlatformHooks {
         "memory after round %d: this process %s MiB resident (%s proportional, %s anonymous; "
         "heap %s in use, %s free; SQLite %s); web processes %s MiB resident, %s proportional:%s\n",
         round_number, mib(own.rss_kb).c_str(), mib(own.pss_kb).c_str(), mib(own.anon_kb).c_str(),
-        mib(long(heap.uordblks + heap.hblkhd) / 1024).c_str(), mib(long(heap.fordblks) / 1024).c_str(),
-        mib(long(sqlite3_memory_used() / 1024)).c_str(), mib(web_rss).c_str(), mib(web_pss).c_str(),
-        web.c_str());
+        mib(long(heap.uordblks + heap.hblkhd) / 1024).c_str(),
+        mib(long(heap.fordblks) / 1024).c_str(), mib(long(sqlite3_memory_used() / 1024)).c_str(),
+        mib(web_rss).c_str(), mib(web_pss).c_str(), web.c_str());
     std::fflush(stdout);
   }
 
@@ -654,7 +656,8 @@ int main(int argc, char** argv) {
   auto options = bench::read_options(argc, argv);
   if (!options) {
     std::fprintf(stderr,
-                 "usage: brindo_bench_webview DATABASE [--rounds N] [--ticks N] [--start-only] [--trace] [--smaps FILE]\n");
+                 "usage: brindo_bench_webview DATABASE [--rounds N] [--ticks N] [--start-only] "
+                 "[--trace] [--smaps FILE]\n");
     return 2;
   }
   setenv("BRINDO_DB", options->db.c_str(), 1);
