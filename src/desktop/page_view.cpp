@@ -1,5 +1,7 @@
 #include "desktop/page_view.h"
 
+#include <cmath>
+
 #include "desktop/file_chooser.h"
 #include "desktop/page_scheme.h"
 
@@ -151,6 +153,56 @@ WebKitWebContext* make_web_context(const std::filesystem::path& data_folder,
   return context;
 }
 
+namespace {
+
+// Where the pointer was when a press held the view's tooltips back.
+struct TooltipHold {
+  bool held = false;
+  double x = 0, y = 0;  // the pointer's last place in the view
+};
+
+constexpr double kTooltipMove = 4;  // pixels the pointer moves before tooltips come back
+
+// A press of a mouse button or a key puts the tooltip away until the pointer moves on: what the
+// press opens (a menu, a picker) would otherwise lie under the tooltip of the element it was
+// opened from, which GTK shows again while the pointer rests there, since the web view changes
+// its tooltip only when the pointer moves.
+void hold_tooltips_after_presses(WebKitWebView* view) {
+  auto* hold = new TooltipHold;
+  g_object_set_data_full(G_OBJECT(view), "brindo-tooltip-hold", hold,
+                         [](gpointer p) { delete static_cast<TooltipHold*>(p); });
+  auto on_button = +[](GtkWidget* widget, GdkEventButton* event, gpointer data) -> gboolean {
+    *static_cast<TooltipHold*>(data) = {true, event->x, event->y};
+    gtk_widget_trigger_tooltip_query(widget);
+    return FALSE;
+  };
+  auto on_key = +[](GtkWidget* widget, GdkEvent*, gpointer data) -> gboolean {
+    static_cast<TooltipHold*>(data)->held = true;
+    gtk_widget_trigger_tooltip_query(widget);
+    return FALSE;
+  };
+  auto on_motion = +[](GtkWidget*, GdkEventMotion* event, gpointer data) -> gboolean {
+    auto* h = static_cast<TooltipHold*>(data);
+    if (!h->held || std::abs(event->x - h->x) > kTooltipMove ||
+        std::abs(event->y - h->y) > kTooltipMove) {
+      *h = {false, event->x, event->y};
+    }
+    return FALSE;
+  };
+  auto on_query =
+      +[](GtkWidget* widget, gint, gint, gboolean, GtkTooltip*, gpointer data) -> gboolean {
+    if (static_cast<TooltipHold*>(data)->held)
+      g_signal_stop_emission_by_name(widget, "query-tooltip");
+    return FALSE;
+  };
+  g_signal_connect(view, "button-press-event", G_CALLBACK(on_button), hold);
+  g_signal_connect(view, "key-press-event", G_CALLBACK(on_key), hold);
+  g_signal_connect(view, "motion-notify-event", G_CALLBACK(on_motion), hold);
+  g_signal_connect(view, "query-tooltip", G_CALLBACK(on_query), hold);
+}
+
+}  // namespace
+
 WebKitWebView* make_page_view(WebKitWebContext* context, const PageViewOptions& options,
                               const PageCallHandler* on_call, const MainThread* main) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
@@ -173,16 +225,7 @@ WebKitWebView* make_page_view(WebKitWebContext* context, const PageViewOptions& 
   webkit_settings_set_enable_developer_extras(settings, options.developer_tools);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-  // A press of a mouse button or a key puts the tooltip away: what it opens (a menu, a picker)
-  // would otherwise lie under the tooltip of the element it was opened from, since the web view
-  // changes its tooltip only when the pointer moves to another element, which then shows its
-  // own.
-  auto put_tooltip_away = +[](GtkWidget* widget, GdkEvent*, gpointer) -> gboolean {
-    gtk_widget_set_has_tooltip(widget, FALSE);
-    return FALSE;
-  };
-  g_signal_connect(view, "button-press-event", G_CALLBACK(put_tooltip_away), nullptr);
-  g_signal_connect(view, "key-press-event", G_CALLBACK(put_tooltip_away), nullptr);
+  hold_tooltips_after_presses(view);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
   g_signal_connect(view, "run-file-chooser", G_CALLBACK(on_run_file_chooser), nullptr);
