@@ -9,6 +9,7 @@
 #include "core/store/remote.h"
 #include "sync/envelope.h"
 #include "sync/file_transfer.h"
+#include "sync/log_memory.h"
 #include "sync/log_position.h"
 #include "sync/payload_records.h"
 
@@ -19,11 +20,13 @@ namespace {
 struct PulledPage {
   std::vector<RemoteChange> changes;           // from the other devices, in order
   std::vector<std::vector<RemoteChange>> own;  // this device's batches that came back
-  std::vector<std::string> files;              // ids of files written to the attachments folder
-  std::vector<std::string> skipped;            // a line for each item passed over
-  std::vector<std::int64_t> unopened;          // seqs of blobs sealed under another key
-  bool opened = false;                         // some blob of the page opened
+  // Files written to the attachments folder: their ids and the seqs of their blobs.
+  std::vector<std::pair<std::string, std::int64_t>> files;
+  std::vector<std::string> skipped;    // a line for each item passed over
+  std::vector<std::int64_t> unopened;  // seqs of blobs sealed under another key
+  bool opened = false;                 // some blob of the page opened
   std::int64_t after = 0;
+  LogIdentity log;  // what the reply said of the log
 
   bool damaged() const { return !skipped.empty() || !unopened.empty(); }
 };
@@ -63,7 +66,7 @@ Status read_other_item(const PullItem& item, Bytes payload, const AccountPull& p
         item, "the file \"" + blob->path + "\" was not written: " + written.error().message()));
     return {};
   }
-  page.files.push_back(std::move(blob->file));
+  page.files.emplace_back(std::move(blob->file), item.seq);
   return {};
 }
 
@@ -106,19 +109,44 @@ Result<PulledPage> read_page(const std::vector<PullItem>& items, std::int64_t af
   return page;
 }
 
-// Pulls and reads the page after `after`; an empty page comes back with `after` unmoved.
-Result<PulledPage> fetch_page(const AccountPull& pull, std::int64_t after) {
-  const auto items = BRINDO_TRY(with_context(pull_account(pull.client, after), "fetching changes"));
+// Pulls and reads the page after `after`, naming the log ids this device knows; an empty page
+// comes back with `after` unmoved.
+Result<PulledPage> fetch_page(const AccountPull& pull, std::int64_t after, const KnownLog& known) {
+  auto fetched =
+      with_context(pull_account_page(pull.client, after, known.header()), "fetching changes");
+  if (!fetched) return fail(std::move(fetched).error());
+  const auto& items = fetched->items;
   if (items.empty()) {
     PulledPage empty;
     empty.after = after;
+    empty.log = std::move(fetched->log);
     return empty;
   }
   // A server that never moves past the position would keep the pull going for ever.
   if (std::none_of(items.begin(), items.end(),
                    [after](const PullItem& i) { return i.seq > after; }))
     return fail(Error::wrap("fetching changes", Error("bad reply from sync server")));
-  return read_page(items, after, pull);
+  PulledPage page = BRINDO_TRY(read_page(items, after, pull));
+  page.log = std::move(fetched->log);
+  return page;
+}
+
+// Whether a failed pull says that the server does not know the account at all.
+bool is_unknown_account(const Error& error) {
+  return error.cause() != nullptr && error.cause()->message() == kNoDeviceWithCode;
+}
+
+// The server lost part of the account's log (or the account itself): read it again from where
+// it still holds everything, and make every change of this device's log go again.
+Status send_account_again(const AccountPull& pull, const LogCheck& check, bool lost_account,
+                          SyncReport& report) {
+  auto store = BRINDO_TRY(lock_store(pull.shared));
+  BRINDO_TRY(read_log_again(*store, account_log_keys(), check));
+  BRINDO_TRY(store->conn.execute("UPDATE changes SET synced = 0 WHERE synced = 1"));
+  // The first push to an account's log is what makes the account known to the server again.
+  if (lost_account) BRINDO_TRY(meta_set(*store, meta_key::kSyncNew, std::string("1")));
+  note_lost(report, behind_line("the account's log", check));
+  return {};
 }
 
 // Whether some blob of the log from `after` on opens under the secret; reads on until one does
@@ -142,8 +170,10 @@ std::string refused_line(const RemoteChange& change) {
          change.e + " " + change.i + " cannot be null.";
 }
 
-Status apply_page(const AccountPull& pull, const PulledPage& page, SyncReport& report) {
+Status apply_page(const AccountPull& pull, const PulledPage& page, const LogCheck& check,
+                  SyncReport& report) {
   auto store = BRINDO_TRY(lock_store(pull.shared));
+  BRINDO_TRY(keep_log_identity(*store, account_log_keys(), check));
   std::vector<RemoteChange> refused;
   for (const auto& batch : page.own)
     if (!BRINDO_TRY(store_holds_change(*store, batch.back())))
@@ -152,8 +182,8 @@ Status apply_page(const AccountPull& pull, const PulledPage& page, SyncReport& r
   report.received += page.changes.size();
   for (const std::string& line : page.skipped) note_skipped(report, line);
   for (const RemoteChange& change : refused) note_skipped(report, refused_line(change));
-  for (const std::string& id : page.files) {
-    BRINDO_TRY(meta_set(*store, meta_key::file_up(id), std::string("1")));
+  for (const auto& [id, seq] : page.files) {
+    BRINDO_TRY(meta_set(*store, meta_key::file_up(id), upload_mark(seq)));
     ++report.files;
   }
   return meta_set(*store, meta_key::kSyncAfter, std::to_string(page.after));
@@ -171,17 +201,40 @@ Result<bool> store_holds_change(Store& store, const RemoteChange& change) {
   return found.has_value();
 }
 
-Status pull_account_pages(const AccountPull& pull, SyncReport& report) {
+Result<bool> pull_account_pages(const AccountPull& pull, SyncReport& report) {
+  const LogKeys keys = account_log_keys();
+  bool behind = false;
   for (;;) {
     std::int64_t after = 0;
+    KnownLog known;
     {
       auto store = BRINDO_TRY(lock_store(pull.shared));
       after = BRINDO_TRY(read_log_position(*store, meta_key::kSyncAfter));
+      known = BRINDO_TRY(read_known_log(*store, keys));
     }
-    PulledPage page = BRINDO_TRY(fetch_page(pull, after));
-    if (page.after == after) return {};
+    auto fetched = fetch_page(pull, after, known);
+    if (!fetched && !behind && !known.ids.empty() && is_unknown_account(fetched.error())) {
+      // This device read the account's log on this server before: the server lost it whole.
+      const LogCheck lost{LogFinding::Behind, 0, std::max(after, known.pushed), known.header()};
+      BRINDO_TRY(send_account_again(pull, lost, true, report));
+      return true;
+    }
+    PulledPage page = BRINDO_TRY(std::move(fetched));
+    const LogCheck check = check_log(known, page.log, after);
+    if (check.finding == LogFinding::Behind) {
+      BRINDO_TRY(send_account_again(pull, check, false, report));
+      behind = true;
+      continue;
+    }
+    if (page.after == after) {
+      if (check.finding != LogFinding::Same) {
+        auto store = BRINDO_TRY(lock_store(pull.shared));
+        BRINDO_TRY(keep_log_identity(*store, keys, check));
+      }
+      return behind;
+    }
     // Damage on the way heals on a second look; damage kept in the log does not.
-    if (page.damaged()) page = BRINDO_TRY(fetch_page(pull, after));
+    if (page.damaged()) page = BRINDO_TRY(fetch_page(pull, after, known));
 
     if (!page.unopened.empty()) {
       // Blobs sealed under another key are damaged ones as long as other blobs of the log
@@ -193,7 +246,7 @@ Status pull_account_pages(const AccountPull& pull, SyncReport& report) {
                                " of the account's log: it could not be decrypted, though the "
                                "log's other items can.");
     }
-    BRINDO_TRY(apply_page(pull, page, report));
+    BRINDO_TRY(apply_page(pull, page, check, report));
   }
 }
 

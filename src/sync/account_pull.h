@@ -46,10 +46,16 @@ struct AccountPull {
 // lost only from the end. Errors: the store's.
 [[nodiscard]] Result<bool> store_holds_change(Store& store, const RemoteChange& change);
 
-// Pulls and applies pages until the server gives an empty one. Errors: the client's with the
-// context "fetching changes", "fetching changes: bad reply from sync server" for a page that
-// does not move past the position, the envelope's for a log in which nothing opens, the
-// store's, and the file system's for a received file.
-[[nodiscard]] Status pull_account_pages(const AccountPull& pull, SyncReport& report);
+// Pulls and applies pages until the server gives an empty one. Every pull names the log ids
+// this device knows (log_memory.h). When the server's log turns out to have lost part of what
+// this device read or pushed, or the server no longer knows the account this device read from
+// it, the lost part is read again and every change of the store is unsynced again (and a lost
+// account announced again), with one line in report.lost; the result is then true, and the
+// caller's next pushes give the server back what it lost.
+//
+// Errors: the client's with the context "fetching changes", "fetching changes: bad reply from
+// sync server" for a page that does not move past the position, the envelope's for a log in
+// which nothing opens, the store's, and the file system's for a received file.
+[[nodiscard]] Result<bool> pull_account_pages(const AccountPull& pull, SyncReport& report);
 
 }  // namespace brindo

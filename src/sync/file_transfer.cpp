@@ -72,18 +72,21 @@ bool is_bad_piece(std::string_view piece) {
 
 }  // namespace
 
-Result<FileSendOutcome> send_attachment_file(const UploadCandidate& candidate, const SyncKey& key,
-                                             const FilePush& push) {
+std::string upload_mark(std::int64_t seq) { return seq > 0 ? std::to_string(seq) : "1"; }
+
+Result<FileSent> send_attachment_file(const UploadCandidate& candidate, const SyncKey& key,
+                                      const FilePush& push) {
   // Only a regular file inside the attachments folder, reached without following a link; anything
   // else is passed over like a file not on this device.
   auto fd = open_attachment_file(files_folder_of(candidate), candidate.full_path);
-  if (!fd) return FileSendOutcome::Missing;
+  if (!fd) return FileSent{FileSendOutcome::Missing, {}};
   auto opened = RegularFile::adopt(*fd);
-  if (!opened) return FileSendOutcome::Missing;
-  if (opened->size() > kMaxFileBytes) return FileSendOutcome::OverLimit;
+  if (!opened) return FileSent{FileSendOutcome::Missing, {}};
+  if (opened->size() > kMaxFileBytes) return FileSent{FileSendOutcome::OverLimit, {}};
   // A file that grew past the limit since it was opened is over it too.
   auto read = read_capped(*opened, kMaxFileBytes);
-  if (!read && read.error().kind() == ErrorKind::kRefusedInput) return FileSendOutcome::OverLimit;
+  if (!read && read.error().kind() == ErrorKind::kRefusedInput)
+    return FileSent{FileSendOutcome::OverLimit, {}};
   const std::string data = BRINDO_TRY(std::move(read));
   const FileBlob blob{
       candidate.id, candidate.path,
@@ -179,12 +182,11 @@ Result<std::optional<fs::path>> upload_path(Store& store, const fs::path& folder
 }
 
 Result<bool> send_candidates(SharedStore& shared, std::span<const UploadCandidate> candidates,
-                             const SyncKey& key, const FilePush& push,
-                             const std::function<std::string(const std::string&)>& mark_key,
+                             const SyncKey& key, const FilePush& push, const LogKeys& log,
                              std::string_view full_key, SyncReport& report) {
   for (const UploadCandidate& candidate : candidates) {
-    const FileSendOutcome outcome = BRINDO_TRY(send_attachment_file(candidate, key, push));
-    switch (outcome) {
+    const FileSent sent = BRINDO_TRY(send_attachment_file(candidate, key, push));
+    switch (sent.outcome) {
       case FileSendOutcome::Missing:
         break;
       case FileSendOutcome::Sent:
@@ -192,7 +194,8 @@ Result<bool> send_candidates(SharedStore& shared, std::span<const UploadCandidat
         [[fallthrough]];
       case FileSendOutcome::OverLimit: {
         auto store = BRINDO_TRY(lock_store(shared));
-        BRINDO_TRY(meta_set(*store, mark_key(candidate.id), std::string("1")));
+        BRINDO_TRY(meta_set(*store, log.uploads + candidate.id, upload_mark(sent.receipt.seq)));
+        BRINDO_TRY(note_pushed(*store, log, sent.receipt));
         break;
       }
       case FileSendOutcome::Full: {
@@ -221,14 +224,14 @@ Status upload_account_files(SharedStore& shared, SyncClient& client, const SyncK
       if (full) candidates.push_back(UploadCandidate{id, std::move(path), std::move(*full)});
     }
   }
-  const FilePush push = [&client](std::span<const std::uint8_t> sealed) -> Result<FileSendOutcome> {
+  const FilePush push = [&client](std::span<const std::uint8_t> sealed) -> Result<FileSent> {
     auto sent = with_context(push_account_file(client, sealed), "sending a file");
     if (!sent) return fail(std::move(sent).error());
-    return sent->full ? FileSendOutcome::Full : FileSendOutcome::Sent;
+    if (sent->full) return FileSent{FileSendOutcome::Full, {}};
+    return FileSent{FileSendOutcome::Sent, PushReceipt{sent->seq, std::move(sent->log)}};
   };
-  const auto mark = [](const std::string& id) { return meta_key::file_up(id); };
-  BRINDO_TRY(
-      send_candidates(shared, candidates, secret, push, mark, meta_key::kFilesFullAt, report));
+  BRINDO_TRY(send_candidates(shared, candidates, secret, push, account_log_keys(),
+                             meta_key::kFilesFullAt, report));
   return {};
 }
 

@@ -27,6 +27,7 @@
 
 #include "core/base/error.h"
 #include "core/store/store.h"
+#include "sync/log_memory.h"
 #include "sync/payload_records.h"
 #include "sync/shared_rows.h"
 #include "sync/store_lock.h"
@@ -53,16 +54,23 @@ struct UploadCandidate {
 };
 
 enum class FileSendOutcome { Missing, OverLimit, Sent, Full, Gone };
+struct FileSent {
+  FileSendOutcome outcome = FileSendOutcome::Missing;
+  PushReceipt receipt;  // Sent: what the destination's reply said
+};
 
 // Pushes one sealed FileBlob and says how the destination took it.
-using FilePush = std::function<Result<FileSendOutcome>(std::span<const std::uint8_t> sealed)>;
+using FilePush = std::function<Result<FileSent>(std::span<const std::uint8_t> sealed)>;
 
 // Sends one file: Missing when its metadata cannot be read, OverLimit past kMaxFileBytes (not
 // read), else reads it whole (failure: the system's message), seals a FileBlob under `key` and
 // gives `push`'s outcome or error.
-[[nodiscard]] Result<FileSendOutcome> send_attachment_file(const UploadCandidate& candidate,
-                                                           const SyncKey& key,
-                                                           const FilePush& push);
+[[nodiscard]] Result<FileSent> send_attachment_file(const UploadCandidate& candidate,
+                                                    const SyncKey& key, const FilePush& push);
+
+// The value of an upload mark: the seq of the blob that carried the file, so that the marks of
+// files a server lost can go (log_memory.h); "1" when there is none (a file over the limit).
+std::string upload_mark(std::int64_t seq);
 
 // The live attachments that name a path: (id, path), every row read before any is used.
 [[nodiscard]] Result<std::vector<std::pair<std::string, std::string>>> attachments_with_files(
@@ -107,12 +115,14 @@ inline constexpr std::string_view kBadPulledData = "invalid base64 in a file fro
                                           const std::filesystem::path& folder, SyncReport& report);
 
 // The sending loop shared by the account and the spaces: sends `candidates` in order, marking
-// each one sent or over the limit under `mark_key(id)`; on Full sets `full_key` to now,
-// report.files_full and stops; on Gone stops. Gives whether it ran to the end.
-[[nodiscard]] Result<bool> send_candidates(
-    SharedStore& shared, std::span<const UploadCandidate> candidates, const SyncKey& key,
-    const FilePush& push, const std::function<std::string(const std::string&)>& mark_key,
-    std::string_view full_key, SyncReport& report);
+// each one sent or over the limit under the log's upload mark (upload_mark) and noting the
+// push (note_pushed); on Full sets `full_key` to now, report.files_full and stops; on Gone
+// stops. Gives whether it ran to the end.
+[[nodiscard]] Result<bool> send_candidates(SharedStore& shared,
+                                           std::span<const UploadCandidate> candidates,
+                                           const SyncKey& key, const FilePush& push,
+                                           const LogKeys& log, std::string_view full_key,
+                                           SyncReport& report);
 
 // The full path of an attachment for upload, or nothing (with the id added to
 // report.refused_files) when its stored path is refused; other errors pass up.

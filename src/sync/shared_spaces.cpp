@@ -10,6 +10,7 @@
 #include "sync/change_batches.h"
 #include "sync/envelope.h"
 #include "sync/file_transfer.h"
+#include "sync/log_memory.h"
 #include "sync/log_position.h"
 #include "sync/payload_records.h"
 #include "sync/share_end.h"
@@ -27,23 +28,42 @@ Result<SyncKey> key_of(SharedStore& shared, std::string_view space) {
 
 // Pushes one batch in chunks cut by count and size (a change too large for any chunk is named
 // in the report and left out); gives the refusal that ended it, if any.
+// Pushes the texts in order until the space refuses one (`refused` then says how); gives the
+// receipts of the pushes the space took.
+Result<std::vector<PushReceipt>> push_changes(SpaceRunContext& run, std::string_view space,
+                                              const SyncKey& key,
+                                              std::span<const std::string> texts,
+                                              std::optional<EndedShare>& refused) {
+  std::vector<PushReceipt> receipts;
+  for (const std::string& text : texts) {
+    const Bytes sealed = BRINDO_TRY(seal_envelope(key, to_bytes(text)));
+    PushReceipt receipt;
+    const SpacePushOutcome outcome = BRINDO_TRY(with_context(
+        push_space(run.client, space, sealed, &receipt), "sending changes to a shared project"));
+    if (outcome != SpacePushOutcome::Stored) {
+      refused = EndedShare{std::string(space), std::string(share_state_text(outcome))};
+      break;
+    }
+    receipts.push_back(std::move(receipt));
+  }
+  return receipts;
+}
+
 Result<std::optional<EndedShare>> push_batch(SpaceRunContext& run, const ShareBatch& batch) {
   const SyncKey key = BRINDO_TRY(key_of(run.shared, batch.space));
   const ChangeBatches chunks = BRINDO_TRY(cut_and_report(run.shared, batch.changes, run.report));
-  for (const std::string& chunk : chunks.texts) {
-    const Bytes sealed = BRINDO_TRY(seal_envelope(key, to_bytes(chunk)));
-    const SpacePushOutcome outcome = BRINDO_TRY(with_context(
-        push_space(run.client, batch.space, sealed), "sending changes to a shared project"));
-    if (outcome != SpacePushOutcome::Stored)
-      return EndedShare{batch.space, std::string(share_state_text(outcome))};
-  }
-  return std::nullopt;
+  std::optional<EndedShare> refused;
+  const auto receipts = BRINDO_TRY(push_changes(run, batch.space, key, chunks.texts, refused));
+  auto store = BRINDO_TRY(lock_store(run.shared));
+  for (const PushReceipt& receipt : receipts)
+    BRINDO_TRY(note_pushed(*store, space_log_keys(batch.space), receipt));
+  return refused;
 }
 
 // One space page once its blobs are read.
 struct SpacePage {
   std::vector<RemoteChange> changes;
-  std::vector<FileBlob> files;
+  std::vector<std::pair<FileBlob, std::int64_t>> files;  // with the seqs of their blobs
   std::int64_t after = 0;
 };
 
@@ -66,23 +86,25 @@ Result<SpacePage> read_space_page(const SpaceRunContext& run, const std::vector<
     }
     if (!run.files_folder) continue;
     auto blob = read_file_blob(*payload);
-    if (blob) page.files.push_back(std::move(*blob));
+    if (blob) page.files.emplace_back(std::move(*blob), item.seq);
   }
   return page;
 }
 
 // Applies a page, writes the files that belong to the project and moves the position, in one
 // hold of the store.
-Status store_space_page(SpaceRunContext& run, const ActiveShare& share, const SpacePage& page) {
+Status store_space_page(SpaceRunContext& run, const ActiveShare& share, const SpacePage& page,
+                        const LogCheck& check) {
   auto store = BRINDO_TRY(lock_store(run.shared));
+  BRINDO_TRY(keep_log_identity(*store, space_log_keys(share.id), check));
   const std::uint64_t applied =
       BRINDO_TRY(apply_space_changes(*store, share, run.person_id, page.changes));
   if (run.files_folder) {
-    for (const FileBlob& blob : page.files) {
+    for (const auto& [blob, seq] : page.files) {
       if (!BRINDO_TRY(space_file_matches(*store, share, blob.file, blob.path))) continue;
       if (!write_pulled_file(*run.files_folder, blob)) continue;
       BRINDO_TRY(
-          meta_set(*store, meta_key::file_up_in_space(share.id, blob.file), std::string("1")));
+          meta_set(*store, meta_key::file_up_in_space(share.id, blob.file), upload_mark(seq)));
       ++run.report.files;
     }
   }
@@ -92,24 +114,90 @@ Status store_space_page(SpaceRunContext& run, const ActiveShare& share, const Sp
   return {};
 }
 
-Status pull_one_space(SpaceRunContext& run, const ActiveShare& share) {
+// The departures this device may have sent to the space: for every task or member that was
+// ever put into the project here and is no longer a row of it, an "_out" under the clock of
+// the newest change that took it out (its deletion or its move), so that sending it again
+// overrides nothing that came after.
+Result<std::vector<RemoteChange>> past_departures(Store& store, const ActiveShare& share,
+                                                  std::string_view person) {
+  const RowSet rows = BRINDO_TRY(shared_project_rows(store, share.project_id));
+  auto ever = BRINDO_TRY(store.conn.prepare_cached(
+      "SELECT DISTINCT entity, entity_id FROM changes WHERE field = 'project_id' AND "
+      "entity IN ('task', 'member') AND new = ?1"));
+  const auto moved_in = BRINDO_TRY(query_rows(
+      *ever, {json_compact(Json(share.project_id))}, [](const Statement& s) -> Result<RowKey> {
+        return RowKey{BRINDO_TRY(s.get<std::string>(0)), BRINDO_TRY(s.get<std::string>(1))};
+      }));
+  auto last = BRINDO_TRY(store.conn.prepare_cached(
+      "SELECT hlc, device FROM changes WHERE entity = ?1 AND entity_id = ?2 AND "
+      "field IN ('deleted', 'project_id') ORDER BY hlc DESC LIMIT 1"));
+  std::vector<RemoteChange> out;
+  for (const RowKey& row : moved_in) {
+    if (rows.contains(row)) continue;
+    const auto clock = BRINDO_TRY(query_optional(
+        *last, {row.entity, row.entity_id},
+        [](const Statement& s) -> Result<std::pair<std::string, std::string>> {
+          return std::pair(BRINDO_TRY(s.get<std::string>(0)), BRINDO_TRY(s.get<std::string>(1)));
+        }));
+    if (!clock) continue;
+    out.push_back(RemoteChange{clock->first, clock->second, row.entity, row.entity_id, kOutField,
+                               Json(std::string(person))});
+  }
+  return out;
+}
+
+// The server lost part of the space's log: what this device sent there goes again. Its past
+// departures at once; the whole project with the run's next pass, since every row enters the
+// space again; and the lost part of the log is read again.
+Status send_space_again(SpaceRunContext& run, const ActiveShare& share, const SyncKey& key,
+                        const LogCheck& check) {
+  std::vector<RemoteChange> departures;
+  {
+    auto store = BRINDO_TRY(lock_store(run.shared));
+    departures = BRINDO_TRY(past_departures(*store, share, run.person_id));
+  }
+  const ChangeBatches chunks = BRINDO_TRY(cut_and_report(run.shared, departures, run.report));
+  std::optional<EndedShare> refused;
+  BRINDO_TRY(push_changes(run, share.id, key, chunks.texts, refused));
+  auto store = BRINDO_TRY(lock_store(run.shared));
+  BRINDO_TRY(read_log_again(*store, space_log_keys(share.id), check));
+  auto forget = BRINDO_TRY(store->conn.prepare_cached("DELETE FROM space_rows WHERE space = ?1"));
+  BRINDO_TRY(forget->execute({share.id}));
+  note_lost(run.report, behind_line("a shared project's log (space " + share.id + ")", check));
+  return {};
+}
+
+// Gives true when the space's log was found behind this device.
+Result<bool> pull_one_space(SpaceRunContext& run, const ActiveShare& share) {
   const SyncKey key = BRINDO_TRY(key_of(run.shared, share.id));
+  const LogKeys keys = space_log_keys(share.id);
+  bool behind = false;
   for (;;) {
     std::int64_t after = 0;
+    KnownLog known;
     {
       auto store = BRINDO_TRY(lock_store(run.shared));
       after = BRINDO_TRY(read_log_position(*store, meta_key::space_after(share.id)));
+      known = BRINDO_TRY(read_known_log(*store, keys));
     }
-    const SpacePull pulled = BRINDO_TRY(
-        with_context(pull_space(run.client, share.id, after), "fetching a shared project"));
+    const SpacePull pulled = BRINDO_TRY(with_context(
+        pull_space(run.client, share.id, after, known.header()), "fetching a shared project"));
     if (pulled.outcome == SpacePullOutcome::Left) {
       auto store = BRINDO_TRY(lock_store(run.shared));
-      return end_share(*store, share.id, "left");
+      BRINDO_TRY(end_share(*store, share.id, "left"));
+      return behind;
+    }
+    const LogCheck check = check_log(known, pulled.log, after);
+    if (check.finding == LogFinding::Behind) {
+      BRINDO_TRY(send_space_again(run, share, key, check));
+      behind = true;
+      continue;
     }
     if (pulled.reply.blobs.empty()) {
-      if (!pulled.reply.closed) return {};
       auto store = BRINDO_TRY(lock_store(run.shared));
-      return end_share(*store, share.id, "stopped");
+      BRINDO_TRY(keep_log_identity(*store, keys, check));
+      if (pulled.reply.closed) BRINDO_TRY(end_share(*store, share.id, "stopped"));
+      return behind;
     }
     // A server that never moves past the position would keep this loop going for ever.
     const auto& blobs = pulled.reply.blobs;
@@ -117,7 +205,7 @@ Status pull_one_space(SpaceRunContext& run, const ActiveShare& share) {
                      [after](const PullItem& i) { return i.seq > after; }))
       return fail(Error::wrap("fetching a shared project", Error("bad reply from sync server")));
     const SpacePage page = BRINDO_TRY(read_space_page(run, blobs, after, key));
-    BRINDO_TRY(store_space_page(run, share, page));
+    BRINDO_TRY(store_space_page(run, share, page, check));
   }
 }
 
@@ -170,35 +258,33 @@ Status SharedSpaces::upload_files(SpaceRunContext& run) {
     const auto candidates = BRINDO_TRY(space_candidates(run, share));
     if (candidates.empty()) continue;
     const SyncKey key = BRINDO_TRY(key_of(run.shared, share.id));
-    const FilePush push =
-        [&run, &share](std::span<const std::uint8_t> sealed) -> Result<FileSendOutcome> {
-      switch (BRINDO_TRY(push_space_file(run.client, share.id, sealed))) {
+    const FilePush push = [&run, &share](std::span<const std::uint8_t> sealed) -> Result<FileSent> {
+      PushReceipt receipt;
+      switch (BRINDO_TRY(push_space_file(run.client, share.id, sealed, &receipt))) {
         case SpaceFilePushOutcome::Sent:
-          return FileSendOutcome::Sent;
+          return FileSent{FileSendOutcome::Sent, std::move(receipt)};
         case SpaceFilePushOutcome::Full:
-          return FileSendOutcome::Full;
+          return FileSent{FileSendOutcome::Full, {}};
         case SpaceFilePushOutcome::Gone:
-          return FileSendOutcome::Gone;
+          return FileSent{FileSendOutcome::Gone, {}};
       }
-      return FileSendOutcome::Gone;
+      return FileSent{FileSendOutcome::Gone, {}};
     };
-    const auto mark = [&share](const std::string& id) {
-      return meta_key::file_up_in_space(share.id, id);
-    };
-    BRINDO_TRY(send_candidates(run.shared, candidates, key, push, mark,
+    BRINDO_TRY(send_candidates(run.shared, candidates, key, push, space_log_keys(share.id),
                                meta_key::files_full_at_in_space(share.id), run.report));
   }
   return {};
 }
 
-Status SharedSpaces::pull_spaces(SpaceRunContext& run) {
+Result<bool> SharedSpaces::pull_spaces(SpaceRunContext& run) {
   std::vector<ActiveShare> shares;
   {
     auto store = BRINDO_TRY(lock_store(run.shared));
     shares = BRINDO_TRY(active_shares(*store));
   }
-  for (const ActiveShare& share : shares) BRINDO_TRY(pull_one_space(run, share));
-  return {};
+  bool behind = false;
+  for (const ActiveShare& share : shares) behind = BRINDO_TRY(pull_one_space(run, share)) || behind;
+  return behind;
 }
 
 SpaceSync& shared_space_steps() {

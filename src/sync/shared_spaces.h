@@ -19,7 +19,7 @@ class SharedSpaces final : public SpaceSync {
       SpaceRunContext& run, const std::vector<ShareBatch>& batches) override;
   [[nodiscard]] Status end_shares(Store& store, const std::vector<EndedShare>& ended) override;
   [[nodiscard]] Status upload_files(SpaceRunContext& run) override;
-  [[nodiscard]] Status pull_spaces(SpaceRunContext& run) override;
+  [[nodiscard]] Result<bool> pull_spaces(SpaceRunContext& run) override;
 };
 
 // The process's one set of space steps (they keep no state of their own).

@@ -168,7 +168,10 @@ class PageGate {
   Status admit_departure(EntityKind kind, const RemoteChange& change) {
     if (change.v.is_string() && change.v.get<std::string>() == person_) return {};
     if (!travels_in_space(kind)) return {};
-    if (BRINDO_TRY(project_of_row(store_, share_, kind, change.i)) != RowPlace::InProject)
+    // A row that came in earlier in this page, from this space, leaves with it: a member who
+    // joins reads a row's arrival and its departure in one page.
+    if (!accepted_.contains(RowKey{change.e, change.i}) &&
+        BRINDO_TRY(project_of_row(store_, share_, kind, change.i)) != RowPlace::InProject)
       return {};
     RemoteChange deletion = change;
     deletion.f = "deleted";

@@ -15,7 +15,8 @@
 // - a task of the project is never put into the Inbox ("list" "inbox" is dropped), and a task
 //   the page puts into the project gets the list "next" under the lowest clock, which any list
 //   change sent for it, before or after, overrides;
-// - another member's departure ("_out") of a row of the project marks that row deleted;
+// - another member's departure ("_out") of a row of the project, or of a row this page let in
+//   before it, marks that row deleted;
 // then what is left is applied as one batch of space changes (last writer wins per field), and
 // `space_rows` learns which rows the space now holds here. Dropped changes leave no trace.
 

@@ -44,8 +44,10 @@ class SpaceSync {
   [[nodiscard]] virtual Status end_shares(Store& store, const std::vector<EndedShare>& ended) = 0;
   // After the account's uploads (only with an attachments folder): the shares' uploads.
   [[nodiscard]] virtual Status upload_files(SpaceRunContext& run) = 0;
-  // After the account pull: pulls and applies every active share's space.
-  [[nodiscard]] virtual Status pull_spaces(SpaceRunContext& run) = 0;
+  // After the account pull: pulls and applies every active share's space. Gives true when a
+  // space's log turned out to have lost part of what this device read or pushed: what to send
+  // there again is then made ready for the run's next pass.
+  [[nodiscard]] virtual Result<bool> pull_spaces(SpaceRunContext& run) = 0;
 };
 
 }  // namespace brindo

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <charconv>
 #include <limits>
 
 #include "core/base/json_decode.h"
@@ -101,6 +102,29 @@ Result<std::int64_t> read_push_seq(const HttpResponse& reply) {
   return fail(kBadReply);
 }
 
+// What a successful push's reply says; a space push's may name no seq (0).
+PushReceipt push_receipt(const HttpResponse& reply) {
+  auto seq = read_push_seq(reply);
+  return PushReceipt{seq ? *seq : 0, reply.header("X-Log-Id").value_or("")};
+}
+
+HttpRequest pull_request(const SyncClient& client, std::string path, std::string_view known) {
+  HttpRequest request = sync_request(client, "GET", path);
+  if (!known.empty()) request.headers.emplace_back("X-Log-Id", std::string(known));
+  return request;
+}
+
+LogIdentity log_identity(const HttpResponse& reply) {
+  LogIdentity log;
+  log.id = reply.header("X-Log-Id").value_or("");
+  if (auto since = reply.header("X-Log-Since")) {
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(since->data(), since->data() + since->size(), value);
+    if (ec == std::errc() && end == since->data() + since->size() && value >= 0) log.since = value;
+  }
+  return log;
+}
+
 HttpRequest octet_push(const SyncClient& client, std::string_view path,
                        std::span<const std::uint8_t> sealed, bool file) {
   HttpRequest request = sync_request(client, "POST", path);
@@ -187,22 +211,28 @@ Result<Json> read_reply_json(const HttpResponse& reply) {
 }
 
 Result<std::vector<PullItem>> pull_account(SyncClient& client, std::int64_t after) {
+  return std::move(BRINDO_TRY(pull_account_page(client, after, {})).items);
+}
+
+Result<AccountPage> pull_account_page(SyncClient& client, std::int64_t after,
+                                      std::string_view known) {
   const HttpResponse reply = BRINDO_TRY(send_sync_request(
-      *client.agent, sync_request(client, "GET", "/v1/pull?after=" + std::to_string(after))));
+      *client.agent, pull_request(client, "/v1/pull?after=" + std::to_string(after), known)));
   if (!is_success(reply)) return fail(sync_http_error(reply));
   auto body = read_json(reply.body);
   if (!body) return fail("Failed to read JSON: " + body.error().message(), ErrorKind::kCorrupt);
   auto items = decode_pull_items(*body);
   if (!items) return fail("Failed to read JSON: " + items.error().message(), ErrorKind::kCorrupt);
-  return std::move(*items);
+  return AccountPage{std::move(*items), log_identity(reply)};
 }
 
-Result<SpacePull> pull_space(SyncClient& client, std::string_view space, std::int64_t after) {
+Result<SpacePull> pull_space(SyncClient& client, std::string_view space, std::int64_t after,
+                             std::string_view known) {
   const std::string path =
       "/v1/pull?space=" + std::string(space) + "&after=" + std::to_string(after);
   const HttpResponse reply =
-      BRINDO_TRY(send_sync_request(*client.agent, sync_request(client, "GET", path)));
-  if (reply.status == 403) return SpacePull{SpacePullOutcome::Left, {}};
+      BRINDO_TRY(send_sync_request(*client.agent, pull_request(client, path, known)));
+  if (reply.status == 403) return SpacePull{SpacePullOutcome::Left, {}, {}};
   if (!is_success(reply)) return fail(sync_http_error(reply));
   auto body = read_json(reply.body);
   if (!body) return fail("Failed to read JSON: " + body.error().message(), ErrorKind::kCorrupt);
@@ -214,14 +244,18 @@ Result<SpacePull> pull_space(SyncClient& client, std::string_view space, std::in
   SpacePull pull;
   pull.reply.blobs = std::move(*items);
   pull.reply.closed = closed != nullptr && closed->type == JsonNode::Type::Bool && closed->boolean;
+  pull.log = log_identity(reply);
   return pull;
 }
 
-Result<std::int64_t> push_account(SyncClient& client, std::span<const std::uint8_t> sealed) {
+Result<std::int64_t> push_account(SyncClient& client, std::span<const std::uint8_t> sealed,
+                                  PushReceipt* receipt) {
   const HttpResponse reply =
       BRINDO_TRY(send_sync_request(*client.agent, octet_push(client, "/v1/push", sealed, false)));
   if (!is_success(reply)) return fail(sync_http_error(reply));
-  return read_push_seq(reply);
+  const std::int64_t seq = BRINDO_TRY(read_push_seq(reply));
+  if (receipt != nullptr) *receipt = push_receipt(reply);
+  return seq;
 }
 
 Result<AccountFilePush> push_account_file(SyncClient& client,
@@ -231,31 +265,35 @@ Result<AccountFilePush> push_account_file(SyncClient& client,
   if (reply.status == 507) {
     const std::string_view text = body_text(reply);
     if (text.find("attachment space full") != std::string_view::npos)
-      return AccountFilePush{true, 0};
+      return AccountFilePush{true, 0, {}};
     if (auto error = error_member(text)) return fail(std::move(*error));
     return fail("Sync server error 507: " + std::string(text));
   }
   if (!is_success(reply)) return fail(sync_http_error(reply));
-  return AccountFilePush{false, BRINDO_TRY(read_push_seq(reply))};
+  return AccountFilePush{false, BRINDO_TRY(read_push_seq(reply)),
+                         reply.header("X-Log-Id").value_or("")};
 }
 
 Result<SpacePushOutcome> push_space(SyncClient& client, std::string_view space,
-                                    std::span<const std::uint8_t> sealed) {
+                                    std::span<const std::uint8_t> sealed, PushReceipt* receipt) {
   const HttpResponse reply = BRINDO_TRY(send_sync_request(
       *client.agent, octet_push(client, "/v1/push?space=" + std::string(space), sealed, false)));
   if (reply.status == 410) return SpacePushOutcome::Stopped;
   if (reply.status == 403) return SpacePushOutcome::Left;
   if (!is_success(reply)) return fail(sync_http_error(reply));
+  if (receipt != nullptr) *receipt = push_receipt(reply);
   return SpacePushOutcome::Stored;
 }
 
 Result<SpaceFilePushOutcome> push_space_file(SyncClient& client, std::string_view space,
-                                             std::span<const std::uint8_t> sealed) {
+                                             std::span<const std::uint8_t> sealed,
+                                             PushReceipt* receipt) {
   const HttpResponse reply = BRINDO_TRY(send_sync_request(
       *client.agent, octet_push(client, "/v1/push?space=" + std::string(space), sealed, true)));
   if (reply.status == 507) return SpaceFilePushOutcome::Full;
   if (reply.status == 403 || reply.status == 410) return SpaceFilePushOutcome::Gone;
   if (!is_success(reply)) return fail(sync_http_error(reply));
+  if (receipt != nullptr) *receipt = push_receipt(reply);
   return SpaceFilePushOutcome::Sent;
 }
 

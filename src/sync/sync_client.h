@@ -44,19 +44,42 @@ struct PullReply {
   bool closed = false;
 };
 
+// What a pull reply says of the log's identity on the server (headers X-Log-Id, X-Log-Since;
+// a server that does not say leaves both empty): the id of the server's current opening of its
+// database, and, for a pull that named only other ids, the position from which the log holds
+// everything the puller may have read or pushed under them.
+struct LogIdentity {
+  std::string id;
+  std::optional<std::int64_t> since;
+};
+
+struct AccountPage {
+  std::vector<PullItem> items;
+  LogIdentity log;
+};
+
 enum class SpacePullOutcome { Pulled, Left };
 struct SpacePull {
   SpacePullOutcome outcome = SpacePullOutcome::Pulled;
   PullReply reply;  // empty unless Pulled
+  LogIdentity log;
 };
 
 // Stored, or the share state the caller ends the share with: "stopped" (410) or "left" (403).
 enum class SpacePushOutcome { Stored, Stopped, Left };
 std::string_view share_state_text(SpacePushOutcome outcome);  // "stopped", "left"; "" for Stored
 
+// What a push's reply says: the seq the server gave the blob (0 when it names none) and the id
+// of the opening of its database that gave it (X-Log-Id; empty when the server does not say).
+struct PushReceipt {
+  std::int64_t seq = 0;
+  std::string log;
+};
+
 struct AccountFilePush {
   bool full = false;     // the account's attachment space on the server is full
   std::int64_t seq = 0;  // the blob's seq when sent
+  std::string log;       // the opening that gave it (see PushReceipt)
 };
 enum class SpaceFilePushOutcome { Sent, Full, Gone };
 
@@ -89,19 +112,26 @@ Error sync_http_error(const HttpResponse& reply);
 // the message refusing it.
 std::optional<Error> insecure_server_error(std::string_view url);
 
+// The pulls. `known` (ids joined by ",", newest first; empty for none) goes out as X-Log-Id.
 [[nodiscard]] Result<std::vector<PullItem>> pull_account(SyncClient& client, std::int64_t after);
+[[nodiscard]] Result<AccountPage> pull_account_page(SyncClient& client, std::int64_t after,
+                                                    std::string_view known);
 [[nodiscard]] Result<SpacePull> pull_space(SyncClient& client, std::string_view space,
-                                           std::int64_t after);
-// The seq the server gave the pushed batch.
+                                           std::int64_t after, std::string_view known = {});
+// The seq the server gave the pushed batch; `receipt`, when given, receives the whole receipt.
 [[nodiscard]] Result<std::int64_t> push_account(SyncClient& client,
-                                                std::span<const std::uint8_t> sealed);
+                                                std::span<const std::uint8_t> sealed,
+                                                PushReceipt* receipt = nullptr);
 [[nodiscard]] Result<AccountFilePush> push_account_file(SyncClient& client,
                                                         std::span<const std::uint8_t> sealed);
+// The space pushes do not need their reply; `receipt`, when given, receives what it says.
 [[nodiscard]] Result<SpacePushOutcome> push_space(SyncClient& client, std::string_view space,
-                                                  std::span<const std::uint8_t> sealed);
+                                                  std::span<const std::uint8_t> sealed,
+                                                  PushReceipt* receipt = nullptr);
 [[nodiscard]] Result<SpaceFilePushOutcome> push_space_file(SyncClient& client,
                                                            std::string_view space,
-                                                           std::span<const std::uint8_t> sealed);
+                                                           std::span<const std::uint8_t> sealed,
+                                                           PushReceipt* receipt = nullptr);
 // The long poll: true when blobs arrived after the given positions.
 [[nodiscard]] Result<bool> wait_for_changes(SyncClient& client, std::int64_t after,
                                             std::span<const SpaceWaitPosition> spaces);

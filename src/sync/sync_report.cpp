@@ -4,9 +4,17 @@
 
 namespace brindo {
 
-void note_skipped(SyncReport& report, std::string line) {
+namespace {
+
+void note(std::vector<std::string>& lines, std::string line) {
   std::fprintf(stderr, "sync: %s\n", line.c_str());
-  report.skipped.push_back(std::move(line));
+  lines.push_back(std::move(line));
 }
+
+}  // namespace
+
+void note_skipped(SyncReport& report, std::string line) { note(report.skipped, std::move(line)); }
+
+void note_lost(SyncReport& report, std::string line) { note(report.lost, std::move(line)); }
 
 }  // namespace brindo

@@ -21,9 +21,13 @@ struct SyncReport {
   // large to send, a blob that does not open or read, a change the store cannot take, a
   // received file with a path outside the attachments folder.
   std::vector<std::string> skipped;
+  // One line for every log the server turned out to have lost part of (see log_memory.h).
+  std::vector<std::string> lost;
 };
 
 // Adds `line` to report.skipped and writes it, after "sync: ", as one line to standard error.
 void note_skipped(SyncReport& report, std::string line);
+// The same for report.lost.
+void note_lost(SyncReport& report, std::string line);
 
 }  // namespace brindo

@@ -12,6 +12,7 @@
 #include "sync/change_batches.h"
 #include "sync/envelope.h"
 #include "sync/file_transfer.h"
+#include "sync/log_memory.h"
 #include "sync/log_position.h"
 #include "sync/sync_client.h"
 #include "sync/sync_switch.h"
@@ -62,15 +63,15 @@ Result<std::vector<SealedBatch>> seal_account_batches(SharedStore& shared, const
   for (std::size_t n = 0; n < batches.texts.size(); ++n)
     sealed.push_back(SealedBatch{BRINDO_TRY(seal_envelope(key, to_bytes(batches.texts[n]))),
                                  &changes[batches.last[n]]});
-  report.sent = changes.size() - batches.too_large.size();
+  report.sent += changes.size() - batches.too_large.size();
   return sealed;
 }
 
-}  // namespace
-
-Result<SyncReport> run_sync(SharedStore& shared, const SyncRunOptions& options) {
-  SyncReport report;
-  const RunStart start = BRINDO_TRY(read_start(shared));
+// One pass of the run. Gives true when a pull found that the server lost part of a log this
+// device had read or pushed to: the pass has then made ready what to send again, and the run
+// makes a second pass at once.
+Result<bool> run_pass(SharedStore& shared, const SyncRunOptions& options, const RunStart& start,
+                      SyncReport& report) {
   const SyncKey& secret = start.settings.secret;
   SyncClient client = sync_client(start.settings.url, secret, start.device_id, options.agent);
   const std::string account = account_id(secret);
@@ -93,9 +94,12 @@ Result<SyncReport> run_sync(SharedStore& shared, const SyncRunOptions& options) 
   const std::vector<SealedBatch> batches =
       BRINDO_TRY(seal_account_batches(shared, secret, outgoing.account, announce, report));
   std::vector<std::pair<std::int64_t, const RemoteChange*>> pushed_batches;
+  std::vector<PushReceipt> receipts;
   for (const SealedBatch& batch : batches) {
+    PushReceipt receipt;
     const std::int64_t seq =
-        BRINDO_TRY(with_context(push_account(client, batch.envelope), "sending changes"));
+        BRINDO_TRY(with_context(push_account(client, batch.envelope, &receipt), "sending changes"));
+    receipts.push_back(std::move(receipt));
     if (batch.last != nullptr) pushed_batches.emplace_back(seq, batch.last);
   }
   const bool pushed = !batches.empty();
@@ -115,6 +119,8 @@ Result<SyncReport> run_sync(SharedStore& shared, const SyncRunOptions& options) 
     if (pushed) {
       BRINDO_TRY(meta_set(*store, meta_key::kSyncSentTo, account));
       BRINDO_TRY(meta_set(*store, meta_key::kSyncNew, std::nullopt));
+      for (const PushReceipt& receipt : receipts)
+        BRINDO_TRY(note_pushed(*store, account_log_keys(), receipt));
     }
     if (options.spaces != nullptr && !ended.empty())
       BRINDO_TRY(options.spaces->end_shares(*store, ended));
@@ -125,19 +131,29 @@ Result<SyncReport> run_sync(SharedStore& shared, const SyncRunOptions& options) 
     auto store = BRINDO_TRY(lock_store(shared));
     paused = uploads_paused(BRINDO_TRY(meta_get(*store, meta_key::kFilesFullAt)), store->now_ms());
   }
-  report.files_full = paused && options.files_folder.has_value();
-  report.files = 0;
+  report.files_full = report.files_full || (paused && options.files_folder.has_value());
   if (options.files_folder) {
     if (!paused)
       BRINDO_TRY(upload_account_files(shared, client, secret, *options.files_folder, report));
     if (options.spaces != nullptr) BRINDO_TRY(options.spaces->upload_files(spaces));
   }
 
-  BRINDO_TRY(pull_account_pages(
+  bool behind = BRINDO_TRY(pull_account_pages(
       AccountPull{shared, client, secret, start.device_id, options.files_folder, held_own},
       report));
-  if (options.spaces != nullptr) BRINDO_TRY(options.spaces->pull_spaces(spaces));
+  if (options.spaces != nullptr) behind = BRINDO_TRY(options.spaces->pull_spaces(spaces)) || behind;
+  return behind;
+}
 
+}  // namespace
+
+Result<SyncReport> run_sync(SharedStore& shared, const SyncRunOptions& options) {
+  SyncReport report;
+  const RunStart start = BRINDO_TRY(read_start(shared));
+  if (BRINDO_TRY(run_pass(shared, options, start, report)))
+    BRINDO_TRY(run_pass(shared, options, start, report));
+
+  const std::string account = account_id(start.settings.secret);
   auto store = BRINDO_TRY(lock_store(shared));
   if (report.sent > 0 || report.received > 0 || report.files > 0)
     BRINDO_TRY(meta_set(*store, meta_key::kSyncLast, store->now_rfc3339()));

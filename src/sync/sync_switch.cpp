@@ -66,6 +66,10 @@ Result<std::string> enable_sync(Store& store, std::string_view url,
   const std::string canonical = format_sync_code(secret);
   BRINDO_TRY(meta_set(store, meta_key::kSyncCode, canonical));
   BRINDO_TRY(meta_set(store, meta_key::kSyncAfter, after));
+  // Reading the log from its start, the device has read and pushed nothing of it yet.
+  if (after == "0")
+    for (std::string_view key : {meta_key::kSyncLogIds, meta_key::kSyncPushed})
+      BRINDO_TRY(meta_set(store, key, std::nullopt));
   for (std::string_view key :
        {meta_key::kSyncPrevCode, meta_key::kSyncPrevUrl, meta_key::kSyncPrevAfter})
     BRINDO_TRY(meta_set(store, key, std::nullopt));

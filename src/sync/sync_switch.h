@@ -12,6 +12,9 @@
 //                         what was in use when sync was last turned off
 //   sync_sent_to          the account that holds this device's whole change log (the run)
 //   file_up:...           upload marks of attachment files (the run)
+//   sync_log_ids, sync_pushed
+//                         what the run remembers of the server's log (log_memory.h); gone when
+//                         pulling starts again from 0
 //
 // Every function runs on a store the caller holds. Each read and write is a statement of its
 // own, committed as it runs: a store error stops the operation at that step, what was written

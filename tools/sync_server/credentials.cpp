@@ -52,6 +52,15 @@ std::string new_invite_token() {
   return out;
 }
 
+std::string new_epoch_id() {
+  unsigned char raw[16];
+  randombytes_buf(raw, sizeof raw);
+  std::string out(2 * sizeof raw + 1, '\0');
+  sodium_bin2hex(out.data(), out.size(), raw, sizeof raw);
+  out.pop_back();
+  return out;
+}
+
 std::string base64_encode(std::string_view bytes) {
   const int variant = sodium_base64_VARIANT_ORIGINAL;
   std::string out(sodium_base64_ENCODED_LEN(bytes.size(), variant), '\0');

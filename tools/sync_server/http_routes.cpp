@@ -18,9 +18,30 @@ constexpr std::size_t kMaxWaitSpaces = 1000;
 // Share bodies are small: the largest is an invite, whose sealed part is at most 64 KiB.
 constexpr std::size_t kMaxJsonBody = 256 * 1024;
 
-// One endpoint: the request, the faults it plays and its body (empty for a GET).
-using Call =
-    std::function<Checked<Json>(const httplib::Request&, PageFaults, const std::string& body)>;
+// Headers an endpoint adds to its answer.
+using ReplyHeaders = std::vector<std::pair<std::string, std::string>>;
+
+// One endpoint: the request, the faults it plays and its body (empty for a GET); it may add
+// headers to its answer.
+using Call = std::function<Checked<Json>(const httplib::Request&, PageFaults,
+                                         const std::string& body, ReplyHeaders& headers)>;
+
+// The openings of the database a reader names in X-Log-Id, newest first: ids joined by ",".
+// At most 16 are read; an empty or overlong one is passed over.
+std::vector<std::string> known_epochs(const httplib::Request& req) {
+  std::vector<std::string> out;
+  const std::string text = req.get_header_value("X-Log-Id");
+  std::size_t start = 0;
+  while (start <= text.size() && out.size() < 16) {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    std::string id = text.substr(start, comma - start);
+    id.erase(0, id.find_first_not_of(" \t"));
+    id.erase(id.find_last_not_of(" \t") + 1);
+    if (!id.empty() && id.size() <= 64) out.push_back(std::move(id));
+    start = comma + 1;
+  }
+  return out;
+}
 
 void answer(httplib::Response& res, int status, const Json& body) {
   res.status = status;
@@ -138,7 +159,9 @@ void serve(FaultPlan& faults, const std::string& path, const Call& call,
     }
   }
   if (status && !status->after_handler) return answer_fault(res, *status);
-  answer(res, call(req, page, body));
+  ReplyHeaders headers;
+  answer(res, call(req, page, body, headers));
+  for (const auto& [name, value] : headers) res.set_header(name, value);
   if (status) answer_fault(res, *status);
 }
 
@@ -181,7 +204,7 @@ void install_share_route(httplib::Server& http, SyncService& service, FaultPlan&
                          const std::string& path, ShareCall share, std::size_t limit) {
   http.Post(path, post_route(faults, path, limit,
                              [&service, share](const httplib::Request& req, PageFaults,
-                                               const std::string& text) {
+                                               const std::string& text, ReplyHeaders&) {
                                const auto body = json_body(text);
                                if (!body) return Checked<Json>(std::unexpected(body.error()));
                                return (service.*share)(credentials_of(req), *body);
@@ -250,36 +273,52 @@ std::string_view status_text(int status) {
 void install_routes(httplib::Server& http, SyncService& service, FaultPlan& faults,
                     const ServerOptions& options) {
   const std::size_t json_limit = std::min(kMaxJsonBody, options.max_body_bytes);
+  // A pull names the database's current opening in X-Log-Id, and in X-Log-Since, for a reader
+  // that named only others, where that reader must read again from.
   http.Get("/v1/pull",
            get_route(faults, "/v1/pull",
-                     [&service](const httplib::Request& req, PageFaults page, const std::string&) {
+                     [&service](const httplib::Request& req, PageFaults page, const std::string&,
+                                ReplyHeaders& headers) {
                        const auto after = after_param(req);
                        if (!after) return Checked<Json>(std::unexpected(after.error()));
-                       return service.pull(credentials_of(req), space_param(req), *after, page);
+                       LogMark mark;
+                       auto reply = service.pull(credentials_of(req), space_param(req), *after,
+                                                 page, known_epochs(req), &mark);
+                       if (reply && !mark.id.empty()) {
+                         headers.emplace_back("X-Log-Id", mark.id);
+                         if (mark.since)
+                           headers.emplace_back("X-Log-Since", std::to_string(*mark.since));
+                       }
+                       return reply;
                      }));
-  http.Post(
-      "/v1/push",
-      post_route(faults, "/v1/push", options.max_body_bytes,
-                 [&service](const httplib::Request& req, PageFaults, const std::string& body) {
-                   const bool is_file = req.get_header_value("X-Kind") == "file";
-                   return service.push(credentials_of(req), space_param(req), is_file, body);
-                 }));
-  http.Get("/v1/wait",
-           get_route(faults, "/v1/wait",
-                     [&service](const httplib::Request& req, PageFaults, const std::string&) {
-                       const auto after = after_param(req);
-                       if (!after) return Checked<Json>(std::unexpected(after.error()));
-                       const auto spaces = wait_spaces(req);
-                       if (!spaces) return Checked<Json>(std::unexpected(spaces.error()));
-                       return service.wait(credentials_of(req), *after, *spaces);
-                     }));
-  http.Post("/v1/share/peek",
-            post_route(faults, "/v1/share/peek", json_limit,
-                       [&service](const httplib::Request&, PageFaults, const std::string& text) {
-                         const auto body = json_body(text);
-                         if (!body) return Checked<Json>(std::unexpected(body.error()));
-                         return service.share_peek(*body);
-                       }));
+  http.Post("/v1/push", post_route(faults, "/v1/push", options.max_body_bytes,
+                                   [&service](const httplib::Request& req, PageFaults,
+                                              const std::string& body, ReplyHeaders& headers) {
+                                     const bool is_file = req.get_header_value("X-Kind") == "file";
+                                     auto reply = service.push(credentials_of(req),
+                                                               space_param(req), is_file, body);
+                                     // The opening whose seq the reply gives.
+                                     if (reply) headers.emplace_back("X-Log-Id", service.log_id());
+                                     return reply;
+                                   }));
+  http.Get("/v1/wait", get_route(faults, "/v1/wait",
+                                 [&service](const httplib::Request& req, PageFaults,
+                                            const std::string&, ReplyHeaders&) {
+                                   const auto after = after_param(req);
+                                   if (!after) return Checked<Json>(std::unexpected(after.error()));
+                                   const auto spaces = wait_spaces(req);
+                                   if (!spaces)
+                                     return Checked<Json>(std::unexpected(spaces.error()));
+                                   return service.wait(credentials_of(req), *after, *spaces);
+                                 }));
+  http.Post("/v1/share/peek", post_route(faults, "/v1/share/peek", json_limit,
+                                         [&service](const httplib::Request&, PageFaults,
+                                                    const std::string& text, ReplyHeaders&) {
+                                           const auto body = json_body(text);
+                                           if (!body)
+                                             return Checked<Json>(std::unexpected(body.error()));
+                                           return service.share_peek(*body);
+                                         }));
   const std::pair<const char*, ShareCall> shares[] = {
       {"/v1/share/create", &SyncService::share_create},
       {"/v1/share/invite", &SyncService::share_invite},

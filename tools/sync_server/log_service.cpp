@@ -28,14 +28,18 @@ Result<Json> SyncService::page_items(const std::string& log, std::int64_t after,
 }
 
 Checked<Json> SyncService::pull(const Credentials& who, const std::optional<std::string>& space,
-                                std::int64_t after, PageFaults faults) {
+                                std::int64_t after, PageFaults faults,
+                                std::span<const std::string> known, LogMark* mark) {
   if (space && !is_space_id(*space)) return std::unexpected(error_reply(400, "bad space id"));
   Lock lock(mutex_);
   CHECK_TRY(authenticate(who, false));
-  if (!space) return STORE_TRY(page_items(account_log(who.account), after, faults));
-  const SpaceRecord record = CHECK_TRY(member_space(who, *space));
-  Json blobs = STORE_TRY(page_items(space_log(*space), after, faults));
-  return Json{{"blobs", std::move(blobs)}, {"closed", record.closed}};
+  std::optional<SpaceRecord> record;
+  if (space) record = CHECK_TRY(member_space(who, *space));
+  const std::string log = space ? space_log(*space) : account_log(who.account);
+  if (mark != nullptr) *mark = LogMark{db_->epoch().id, STORE_TRY(db_->since_for(log, known))};
+  Json blobs = STORE_TRY(page_items(log, after, faults));
+  if (!space) return blobs;
+  return Json{{"blobs", std::move(blobs)}, {"closed", record->closed}};
 }
 
 Checked<Json> SyncService::push(const Credentials& who, const std::optional<std::string>& space,

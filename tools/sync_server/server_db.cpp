@@ -38,6 +38,17 @@ CREATE TABLE IF NOT EXISTS members (
   joined_ms INTEGER NOT NULL,
   PRIMARY KEY (space, account)
 );
+CREATE TABLE IF NOT EXISTS epochs (
+  n INTEGER PRIMARY KEY AUTOINCREMENT,
+  id TEXT NOT NULL UNIQUE,
+  started_ms INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS log_bases (
+  log TEXT NOT NULL,
+  epoch INTEGER NOT NULL,
+  base INTEGER NOT NULL,
+  PRIMARY KEY (log, epoch)
+);
 CREATE TABLE IF NOT EXISTS invites (
   token_hash BLOB PRIMARY KEY,
   space TEXT NOT NULL,
@@ -189,9 +200,45 @@ Result<std::int64_t> ServerDb::stored_bytes(std::string_view log, bool files) {
   return BRINDO_TRY(s.step()) ? s.int64(0) : 0;
 }
 
+Status ServerDb::start_epoch(std::string_view id, std::int64_t now_ms) {
+  Stmt s(db_, "INSERT INTO epochs (id, started_ms) VALUES (?1, ?2) RETURNING n");
+  s.text(1, id).integer(2, now_ms);
+  if (!BRINDO_TRY(s.step())) return fail("sync server database: no epoch number");
+  epoch_ = LogEpoch{s.int64(0), std::string(id)};
+  BRINDO_TRY(s.step());
+  return {};
+}
+
+Result<std::optional<std::int64_t>> ServerDb::since_for(std::string_view log,
+                                                        std::span<const std::string> known) {
+  if (known.empty() || known.front() == epoch_.id) return std::optional<std::int64_t>();
+  std::optional<std::int64_t> seen;
+  for (const std::string& id : known) {
+    Stmt find(db_, "SELECT n FROM epochs WHERE id = ?1");
+    find.text(1, id);
+    if (BRINDO_TRY(find.step())) {
+      seen = find.int64(0);
+      break;
+    }
+  }
+  // None of them is in this file: the reader may have read anything, from the start.
+  if (!seen) return std::optional<std::int64_t>(0);
+  if (*seen >= epoch_.n) return std::optional<std::int64_t>();
+  // The log's end when the identity after the newest one the reader knows began: what that
+  // identity found is all that is left of what the reader may have read.
+  Stmt base(db_, "SELECT base FROM log_bases WHERE log = ?1 AND epoch > ?2 ORDER BY epoch LIMIT 1");
+  base.text(1, log).integer(2, *seen);
+  if (BRINDO_TRY(base.step())) return std::optional<std::int64_t>(base.int64(0));
+  return std::optional<std::int64_t>(BRINDO_TRY(last_seq(log)));
+}
+
 Result<std::int64_t> ServerDb::append_blob(std::string_view log, std::string_view device,
                                            bool is_file, std::string_view data) {
   const auto size = static_cast<std::int64_t>(data.size());
+  Stmt base(db_,
+            "INSERT OR IGNORE INTO log_bases (log, epoch, base) "
+            "VALUES (?1, ?2, COALESCE((SELECT last_seq FROM logs WHERE log = ?1), 0))");
+  BRINDO_TRY(base.text(1, log).integer(2, epoch_.n).run());
   Stmt head(db_,
             "INSERT INTO logs (log, last_seq, file_bytes, batch_bytes) VALUES (?1, 1, ?2, ?3) "
             "ON CONFLICT (log) DO UPDATE SET last_seq = last_seq + 1, "

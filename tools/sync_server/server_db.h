@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,15 @@ struct StoredBlob {
   std::int64_t seq = 0;
   std::string device;
   std::string data;  // the sealed bytes, raw
+};
+
+// One opening of the database: a random id, and its number in this file's order of openings.
+// A file restored from an older copy forgets the openings after the copy was made and gives
+// their seqs again, but under the id of a new opening, so that (id, seq) never names two
+// different blobs.
+struct LogEpoch {
+  std::int64_t n = 0;
+  std::string id;
 };
 
 struct SpaceRecord {
@@ -64,7 +74,18 @@ class ServerDb {
   Result<std::optional<std::string>> account_token_hash(std::string_view account);
   Status insert_account(std::string_view account, std::string_view token_hash, std::int64_t now_ms);
 
-  // Logs. Sequence numbers start at 1 and grow by one per blob in each log.
+  // The opening that serves from now on (see LogEpoch); called once, right after open.
+  Status start_epoch(std::string_view id, std::int64_t now_ms);
+  const LogEpoch& epoch() const { return epoch_; }
+  // For a reader of `log` that knows the openings `known` (ids, newest first) and not the
+  // current one: the position from which the log holds everything that reader may have read or
+  // pushed; seqs above it may have been given again since. Nothing when the reader knows the
+  // current opening (or names none), 0 when it knows none of this file's.
+  Result<std::optional<std::int64_t>> since_for(std::string_view log,
+                                                std::span<const std::string> known);
+
+  // Logs. Sequence numbers start at 1 and grow by one per blob in each log. The first append
+  // to a log under an opening records the log's end at that moment (its base).
   Result<std::int64_t> last_seq(std::string_view log);
   // The bytes stored in the log as attachment files (`files`) or as change batches.
   Result<std::int64_t> stored_bytes(std::string_view log, bool files);
@@ -97,6 +118,7 @@ class ServerDb {
  private:
   explicit ServerDb(sqlite3* db) : db_(db) {}
   sqlite3* db_;
+  LogEpoch epoch_;
 };
 
 // An IMMEDIATE transaction that rolls back unless committed.

@@ -13,6 +13,7 @@ Result<std::unique_ptr<SyncServer>> SyncServer::start(const ServerOptions& optio
   BRINDO_TRY(validate_options(options));
   BRINDO_TRY(init_crypto());
   auto db = BRINDO_TRY(ServerDb::open(options.db_path));
+  BRINDO_TRY(db->start_epoch(new_epoch_id(), options.clock->now_ms()));
 
   std::unique_ptr<SyncServer> server(new SyncServer());
   server->options_ = options;

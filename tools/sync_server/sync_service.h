@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,14 @@ struct PageFaults {
   bool stuck = false;
 };
 
+// What a pull says about the log's identity besides the page (see LogEpoch): the current
+// opening's id, and for a caller that named only other openings the position from which it
+// must read again (ServerDb::since_for).
+struct LogMark {
+  std::string id;
+  std::optional<std::int64_t> since;
+};
+
 // One "s" part of a long poll: a space id and the caller's position in it.
 struct SpacePosition {
   std::string space;
@@ -58,8 +67,10 @@ class SyncService {
   SyncService(std::unique_ptr<ServerDb> db, const ServerOptions& options);
 
   // The logs. `space` absent means the account's own log.
+  // `known` are the openings the caller names (newest first); `mark` receives what it is told.
   Checked<Json> pull(const Credentials& who, const std::optional<std::string>& space,
-                     std::int64_t after, PageFaults faults = {});
+                     std::int64_t after, PageFaults faults = {},
+                     std::span<const std::string> known = {}, LogMark* mark = nullptr);
   Checked<Json> push(const Credentials& who, const std::optional<std::string>& space, bool is_file,
                      std::string_view body);
   Checked<Json> wait(const Credentials& who, std::int64_t after,
@@ -77,6 +88,9 @@ class SyncService {
 
   // Ends every long poll at once (answering "not changed") and makes new ones return at once.
   void shut_down();
+
+  // The id of the database's current opening (LogEpoch), fixed while the server runs.
+  const std::string& log_id() const { return db_->epoch().id; }
 
  private:
   using Lock = std::unique_lock<std::mutex>;

@@ -33,12 +33,18 @@ inline constexpr std::string_view kSyncPrevCode = "sync_prev_code";  // kept whi
 inline constexpr std::string_view kSyncPrevUrl = "sync_prev_url";
 inline constexpr std::string_view kSyncPrevAfter = "sync_prev_after";
 inline constexpr std::string_view kFilesFullAt = "files_full_at";  // account storage found full
+// The server's openings of its database this device read the account's log under, newest first
+// (ids joined by ","), and the highest seq it gave one of this device's pushes there.
+inline constexpr std::string_view kSyncLogIds = "sync_log_ids";
+inline constexpr std::string_view kSyncPushed = "sync_pushed";
 
 // Keys made of a prefix and an id.
 inline constexpr std::string_view kFileUpPrefix = "file_up:";
 inline constexpr std::string_view kSpaceAfterPrefix = "space_after:";
 inline constexpr std::string_view kFilesFullAtPrefix = "files_full_at:";
 inline constexpr std::string_view kSpaceHeldPrefix = "space_held:";
+inline constexpr std::string_view kSpaceLogIdsPrefix = "space_log_ids:";
+inline constexpr std::string_view kSpacePushedPrefix = "space_pushed:";
 
 // An attachment uploaded to the account (or known to be there).
 inline std::string file_up(std::string_view attachment_id) {
@@ -62,6 +68,13 @@ inline std::string space_held(std::string_view space, std::string_view entity,
       .append(entity)
       .append(":")
       .append(entity_id);
+}
+// The same as kSyncLogIds and kSyncPushed for a shared space's log.
+inline std::string space_log_ids(std::string_view space) {
+  return std::string(kSpaceLogIdsPrefix).append(space);
+}
+inline std::string space_pushed(std::string_view space) {
+  return std::string(kSpacePushedPrefix).append(space);
 }
 // When a shared space's storage was found full.
 inline std::string files_full_at_in_space(std::string_view space) {

@@ -72,14 +72,16 @@ TEST(SendAttachmentFile, OnlyARegularFileReachedWithoutALinkIsSent) {
   ASSERT_EQ(::mkfifo((folder / "f1" / "fifo.txt").c_str(), 0600), 0);
 
   int pushes = 0;
-  const FilePush push = [&](std::span<const std::uint8_t>) -> Result<FileSendOutcome> {
+  const FilePush push = [&](std::span<const std::uint8_t>) -> Result<FileSent> {
     ++pushes;
-    return FileSendOutcome::Sent;
+    return FileSent{FileSendOutcome::Sent, PushReceipt{7, "log"}};
   };
   const SyncKey key{};
   auto send = [&](const std::string& path) {
     return send_attachment_file(
-        UploadCandidate{"id", path, folder / "f1" / fs::path(path).filename()}, key, push);
+               UploadCandidate{"id", path, folder / "f1" / fs::path(path).filename()}, key, push)
+        .value()
+        .outcome;
   };
   EXPECT_EQ(send("f1/a.txt"), FileSendOutcome::Sent);
   EXPECT_EQ(send("f1/link.txt"), FileSendOutcome::Missing);

@@ -40,12 +40,14 @@ TEST_F(FilesTest, FilesTravelBothWaysOnceEach) {
   const std::string from_a = attach(a, "a.txt", "written on A");
   const SyncReport sent = a.synced();
   EXPECT_EQ(sent.files, 1u);
-  EXPECT_EQ(a.meta("file_up:" + from_a), "1");
+  // The marks hold the seq of the file's blob: after the account's announcement (1) and the
+  // attachment's row (2).
+  EXPECT_EQ(a.meta("file_up:" + from_a), "3");
 
   const SyncReport got = b.synced();
   EXPECT_EQ(got.files, 1u);
   EXPECT_EQ(read_file(file_of(b, from_a)), "written on A");
-  EXPECT_EQ(b.meta("file_up:" + from_a), "1");
+  EXPECT_EQ(b.meta("file_up:" + from_a), "3");
   EXPECT_FALSE(std::filesystem::exists(file_of(b, from_a).replace_extension("partial")));
 
   const std::string from_b = attach(b, "b.bin", std::string("\0\1\2 from B", 11));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -127,17 +128,26 @@ class Device {
 class SyncRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    sync_server::ServerOptions options;
-    options.port = 0;
-    options.hold = std::chrono::milliseconds(300);
-    options.db_path = server_dir_ / "sync.db";
-    options.test_faults = true;
-    configure(options);
-    auto started = sync_server::SyncServer::start(options);
+    options_.port = 0;
+    options_.hold = std::chrono::milliseconds(300);
+    options_.db_path = server_dir_ / "sync.db";
+    options_.test_faults = true;
+    configure(options_);
+    auto started = sync_server::SyncServer::start(options_);
     ASSERT_TRUE(started) << started.error().full();
     server_ = std::move(*started);
   }
   virtual void configure(sync_server::ServerOptions&) {}
+
+  // Stops the server, runs `while_stopped` on its files, and starts it again on the same port.
+  void restart_server(const std::function<void(const std::filesystem::path& db)>& while_stopped) {
+    options_.port = server_->port();
+    server_.reset();
+    while_stopped(options_.db_path);
+    auto started = sync_server::SyncServer::start(options_);
+    ASSERT_TRUE(started) << started.error().full();
+    server_ = std::move(*started);
+  }
 
   std::string url() const { return server_->base_url(); }
   sync_server::SyncServer& server() { return *server_; }
@@ -158,6 +168,7 @@ class SyncRunTest : public ::testing::Test {
   }
 
   TempDir server_dir_;
+  sync_server::ServerOptions options_;
   std::unique_ptr<sync_server::SyncServer> server_;
 };
 

@@ -212,7 +212,7 @@ TEST_F(SpaceGateTest, AFileIsWrittenOnlyWhereItsRowSaysAndAStrayPathIsNeverSent)
   const FileBlob wrong{attachment, folder + "/other.txt", "aGVsbG8="};
   push(seal_envelope(key, serialize_file_blob(wrong)).value(), true);
   const FileBlob right{attachment, folder + "/real.txt", "aGVsbG8="};
-  push(seal_envelope(key, serialize_file_blob(right)).value(), true);
+  const std::int64_t right_seq = push(seal_envelope(key, serialize_file_blob(right)).value(), true);
   // A row and blob that agree on a path with a drive-like folder: the write refuses it, the run
   // goes on and nothing is marked.
   const std::string drive = "dddddddd-0000-4000-8000-0000000000cc";
@@ -224,7 +224,7 @@ TEST_F(SpaceGateTest, AFileIsWrittenOnlyWhereItsRowSaysAndAStrayPathIsNeverSent)
   EXPECT_FALSE(a1.meta("file_up:" + space + ":" + drive));
   EXPECT_FALSE(std::filesystem::exists(a1.files() / folder / "other.txt"));
   EXPECT_TRUE(std::filesystem::exists(a1.files() / folder / "real.txt"));
-  EXPECT_EQ(a1.meta("file_up:" + space + ":" + attachment), "1");
+  EXPECT_EQ(a1.meta("file_up:" + space + ":" + attachment), std::to_string(right_seq));
 
   // A member's row pointing outside the attachments folder is never read or uploaded.
   const std::string stray = "dddddddd-0000-4000-8000-0000000000bb";

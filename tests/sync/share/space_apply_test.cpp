@@ -186,6 +186,14 @@ TEST_F(SpaceApplyTest, ADepartureDeletesTheRowUnlessALaterLocalChangeWins) {
 
   EXPECT_EQ(in_space("task", "t4"), 0);  // taken out of space_rows all the same
 
+  // A row that arrives and leaves in one page (a member who joins late reads both) stays out.
+  apply({{soon_, "0000000b", "task", "brief", "title", "Came and went"},
+         {soon_, "0000000b", "task", "brief", "project_id", "p1"},
+         {soon_, "0000000b", "task", "brief", "deleted", 0},
+         {at(kDefaultNowMs + 2000), "0000000b", "task", "brief", "_out", "0000000b"}});
+  EXPECT_EQ(field(EntityKind::Task, "brief", "deleted"), 1);
+  EXPECT_EQ(in_space("task", "brief"), 0);
+
   // An ordinary deletion keeps the row in space_rows.
   apply({{at(kDefaultNowMs + 5000), "0000000b", "task", "t1", "deleted", 1}});
   EXPECT_EQ(field(EntityKind::Task, "t1", "deleted"), 1);

@@ -34,6 +34,76 @@ TEST_F(LogTest, FirstPushMakesTheAccountKnownAndEachLogCountsFromOne) {
   EXPECT_EQ(items(body(pull(b, 0))), (Items{{1, "other account"}}));
 }
 
+// A database put back from an older copy gives the seqs it lost again, to new blobs. Every
+// opening has an id of its own, so a reader that names the ones it knows learns where it must
+// read again from.
+class RestoredLogTest : public LogTest {
+ protected:
+  // The log's identity as a pull answers it to a reader that knows `known`.
+  std::pair<std::string, std::optional<std::int64_t>> mark(const Account& a,
+                                                           const std::string& known,
+                                                           const std::string& space = "") {
+    auto h = headers(a);
+    if (!known.empty()) h.emplace("X-Log-Id", known);
+    const std::string path =
+        space.empty() ? "/v1/pull?after=0" : "/v1/pull?space=" + space + "&after=0";
+    const auto r = client().Get(path, h);
+    EXPECT_EQ(status(r), 200);
+    if (!r) return {};
+    std::optional<std::int64_t> since;
+    if (r->has_header("X-Log-Since")) since = std::stoll(r->get_header_value("X-Log-Since"));
+    return {r->get_header_value("X-Log-Id"), since};
+  }
+  void copy_database(const std::filesystem::path& to) {
+    server_.reset();
+    std::filesystem::copy_file(dir_ / "sync.db", to);
+    start();
+  }
+  void put_back(const std::filesystem::path& from) {
+    server_.reset();
+    for (const char* suffix : {"", "-wal", "-shm"})
+      std::filesystem::remove(dir_ / ("sync.db" + std::string(suffix)));
+    std::filesystem::copy_file(from, dir_ / "sync.db");
+    start();
+  }
+};
+
+TEST_F(RestoredLogTest, EveryOpeningHasAnIdAndAReaderLearnsWhereTheLogWasCut) {
+  const Account a = account(1);
+  const Account quiet = account(2);
+  for (const char* blob : {"one", "two", "three"}) push(a, blob);
+  push(quiet, "only");
+  const auto [first, none] = mark(a, "");
+  EXPECT_EQ(first.size(), 32u);
+  EXPECT_FALSE(none);
+  EXPECT_FALSE(mark(a, first).second);  // the current opening: nothing to read again
+
+  copy_database(dir_ / "copy.db");  // seq 3 under the first opening
+  const std::string second = mark(a, "").first;
+  EXPECT_NE(second, first);
+  EXPECT_EQ(mark(a, first).second, 3);  // a restart loses nothing: read on from where it was
+  push(a, "four");
+  push(a, "five");
+
+  put_back(dir_ / "copy.db");
+  const std::string third = mark(a, "").first;
+  EXPECT_NE(third, second);
+  EXPECT_EQ(body(push(a, "four again")), (Json{{"seq", 4}}));  // seq 4 again, other content
+  EXPECT_EQ(items(body(pull(a, 3))), (Items{{4, "four again"}}));
+  struct Case {
+    std::string known;
+    std::optional<std::int64_t> since;
+  } cases[] = {
+      {second + "," + first, 3},  // the copy knew the first opening: the cut lies after it
+      {second, 0},                // an opening this file never saw: read everything again
+      {third + "," + second, std::nullopt},
+      {" " + second + " , ,bogus," + first, 3},
+  };
+  for (const Case& c : cases) EXPECT_EQ(mark(a, c.known).second, c.since) << c.known;
+  // A log nobody pushed to since: its whole length still stands.
+  EXPECT_EQ(mark(quiet, second + "," + first).second, 1);
+}
+
 TEST_F(LogTest, ConcurrentPushesGetDistinctGaplessSeqs) {
   const Account a = account(1);
   register_account(a);

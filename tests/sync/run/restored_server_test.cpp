@@ -1,0 +1,192 @@
+// A sync server whose database is put back from an older copy: the devices whose place in a
+// log lies past what the copy holds say so, read the log again from there and send what they
+// hold again, so that every device, and one that comes later, ends with everything.
+
+#include <fstream>
+#include <map>
+
+#include "core/attach/attachments.h"
+#include "share_fixture.h"
+#include "support/file_text.h"
+
+namespace brindo::testing {
+namespace {
+
+const std::string kOne = "11111111-0000-4000-8000-000000000001";
+const std::string kTwo = "11111111-0000-4000-8000-000000000002";
+const std::string kThree = "11111111-0000-4000-8000-000000000003";
+const std::string kFour = "11111111-0000-4000-8000-000000000004";
+
+// The server's database copied aside, and put back in its place later.
+template <class Base>
+class Restoring : public Base {
+ protected:
+  void copy_server() {
+    this->restart_server([&](const std::filesystem::path& db) {
+      std::filesystem::copy_file(db, this->server_dir_ / "copy.db");
+    });
+  }
+  void put_back_server() {
+    this->restart_server([&](const std::filesystem::path& db) {
+      for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(db.string() + suffix);
+      std::filesystem::copy_file(this->server_dir_ / "copy.db", db);
+    });
+  }
+  // The titles of the live tasks of `project` ("" for every task), by id.
+  static std::map<std::string, std::string> titles(Device& d, const std::string& project = "") {
+    return d.with([&](Store& s) {
+      std::map<std::string, std::string> out;
+      const auto rows =
+          s.conn
+              .query_rows(
+                  "SELECT id, title FROM tasks WHERE deleted = 0 AND (?1 = '' OR project_id = ?1)",
+                  {project},
+                  [](const Statement& r) -> Result<std::pair<std::string, std::string>> {
+                    return std::pair(r.get<std::string>(0).value(), r.get<std::string>(1).value());
+                  })
+              .value();
+      for (const auto& [id, title] : rows) out[id] = title;
+      return out;
+    });
+  }
+};
+
+class RestoredServerTest : public Restoring<SyncRunTest> {
+ protected:
+  void SetUp() override {
+    SyncRunTest::SetUp();
+    code = pair(a, b);
+    c.enable(url(), code);
+    c.synced();
+  }
+  std::string attach(Device& d, const std::string& task, const std::string& content) {
+    const std::filesystem::path source = scratch_ / "plan.txt";
+    write_file(source, content);
+    return d.with([&](Store& s) {
+      const std::filesystem::path sources[] = {source};
+      return attach_files(s, d.files(), task, sources).value().front();
+    });
+  }
+
+  Device a, b, c;
+  std::string code;
+  TempDir scratch_;
+};
+
+TEST_F(RestoredServerTest, EveryDeviceEndsWithEverythingAnyDeviceHeld) {
+  a.write(EntityKind::Task, kOne, {{"title", "one"}});
+  a.synced();
+  b.synced();
+  c.synced();
+  copy_server();
+
+  // After the copy: A edits, adds a task and a file; B takes them and adds a task of its own.
+  a.write(EntityKind::Task, kOne, {{"title", "one, edited"}});
+  a.write(EntityKind::Task, kTwo, {{"title", "two"}});
+  const std::string file = attach(a, kTwo, "the plan");
+  a.synced();
+  b.synced();
+  b.write(EntityKind::Task, kThree, {{"title", "three"}});
+  b.synced();
+
+  put_back_server();
+  // C read nothing the copy lacks: it goes on as before, and its push takes a seq the server
+  // had given another blob before.
+  c.write(EntityKind::Task, kFour, {{"title", "four"}});
+  const SyncReport at_c = c.synced();
+  EXPECT_TRUE(at_c.lost.empty());
+
+  const SyncReport at_a = a.synced();
+  ASSERT_EQ(at_a.lost.size(), 1u);
+  EXPECT_TRUE(
+      at_a.lost[0].starts_with("The sync server has lost part of the account's log: it "
+                               "holds it up to "))
+      << at_a.lost[0];
+  EXPECT_EQ(b.synced().lost.size(), 1u);
+  for (Device* d : {&c, &a, &b, &c}) EXPECT_TRUE(d->synced().lost.empty());
+
+  const std::map<std::string, std::string> all = {
+      {kOne, "one, edited"}, {kTwo, "two"}, {kThree, "three"}, {kFour, "four"}};
+  Device later;
+  later.enable(url(), code);
+  later.synced();
+  for (Device* d : {&a, &b, &c, &later}) {
+    EXPECT_EQ(titles(*d), all);
+    EXPECT_EQ(
+        read_file(d->with([&](Store& s) { return attachment_path(s, d->files(), file).value(); })),
+        "the plan");
+  }
+}
+
+TEST_F(RestoredServerTest, ARestartThatLostNothingSendsNothingAgain) {
+  a.write(EntityKind::Task, kOne, {{"title", "one"}});
+  a.synced();
+  b.synced();
+  restart_server([](const std::filesystem::path&) {});
+  // A pushes before it pulls: into the new opening, past where the old one ended.
+  a.write(EntityKind::Task, kTwo, {{"title", "two"}});
+  const SyncReport at_a = a.synced();
+  EXPECT_TRUE(at_a.lost.empty());
+  EXPECT_EQ(at_a.sent, 3u);  // kTwo's created_at, title and deleted, and nothing more
+  const SyncReport at_b = b.synced();
+  EXPECT_TRUE(at_b.lost.empty());
+  EXPECT_EQ(at_b.received, 3u);
+  EXPECT_EQ(a.synced().sent, 0u);
+}
+
+TEST_F(RestoredServerTest, AnAccountTheServerLostWholeIsAnnouncedAgain) {
+  a.write(EntityKind::Task, kOne, {{"title", "one"}});
+  a.synced();
+  b.synced();
+  restart_server([&](const std::filesystem::path& db) {
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(db.string() + suffix);
+  });
+
+  // A fresh database: the account is unknown there. A device that read it before says so,
+  // announces the account again and sends its log again.
+  const SyncReport at_b = b.synced();
+  EXPECT_EQ(at_b.lost.size(), 1u);
+  Device later;
+  later.enable(url(), code);
+  later.synced();
+  EXPECT_EQ(titles(later), (std::map<std::string, std::string>{{kOne, "one"}}));
+}
+
+class RestoredSpaceTest : public Restoring<ShareTest> {};
+
+TEST_F(RestoredSpaceTest, EveryMemberAndANewOneEndWithTheWholeProject) {
+  const std::string weed = "bbbbbbbb-0000-4000-8000-0000000000a1";
+  const std::string water = "bbbbbbbb-0000-4000-8000-0000000000a2";
+  const std::string mulch = "bbbbbbbb-0000-4000-8000-0000000000a3";
+  a1.write(EntityKind::Task, weed, {{"title", "Weed"}, {"project_id", kProject}});
+  join(b1, share());
+  spaced(a1);
+  ASSERT_EQ(b1.field(EntityKind::Task, weed, "title"), "Weed");
+  copy_server();
+
+  // After the copy: Alice renames a task and deletes another, Bob adds one.
+  a1.write(EntityKind::Task, kInTask, {{"title", "Dig deep beds"}});
+  a1.write(EntityKind::Task, weed, {{"deleted", 1}});
+  spaced(a1);
+  b1.write(EntityKind::Task, water, {{"title", "Water"}, {"project_id", kProject}});
+  spaced(b1);
+  spaced(a1);
+
+  put_back_server();
+  b1.write(EntityKind::Task, mulch, {{"title", "Mulch"}, {"project_id", kProject}});
+  const SyncReport at_b = spaced(b1);
+  EXPECT_EQ(at_b.lost.size(), 2u);  // the account's log and the project's
+  EXPECT_EQ(spaced(a1).lost.size(), 2u);
+  for (Device* d : {&b1, &a1, &b1}) EXPECT_TRUE(spaced(*d).lost.empty());
+
+  const std::map<std::string, std::string> project = {
+      {kInTask, "Dig deep beds"}, {water, "Water"}, {mulch, "Mulch"}};
+  Device carol;
+  carol.enable(url());
+  carol.synced();
+  join(carol, share(), "Carol");
+  for (Device* d : {&a1, &b1, &carol}) EXPECT_EQ(titles(*d, kProject), project);
+}
+
+}  // namespace
+}  // namespace brindo::testing
