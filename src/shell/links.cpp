@@ -96,7 +96,7 @@ bool handle_link(Shell& shell, std::string_view text, bool at_start) {
   if (link->action == "snooze") {
     std::string title = link_task_title(shell, link->id);
     reminder_seen(shell, link->id);
-    spawn_snooze_thread(shell, link->id, title);
+    snooze_reminder(shell, link->id, title);
     return true;
   }
   if (link->action == "done") {

@@ -138,18 +138,18 @@ void reminder_done(Shell& shell, const std::string& task_id) {
   });
 }
 
-void spawn_snooze_thread(Shell& shell, const std::string& task_id, const std::string& title) {
-  shell.clock().spawn([&shell, task_id, title] {
-    shell.clock().sleep_for(kSnoozeWait);
-    if (shell.clock().stopping()) return;
-    bool open = false;
-    std::string style;
-    bool used = use_store(shell.app(), "", [&](Store& store) {
-      open = task_live_and_open(store, task_id);
-      if (open) style = read_remind_style(store);
-    });
-    if (used && open) show_reminder(shell, task_id, title, style, true);
+void snooze_reminder(Shell& shell, const std::string& task_id, const std::string& title) {
+  shell.snoozes().add(task_id, title, kSnoozeWait);
+}
+
+void snooze_due(Shell& shell, const std::string& task_id, const std::string& title) {
+  bool open = false;
+  std::string style;
+  bool used = use_store(shell.app(), "", [&](Store& store) {
+    open = task_live_and_open(store, task_id);
+    if (open) style = read_remind_style(store);
   });
+  if (used && open) show_reminder(shell, task_id, title, style, true);
 }
 
 }  // namespace brindo

@@ -58,8 +58,11 @@ void take_down_stale_toasts(Shell& shell);
 void reminder_seen(Shell& shell, const std::string& task_id);
 // Completes the task (holder "reminder Done"): a repeating task moves to its next occurrence.
 void reminder_done(Shell& shell, const std::string& task_id);
-// Starts one snooze thread: after 600 s the reminder shows again, when the task is still live
-// and open.
-void spawn_snooze_thread(Shell& shell, const std::string& task_id, const std::string& title);
+// Snoozes the reminder: after 600 s it shows again, when the task is still live and open. The
+// snoozes share the shell's one timer (snooze_timer.h), whatever their number.
+void snooze_reminder(Shell& shell, const std::string& task_id, const std::string& title);
+// What a snooze does when it falls due: shows the reminder again (snoozed) in the current
+// style when the task is still live and open.
+void snooze_due(Shell& shell, const std::string& task_id, const std::string& title);
 
 }  // namespace brindo

@@ -31,6 +31,10 @@ constexpr std::string_view kClosingHolder = "closing";
 Shell::Shell(ShellParts parts, ShellEnvironment env)
     : parts_(parts),
       env_(std::move(env)),
+      snoozes_(parts.clock,
+               [this](const std::string& task_id, const std::string& title) {
+                 snooze_due(*this, task_id, title);
+               }),
       updater_settings_(default_updater_settings()),
       restarter_(parts.platform, env_.args),
       mstodo_addresses_(mstodo_endpoints()),

@@ -30,6 +30,7 @@
 #include "shell/shell_clock.h"
 #include "shell/shell_desktop.h"
 #include "shell/shell_environment.h"
+#include "shell/snooze_timer.h"
 #include "shell/sync_backend.h"
 #include "shell/sync_state.h"
 #include "updater/pending_update.h"
@@ -76,6 +77,8 @@ class Shell final : public PlatformHooks {
   TappedTask& tapped() { return tapped_; }
   RecentLinks& recent_links() { return recent_links_; }
   RemindersOnScreen& reminders_on_screen() { return on_screen_; }
+  // The snoozed reminders waiting to come back (snooze_reminder).
+  SnoozeTimer& snoozes() { return snoozes_; }
   const std::filesystem::path& files_dir() const { return files_dir_; }
   const std::filesystem::path& db_path() const { return db_path_; }
   // The data folder, as setup found it; recomputed when setup has not run.
@@ -123,6 +126,7 @@ class Shell final : public PlatformHooks {
   TappedTask tapped_;
   RecentLinks recent_links_;
   RemindersOnScreen on_screen_;
+  SnoozeTimer snoozes_;
   UpdaterSettings updater_settings_;
   PendingUpdate pending_update_;
   ShellRestarter restarter_;

@@ -57,16 +57,21 @@ std::unique_ptr<Signal> SystemShellClock::make_signal() const {
   return std::make_unique<SystemSignal>();
 }
 
-void spawn_detached(std::function<void()> body) {
-  try {
-    std::thread(std::move(body)).detach();
-  } catch (const std::system_error&) {
+void ShellClock::spawn(std::function<void()> body) const {
+  if (!try_spawn(std::move(body))) {
     std::fputs("failed to spawn thread\n", stderr);
     std::abort();
   }
 }
 
-void SystemShellClock::spawn(std::function<void()> body) const { spawn_detached(std::move(body)); }
+Status SystemShellClock::try_spawn(std::function<void()> body) const {
+  try {
+    std::thread(std::move(body)).detach();
+  } catch (const std::system_error& e) {
+    return fail(e.code().message());
+  }
+  return {};
+}
 
 const SystemShellClock& SystemShellClock::instance() {
   static const SystemShellClock clock;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/base/error.h"
 #include "core/base/monotonic_clock.h"
 #include "core/base/wall_clock.h"
 
@@ -33,8 +34,11 @@ class ShellClock : public MonotonicClock {
   // A new signal whose waits follow this clock.
   virtual std::unique_ptr<Signal> make_signal() const = 0;
   // Starts `body` on a detached thread (default stack, no name) whose waits follow this clock.
-  // A thread that cannot be created stops the process with "failed to spawn thread".
-  virtual void spawn(std::function<void()> body) const = 0;
+  // Fails with the system's message when no thread can be created (`body` is then dropped).
+  [[nodiscard]] virtual Status try_spawn(std::function<void()> body) const = 0;
+  // try_spawn for the threads the program cannot run without: a thread that cannot be created
+  // stops the process with "failed to spawn thread".
+  void spawn(std::function<void()> body) const;
   // True once the clock was stopped: every wait then returns at once and the shell's threads
   // end at their next check. Only a test's clock stops; the system clock never does, so the
   // program's threads run until the process ends.
@@ -48,12 +52,8 @@ class SystemShellClock final : public ShellClock {
   void sleep_for(Duration d) const override;
   const WallClock& wall() const override;
   std::unique_ptr<Signal> make_signal() const override;
-  void spawn(std::function<void()> body) const override;
+  Status try_spawn(std::function<void()> body) const override;
   static const SystemShellClock& instance();
 };
-
-// Starts `body` on a detached std::thread; stops the process with "failed to spawn thread"
-// when it cannot be created.
-void spawn_detached(std::function<void()> body);
 
 }  // namespace brindo

@@ -4,6 +4,7 @@
 #include "core/model/field_changes.h"
 #include "core/model/update_task.h"
 #include "core/store/store.h"
+#include "shell/links.h"
 #include "shell/support/shell_fixture.h"
 
 namespace brindo::testing {
@@ -102,6 +103,60 @@ TEST_F(Reminders, TheSameActionTwiceWithinTenSecondsActsOnce) {
   platform.press_notification(id, "snooze", std::nullopt);
   clock.advance(600s);
   EXPECT_EQ(platform.notifications().size(), 3u);
+}
+
+// The threads of this process, as the kernel counts them.
+std::size_t thread_count() {
+  return static_cast<std::size_t>(
+      std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                    std::filesystem::directory_iterator()));
+}
+
+// Snoozes share one timer: three hundred snooze links start no thread each, and every one of
+// them comes back on time, in the order they were pressed.
+TEST_F(Reminders, ManySnoozesShareOneTimer) {
+  start();
+  std::vector<std::string> ids;
+  for (int i = 0; i < 300; ++i)
+    ids.push_back(call("capture", {{"title", "Errand " + std::to_string(i)}})->get<std::string>());
+  const std::size_t threads = thread_count();
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (i == 150) clock.advance(60s);  // the second half is due a minute later
+    ASSERT_TRUE(handle_link(*shell, make_link(link_scheme(kProgram), "snooze", ids[i]), false));
+  }
+  clock.settle();
+  EXPECT_LE(thread_count(), threads + 1);
+  EXPECT_EQ(shell->snoozes().waiting(), 300u);
+
+  // The clock stands 60 s after the first half's snoozes: each half comes back 600 s after its own.
+  const std::pair<std::chrono::seconds, std::size_t> steps[] = {
+      {539s, 0}, {1s, 150}, {59s, 150}, {1s, 300}};
+  for (const auto& [step, shown] : steps) {
+    clock.advance(step);
+    EXPECT_EQ(platform.notifications().size(), shown) << clock.now_ms();
+  }
+  ASSERT_EQ(platform.notifications().size(), 300u);
+  for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(platform.notifications()[i].tag, ids[i]);
+  EXPECT_EQ(shell->snoozes().waiting(), 0u);
+}
+
+// A snooze whose thread cannot be started is said in one line, the program goes on, and the
+// next snooze serves it too.
+TEST_F(Reminders, ASnoozeWithoutAThreadIsALoggedFailure) {
+  start();
+  const std::string first = call("capture", {{"title", "Call the bank"}})->get<std::string>();
+  const std::string second = call("capture", {{"title", "Book the dentist"}})->get<std::string>();
+  clock.refuse_threads(true);
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(handle_link(*shell, make_link(link_scheme(kProgram), "snooze", first), false));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "snooze: Resource temporarily unavailable\n");
+  clock.refuse_threads(false);
+  clock.advance(300s);
+  ASSERT_TRUE(handle_link(*shell, make_link(link_scheme(kProgram), "snooze", second), false));
+  clock.advance(600s);
+  ASSERT_EQ(platform.notifications().size(), 2u);
+  EXPECT_EQ(platform.notifications()[0].tag, first);
+  EXPECT_EQ(platform.notifications()[1].tag, second);
 }
 
 TEST_F(Reminders, ASnoozedReminderOfADeletedTaskDoesNotComeBack) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <thread>
 
 namespace brindo::testing {
@@ -80,9 +81,15 @@ std::unique_ptr<Signal> FakeShellClock::make_signal() const {
   return std::make_unique<FakeSignal>(*this);
 }
 
-void FakeShellClock::spawn(std::function<void()> body) const {
+void FakeShellClock::refuse_threads(bool refuse) {
+  std::lock_guard lock(mutex_);
+  refuse_threads_ = refuse;
+}
+
+Status FakeShellClock::try_spawn(std::function<void()> body) const {
   {
     std::lock_guard lock(mutex_);
+    if (refuse_threads_) return fail_errno(EAGAIN);
     ++participants_;
     ++running_;
   }
@@ -90,6 +97,7 @@ void FakeShellClock::spawn(std::function<void()> body) const {
     participant.clock = this;
     body();
   }).detach();
+  return {};
 }
 
 bool FakeShellClock::stopping() const {

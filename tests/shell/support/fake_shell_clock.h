@@ -29,7 +29,7 @@ class FakeShellClock final : public ShellClock {
   void sleep_for(Duration d) const override;
   const WallClock& wall() const override { return wall_; }
   std::unique_ptr<Signal> make_signal() const override;
-  void spawn(std::function<void()> body) const override;
+  Status try_spawn(std::function<void()> body) const override;
   bool stopping() const override;
 
   // Moves time on by `d`, firing every deadline on the way in order (see above). Fails the
@@ -42,6 +42,9 @@ class FakeShellClock final : public ShellClock {
   void stop();
   // Milliseconds of the wall clock.
   std::int64_t now_ms() const;
+  // From now on try_spawn fails (with "Resource temporarily unavailable", as the system's
+  // does when no thread can be created) while `refuse` holds.
+  void refuse_threads(bool refuse);
 
  private:
   struct Waiter {
@@ -71,6 +74,7 @@ class FakeShellClock final : public ShellClock {
   std::int64_t wall_start_ms_;
   Wall wall_{*this};
   bool stopping_ = false;
+  bool refuse_threads_ = false;
   mutable int participants_ = 0;  // threads started by spawn() that have not ended
   mutable int running_ = 0;       // participants not inside a wait
   mutable std::multiset<const Waiter*> waiters_;
