@@ -1,5 +1,6 @@
 #include "commands/attachment_commands.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <system_error>
 #include <vector>
@@ -17,6 +17,8 @@
 #include "commands/store_access/store_line.h"
 #include "core/attach/attachment_name.h"
 #include "core/attach/attachments.h"
+#include "core/attach/durable_file.h"
+#include "core/base/base64.h"
 #include "core/base/regular_file.h"
 #include "core/base/uuid.h"
 
@@ -61,14 +63,26 @@ Result<fs::path> make_scratch_folder() {
   return folder;
 }
 
-Status write_file(const fs::path& file, const CommandBytes& bytes) {
-  errno = 0;
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (out)
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-  if (out) out.close();
-  if (!out) return fail(errno != 0 ? std::strerror(errno) : "could not write " + file.string());
+// Writes the content to a new file: a list's bytes at once, Base64 text a piece at a time as it
+// is decoded, so the decoded bytes are never held whole. Fails with the system's message, or
+// with `not_base64` for text that does not decode.
+Status write_content(const fs::path& file, const ByteContent& content, const Error& not_base64) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return fail(std::strerror(errno));
+  int err = 0;
+  bool decoded = true;
+  if (const auto* bytes = std::get_if<CommandBytes>(&content)) {
+    err = write_all(fd, *bytes);
+  } else {
+    decoded = base64_decode_pieces(std::get<std::string_view>(content),
+                                   [&](std::span<const std::uint8_t> piece) {
+                                     err = write_all(fd, piece);
+                                     return err == 0;
+                                   });
+  }
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) return fail(std::strerror(err));
+  if (!decoded) return fail(not_base64);
   return {};
 }
 
@@ -88,14 +102,15 @@ Result<std::vector<std::string>> attach_outside_lock(const CommandContext& ctx,
 
 Result<std::vector<std::string>> attach_bytes(const CommandContext& ctx, const fs::path& files,
                                               const std::string& task_id, const std::string& name,
-                                              const CommandBytes& bytes) {
+                                              const ByteContent& content) {
   const std::string file_name = scratch_file_name(name);
   BRINDO_TRY(check_attachment_name(file_name));
   auto folder = make_scratch_folder();
   if (!folder) return std::unexpected(std::move(folder).error());
   Result<std::vector<std::string>> ids = [&]() -> Result<std::vector<std::string>> {
     const fs::path file = *folder / file_name;
-    BRINDO_TRY(write_file(file, bytes));
+    BRINDO_TRY(write_content(file, content,
+                             command_arg_error(ctx.command(), "bytes", "invalid Base64 text")));
     const std::vector<fs::path> sources{file};
     return attach_outside_lock(ctx, files, task_id, sources);
   }();
@@ -141,9 +156,9 @@ Result<Json> add_attachment_bytes_command(const CommandContext& ctx) {
   const fs::path& files = *BRINDO_TRY(ctx.files());
   const std::string task_id = BRINDO_TRY(ctx.args().text("taskId"));
   const std::string name = BRINDO_TRY(ctx.args().text("name"));
-  const CommandBytes bytes =
-      BRINDO_TRY(ctx.args().byte_list("bytes", kMaxAttachmentBytes, kAttachmentTooLarge));
-  return id_list(BRINDO_TRY(attach_bytes(ctx, files, task_id, name, bytes)));
+  const ByteContent content =
+      BRINDO_TRY(ctx.args().byte_content("bytes", kMaxAttachmentBytes, kAttachmentTooLarge));
+  return id_list(BRINDO_TRY(attach_bytes(ctx, files, task_id, name, content)));
 }
 
 Result<Json> paste_picture_command(const CommandContext& ctx) {

@@ -6,9 +6,12 @@
 // and copied only when it is a regular file, so a FIFO or a device never holds anything up;
 // a name holding a NUL or too long for a file is refused first (check_attachment_name).
 //   add_attachments       taskId, paths (texts)         the new attachment ids, in path order
-//   add_attachment_bytes  taskId, name, bytes (0-255)   [the new id]; at most 64 MiB, else
-//                         kAttachmentTooLarge before the bytes are read; the bytes go to a
-//                         private scratch folder (0700, always new) that is removed afterwards
+//   add_attachment_bytes  taskId, name, bytes           [the new id]; `bytes` is Base64 text
+//                         (the page's form: a third more than the file on the bridge) or an
+//                         array of 0-255; at most 64 MiB, else kAttachmentTooLarge before the
+//                         bytes are read (text by its length); Base64 is decoded a piece at a
+//                         time straight into a private scratch file (folder 0700, always new)
+//                         that is removed afterwards
 //   paste_picture         taskId, stem                  false: no clipboard picture here
 //   open_attachment       id                            null; "The file is missing: <path>";
 //                         a file that could run as a program is shown in its folder instead

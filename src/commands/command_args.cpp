@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "core/base/base64.h"
 #include "core/base/json_decode.h"
 
 namespace brindo {
@@ -94,6 +95,17 @@ Result<CommandBytes> CommandArgs::byte_list(std::string_view key, std::size_t li
   }
   return out;
 }
+Result<ByteContent> CommandArgs::byte_content(std::string_view key, std::size_t limit,
+                                              std::string_view too_long) const {
+  const Json* value = BRINDO_TRY(present(key));
+  if (!value->is_string()) return ByteContent(BRINDO_TRY(byte_list(key, limit, too_long)));
+  const std::string& text = value->get_ref<const std::string&>();
+  const auto size = base64_decoded_size(text);
+  if (!size) return fail(command_arg_error(command_, key, "invalid Base64 text"));
+  if (*size > limit) return fail(std::string(too_long));
+  return ByteContent(std::string_view(text));
+}
+
 Result<std::int64_t> CommandArgs::integer(std::string_view key) const {
   return value(key, decode_i64);
 }

@@ -28,6 +28,9 @@ namespace brindo {
 using CommandBytes = std::vector<std::uint8_t>;
 // What the bridge delivers as a call's arguments: a JSON value (normally an object) or bytes.
 using CommandPayload = std::variant<Json, CommandBytes>;
+// A file's content as a call carries it: Base64 text (a view into the call's payload) or the
+// bytes of a list of numbers.
+using ByteContent = std::variant<std::string_view, CommandBytes>;
 
 // The argument error (kind refused input).
 Error command_arg_error(std::string_view command, std::string_view key, std::string_view reason);
@@ -57,6 +60,13 @@ class CommandArgs {
   // for the user, not an argument error) before any element is read.
   [[nodiscard]] Result<CommandBytes> byte_list(std::string_view key, std::size_t limit,
                                                std::string_view too_long) const;
+  // A file's content: Base64 text, handed over as a view without being decoded or copied, or
+  // an array as byte_list reads it. Either is refused with `too_long` when it holds more than
+  // `limit` bytes, judged before any byte is read (for text, by its length). Text whose length
+  // or padding is not Base64's fails with the argument error "invalid Base64 text"; its other
+  // characters are checked only as it is decoded.
+  [[nodiscard]] Result<ByteContent> byte_content(std::string_view key, std::size_t limit,
+                                                 std::string_view too_long) const;
   [[nodiscard]] Result<std::int64_t> integer(std::string_view key) const;
 
   // A structured kind read by `read` (a reader of json_decode.h style); its error text becomes

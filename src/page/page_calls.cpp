@@ -30,7 +30,9 @@ Result<PageCall> read_page_message(std::string_view json_text, std::string windo
   }
   PageCall call;
   call.name = message["cmd"].get<std::string>();
-  if (message.contains("args") && !message["args"].is_null()) call.args = message["args"];
+  // Moved, not copied: a dropped file's bytes ride in the arguments.
+  if (message.contains("args") && !message["args"].is_null())
+    call.args = std::move(message["args"]);
   call.window_label = std::move(window_label);
   call.from_app_page = from_app_page;
   return call;

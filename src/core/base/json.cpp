@@ -46,7 +46,7 @@ std::string json_pretty(const Json& v) {
 
 Result<Json> parse_json(std::string_view text) {
   auto node = BRINDO_TRY(read_json(text));
-  return node.to_json();
+  return std::move(node).to_json();
 }
 
 }  // namespace brindo

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "core/base/text.h"
 
@@ -14,7 +15,7 @@ std::string json_error_text(std::string_view reason, JsonPos pos) {
          std::to_string(pos.column);
 }
 
-Json JsonNode::to_json() const {
+Json JsonNode::to_json() const& {
   switch (type) {
     case Type::Null:
       return Json(nullptr);
@@ -40,6 +41,27 @@ Json JsonNode::to_json() const {
     }
   }
   return Json(nullptr);
+}
+
+Json JsonNode::to_json() && {
+  switch (type) {
+    case Type::String:
+      return Json(std::move(text));
+    case Type::Array: {
+      Json out = Json::array();
+      out.get_ref<Json::array_t&>().reserve(items.size());
+      for (auto& item : items) out.push_back(std::move(item).to_json());
+      return out;
+    }
+    case Type::Object: {
+      Json out = Json::object();
+      for (std::size_t i = 0; i < items.size(); ++i)
+        out[std::move(keys[i].first)] = std::move(items[i]).to_json();
+      return out;
+    }
+    default:
+      return std::as_const(*this).to_json();
+  }
 }
 
 JsonNode JsonNode::from_json(const Json& value) {
@@ -266,15 +288,16 @@ class Reader {
   Result<std::string> parse_string() {
     std::string raw;
     for (;;) {
+      // A run of plain bytes goes over in one piece: a long text (a file's Base64) costs one
+      // copy of itself, not a copy grown byte by byte.
+      const std::size_t run = plain_run();
+      raw.append(text_.substr(index_, run));
+      index_ += run;
       if (at_end()) return error("EOF while parsing a string");
       const char c = text_[index_++];
       if (c == '"') break;
       if (static_cast<unsigned char>(c) < 0x20)
         return error("control character (\\u0000-\\u001F) found while parsing a string");
-      if (c != '\\') {
-        raw += c;
-        continue;
-      }
       if (at_end()) return error("EOF while parsing a string");
       const char e = text_[index_++];
       switch (e) {
@@ -320,7 +343,20 @@ class Reader {
           return error("invalid escape");
       }
     }
-    return is_valid_utf8(raw) ? raw : sanitize_utf8(raw);
+    if (!is_valid_utf8(raw)) return sanitize_utf8(raw);
+    return raw;
+  }
+
+  // The number of bytes from the current one on that a string holds as they are: up to the
+  // first quote, backslash or control character.
+  std::size_t plain_run() const {
+    std::size_t i = index_;
+    while (i < text_.size()) {
+      const auto c = static_cast<unsigned char>(text_[i]);
+      if (c == '"' || c == '\\' || c < 0x20) break;
+      ++i;
+    }
+    return i - index_;
   }
 
   Status parse_array(JsonNode& node, int depth) {

@@ -52,7 +52,9 @@ class JsonNode {
   bool is_container() const { return type == Type::Array || type == Type::Object; }
 
   // The value as a Json (a repeated key keeps its last value).
-  Json to_json() const;
+  Json to_json() const&;
+  // The same, taking the node's texts instead of copying them.
+  Json to_json() &&;
 
   // A node for an already parsed value, so that the typed readers of json_decode.h serve it
   // too. Such nodes carry no position: errors about them are the reason alone, without

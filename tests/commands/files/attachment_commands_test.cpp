@@ -13,6 +13,7 @@
 #include "commands/command_fixture.h"
 #include "commands/store_access/store_line.h"
 #include "core/attach/attachment_name.h"
+#include "core/base/base64.h"
 #include "core/model/capture.h"
 #include "support/file_text.h"
 
@@ -175,10 +176,42 @@ TEST_F(AttachmentCommandsTest, NamesThatCannotBeStoredAreRefused) {
 }
 
 TEST(AttachmentBytesLimit, ALongListIsRefusedBeforeItsBytesAreRead) {
-  const CommandPayload payload(Json{{"bytes", {1, 2, 3, 4}}});
+  const CommandPayload payload(Json{{"bytes", {1, 2, 3, 4}}, {"text", "AQIDBA=="}});
   const CommandArgs args("add_attachment_bytes", payload);
   EXPECT_EQ(args.byte_list("bytes", 3, kAttachmentTooLarge).error().message(), kAttachmentTooLarge);
   EXPECT_EQ(*args.byte_list("bytes", 4, kAttachmentTooLarge), (CommandBytes{1, 2, 3, 4}));
+  // Base64 text is judged by its length, before anything is decoded.
+  for (const char* key : {"bytes", "text"}) {
+    EXPECT_EQ(args.byte_content(key, 3, kAttachmentTooLarge).error().message(), kAttachmentTooLarge)
+        << key;
+  }
+  EXPECT_EQ(std::get<std::string_view>(*args.byte_content("text", 4, kAttachmentTooLarge)),
+            "AQIDBA==");
+}
+
+// The page sends a file's bytes as Base64 text, decoded straight into the scratch file; text
+// that is not Base64 is an argument error and leaves nothing behind.
+TEST_F(AttachmentCommandsTest, BytesArriveAsBase64Text) {
+  auto args = [&](const std::string& text) {
+    return Json{{"taskId", task_}, {"name", "notes.txt"}, {"bytes", text}};
+  };
+  const std::string content(100'000, 'z');  // several decoded pieces
+  const std::vector<std::uint8_t> raw(content.begin(), content.end());
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""}, {"aGk=", "hi"}, {base64_encode(raw), content}};
+  for (const auto& [text, file] : cases) {
+    const Json ids = call_json("add_attachment_bytes", args(text));
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_EQ(testing::read_file(file_of(ids[0])), file) << text.substr(0, 8);
+  }
+  const auto txns = txn_count();
+  const std::string invalid =
+      "error: invalid args `bytes` for command `add_attachment_bytes`: invalid Base64 text";
+  for (const std::string& text : {std::string("aGk"), std::string("a*k="), std::string("aGl=")}) {
+    EXPECT_EQ(call("add_attachment_bytes", args(text)), invalid) << text;
+  }
+  EXPECT_EQ(txn_count(), txns);
+  EXPECT_TRUE(scratch_left().empty());
 }
 
 TEST_F(AttachmentCommandsTest, PastePictureFindsNoPictureHere) {

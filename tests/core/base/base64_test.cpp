@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,46 @@ TEST(Base64, StrictDecoding) {
                           "-_8=", "aGk==", "a===", "aGk=aGk=", "====", "Zh==", "Zm9=", "Zg=a"})
     EXPECT_FALSE(base64_decode(bad)) << bad;
   EXPECT_FALSE(base64_decode(std::string_view("Zg=\0", 4)));
+}
+
+// Decoding in pieces gives what decoding whole gives, never more than 48 KiB at a time, and
+// stops at a fault or when the taker asks.
+TEST(Base64, DecodesInPieces) {
+  Bytes big(200'000);
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 7);
+  for (const std::size_t n : {0, 1, 2, 3, 49'151, 49'152, 49'153, 200'000}) {
+    const Bytes part(big.begin(), big.begin() + static_cast<std::ptrdiff_t>(n));
+    const std::string text = base64_encode(part);
+    EXPECT_EQ(base64_decoded_size(text), n);
+    Bytes joined;
+    std::size_t largest = 0;
+    EXPECT_TRUE(base64_decode_pieces(text, [&](std::span<const std::uint8_t> piece) {
+      largest = std::max(largest, piece.size());
+      joined.insert(joined.end(), piece.begin(), piece.end());
+      return true;
+    }));
+    EXPECT_EQ(joined, part) << n;
+    EXPECT_LE(largest, 48u * 1024);
+  }
+
+  std::string faulty = base64_encode(big);
+  faulty[100'000] = '*';
+  std::size_t taken = 0, calls = 0;
+  auto count = [&](std::span<const std::uint8_t> piece) {
+    taken += piece.size();
+    ++calls;
+    return true;
+  };
+  EXPECT_FALSE(base64_decode_pieces(faulty, count));
+  EXPECT_EQ(taken, 49'152u);  // the first whole piece, nothing of the faulty one
+  EXPECT_FALSE(base64_decode_pieces("aGk", count));
+  calls = 0;
+  EXPECT_FALSE(base64_decode_pieces(base64_encode(big), [&](auto) { return ++calls < 2; }));
+  EXPECT_EQ(calls, 2u);
+
+  EXPECT_EQ(base64_decoded_size("aGk="), 2u);
+  EXPECT_EQ(base64_decoded_size("aGk"), std::nullopt);
+  EXPECT_EQ(base64_decoded_size(""), 0u);
 }
 
 }  // namespace

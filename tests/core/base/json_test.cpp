@@ -76,6 +76,22 @@ TEST(JsonReadTest, NumbersKeepTheirKind) {
   EXPECT_TRUE(v[3].is_number_float());
 }
 
+// Strings read as runs of plain bytes between escapes; the parsed value carries the same texts,
+// repeated keys keeping their last value in their first place.
+TEST(JsonReadTest, StringsWithAndWithoutEscapes) {
+  const auto value = parse_json(
+      R"({"plain": "abc", "mixed": "a\"b\\c\/d\n\u00e9\ud83d\ude00end", "": "", "plain": ["x", "\t"]})");
+  ASSERT_TRUE(value) << value.error().full();
+  EXPECT_EQ(
+      json_compact(*value),
+      "{\"plain\":[\"x\",\"\\t\"],\"mixed\":\"a\\\"b\\\\c/d\\n\u00e9\U0001F600end\",\"\":\"\"}");
+  const auto bad = read_json("\"abc\x01\"");
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().full(),
+            "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 5");
+  EXPECT_EQ(read_json("\"abc").error().full(), "EOF while parsing a string at line 1 column 4");
+}
+
 TEST(JsonDecodeTest, RecordErrors) {
   const auto read_record = [](const char* text) -> Status {
     const JsonNode node = BRINDO_TRY(read_json(text));

@@ -166,7 +166,8 @@ test('a file dropped on the editor becomes an attachment chip', async () => {
   await page.waitForSelector('.files-inline .file-chip');
   assert.ok(!(await page.$('.detail.dropping')));
   const [args] = await sent(page, 'add_attachment_bytes');
-  assert.deepEqual(args, { taskId: id, name: 'picture.png', bytes: [1, 2, 3, 4] });
+  // The bytes cross the bridge as Base64 text.
+  assert.deepEqual(args, { taskId: id, name: 'picture.png', bytes: 'AQIDBA==' });
   const chip = await page.textContent('.file-chip .chip');
   assert.match(chip, /^🖼️ Picture .+\.png 1 KB$/);
   await saveScreenshot(page, 'editor-attachment.png');

@@ -15,6 +15,26 @@ function carried_files(data) {
     .filter(Boolean);
 }
 
+// The most a dropped or pasted file may hold, and the backend's words when it holds more; the
+// page says them itself before reading the file, which is never read whole only to be refused.
+const MAX_DROPPED_BYTES = 64 * 1024 * 1024;
+const TOO_LARGE_TEXT =
+  'This file is larger than 64 MB, too large to drop or paste; choose it in the file dialog instead.';
+
+// The file's bytes as Base64 text, the compact form the bridge carries (a list of numbers costs
+// many times the file).
+function base64_of(file) {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => {
+      const url = String(reader.result);
+      resolve(url.slice(url.lastIndexOf(',') + 1));
+    };
+    reader.onerror = () => reject(reader.error);
+    reader.readAsDataURL(file);
+  });
+}
+
 // `box` is the editor's element; answers whether files are dragged over it, its drag handlers,
 // its paste handler and the quick bar's file buttons.
 export function use_file_adding({ id, act, sheet, box }) {
@@ -26,8 +46,8 @@ export function use_file_adding({ id, act, sheet, box }) {
     await act(
       async () => {
         for (const file of files) {
-          const bytes = Array.from(new Uint8Array(await file.arrayBuffer()));
-          await api.addAttachmentBytes(id, send_name(file.name), bytes);
+          if (file.size > MAX_DROPPED_BYTES) throw TOO_LARGE_TEXT;
+          await api.addAttachmentBytes(id, send_name(file.name), await base64_of(file));
         }
       },
       { task: id },
