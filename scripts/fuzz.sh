@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs one fuzz target coverage-guided under libFuzzer (Debian's clang-16 and libclang-rt-16-dev):
 #   scripts/fuzz.sh <target> [seconds] [libFuzzer options...]
-# Targets: json_reader repeat_words recurrence_json mstodo_pattern settings sync_payload.
+# Targets: json_reader repeat_words recurrence_json mstodo_pattern settings sync_payload
+#          mstodo_folder takeout_zip google_tasks update_manifest minisign invite_link page_message.
+# A dictionary tests/fuzz/<target>.dict (words the reader looks for) is used when there is one.
 # New inputs go to build/fuzz/corpus/<target>/ (seeded from tests/fuzz/corpus/<target>/);
 # crashing inputs to build/fuzz/findings/<target>/. Save a finding beside the seeds once mended.
 set -euo pipefail
@@ -26,5 +28,7 @@ cmake --build build/fuzz -j "${BRINDO_JOBS:-2}" --target "fuzz_$target"
 corpus=build/fuzz/corpus/$target
 findings=build/fuzz/findings/$target
 mkdir -p "$corpus" "$findings"
+dict=()
+[ -f "tests/fuzz/$target.dict" ] && dict=(-dict="tests/fuzz/$target.dict")
 exec "build/fuzz/tests/fuzz/fuzz_$target" -max_total_time="$seconds" -artifact_prefix="$findings/" \
-  -print_final_stats=1 "$@" "$corpus" "tests/fuzz/corpus/$target"
+  -print_final_stats=1 "${dict[@]}" "$@" "$corpus" "tests/fuzz/corpus/$target"
