@@ -1,6 +1,8 @@
 #include "imports/google_tasks.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/base/text.h"
@@ -31,13 +33,29 @@ Json date_time(std::string text) {
   return out;
 }
 
-std::string list_name(const Json& list, const std::vector<SourceList>& before) {
+// The names of the lists read so far, and for each base name the first counter not yet known
+// to be taken (names are only ever added, so a counter once found taken stays taken): naming a
+// list costs a few look-ups however many lists share its title.
+struct ListNames {
+  std::unordered_set<std::string> taken;
+  std::unordered_map<std::string, int> next_counter;
+};
+
+std::string list_name(const Json& list, ListNames& names, GoogleReadCounts& counts) {
   std::string base = trimmed_member(list, "title");
   if (base.empty()) base = "My Tasks";
   std::string name = base;
-  for (int counter = 2;
-       std::ranges::any_of(before, [&](const SourceList& l) { return l.name == name; }); ++counter)
-    name = base + " (" + std::to_string(counter) + ")";
+  ++counts.steps;
+  if (names.taken.contains(name)) {
+    int& counter = names.next_counter.try_emplace(base, 2).first->second;
+    for (;; ++counter) {
+      name = base + " (" + std::to_string(counter) + ")";
+      ++counts.steps;
+      if (!names.taken.contains(name)) break;
+    }
+    ++counter;
+  }
+  names.taken.insert(name);
   return name;
 }
 
@@ -74,15 +92,20 @@ std::string title_from_notes(std::string_view notes) {
       take_code_points(trim_white_space(sanitize_utf8(first)), kTitleFromNotesLength));
 }
 
-std::optional<Json> top_level_task(const Json& task, const std::vector<const Json*>& kept) {
+// The kept tasks by the "parent" text they name, each in the sorted order.
+using Children = std::unordered_map<std::string_view, std::vector<const Json*>>;
+
+std::optional<Json> top_level_task(const Json& task, const Children& children,
+                                   GoogleReadCounts& counts) {
   const std::string* id_text = string_member(task, "id");
   const std::string id = id_text ? *id_text : std::string();
   Json steps = Json::array();
   if (!id.empty()) {
-    for (const Json* other : kept) {
-      const std::string* parent = string_member(*other, "parent");
-      if (!parent || *parent != id) continue;
-      if (auto step = google_subtask_to_step(*other)) steps.push_back(std::move(*step));
+    if (const auto found = children.find(id); found != children.end()) {
+      for (const Json* child : found->second) {
+        ++counts.steps;
+        if (auto step = google_subtask_to_step(*child)) steps.push_back(std::move(*step));
+      }
     }
   }
   const std::string notes = notes_with_links(task);
@@ -105,27 +128,35 @@ std::optional<Json> top_level_task(const Json& task, const std::vector<const Jso
   return out;
 }
 
-SourceList read_list(const Json& list, const std::vector<SourceList>& before) {
-  SourceList out{.name = list_name(list, before), .tasks = {}};
+SourceList read_list(const Json& list, ListNames& names, GoogleReadCounts& counts) {
+  SourceList out{.name = list_name(list, names, counts), .tasks = {}};
   const auto items = list.is_object() ? list.find("items") : list.end();
   if (!list.is_object() || items == list.end() || !items->is_array()) return out;
 
   std::vector<const Json*> kept;
   for (const Json& task : *items) {
+    ++counts.steps;
     const auto deleted = task.is_object() ? task.find("deleted") : task.end();
     if (task.is_object() && deleted != task.end() && deleted->is_boolean() && deleted->get<bool>())
       continue;
     kept.push_back(&task);
   }
   sort_by_position(kept);
-  std::unordered_set<std::string> known_ids;
-  for (const Json* task : kept)
+  std::unordered_set<std::string_view> known_ids;
+  Children children;
+  for (const Json* task : kept) {
+    ++counts.steps;
     if (const std::string* id = string_member(*task, "id")) known_ids.insert(*id);
+    if (const std::string* parent = string_member(*task, "parent"))
+      children[*parent].push_back(task);
+  }
 
   for (const Json* task : kept) {
+    ++counts.steps;
     const std::string* parent = string_member(*task, "parent");
     if (parent && known_ids.contains(*parent)) continue;
-    if (auto record = top_level_task(*task, kept)) out.tasks.push_back(std::move(*record));
+    if (auto record = top_level_task(*task, children, counts))
+      out.tasks.push_back(std::move(*record));
   }
   return out;
 }
@@ -144,12 +175,16 @@ std::optional<Json> google_subtask_to_step(const Json& subtask) {
   return item;
 }
 
-Result<std::vector<SourceList>> read_google_tasks_json(const Json& value) {
+Result<std::vector<SourceList>> read_google_tasks_json(const Json& value,
+                                                       GoogleReadCounts* counts) {
   const auto lists = value.is_object() ? value.find("items") : value.end();
   if (!value.is_object() || lists == value.end() || !lists->is_array())
     return fail(std::string(kNotGoogleTasksExport));
+  GoogleReadCounts uncounted;
+  GoogleReadCounts& counted = counts != nullptr ? *counts : uncounted;
+  ListNames names;
   std::vector<SourceList> out;
-  for (const Json& list : *lists) out.push_back(read_list(list, out));
+  for (const Json& list : *lists) out.push_back(read_list(list, names, counted));
   return out;
 }
 

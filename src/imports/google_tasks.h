@@ -3,6 +3,7 @@
 // the Microsoft To Do shape, so that the Google import shares the writer, the list rules and
 // the import map with the To Do imports.
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -22,7 +23,16 @@ inline constexpr std::string_view kNotGoogleTasksExport =
 // the parent; links are added to the notes; a task without a title takes the first line of its
 // notes (80 characters at most), else "Untitled" when it has steps, else it is left out.
 // Fails with kNotGoogleTasksExport when the value has no "items" array.
-[[nodiscard]] Result<std::vector<SourceList>> read_google_tasks_json(const Json& value);
+//
+// The reading grows with the export and no faster: each task is looked at a few times (and
+// sorted once per list), a sub-task is found through its parent's id, and a list's name is
+// made unique with a few look-ups however many lists share its title. `counts`, when given,
+// receives the steps taken, so that tests can hold the work to the size of the export.
+struct GoogleReadCounts {
+  std::uint64_t steps = 0;  // tasks looked at and list names tried (the sort not counted)
+};
+[[nodiscard]] Result<std::vector<SourceList>> read_google_tasks_json(
+    const Json& value, GoogleReadCounts* counts = nullptr);
 
 // A sub-task as a checklist item: "displayName", "isChecked", "checkedDateTime"; nothing when
 // its trimmed title is empty.

@@ -41,6 +41,39 @@ TEST(ReadGoogleTasksJson, NamesListsUniquely) {
   for (const auto& l : lists) EXPECT_TRUE(l.tasks.empty());
 }
 
+// The work grows with the export: a list of many tasks, half of them sub-tasks, and many lists
+// of one title take a few steps per task and per list (finding each parent's sub-tasks among
+// all the list's tasks, or each name among all the names before it, grew with the square).
+TEST(ReadGoogleTasksJson, WorkGrowsWithTheExportAlone) {
+  constexpr int kTopLevel = 2'000, kSameTitle = 500;
+  Json tasks = Json::array();
+  for (int i = kTopLevel - 1; i >= 0; --i) {  // the file's order the reverse of the positions
+    const std::string n = std::to_string(i);
+    const std::string position = std::string(8 - n.size(), '0') + n;
+    tasks.push_back({{"id", "t" + n}, {"title", "Task " + n}, {"position", position + "0"}});
+    tasks.push_back({{"id", "s" + n},
+                     {"parent", "t" + n},
+                     {"title", "Step " + n},
+                     {"position", position + "1"}});
+  }
+  Json lists = Json::array({{{"title", "Big"}, {"items", std::move(tasks)}}});
+  for (int i = 0; i < kSameTitle; ++i) lists.push_back({{"title", "Work"}});
+
+  GoogleReadCounts counts;
+  const auto read = read_google_tasks_json(Json{{"items", std::move(lists)}}, &counts);
+  ASSERT_TRUE(read);
+  const std::uint64_t size = 2 * kTopLevel + kSameTitle;
+  EXPECT_LE(counts.steps, 5 * size);
+
+  ASSERT_EQ(read->size(), 1u + kSameTitle);
+  const SourceList& big = read->front();
+  ASSERT_EQ(big.tasks.size(), static_cast<std::size_t>(kTopLevel));
+  EXPECT_EQ(big.tasks.front()["title"], "Task 0");
+  EXPECT_EQ(big.tasks.back()["checklistItems"][0]["displayName"], "Step 1999");
+  EXPECT_EQ((*read)[1].name, "Work");
+  EXPECT_EQ(read->back().name, "Work (500)");
+}
+
 TEST(ReadGoogleTasksJson, WritesTasksInTheToDoShape) {
   const auto lists = read(R"({"items":[{"title":"L","items":[
     {"id":"t","title":" Paint ","status":"completed","notes":" See below ",
