@@ -21,17 +21,22 @@ Status AppImageInstaller::can_install() const {
   return {};
 }
 
-Result<std::filesystem::path> AppImageInstaller::install(std::string_view package) {
+Result<std::filesystem::path> AppImageInstaller::package_place() const {
   BRINDO_TRY(can_install());
   // A link to the AppImage stays a link: the file it points to is the one replaced.
   std::error_code ec;
   std::filesystem::path target = std::filesystem::canonical(*appimage_, ec);
   if (ec) return fail(ec.message() + " (" + appimage_->string() + ")");
+  return target;
+}
+
+Result<std::filesystem::path> AppImageInstaller::install(const std::filesystem::path& package) {
+  const std::filesystem::path target = BRINDO_TRY(package_place());
   struct stat info {};
   if (::stat(target.c_str(), &info) != 0) return fail(file_error_text(errno, target));
   // The running file is executable; the new one must be too, whatever the umask says.
   const mode_t mode = (info.st_mode & 07777) | S_IXUSR;
-  BRINDO_TRY(replace_file(target, package, mode));
+  BRINDO_TRY(replace_file_with(target, package, mode));
   return *appimage_;
 }
 

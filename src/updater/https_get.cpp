@@ -2,8 +2,14 @@
 
 #include <curl/curl.h>
 
+#include <functional>
+#include <span>
+#include <string_view>
+
 #include <memory>
 #include <mutex>
+
+#include "core/attach/durable_file.h"
 
 namespace brindo {
 namespace {
@@ -12,27 +18,32 @@ struct CurlDeleter {
   void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
 
+// Where a reply's body goes, piece by piece; `take` answers false to stop the transfer.
 struct Sink {
-  std::string body;
+  std::function<bool(std::string_view)> take;
   std::size_t max_bytes = 0;
+  std::size_t taken = 0;
   bool too_large = false;
+  bool refused = false;  // `take` stopped it
 };
 
 std::size_t on_data(char* data, std::size_t size, std::size_t count, void* user) {
   auto* sink = static_cast<Sink*>(user);
   const std::size_t n = size * count;
-  if (sink->body.size() + n > sink->max_bytes) {
+  if (sink->taken + n > sink->max_bytes) {
     sink->too_large = true;
     return 0;  // aborts the transfer
   }
-  sink->body.append(data, n);
+  if (!sink->take(std::string_view(data, n))) {
+    sink->refused = true;
+    return 0;
+  }
+  sink->taken += n;
   return n;
 }
 
-}  // namespace
-
-Result<HttpsReply> https_get(const std::string& url, const UpdaterSettings& settings,
-                             std::size_t max_bytes) {
+// One GET of `url` into `sink`; gives the status.
+Result<long> perform(const std::string& url, const UpdaterSettings& settings, Sink& sink) {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
@@ -41,8 +52,6 @@ Result<HttpsReply> https_get(const std::string& url, const UpdaterSettings& sett
 
   const std::string user_agent = "Brindo/" + settings.running_version;
   const std::string ca_file = settings.ca_file ? settings.ca_file->string() : std::string();
-  Sink sink;
-  sink.max_bytes = max_bytes;
   char error_text[CURL_ERROR_SIZE] = {0};
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
@@ -54,6 +63,8 @@ Result<HttpsReply> https_get(const std::string& url, const UpdaterSettings& sett
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.stall_timeout.count()));
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  // A declared Content-Length above the cap ends the transfer before its body is read.
+  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink.max_bytes));
   if (!ca_file.empty()) {
     curl_easy_setopt(h, CURLOPT_CAINFO, ca_file.c_str());
     curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
@@ -63,13 +74,43 @@ Result<HttpsReply> https_get(const std::string& url, const UpdaterSettings& sett
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
 
   const CURLcode rc = curl_easy_perform(h);
-  if (sink.too_large) return fail("the reply is larger than the updater accepts");
-  if (rc != CURLE_OK)
+  if (sink.too_large || rc == CURLE_FILESIZE_EXCEEDED) return fail(std::string(kReplyTooLarge));
+  if (rc != CURLE_OK && !sink.refused)
     return fail(error_text[0] != '\0' ? std::string(error_text)
                                       : std::string(curl_easy_strerror(rc)));
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-  return HttpsReply{status, std::move(sink.body)};
+  return status;
+}
+
+}  // namespace
+
+Result<HttpsReply> https_get(const std::string& url, const UpdaterSettings& settings,
+                             std::size_t max_bytes) {
+  HttpsReply reply;
+  Sink sink{[&](std::string_view piece) {
+              reply.body.append(piece);
+              return true;
+            },
+            max_bytes};
+  reply.status = BRINDO_TRY(perform(url, settings, sink));
+  return reply;
+}
+
+Result<long> https_download(const std::string& url, const UpdaterSettings& settings,
+                            std::size_t max_bytes, int into) {
+  int write_error = 0;
+  Sink sink{[&](std::string_view piece) {
+              const int error = write_all(
+                  into,
+                  std::span(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()));
+              write_error = error;
+              return error == 0;
+            },
+            max_bytes};
+  const long status = BRINDO_TRY(perform(url, settings, sink));
+  if (write_error != 0) return fail_errno(write_error);
+  return status;
 }
 
 std::string http_status_text(long status) {

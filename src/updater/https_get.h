@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "core/base/error.h"
 #include "updater/update_settings.h"
@@ -15,11 +16,23 @@ struct HttpsReply {
   std::string body;
 };
 
-// Fetches `url` whatever the reply's status; a reply body longer than `max_bytes` fails. A
-// failure without a status (no connection, TLS refused, a stalled transfer, a scheme other
-// than https) is an error with curl's description.
+// Fetches `url` whatever the reply's status; a reply body longer than `max_bytes` fails with
+// kReplyTooLarge (a declared Content-Length before the body is read). A failure without a status
+// (no connection, TLS refused, a stalled transfer, a scheme other than https) is an error with
+// curl's description.
 [[nodiscard]] Result<HttpsReply> https_get(const std::string& url, const UpdaterSettings& settings,
                                            std::size_t max_bytes);
+
+// Fetches `url` into the file open for writing at `into` (which the caller owns and closes),
+// whatever the reply's status, and gives the status. The body goes to the file as it arrives
+// and is never held whole: a Content-Length above `max_bytes` is refused before any of the body
+// is read, and a body without one once it passes `max_bytes`, with at most `max_bytes` written.
+// Failures as https_get's, or the system's message when writing the file fails.
+[[nodiscard]] Result<long> https_download(const std::string& url, const UpdaterSettings& settings,
+                                          std::size_t max_bytes, int into);
+
+// The refusal of a reply larger than its cap.
+inline constexpr std::string_view kReplyTooLarge = "the reply is larger than the updater accepts";
 
 // "404 Not Found": the status code and its standard reason phrase (the code alone for codes
 // without one).

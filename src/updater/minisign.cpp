@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace brindo {
@@ -14,6 +16,7 @@ constexpr std::string_view kUntrustedPrefix = "untrusted comment: ";
 constexpr std::string_view kTrustedPrefix = "trusted comment: ";
 constexpr std::size_t kSignatureBlobSize = 2 + 8 + crypto_sign_BYTES;
 constexpr std::size_t kKeyBlobSize = 2 + 8 + crypto_sign_PUBLICKEYBYTES;
+static_assert(std::tuple_size_v<MinisignHash> == crypto_generichash_BYTES_MAX);
 
 void ensure_sodium_ready() {
   // Idempotent and thread-safe; its failure only concerns sodium's random source, unused here.
@@ -80,8 +83,36 @@ std::string minisign_key_id_text(const std::array<std::uint8_t, 8>& key_id) {
   return text;
 }
 
+MinisignHash minisign_hash(std::string_view data) {
+  ensure_sodium_ready();
+  MinisignHash hash{};
+  crypto_generichash(hash.data(), hash.size(), reinterpret_cast<const std::uint8_t*>(data.data()),
+                     data.size(), nullptr, 0);
+  return hash;
+}
+
+Result<MinisignHash> minisign_hash(const RegularFile& file) {
+  ensure_sodium_ready();
+  crypto_generichash_state state;
+  crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
+  for (;;) {
+    const std::string piece = BRINDO_TRY(read_at_most(file, 1 << 16));
+    if (piece.empty()) break;
+    crypto_generichash_update(&state, reinterpret_cast<const std::uint8_t*>(piece.data()),
+                              piece.size());
+  }
+  MinisignHash hash{};
+  crypto_generichash_final(&state, hash.data(), hash.size());
+  return hash;
+}
+
 Status verify_minisign(std::string_view data, std::string_view signature_base64,
                        const MinisignPublicKey& key) {
+  return verify_minisign_hash(minisign_hash(data), signature_base64, key);
+}
+
+Status verify_minisign_hash(const MinisignHash& hash, std::string_view signature_base64,
+                            const MinisignPublicKey& key) {
   auto malformed = [] { return fail("the update's signature is malformed"); };
   auto file = decode_base64(signature_base64);
   if (!file) return malformed();
@@ -103,9 +134,6 @@ Status verify_minisign(std::string_view data, std::string_view signature_base64,
                 ", expected " + minisign_key_id_text(key.key_id) + ")");
   const std::uint8_t* signature = blob->data() + 10;
 
-  std::array<std::uint8_t, crypto_generichash_BYTES_MAX> hash{};
-  crypto_generichash(hash.data(), hash.size(), reinterpret_cast<const std::uint8_t*>(data.data()),
-                     data.size(), nullptr, 0);
   if (crypto_sign_verify_detached(signature, hash.data(), hash.size(), key.key.data()) != 0)
     return fail("the update's signature does not match the package");
 

@@ -16,8 +16,13 @@ class UpdateInstaller {
   // Whether this copy of the program can replace itself; asked before anything is downloaded.
   // Fails with the message the user sees.
   [[nodiscard]] virtual Status can_install() const = 0;
-  // Puts the verified package in place of the program and gives the program to start next.
-  [[nodiscard]] virtual Result<std::filesystem::path> install(std::string_view package) = 0;
+  // A path beside which the package is downloaded (create_file_beside): on the file system of
+  // the program it replaces, so that installing is a rename, not a copy.
+  [[nodiscard]] virtual Result<std::filesystem::path> package_place() const = 0;
+  // Puts the verified package file (made beside package_place) in place of the program,
+  // taking the file, and gives the program to start next.
+  [[nodiscard]] virtual Result<std::filesystem::path> install(
+      const std::filesystem::path& package) = 0;
 };
 
 // Implemented by the shell: ends this process in order and starts `program` in its place (with
@@ -38,7 +43,9 @@ class AppImageInstaller final : public UpdateInstaller {
   explicit AppImageInstaller(std::optional<std::filesystem::path> appimage)
       : appimage_(std::move(appimage)) {}
   Status can_install() const override;
-  Result<std::filesystem::path> install(std::string_view package) override;
+  // The AppImage's own path, links followed.
+  Result<std::filesystem::path> package_place() const override;
+  Result<std::filesystem::path> install(const std::filesystem::path& package) override;
 
  private:
   std::optional<std::filesystem::path> appimage_;

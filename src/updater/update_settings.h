@@ -4,6 +4,7 @@
 // variables BRINDO_UPDATE_SERVER and BRINDO_UPDATE_PUBKEY).
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -25,6 +26,9 @@ struct UpdaterSettings {
   // A connection must be made within this time, and a transfer that stalls this long fails.
   std::chrono::seconds connect_timeout{30};
   std::chrono::seconds stall_timeout{60};
+  // A package larger than this is refused: by its Content-Length before it is downloaded, or
+  // once its download passes it.
+  std::size_t max_package_bytes = std::size_t{1} << 30;
 };
 
 // The settings of this build.

@@ -1,6 +1,12 @@
 #include "updater/updater.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/base/regular_file.h"
 #include "core/base/text.h"
+#include "updater/file_replace.h"
 #include "updater/https_get.h"
 #include "updater/minisign.h"
 #include "updater/semver.h"
@@ -16,6 +22,16 @@ bool is_newer(const std::string& offered, const std::string& running) {
   const auto current = parse_semver(running);
   if (!offer) return false;
   return !current || compare_semver(*offer, *current) > 0;
+}
+
+// Runs `steps` on the downloaded package; when they fail, the package file (not installed) is
+// removed.
+template <class Steps>
+Result<std::filesystem::path> with_package_removed_on_failure(const std::filesystem::path& package,
+                                                              Steps steps) {
+  auto installed = steps();
+  if (!installed) ::unlink(package.c_str());
+  return installed;
 }
 
 }  // namespace
@@ -55,12 +71,19 @@ Status update_install(const UpdaterSettings& settings, PendingUpdate& pending, b
 
   const MinisignPublicKey key = BRINDO_TRY(read_minisign_public_key(settings.public_key));
   BRINDO_TRY(require_https(update->url, "the update's download address must use https"));
-  const HttpsReply reply = BRINDO_TRY(https_get(update->url, settings, kMaxPackageBytes));
-  if (reply.status < 200 || reply.status > 299)
-    return fail("Download request failed with status: " + http_status_text(reply.status));
-  BRINDO_TRY(verify_minisign(reply.body, update->signature, key));
-
-  const std::filesystem::path program = BRINDO_TRY(installer.install(reply.body));
+  const auto [fd, package] = BRINDO_TRY(create_file_beside(BRINDO_TRY(installer.package_place())));
+  const std::filesystem::path program =
+      BRINDO_TRY(with_package_removed_on_failure(package, [&]() -> Result<std::filesystem::path> {
+        auto downloaded = https_download(update->url, settings, settings.max_package_bytes, fd);
+        const int closed = ::close(fd) == 0 ? 0 : errno;
+        const long status = BRINDO_TRY(std::move(downloaded));
+        if (status < 200 || status > 299)
+          return fail("Download request failed with status: " + http_status_text(status));
+        if (closed != 0) return fail(file_error_text(closed, package));
+        const RegularFile file = BRINDO_TRY(open_regular_file(package, FinalLink::kRefuse));
+        BRINDO_TRY(verify_minisign_hash(BRINDO_TRY(minisign_hash(file)), update->signature, key));
+        return installer.install(package);
+      }));
   restarter.restart(program);
   return {};
 }

@@ -18,9 +18,8 @@
 
 namespace brindo {
 
-// Manifests and packages larger than these are refused.
+// Manifests larger than this are refused (packages: UpdaterSettings::max_package_bytes).
 inline constexpr std::size_t kMaxManifestBytes = 1u << 20;
-inline constexpr std::size_t kMaxPackageBytes = std::size_t{1} << 30;
 
 // Asks the endpoint of the channel (`test` true: the test channel). On success `pending` holds
 // the offered update, or nothing when no newer version is offered (a 204 answer or a manifest
@@ -38,9 +37,12 @@ Json update_info_json(const Update& update);
                                         bool test);
 
 // The command `update_install`: checks again (a failed check is ignored and an update found
-// earlier is installed), then downloads the pending update, verifies it against the settings'
-// public key, hands it to `installer` and asks `restarter` to start the installed program. The
-// update stays pending on every failure, so a later call tries again. Fails with "This is
+// earlier is installed), then downloads the pending update into a file beside the installer's
+// package place (streamed: the package is never held in memory, and one whose Content-Length
+// or download passes the settings' max_package_bytes is refused), verifies the file against
+// the settings' public key, hands it to `installer` and asks `restarter` to start the
+// installed program. A file not installed is removed. The update stays pending on every
+// failure, so a later call tries again. Fails with "This is
 // already the latest version" when nothing is pending, the installer's `can_install` message,
 // "Download request failed with status: 404 Not Found" and the like, or the signature's and the
 // installer's messages. Returns only when the restarter returns.

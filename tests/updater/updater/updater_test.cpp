@@ -5,6 +5,7 @@
 #include <fstream>
 #include <vector>
 
+#include "support/file_text.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "updater/updater/test_signer.h"
@@ -20,18 +21,26 @@ using testing::TestSigner;
 using testing::TestTls;
 using testing::UpdateServer;
 
+// Takes each package file it is given (recording its content) from beside `place`.
 class RecordingInstaller final : public UpdateInstaller {
  public:
+  explicit RecordingInstaller(std::filesystem::path place) : place_(std::move(place)) {}
   Status can_install() const override {
     if (refuse) return fail(std::string(kPackageManagerMessage));
     return {};
   }
-  Result<std::filesystem::path> install(std::string_view package) override {
-    installed.emplace_back(package);
+  Result<std::filesystem::path> package_place() const override { return place_; }
+  Result<std::filesystem::path> install(const std::filesystem::path& package) override {
+    EXPECT_EQ(package.parent_path(), place_.parent_path());
+    installed.push_back(testing::read_file(package));
+    std::filesystem::remove(package);
     return std::filesystem::path("/opt/Brindo.AppImage");
   }
   bool refuse = false;
   std::vector<std::string> installed;
+
+ private:
+  std::filesystem::path place_;
 };
 
 class RecordingRestarter final : public AppRestarter {
@@ -77,14 +86,22 @@ class UpdaterTest : public ::testing::Test {
   }
 
   Status install() { return update_install(settings_, pending_, false, installer_, restarter_); }
+  // What lies in the installed program's folder: a package file left behind.
+  std::vector<std::string> leftovers() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(place_.path()))
+      names.push_back(entry.path().filename().string());
+    return names;
+  }
 
   TempDir dir_;
+  TempDir place_;  // where the installed program lies
   TestTls tls_;
   UpdateServer server_;
   TestSigner signer_;
   UpdaterSettings settings_;
   PendingUpdate pending_;
-  RecordingInstaller installer_;
+  RecordingInstaller installer_{place_ / "Brindo.AppImage"};
   RecordingRestarter restarter_;
 };
 
@@ -254,7 +271,39 @@ TEST_F(UpdaterTest, EveryTamperingIsRefused) {
         << c.name << ": " << failed.error().message();
     EXPECT_TRUE(installer_.installed.empty()) << c.name;
     EXPECT_TRUE(restarter_.started.empty()) << c.name;
+    EXPECT_TRUE(leftovers().empty()) << c.name;
   }
+}
+
+// The package goes to a file as it arrives, never whole into memory, under the settings' cap:
+// a Content-Length above it is refused before the body is read, a body without one once it
+// passes the cap, and the refused file is removed.
+TEST_F(UpdaterTest, ThePackageIsStreamedToAFileUnderItsCap) {
+  offer("0.3.0", signer_.sign(kPackage));
+  settings_.max_package_bytes = kPackage.size();
+  ASSERT_TRUE(install());
+  EXPECT_EQ(installer_.installed, std::vector<std::string>{kPackage});
+
+  settings_.max_package_bytes = kPackage.size() - 1;
+  auto refused = install();
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(), "the reply is larger than the updater accepts");
+
+  // A header saying a terabyte is refused at once: the server sends no byte of its body, and a
+  // download that waited for one would end only at the stall time-out, with another message.
+  settings_.max_package_bytes = std::size_t{1} << 20;
+  settings_.stall_timeout = std::chrono::seconds(30);
+  server_.serve_held(kPackagePath, std::size_t{1} << 40);
+  refused = install();
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(), "the reply is larger than the updater accepts");
+
+  server_.serve_endless(kPackagePath);  // no length, no end
+  refused = install();
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(), "the reply is larger than the updater accepts");
+  EXPECT_EQ(installer_.installed.size(), 1u);
+  EXPECT_TRUE(leftovers().empty());
 }
 
 TEST_F(UpdaterTest, HttpEndpointOverrideIsRefusedWithoutARequest) {
