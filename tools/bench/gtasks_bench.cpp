@@ -28,10 +28,16 @@ std::string export_text(std::size_t count) {
   for (std::size_t i = count / 2; i-- > 0;) {
     const std::string n = std::to_string(i);
     const std::string position = std::string(10 - n.size(), '0') + n;
-    tasks.push_back({{"id", "t" + n}, {"title", "Task " + n}, {"position", position + "0"},
-                     {"notes", "Notes of task " + n}, {"status", "needsAction"}});
-    tasks.push_back({{"id", "s" + n}, {"parent", "t" + n}, {"title", "Step " + n},
-                     {"position", position + "1"}, {"status", "completed"}});
+    tasks.push_back({{"id", "t" + n},
+                     {"title", "Task " + n},
+                     {"position", position + "0"},
+                     {"notes", "Notes of task " + n},
+                     {"status", "needsAction"}});
+    tasks.push_back({{"id", "s" + n},
+                     {"parent", "t" + n},
+                     {"title", "Step " + n},
+                     {"position", position + "1"},
+                     {"status", "completed"}});
   }
   const Json value{{"items", Json::array({{{"title", "Big"}, {"items", std::move(tasks)}}})}};
   const std::string text = json_compact(value);
@@ -62,18 +68,18 @@ int main(int argc, char** argv) {
     const std::string base64 = export_text(size);
     const double seconds = best_seconds([&] { must(read_google_takeout(base64), "read"); });
     const auto bytes = *base64_decode(base64);
-    const Json value = must(parse_json(std::string_view(
-                                reinterpret_cast<const char*>(bytes.data()), bytes.size())),
-                            "parse");
+    const Json value = must(
+        parse_json(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())),
+        "parse");
     const double lists = best_seconds([&] { must(read_google_tasks_json(value), "lists"); });
     // A yardstick of the machine at this size: one copy of the parsed JSON, which only grows
     // with it, yet pays the same growing share of cache misses and allocations.
     const double copy = best_seconds([&] { Json again = value; });
     if (first == 0) first = seconds, first_lists = lists, first_copy = copy;
-    std::printf("%8zu tasks  %8.3f s  %6.1f x the first;  the lists from the parsed JSON %8.3f s  "
-                "%6.1f x;  a copy of the JSON %8.3f s  %6.1f x\n",
-                size, seconds, seconds / first, lists, lists / first_lists, copy,
-                copy / first_copy);
+    std::printf(
+        "%8zu tasks  %8.3f s  %6.1f x the first;  the lists from the parsed JSON %8.3f s  "
+        "%6.1f x;  a copy of the JSON %8.3f s  %6.1f x\n",
+        size, seconds, seconds / first, lists, lists / first_lists, copy, copy / first_copy);
   }
   return 0;
 }
