@@ -5,11 +5,12 @@
 // Each figure is the median of several runs, next to the same read done by running the statements
 // exactly as built (ReadPath::Plain, tests/core/model/read_paths.h) and the ratio of the two.
 //
-// Usage: brindo_bench_reads [database path [--tasks N] [--build-only] [--analyze]
+// Usage: brindo_bench_reads [database path [--tasks N] [--projects N] [--build-only] [--analyze]
 //                            [--cache-mb N] [--mmap-mb N] [--without INDEX]...]
 // Default: a fresh file in the temporary folder, removed afterwards; a given path is rebuilt
-// and kept. --tasks builds N tasks instead of 100,000 (the rest of the shape unchanged), for
-// the page benchmark's smaller databases. --analyze runs ANALYZE after building; --cache-mb sets
+// and kept. --tasks builds N tasks instead of 100,000 and --projects N projects instead of 500
+// (the rest of the shape unchanged), for the page benchmark's smaller databases and the page's
+// tests of long lists. --analyze runs ANALYZE after building; --cache-mb sets
 // the page cache of the benchmark's connection (SQLite's default is 2 MB); --mmap-mb lets SQLite
 // map that much of the file instead of reading it; --without drops a read index, to see what it
 // speeds up.
@@ -64,9 +65,10 @@ int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   // Anything but a path first (such as --help) would otherwise become a database file's name.
   if (argc >= 2 && argv[1][0] == '-') {
-    std::fprintf(stderr,
-                 "usage: brindo_bench_reads [database path [--tasks N] [--build-only] "
-                 "[--analyze] [--cache-mb N] [--mmap-mb N] [--without INDEX]...]\n");
+    std::fprintf(
+        stderr,
+        "usage: brindo_bench_reads [database path [--tasks N] [--projects N] [--build-only] "
+        "[--analyze] [--cache-mb N] [--mmap-mb N] [--without INDEX]...]\n");
     return 2;
   }
   const bool temporary = argc < 2;
@@ -78,6 +80,7 @@ int main(int argc, char** argv) {
   bench::SyntheticShape shape;
   for (int i = 2; i + 1 < argc; ++i) {
     if (std::string(argv[i]) == "--tasks") shape.tasks = std::stoi(argv[i + 1]);
+    if (std::string(argv[i]) == "--projects") shape.projects = std::stoi(argv[i + 1]);
   }
   const auto built_at = Clock::now();
   const auto ids = must(bench::fill_synthetic(store, shape), "building");
@@ -99,7 +102,7 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--build-only") return 0;
-    if (arg == "--tasks") ++i;
+    if (arg == "--tasks" || arg == "--projects") ++i;
     if (arg == "--analyze") must(store.conn.execute_batch("ANALYZE"), "analyze");
     if (arg == "--without" && i + 1 < argc)
       must(store.conn.execute_batch("DROP INDEX \"" + std::string(argv[++i]) + "\""),

@@ -116,3 +116,61 @@ export function group_rows(rows, group_by) {
 export function completed_toggle_text(shown, count) {
   return shown ? 'Hide completed' : `Show completed (${count >= 100 ? '100+' : count})`;
 }
+
+// A list as the items it draws, in order: each group's head (when it has a title) and rows,
+// the "Completed" head and the finished rows when they show, the completed toggle when they
+// do not, and the tip of a list that can be reordered. A row is {kind: "row", key, id, row,
+// group (its section's title), ids (the ids of its section's rows)}, or "editor" for the row
+// whose editor is open. No items when nothing is listed (the list shows its empty text).
+export function list_items({
+  rows,
+  completed = [],
+  group_by,
+  done_mode,
+  show_completed,
+  editing = null,
+  reorder = false,
+}) {
+  const open = rows.filter((row) => row.status === 'open');
+  const finished = rows.filter((row) => row.status !== 'open').concat(completed);
+  const show_finished = done_mode === 'always' || show_completed;
+  const items = [];
+  if (open.length === 0 && (!show_finished || finished.length === 0)) return { items, finished: finished.length };
+  const keys = new Set();
+  // A task listed twice (a finished row of the view that `completed` gives again) keeps a key
+  // of its own for each place.
+  const key_of = (id) => {
+    let key = id;
+    for (let n = 2; keys.has(key); n += 1) key = `${id}#${n}`;
+    keys.add(key);
+    return key;
+  };
+  const add = (row, group, section, ids) =>
+    items.push(
+      row.id === editing
+        ? { kind: 'editor', key: key_of(`edit:${row.id}`), id: row.id, row, group, section, ids }
+        : { kind: 'row', key: key_of(row.id), id: row.id, row, group, section, ids },
+    );
+  for (const group of group_rows(open, group_by)) {
+    const section = `g:${group.title}`;
+    const ids = group.rows.map((row) => row.id);
+    if (group.title)
+      items.push({ kind: 'head', key: `head:${group.title}`, title: group.title, count: group.rows.length, section });
+    for (const row of group.rows) add(row, group.title, section, ids);
+  }
+  if (show_finished && finished.length > 0) {
+    items.push({
+      kind: 'head',
+      key: 'head:completed',
+      title: 'Completed',
+      count: finished.length,
+      done: true,
+      section: 'done',
+    });
+    for (const row of finished) add(row, 'Completed', 'done', []);
+  }
+  if (!show_finished && done_mode === 'toggle' && finished.length > 0)
+    items.push({ kind: 'toggle', key: 'toggle', section: 'end' });
+  if (reorder) items.push({ kind: 'tip', key: 'tip', section: 'end' });
+  return { items, finished: finished.length };
+}

@@ -1,50 +1,71 @@
 // The tasks of one view: open rows in their groups, the finished rows under "Completed" or
-// behind the completed toggle, ticking with its short wait, and revealing a row.
-import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
-import { completed_toggle_text, group_rows } from '../../lib/rows.js';
+// behind the completed toggle, ticking with its short wait, and revealing a row. A long list
+// is windowed (use_window.js): only the items in and near the scrolled area are drawn.
+import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { drag_state } from '../../lib/drag_state.js';
+import { list_items } from '../../lib/rows.js';
+import { completed_toggle_text } from '../../lib/rows.js';
 import { make_ticks } from '../../lib/ticks.js';
+import { use_drag_scroll } from './drag_scroll.js';
 import { make_row_drag } from './row_drag.js';
 import { TaskItem } from './TaskItem.jsx';
+import { use_window } from './use_window.js';
 
 const TICK_MS = 700;
-const FIRST_ROWS = 120; // drawn at once; the rest follow in the next frames
-const MORE_ROWS = 600;
+const REVEAL_TRIES = 40;
 
-// How many rows to draw: a long list is drawn in slices so that a view shows at once.
-function use_drawn_count(total, list_identity) {
-  const [count, set_count] = useState(FIRST_ROWS);
-  useLayoutEffect(() => set_count(FIRST_ROWS), [list_identity]);
-  useEffect(() => {
-    if (count >= total) return undefined;
-    const timer = setTimeout(() => set_count((n) => n + MORE_ROWS), 0);
-    return () => clearTimeout(timer);
-  }, [count, total]);
-  return count;
+// Heights of items not drawn yet; a row takes the mean of the rows measured so far.
+function make_estimates() {
+  const rows = { sum: 0, n: 0 };
+  return {
+    estimate(item) {
+      if (!item) return 48;
+      if (item.kind === 'row') return rows.n ? Math.round(rows.sum / rows.n) : 48;
+      if (item.kind === 'editor') return 320;
+      return 40;
+    },
+    measured(item, size) {
+      if (item?.kind !== 'row' || rows.n > 500) return;
+      rows.sum += size;
+      rows.n += 1;
+    },
+  };
 }
 
-function use_reveal(reveal) {
+// Scrolls to the row of `reveal.id` once it is in the list (the list may come with the next
+// read of the view, which a busy machine can take seconds for), then flashes it when asked.
+function use_reveal(reveal, items, v) {
+  const latest = useRef(items);
+  latest.current = items;
   useEffect(() => {
     if (!reveal) return undefined;
     let timer;
     let attempts = 0;
+    const flash = (element) => {
+      element.scrollIntoView({ block: 'nearest' });
+      if (!reveal.flash) return;
+      element.classList.remove('flash');
+      void element.offsetWidth;
+      element.classList.add('flash');
+      timer = setTimeout(() => element.classList.remove('flash'), 1700);
+    };
     const attempt = () => {
       attempts += 1;
-      const element = document.querySelector(`[data-task="${CSS.escape(reveal.id)}"]`);
-      if (!element) {
-        // The row comes with the next read of the view, which a busy machine can take seconds for.
-        if (attempts < 40) timer = setTimeout(attempt, 100);
+      const index = latest.current.findIndex((item) => item.id === reveal.id);
+      if (index < 0) {
+        if (attempts < REVEAL_TRIES) timer = setTimeout(attempt, 100);
         return;
       }
-      element.scrollIntoView({ block: 'nearest' });
-      if (reveal.flash) {
-        element.classList.remove('flash');
-        void element.offsetWidth;
-        element.classList.add('flash');
-        timer = setTimeout(() => element.classList.remove('flash'), 1700);
-      }
+      const shown = document.querySelector(`[data-task="${CSS.escape(reveal.id)}"]`);
+      if (shown) return flash(shown);
+      // Drawn once the list has scrolled to it.
+      v.scrollToIndex(index, { align: 'center' });
+      if (attempts < REVEAL_TRIES) timer = setTimeout(attempt, 50);
     };
     timer = setTimeout(attempt, 0);
     return () => clearTimeout(timer);
+    // a new request is a new counter
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [reveal?.n]);
 }
 
@@ -64,6 +85,8 @@ export function TaskList(props) {
   } = props;
   const ticks = useRef(null);
   if (!ticks.current) ticks.current = make_ticks();
+  const estimates = useRef(null);
+  if (!estimates.current) estimates.current = make_estimates();
   const [indicator, set_indicator_state] = useState(null);
   const latest = useRef(props);
   latest.current = props;
@@ -80,7 +103,6 @@ export function TaskList(props) {
       set_indicator,
     );
   }
-  use_reveal(reveal);
 
   // Stable callbacks, so that memoised rows do not redraw when the list does.
   const handlers = useRef(null);
@@ -106,33 +128,66 @@ export function TaskList(props) {
         }, TICK_MS);
         return undefined;
       },
+      onMenu: (row, event) => {
+        event.preventDefault();
+        call('onMenu', row, event.clientX, event.clientY);
+      },
+      onToggleCompleted: () => call('onToggleCompleted'),
     };
   }
   const h = handlers.current;
 
-  const open = rows.filter((row) => row.status === 'open');
-  const finished = rows.filter((row) => row.status !== 'open').concat(completed);
   const show_finished = doneMode === 'always' || showCompleted;
-  const toggle =
-    doneMode === 'toggle' && finished.length > 0 ? (
-      <button class="show-completed" onClick={() => latest.current.onToggleCompleted?.()}>
-        {completed_toggle_text(show_finished, finished.length)}
+  const list = useMemo(
+    () =>
+      list_items({
+        rows,
+        completed,
+        group_by: groupBy,
+        done_mode: doneMode,
+        show_completed: showCompleted,
+        editing: editor ? selected : null,
+        reorder: !!props.onReorder,
+      }),
+    [rows, completed, groupBy, doneMode, showCompleted, editor ? selected : null, !!props.onReorder],
+  );
+  const { items, finished } = list;
+
+  const box = useRef(null);
+  const focused = useRef(null); // the key of the item holding the focus
+  const scroller = () => box.current?.closest('.main') ?? null;
+  const v = use_window({
+    items,
+    estimate: estimates.current.estimate,
+    measured: estimates.current.measured,
+    scroller,
+    list: box,
+    pinned: () => {
+      const keys = [focused.current, drag_state.taskId, editor ? `edit:${selected}` : null];
+      return keys.filter(Boolean).map((key) => items.findIndex((item) => item.key === key));
+    },
+  });
+  use_reveal(reveal, items, v);
+  use_drag_scroll(scroller);
+
+  const toggle = (shown) =>
+    doneMode === 'toggle' && finished > 0 ? (
+      <button class="show-completed" onClick={h.onToggleCompleted}>
+        {completed_toggle_text(shown, finished)}
       </button>
     ) : null;
-  const drawn = use_drawn_count(open.length + (show_finished ? finished.length : 0), props.listKey);
 
-  if (open.length === 0 && (!show_finished || finished.length === 0)) {
+  if (items.length === 0 || (items.length === 1 && items[0].kind === 'toggle')) {
     return (
       <div class="task-list" data-list={props.shownKey}>
         <div class="empty">{empty}</div>
-        {toggle}
+        {toggle(show_finished)}
       </div>
     );
   }
 
-  let budget = drawn;
   const marks = (id) => (indicator && indicator.id === id ? ` drop-${indicator.pos}` : '');
-  const item = (row) => (
+  const task_item = (row) => (
     <TaskItem
       row={row}
       hide={hide}
@@ -147,61 +202,82 @@ export function TaskList(props) {
       onDelete={props.onDelete ? h.onDelete : undefined}
     />
   );
-  const draw = (row, group, section_ids) => {
-    if (budget <= 0) return null;
-    budget -= 1;
-    if (row.id === selected && editor) {
+  const draw = (item) => {
+    if (item.kind === 'head') {
       return (
-        <div class={`inline-edit-wrap${marks(row.id)}`} key={row.id} data-task={row.id} {...drag.current.editor(row)}>
-          {editor(row.id, item(row))}
+        <h3 class="group-head">
+          {item.title} <span class="muted">{item.count}</span>
+          {item.done && toggle(true)}
+        </h3>
+      );
+    }
+    if (item.kind === 'toggle') return toggle(false);
+    if (item.kind === 'tip') {
+      return (
+        <p class="muted small tip">
+          Drag to reorder, onto another task to make it a step, or onto the sidebar to move. Right-click for more.
+        </p>
+      );
+    }
+    const { row } = item;
+    if (item.kind === 'editor') {
+      return (
+        <div class={`inline-edit-wrap${marks(row.id)}`} data-task={row.id} {...drag.current.editor(row)}>
+          {editor(row.id, task_item(row))}
         </div>
       );
     }
     return (
       <div
         class={`drop-wrap${marks(row.id)}`}
-        key={row.id}
         data-task={row.id}
         draggable={row.status === 'open'}
-        {...drag.current.row(row, group, section_ids)}
-        onContextMenu={(event) => {
-          event.preventDefault();
-          latest.current.onMenu?.(row, event.clientX, event.clientY);
-        }}
+        {...drag.current.row(row, item.group, item.ids)}
+        onContextMenu={(event) => h.onMenu(row, event)}
       >
-        {item(row)}
+        {task_item(row)}
       </div>
     );
   };
 
-  const groups = group_rows(open, groupBy).map((group) => ({ ...group, ids: group.rows.map((r) => r.id) }));
+  // The drawn items, each group's in a section of its own.
+  const margin = v.options.scrollMargin;
+  const sections = [];
+  for (const at of v.getVirtualItems()) {
+    const item = items[at.index];
+    if (!item) continue;
+    const drawn = (
+      <div
+        key={item.key}
+        class={`window-item ${item.kind}${at.index === 0 ? ' first' : ''}`}
+        data-index={at.index}
+        ref={v.measureElement}
+        style={{ top: `${at.start - margin}px` }}
+      >
+        {draw(item)}
+      </div>
+    );
+    const last = sections[sections.length - 1];
+    if (last && last.group === item.section) last.items.push(drawn);
+    else sections.push({ group: item.section, items: [drawn] });
+  }
   return (
-    <div class="task-list" data-list={props.shownKey}>
-      {groups.map((group) => (
-        <section key={`g:${group.title}`}>
-          {group.title && (
-            <h3 class="group-head">
-              {group.title} <span class="muted">{group.rows.length}</span>
-            </h3>
-          )}
-          {group.rows.map((row) => draw(row, group.title, group.ids))}
-        </section>
+    <div
+      class="task-list windowed"
+      data-list={props.shownKey}
+      ref={box}
+      style={{ height: `${v.getTotalSize()}px` }}
+      onFocusIn={(event) => {
+        const at = event.target.closest?.('.window-item')?.dataset.index;
+        focused.current = at === undefined ? null : (items[Number(at)]?.key ?? null);
+      }}
+      onFocusOut={() => {
+        focused.current = null;
+      }}
+    >
+      {sections.map((section) => (
+        <section key={`g:${section.group}`}>{section.items}</section>
       ))}
-      {show_finished && finished.length > 0 && (
-        <section key="g:completed">
-          <h3 class="group-head">
-            Completed <span class="muted">{finished.length}</span>
-            {toggle}
-          </h3>
-          {finished.map((row) => draw(row, 'Completed', []))}
-        </section>
-      )}
-      {!show_finished && toggle}
-      {props.onReorder && (
-        <p class="muted small tip">
-          Drag to reorder, onto another task to make it a step, or onto the sidebar to move. Right-click for more.
-        </p>
-      )}
     </div>
   );
 }

@@ -222,6 +222,7 @@ export function MainPane({ win }) {
       )}
       {is_list_kind(kind) && (
         <TaskList
+          key={s.rows_key}
           listKey={list_key(nav)}
           shownKey={s.rows_key}
           rows={on_day(sorted_rows)}

@@ -1,0 +1,270 @@
+// Long lists, of which the page draws only the rows in and near the scrolled area: what that
+// could break. The databases come from the read benchmark's generator: 100,000 tasks (Next
+// holds over 4,000 rows) and 5,000 tasks in one project.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { before, test } from 'node:test';
+import { browserSession, invoke, openPage, saveScreenshot } from '../../../tools/page_host/harness.mjs';
+
+const session = browserSession();
+const folder = mkdtempSync(join(tmpdir(), 'brindo-long-lists-'));
+process.on('exit', () => rmSync(folder, { recursive: true, force: true }));
+const generator =
+  process.env.BRINDO_BENCH_READS || join(import.meta.dirname, '../../../build/test/tools/bench/brindo_bench_reads');
+let count = 0;
+
+// A fresh copy of a generated database for each test.
+function generated(...args) {
+  count += 1;
+  const db = join(folder, `long-${count}.db`);
+  execFileSync(generator, [db, ...args, '--build-only'], { stdio: 'ignore' });
+  return db;
+}
+
+let big;
+let one_project;
+before(() => {
+  big = generated('--tasks', '100000');
+  one_project = generated('--tasks', '5200', '--projects', '1');
+});
+
+const side = (label) => `.side-item:has(.label:text-is("${label}"))`;
+const drawn = (page) => page.$$eval('.task-list .task', (rows) => rows.length);
+
+// The page on a copy of `db`, showing `label` (a sidebar entry) with its rows drawn.
+async function open_on(db, label, options = {}) {
+  const copy = join(folder, `copy-${(count += 1)}.db`);
+  execFileSync('cp', [db, copy]);
+  const host = await session.startHost({ db: copy });
+  const page = await openPage(session.browser, host.url, 'index.html', options);
+  if (label) {
+    await page.click(side(label));
+    await page.waitForSelector('.task-list[data-list="next"] .task');
+  }
+  return page;
+}
+
+// Scrolls the main area to a fraction of its height and waits for the rows drawn there; at the
+// end, as rows drawn there for the first time may change the list's height, until it stays.
+async function scroll_to(page, fraction) {
+  await page.waitForFunction(
+    (f) => {
+      const main = document.querySelector('main');
+      const to = Math.round(f * (main.scrollHeight - main.clientHeight));
+      if (Math.abs(main.scrollTop - to) > 1) {
+        main.scrollTop = to;
+        window.steady = 0;
+        return false;
+      }
+      window.steady = (window.steady ?? 0) + 1;
+      return window.steady >= 5;
+    },
+    fraction,
+    { polling: 50 },
+  );
+  await page.waitForFunction(() => {
+    const main = document.querySelector('main').getBoundingClientRect();
+    return [...document.querySelectorAll('.task')].some((row) => {
+      const box = row.getBoundingClientRect();
+      return box.top >= main.top && box.bottom <= main.bottom;
+    });
+  });
+}
+
+// The title of a row wholly in view, below the first `skip` such rows.
+const visible_title = (page, skip = 0) =>
+  page.evaluate((n) => {
+    const main = document.querySelector('main').getBoundingClientRect();
+    const rows = [...document.querySelectorAll('.drop-wrap')].filter((row) => {
+      const box = row.getBoundingClientRect();
+      return box.top >= main.top + 40 && box.bottom <= main.bottom - 60;
+    });
+    const row = rows[Math.min(n, rows.length - 1)];
+    return {
+      id: row.dataset.task,
+      title: row.querySelector('.title-ink').textContent,
+    };
+  }, skip);
+
+const in_view = (page, id) =>
+  page.evaluate((task) => {
+    const row = document.querySelector(`[data-task="${CSS.escape(task)}"]`);
+    if (!row) return false;
+    const main = document.querySelector('main').getBoundingClientRect();
+    const box = row.getBoundingClientRect();
+    return box.top >= main.top - 1 && box.bottom <= main.bottom + 1;
+  }, id);
+
+test('a list of over 4,000 rows draws only those near the view, from its top to its end, in every look', async () => {
+  const page = await open_on(big, 'Next Actions');
+  const rows = (await invoke(page, 'view', { view: { kind: 'next' } })).length;
+  assert.ok(rows > 4000, `${rows} rows`);
+  assert.ok((await drawn(page)) < 120, `${await drawn(page)} rows drawn`);
+  for (const scheme of ['light', 'dark']) {
+    await page.emulateMedia({ colorScheme: scheme });
+    for (const scale of ['1', '1.6']) {
+      await page.evaluate((s) => localStorage.setItem('brindo.textScale', s), scale);
+      await page.reload();
+      await page.waitForSelector('.task-list[data-list="next"] .task');
+      for (const [name, at] of [
+        ['top', 0],
+        ['middle', 0.5],
+        ['bottom', 1],
+      ]) {
+        await scroll_to(page, at);
+        assert.ok((await drawn(page)) < 120);
+        await saveScreenshot(page, `long-list-${scheme}-${scale === '1' ? 100 : 160}-${name}.png`);
+      }
+      // The end of the list: its last group's last row is drawn, in view.
+      const end = await page.evaluate(() => {
+        const main = document.querySelector('main');
+        return main.scrollTop + main.clientHeight >= main.scrollHeight - 2;
+      });
+      assert.ok(end);
+    }
+  }
+  await page.evaluate(() => localStorage.setItem('brindo.textScale', '1'));
+  await page.close();
+});
+
+test('Tab walks the rows of a long list past the ones drawn at first, and back', async () => {
+  const page = await open_on(big, 'Next Actions');
+  await page.focus('.task-list .task .check');
+  for (let i = 0; i < 240; i += 1) await page.keyboard.press('Tab');
+  const forward = await page.evaluate(() => {
+    const item = document.activeElement.closest('.window-item');
+    return {
+      index: Number(item?.dataset.index),
+      task: document.activeElement.closest('[data-task]')?.dataset.task,
+    };
+  });
+  assert.ok(forward.index > 60, `focus at item ${forward.index}`);
+  assert.ok(await in_view(page, forward.task));
+  for (let i = 0; i < 120; i += 1) await page.keyboard.press('Shift+Tab');
+  const back = await page.evaluate(() => Number(document.activeElement.closest('.window-item')?.dataset.index));
+  assert.ok(back > 10 && back < forward.index, `focus back at item ${back}`);
+  await page.close();
+});
+
+test('undo of a change to a row far below the fold scrolls to that row and flashes it', async () => {
+  const page = await open_on(big, 'Next Actions');
+  await scroll_to(page, 0.7);
+  const far = await visible_title(page, 2);
+  await page.click(`[data-task="${far.id}"] .star`);
+  await page.waitForSelector('.toast button:text-is("↶ Undo")');
+  await scroll_to(page, 0);
+  assert.equal(await in_view(page, far.id), false);
+  await page.keyboard.press('Control+z');
+  await page.waitForSelector(`.drop-wrap.flash[data-task="${far.id}"] .star:not(.on)`);
+  assert.ok(await in_view(page, far.id));
+  await page.close();
+});
+
+test('a row dragged from the top scrolls the list and drops onto a row far below; another onto the sidebar', async () => {
+  const page = await open_on(big, 'Next Actions');
+  const first = await visible_title(page, 0);
+  const target_index = 80;
+  // The drag: press on the first row, go to the bottom edge and wait there until the target
+  // row comes into view, then drop onto its middle.
+  const main = await page.locator('main').boundingBox();
+  const row = await page.locator(`[data-task="${first.id}"] .title-ink`).boundingBox();
+  await page.mouse.move(row.x + 20, row.y + row.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(row.x + 40, row.y + row.height / 2 + 10, { steps: 3 });
+  let target = null;
+  for (let i = 0; i < 400 && !target; i += 1) {
+    await page.mouse.move(main.x + main.width / 2, main.y + main.height - 6 - (i % 2));
+    target = await page.evaluate((n) => {
+      const item = document.querySelector(`.window-item[data-index="${n}"]`);
+      const row = item?.querySelector('.drop-wrap');
+      if (!row) return null;
+      const box = row.getBoundingClientRect();
+      const area = document.querySelector('main').getBoundingClientRect();
+      return box.top > area.top && box.bottom < area.bottom - 60 ? row.dataset.task : null;
+    }, target_index);
+  }
+  assert.ok(target, 'the list scrolled down to the far rows');
+  // Away from the edge the scrolling stops; then onto the middle of a row in view, far below
+  // the first.
+  await page.mouse.move(main.x + main.width / 2, main.y + main.height / 2, { steps: 2 });
+  await page.waitForFunction(
+    () => {
+      const top = document.querySelector('main').scrollTop;
+      const still = top === window.last_top;
+      window.last_top = top;
+      return still;
+    },
+    null,
+    { polling: 250 },
+  );
+  const onto = await visible_title(page, 3);
+  const index = await page.$eval(`[data-task="${onto.id}"]`, (row) =>
+    Number(row.closest('.window-item').dataset.index),
+  );
+  assert.ok(index > 60, `dropped onto item ${index}`);
+  target = onto.id;
+  const box = await page.locator(`[data-task="${target}"]`).boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2, { steps: 4 });
+  await page.mouse.up();
+  await page.waitForFunction((id) => !document.querySelector(`[data-task="${id}"]`), first.id, { timeout: 90000 });
+  const detail = await invoke(page, 'task', { id: target });
+  assert.ok(
+    detail.steps.some((step) => step.title === first.title),
+    'the dragged task became a step of the target',
+  );
+
+  // Deep in the list, a row dropped onto the sidebar moves there.
+  await scroll_to(page, 0.4);
+  const deep = await page.evaluate(() => {
+    const main = document.querySelector('main').getBoundingClientRect();
+    const row = [...document.querySelectorAll('.drop-wrap')].find((r) => {
+      const box = r.getBoundingClientRect();
+      return box.top >= main.top && box.bottom <= main.bottom && !r.querySelector('.chip.project');
+    });
+    return { id: row.dataset.task };
+  });
+  await page.dragAndDrop(`[data-task="${deep.id}"]`, side('Someday/Maybe'));
+  // The move and the re-read of over 4,000 rows after it take a while on a busy machine.
+  await page.waitForFunction((id) => !document.querySelector(`[data-task="${id}"]`), deep.id, { timeout: 90000 });
+  assert.equal((await invoke(page, 'task', { id: deep.id })).row.list, 'someday');
+  await page.close();
+});
+
+test('the Logbook after a long list shows from its top', async () => {
+  const page = await open_on(big, 'Next Actions');
+  await scroll_to(page, 0.8);
+  await page.click(side('Logbook'));
+  await page.waitForSelector('.task-list[data-list="logbook"] .task');
+  assert.equal(await page.evaluate(() => document.querySelector('main').scrollTop), 0);
+  const first = await page.$eval('.task-list .group-head', (head) => head.textContent);
+  assert.match(first, /^Completed \d+/);
+  assert.ok((await drawn(page)) < 120);
+  await page.close();
+});
+
+test('the completed part of a project of 3,000 tasks opens at the end of its long list', async () => {
+  const page = await open_on(one_project, null);
+  const project = { id: 'proj-0' };
+  await page.evaluate((id) => localStorage.setItem('brindo.nav', JSON.stringify({ kind: 'project', id })), project.id);
+  await page.reload();
+  await page.waitForSelector(`.task-list[data-list="project${project.id}"] .task`);
+  const rows = await invoke(page, 'view', {
+    view: { kind: 'project', id: project.id },
+  });
+  assert.ok(rows.length > 3000, `${rows.length} tasks`);
+  await scroll_to(page, 1);
+  await page.click('.show-completed');
+  await page.waitForSelector('.group-head:has-text("Completed")');
+  await scroll_to(page, 1);
+  const finished = rows.filter((row) => row.status !== 'open');
+  const completed = await invoke(page, 'completed', {
+    view: { kind: 'project', id: project.id },
+  });
+  const last = completed.length ? completed[completed.length - 1] : finished[finished.length - 1];
+  await page.waitForSelector(`[data-task="${last.id}"] .task.done`);
+  assert.ok(await in_view(page, last.id));
+  await page.close();
+});
