@@ -5,6 +5,7 @@ import { start_stall_watchdog } from './bridge/api.js';
 import { window_label } from './bridge/shell.js';
 import { CaptureWindow } from './components/capture/CaptureWindow.jsx';
 import { MainWindow } from './components/main/MainWindow.jsx';
+import { make_main_window } from './components/main/main_window.js';
 import { apply_text_scale, read_text_scale } from './lib/prefs.js';
 
 document.title = 'Brindo';
@@ -23,5 +24,6 @@ if (window_label === 'capture') {
   document.body.classList.add('capture-body');
   render(<CaptureWindow />, root);
 } else {
-  render(<MainWindow />, root);
+  // The main window's first reads go out before its first drawing.
+  render(<MainWindow win={make_main_window()} />, root);
 }

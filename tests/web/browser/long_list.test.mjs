@@ -248,7 +248,10 @@ test('the Logbook after a long list shows from its top', async () => {
 test('the completed part of a project of 3,000 tasks opens at the end of its long list', async () => {
   const page = await open_on(one_project, null);
   const project = { id: 'proj-0' };
-  await page.evaluate((id) => localStorage.setItem('brindo.nav', JSON.stringify({ kind: 'project', id })), project.id);
+  await page.evaluate((id) => {
+    localStorage.setItem('brindo.nav', JSON.stringify({ kind: 'project', id }));
+    sessionStorage.clear();
+  }, project.id);
   await page.reload();
   await page.waitForSelector(`.task-list[data-list="project${project.id}"] .task`);
   const rows = await invoke(page, 'view', {

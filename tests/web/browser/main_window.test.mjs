@@ -14,10 +14,12 @@ async function fresh_page(path = 'index.html') {
   return { host, page };
 }
 
-
 const titles = (page) => page.$$eval('.task-list .task .title-ink', (nodes) => nodes.map((n) => n.textContent));
 const badge = (page, label) =>
-  page.$eval(`.side-item:has(.label:text-is("${label}"))`, (item) => item.querySelector('.badge:not(.alert)')?.textContent ?? '');
+  page.$eval(
+    `.side-item:has(.label:text-is("${label}"))`,
+    (item) => item.querySelector('.badge:not(.alert)')?.textContent ?? '',
+  );
 
 const KINDS = { Inbox: 'inbox', Today: 'today', Logbook: 'logbook' };
 
@@ -66,13 +68,17 @@ test('ticking a task off shows it done at once, then the row leaves; unticking b
   await page.waitForSelector('.task');
   await page.click('.task:has(.title-ink:text-is("Second")) .check');
   assert.match(await page.getAttribute('.task:has(.title-ink:text-is("Second"))', 'class'), /ticking/);
-  await page.waitForFunction(() => ![...document.querySelectorAll('.title-ink')].some((n) => n.textContent === 'Second'));
+  await page.waitForFunction(
+    () => ![...document.querySelectorAll('.title-ink')].some((n) => n.textContent === 'Second'),
+  );
   assert.deepEqual(await titles(page), ['First', 'Third']);
   assert.equal(await page.textContent('.show-completed'), 'Show completed (1)');
   await page.click('.show-completed');
   await page.waitForSelector('.group-head:has-text("Completed")');
   await page.click('.task.done:has(.title-ink:text-is("Second")) .check');
-  await page.waitForFunction(() => document.querySelectorAll('.task').length === 3 && !document.querySelector('.task.done'));
+  await page.waitForFunction(
+    () => document.querySelectorAll('.task').length === 3 && !document.querySelector('.task.done'),
+  );
   assert.deepEqual(await titles(page), ['First', 'Second', 'Third']);
   await page.close();
 });
@@ -157,7 +163,7 @@ test('the text size is kept across a reload, and the dark scheme switches the co
   await page.close();
 });
 
-test('the quick-capture window captures into the main window\'s Inbox', async () => {
+test("the quick-capture window captures into the main window's Inbox", async () => {
   const { host, page } = await fresh_page();
   const quick = await openPage(session.browser, host.url, 'index.html#capture');
   assert.ok(await quick.$eval('body', (b) => b.classList.contains('capture-body')));
@@ -167,7 +173,9 @@ test('the quick-capture window captures into the main window\'s Inbox', async ()
   await saveScreenshot(quick, 'page-capture.png');
   await quick.keyboard.press('Enter');
   await quick.waitForFunction(() => document.querySelector('.quick-capture input').value === '');
-  await page.waitForFunction(() => [...document.querySelectorAll('.title-ink')].some((n) => n.textContent === 'From anywhere'));
+  await page.waitForFunction(() =>
+    [...document.querySelectorAll('.title-ink')].some((n) => n.textContent === 'From anywhere'),
+  );
   assert.equal(await badge(page, 'Inbox'), '1');
   await quick.close();
   await page.close();
@@ -188,5 +196,35 @@ test('a failing command shows its message in the error line until clicked', asyn
   assert.equal(await page.getAttribute('.task .star', 'class'), 'star');
   await page.click('.error');
   assert.equal(await page.$('.error'), null);
+  await page.close();
+});
+
+test('a page loaded again after its web process died comes back to its view, scroll and open editor', async () => {
+  const { page } = await fresh_page();
+  for (let i = 1; i <= 60; i += 1) await invoke(page, 'capture', { title: `Errand ${i}` });
+  await page.fill('#search', 'Errand');
+  await page.press('#search', 'Enter');
+  await page.waitForSelector('.task-list[data-list="searchErrand"] .task');
+  await page.evaluate(() => (document.querySelector('main').scrollTop = 900));
+  await page.waitForTimeout(100);
+  const row = await page.evaluate(() => {
+    const main = document.querySelector('main').getBoundingClientRect();
+    const wrap = [...document.querySelectorAll('.drop-wrap')].find(
+      (r) => r.getBoundingClientRect().top > main.top + 100,
+    );
+    return wrap.dataset.task;
+  });
+  await page.click(`[data-task="${row}"] .task .meta, [data-task="${row}"] .task`, { position: { x: 5, y: 5 } });
+  await page.waitForSelector(`.inline-edit-wrap[data-task="${row}"]`);
+  const scrolled = await page.evaluate(() => document.querySelector('main').scrollTop);
+  await page.waitForTimeout(400); // the place is kept a quarter of a second after a scroll
+
+  // A page whose web process dies ends without forgetting where it was (a page that ends as
+  // pages do forgets it); the window then loads the page again.
+  await page.evaluate(() => (Storage.prototype.removeItem = () => {}));
+  await page.reload();
+  await page.waitForSelector('.main-head h1:text-is("Search: Errand")');
+  await page.waitForSelector(`.inline-edit-wrap[data-task="${row}"]`);
+  await page.waitForFunction((top) => Math.abs(document.querySelector('main').scrollTop - top) < 200, scrolled);
   await page.close();
 });

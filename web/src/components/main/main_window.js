@@ -1,16 +1,22 @@
 // The main window's parts wired to the page: its store, its controller over the command table
 // and the shell, and refs of the elements the controller and the keys reach (the main area, the
-// capture and search boxes), which the views fill in.
+// capture and search boxes), which the views fill in. The first reads are asked for here, as
+// the page's script starts, and where the user is goes on being kept for a reload (resume.js).
 import { api } from '../../bridge/api.js';
 import { draw_today_badge } from '../../bridge/badge.js';
 import { app_version, listen } from '../../bridge/shell.js';
+import { list_key } from '../../lib/nav.js';
 import { is_phone } from '../../lib/phone.js';
+import { read_resume, write_resume } from './resume.js';
 import { make_window_controller } from './window_controller.js';
 import { initial_window_state, make_store } from './window_state.js';
 
+const KEEP_MS = 250; // the scroll is kept at most this often
+
 export function make_main_window() {
   const dom = { main: { current: null }, capture: { current: null }, search: { current: null } };
-  const store = make_store(initial_window_state());
+  const resume = read_resume();
+  const store = make_store(initial_window_state(resume));
   const env = {
     listen,
     app_version,
@@ -21,5 +27,64 @@ export function make_main_window() {
     },
     phone: is_phone,
   };
-  return { store, controller: make_window_controller({ store, api, env }), dom };
+  const controller = make_window_controller({ store, api, env });
+  controller.load();
+  keep_place(store, dom, resume);
+  return { store, controller, dom };
+}
+
+// Keeps the view, Home, the open editor, the search text and the scroll in session storage;
+// after a reload, scrolls back once the restored view's rows are drawn. A page that ends as
+// pages do (a reload asked for, a window closed) forgets it, so only a page whose web process
+// died comes back this way; any other load starts from the stored preferences.
+function keep_place(store, dom, resume) {
+  let scroll = resume?.scroll ?? 0;
+  let pending = resume && !resume.home ? list_key(resume.nav) : null;
+  const keep = () => {
+    if (ended) return;
+    const { nav, home, selected, search } = store.get();
+    write_resume({ nav, home, selected, search, scroll });
+  };
+  let timer = 0;
+  const on_scroll = () => {
+    scroll = dom.main.current?.scrollTop ?? 0;
+    if (!timer) {
+      timer = setTimeout(() => {
+        timer = 0;
+        keep();
+      }, KEEP_MS);
+    }
+  };
+  let ended = false;
+  globalThis.addEventListener?.('pagehide', () => {
+    ended = true;
+    clearTimeout(timer);
+    try {
+      globalThis.sessionStorage.removeItem('brindo.resume');
+    } catch {
+      // nothing kept
+    }
+  });
+  let seen = null;
+  let area = null;
+  store.subscribe((state) => {
+    if (dom.main.current !== area) {
+      area?.removeEventListener('scroll', on_scroll);
+      area = dom.main.current;
+      area?.addEventListener('scroll', on_scroll, { passive: true });
+    }
+    if (
+      pending !== null &&
+      (state.rows_key === pending || (!state.home && state.side && state.nav.kind === 'projects'))
+    ) {
+      const to = scroll;
+      pending = null;
+      requestAnimationFrame(() => requestAnimationFrame(() => dom.main.current?.scrollTo({ top: to })));
+    }
+    const now = [state.nav, state.home, state.selected, state.search];
+    if (seen && now.every((value, i) => value === seen[i])) return;
+    if (seen && (state.nav !== seen[0] || state.home !== seen[1])) scroll = 0;
+    seen = now;
+    keep();
+  });
 }

@@ -83,30 +83,40 @@ export function make_window_controller({ store, api, env }) {
     return fresh;
   }
 
-  // Re-reads what is shown. Every reply keeps the parts that did not change as they were, so
-  // that only the rows and sidebar entries that changed are drawn again.
+  // Re-reads what is shown. The reads are all asked for at once (the queue still runs them one
+  // after another, in this order), and each reply is shown as it comes, keeping the parts that
+  // did not change as they were, so that only the rows and entries that changed draw again.
   async function refresh_view() {
     const shown = get().nav;
     const still = () => nav_equal(shown, get().nav);
+    const list = is_list_kind(shown.kind);
+    const asked = [
+      api.sidebar(),
+      list ? api.view(shown) : null,
+      list ? api.completed(shown) : null,
+      shown.kind === 'project' ? api.project(shown.id) : null,
+    ];
+    // A failure is taken from the first reply that fails; the later ones are let go.
+    for (const reply of asked) reply?.catch(() => {});
     try {
-      const fresh = take_side(await api.sidebar());
+      const fresh = take_side(await asked[0]);
       env.draw_badge(fresh.counts.today);
-      if (is_list_kind(shown.kind)) {
-        let list = await api.view(shown);
+      if (list) {
+        let rows = await asked[1];
         const keep = get().selected;
-        if (keep && !list.some((row) => row.id === keep)) {
+        if (keep && !rows.some((row) => row.id === keep)) {
           const at = get().rows.findIndex((row) => row.id === keep);
           if (at >= 0) {
             const detail = await api.task(keep).catch(() => null);
-            if (detail) list = [...list.slice(0, at), detail.row, ...list.slice(at)];
+            if (detail) rows = [...rows.slice(0, at), detail.row, ...rows.slice(at)];
           }
         }
-        if (still()) set({ rows: keep_unchanged(get().rows, list), rows_key: list_key(shown) });
-        const done = await api.completed(shown);
+        if (still()) set({ rows: keep_unchanged(get().rows, rows), rows_key: list_key(shown) });
+        const done = await asked[2];
         if (still()) set({ completed: keep_unchanged(get().completed, done) });
       }
-      if (shown.kind === 'project') {
-        const record = await api.project(shown.id);
+      if (asked[3]) {
+        const record = await asked[3];
         if (still()) set({ project: keep_unchanged(get().project, record) });
       }
       set({ refreshes: get().refreshes + 1 });
@@ -152,9 +162,12 @@ export function make_window_controller({ store, api, env }) {
     const place = { nav: now.nav, item: now.selected, task: options.task ?? now.selected ?? null, home: now.home };
     let entry = null;
     try {
-      const before = (await api.sidebar()).last_seq;
+      // The sidebar read before the change is asked for, not waited for: the queue runs it first.
+      const asked = api.sidebar();
+      asked.catch(() => {});
       await change();
       entry = begin_change(history, place);
+      const before = (await asked).last_seq;
       const fresh = await refresh_view();
       const stored = !(fresh && fresh.last_seq === before);
       const stands = end_change(history, entry, stored, fresh?.undo_id);
@@ -405,8 +418,21 @@ export function make_window_controller({ store, api, env }) {
     show_toast({ text: import_summary(report), action: 'undo', say: true });
   }
 
-  // Start: the version, the listeners, the sort changes, the day check, the tapped task and
-  // the first read. Answers the function that stops them.
+  // The page's first reads, asked for as soon as the page's script runs, before anything else
+  // is queued.
+  function load() {
+    refresh_view();
+    // A phone that does not sync yet starts on the welcome screen, unless it was skipped.
+    if (env.phone && read_pref('welcome-skipped') !== '1') {
+      api.syncInfo().then(
+        (info) => !info.enabled && set({ welcome: true }),
+        () => {},
+      );
+    }
+  }
+
+  // Start of the window: the version, the listeners, the sort changes, the day check and the
+  // tapped task. Answers the function that stops them.
   function start() {
     env.app_version().then(
       (version) => set({ version }),
@@ -436,14 +462,6 @@ export function make_window_controller({ store, api, env }) {
             () => {},
           );
         }, 700);
-    refresh_view();
-    // A phone that does not sync yet starts on the welcome screen, unless it was skipped.
-    if (env.phone && read_pref('welcome-skipped') !== '1') {
-      api.syncInfo().then(
-        (info) => !info.enabled && set({ welcome: true }),
-        () => {},
-      );
-    }
     return () => {
       clearInterval(day_check);
       clear_timeout(tapped);
@@ -490,6 +508,7 @@ export function make_window_controller({ store, api, env }) {
     capture,
     capture_home,
     import_done,
+    load,
     start,
     set: (patch) => set(patch),
   };

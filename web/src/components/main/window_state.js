@@ -3,6 +3,7 @@
 import { read_sched_calendar } from '../../lib/calendar.js';
 import { read_nav } from '../../lib/nav.js';
 import { read_pref } from '../../lib/prefs.js';
+import { read_resume } from './resume.js';
 
 // Home shows at start unless "Open the app at" is the last view and Home was not showing.
 export function read_home_flag() {
@@ -14,11 +15,12 @@ export function read_home_flag() {
   }
 }
 
-// The state as the page starts, from the web view's storage.
-export function initial_window_state() {
+// The state as the page starts, from the web view's storage: where the user was when the page
+// is loaded again in its window, else the stored view.
+export function initial_window_state(resume = read_resume()) {
   return {
-    nav: read_nav(read_pref('brindo.nav')),
-    home: read_home_flag(),
+    nav: resume ? resume.nav : read_nav(read_pref('brindo.nav')),
+    home: resume ? !!resume.home : read_home_flag(),
     sched_calendar: read_sched_calendar(),
     cal_day: null, // the Scheduled calendar's chosen day, none for today
     side: null, // the last `SidebarInfo`
@@ -26,7 +28,7 @@ export function initial_window_state() {
     rows_key: '', // the list key of those rows
     completed: [],
     project: null, // the shown project's record
-    selected: null, // the task whose editor is open
+    selected: resume?.selected ?? null, // the task whose editor is open
     reveal: null, // {id, flash, n}: the last request to scroll a row into view
     refreshes: 0,
     show_completed: read_pref('brindo.showCompleted') === '1',
@@ -36,7 +38,7 @@ export function initial_window_state() {
     settings: false,
     import_from: null,
     menu: null, // the open row menu: {row, x, y}
-    search: '',
+    search: resume?.search ?? '',
     toast: null,
     error: null,
     version: '',
