@@ -163,7 +163,7 @@ test('undo of a change to a row far below the fold scrolls to that row and flash
   await page.close();
 });
 
-test('a row dragged from the top scrolls the list and drops onto a row far below; another onto the sidebar', async () => {
+test('a row dragged from the top scrolls the list and drops onto a row far below', async () => {
   const page = await open_on(big, 'Next Actions');
   const first = await visible_title(page, 0);
   const target_index = 80;
@@ -215,8 +215,11 @@ test('a row dragged from the top scrolls the list and drops onto a row far below
     detail.steps.some((step) => step.title === first.title),
     'the dragged task became a step of the target',
   );
+  await page.close();
+});
 
-  // Deep in the list, a row dropped onto the sidebar moves there.
+test('a row deep in a long list dropped onto the sidebar moves there', async () => {
+  const page = await open_on(big, 'Next Actions');
   await scroll_to(page, 0.4);
   const deep = await page.evaluate(() => {
     const main = document.querySelector('main').getBoundingClientRect();
@@ -228,8 +231,11 @@ test('a row dragged from the top scrolls the list and drops onto a row far below
   });
   await page.dragAndDrop(`[data-task="${deep.id}"]`, side('Someday/Maybe'));
   // The move and the re-read of over 4,000 rows after it take a while on a busy machine.
+  for (let i = 0; i < 120 && (await invoke(page, 'task', { id: deep.id })).row.list !== 'someday'; i += 1) {
+    await page.waitForTimeout(500);
+  }
+  assert.equal((await invoke(page, 'task', { id: deep.id })).row.list, 'someday', 'the dropped task moved');
   await page.waitForFunction((id) => !document.querySelector(`[data-task="${id}"]`), deep.id, { timeout: 90000 });
-  assert.equal((await invoke(page, 'task', { id: deep.id })).row.list, 'someday');
   await page.close();
 });
 

@@ -1,5 +1,6 @@
 // A windowed list on @tanstack/virtual-core: of a long list only the items in and near the
-// scrolled area are in the document, each measured as it is drawn (rows differ in height).
+// scrolled area are in the document, each measured as it is drawn (rows differ in height); a
+// short one is drawn whole.
 // The list scrolls with the main area around it, so its items start `margin` pixels into that
 // area's content; items that must stay drawn (the focused one, the dragged one) are `pinned`.
 import {
@@ -13,6 +14,9 @@ import {
 import { useLayoutEffect, useReducer, useRef } from 'preact/hooks';
 
 const OVERSCAN = 8;
+// A list of up to this many items is drawn whole (still measured and placed as a window);
+// only a longer one is cut to the scrolled area.
+const WHOLE = 200;
 
 // `items[i].key` names an item across reads; `estimate(item)` is its height until it is drawn
 // and `measured(item, size)` hears every measured height; `scroller()` is the scrolling
@@ -27,7 +31,7 @@ export function use_window({ items, estimate, measured, scroller, list, pinned }
     getScrollElement: scroller,
     estimateSize: (i) => latest.current.estimate(latest.current.items[i]),
     getItemKey: (i) => latest.current.items[i]?.key ?? i,
-    overscan: OVERSCAN,
+    overscan: items.length <= WHOLE ? items.length : OVERSCAN,
     scrollMargin: margin.current,
     initialRect: { width: 0, height: globalThis.innerHeight ?? 800 },
     rangeExtractor: (range) => {
