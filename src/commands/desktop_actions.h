@@ -8,6 +8,7 @@
 
 #include "core/base/error.h"
 #include "core/base/json.h"
+#include "core/remind/remind_style.h"
 
 namespace brindo {
 
@@ -18,9 +19,9 @@ class DesktopActions {
   // through a command interpreter, and returns without waiting for it. Fails with the
   // system's message when the opener cannot be started (where the desktop can tell).
   [[nodiscard]] virtual Status open(std::string_view target) = 0;
-  // Shows the sample reminder (no task) in `style`: "stay", "sound" or "silent". A failure is
-  // the desktop's to report; the caller is not told.
-  virtual void show_sample_reminder(std::string_view style) = 0;
+  // Shows the sample reminder (no task) in `style`: Stay, Sound or Silent. A failure is the
+  // desktop's to report; the caller is not told.
+  virtual void show_sample_reminder(RemindStyle style) = 0;
   // Sends the event `name` with its payload to the page of every window. An event that cannot
   // be delivered is dropped; the caller is not told.
   virtual void emit(std::string_view name, const Json& payload) = 0;

@@ -11,19 +11,21 @@ namespace brindo {
 namespace {
 
 Result<Json> remind_style_command(const CommandContext& ctx) {
-  const std::string style = BRINDO_TRY(
-      ctx.with_store([](Store& store) -> Result<std::string> { return read_remind_style(store); }));
+  const RemindStyle style = BRINDO_TRY(
+      ctx.with_store([](Store& store) -> Result<RemindStyle> { return read_remind_style(store); }));
   Json out = Json::object();
-  out["style"] = style;
+  out["style"] = remind_style_name(style);
   out["can_stay"] = true;
   return out;
 }
 
 Result<Json> set_remind_style_command(const CommandContext& ctx) {
-  const std::string style = BRINDO_TRY(ctx.args().text("style"));
-  if (!is_remind_style(style)) return fail("unknown reminder style '" + style + "'");
-  BRINDO_TRY(ctx.with_store(
-      [&style](Store& store) -> Status { return meta_set(store, meta_key::kRemindStyle, style); }));
+  const std::string typed = BRINDO_TRY(ctx.args().text("style"));
+  const auto style = parse_remind_style(typed);
+  if (!style) return fail("unknown reminder style '" + typed + "'", ErrorKind::kRefusedInput);
+  BRINDO_TRY(ctx.with_store([style](Store& store) -> Status {
+    return meta_set(store, meta_key::kRemindStyle, std::string(remind_style_name(*style)));
+  }));
   // The style itself never syncs; the wake only keeps the loop's rhythm after a setting.
   BRINDO_TRY(ctx.app())->wake_sync();
   return Json(nullptr);
@@ -31,9 +33,9 @@ Result<Json> set_remind_style_command(const CommandContext& ctx) {
 
 Result<Json> try_reminder_command(const CommandContext& ctx) {
   DesktopActions* desktop = BRINDO_TRY(ctx.desktop());
-  const std::string style = BRINDO_TRY(
-      ctx.with_store([](Store& store) -> Result<std::string> { return read_remind_style(store); }));
-  if (style != "off") desktop->show_sample_reminder(style);
+  const RemindStyle style = BRINDO_TRY(
+      ctx.with_store([](Store& store) -> Result<RemindStyle> { return read_remind_style(store); }));
+  if (style != RemindStyle::Off) desktop->show_sample_reminder(style);
   return Json(nullptr);
 }
 

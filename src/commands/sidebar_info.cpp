@@ -3,6 +3,7 @@
 #include "commands/json_rows.h"
 #include "core/model/synced_settings.h"
 #include "core/model/task_row.h"
+#include "core/store/txn_seq.h"
 
 namespace brindo {
 Result<SidebarInfo> read_sidebar_info(Store& store, std::string_view today) {
@@ -14,8 +15,7 @@ Result<SidebarInfo> read_sidebar_info(Store& store, std::string_view today) {
   info.contexts = std::move(rows.contexts);
   info.areas = std::move(rows.areas);
   info.projects = std::move(rows.projects);
-  info.last_seq =
-      BRINDO_TRY(store.conn.query_value<std::int64_t>("SELECT COALESCE(max(seq), 0) FROM txns"));
+  info.last_seq = BRINDO_TRY(read_max_txn_seq(store));
   info.home = BRINDO_TRY(read_setting(store, kHomeSetting));
   info.reminders_show = BRINDO_TRY(read_reminders_show(store));
   return info;

@@ -52,7 +52,8 @@ Status XdgDesktop::open(std::string_view target) {
   return {};
 }
 
-void XdgDesktop::show_sample_reminder(std::string_view style) {
+void XdgDesktop::show_sample_reminder(RemindStyle shown) {
+  const std::string_view style = remind_style_name(shown);
   std::fprintf(stderr, "A sample reminder (%.*s)\n", static_cast<int>(style.size()), style.data());
 }
 

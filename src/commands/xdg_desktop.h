@@ -22,7 +22,7 @@ class XdgDesktop final : public DesktopActions {
   // beginning with "-" (which the opener would take for an option), starts nothing and fails.
   Status open(std::string_view target) override;
   // Writes "A sample reminder (<style>)" to standard error.
-  void show_sample_reminder(std::string_view style) override;
+  void show_sample_reminder(RemindStyle style) override;
   // Keeps the event, in the order sent, for take_events.
   void emit(std::string_view name, const Json& payload) override;
 

@@ -20,7 +20,7 @@ Json task_summary_json(const TaskRow& row) {
   Json out = Json::object();
   out["id"] = row.id;
   out["title"] = row.title;
-  out["list"] = row.list;
+  out["list"] = row.list.name();
   if (row.status != "open" && !row.status.empty()) out["status"] = row.status;
   put_text(out, "project", row.project);
   put_text(out, "area", row.area);

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "commands/store_access/slow_log.h"
-#include "commands/store_access/txn_seq.h"
 #include "core/attach/files_mirror.h"
 #include "core/remind/due_reminders.h"
 #include "core/remind/move_on.h"
 #include "core/remind/remind_seen.h"
 #include "core/store/store_holder.h"
+#include "core/store/txn_seq.h"
 #include "core/time/local_zone.h"
 #include "shell/database_check.h"
 #include "shell/reminder_toasts.h"
@@ -64,7 +64,7 @@ void reminder_pass(Shell& shell, const std::filesystem::path& db, ReminderCheck&
   move_on_step(shell, check);
   UtcInstant now{clock.wall().now_ms()};
   std::vector<DueReminder> due;
-  std::string style = "stay";
+  RemindStyle style = RemindStyle::Stay;
   use_store(shell.app(), holder_label::kReminderCheck, [&](Store& store) {
     auto t = clock.now();
     std::optional<UtcInstant> from = check.since;

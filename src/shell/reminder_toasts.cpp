@@ -56,7 +56,7 @@ bool task_live_and_open(Store& store, const std::string& id) {
 }  // namespace
 
 Notification reminder_notification(std::string_view task_id, std::string_view title,
-                                   std::string_view style,
+                                   RemindStyle style,
                                    const std::optional<std::filesystem::path>& logo) {
   Notification n;
   n.tag = std::string(task_id);
@@ -64,12 +64,13 @@ Notification reminder_notification(std::string_view task_id, std::string_view ti
   n.title = std::string(title);
   n.icon = logo;
   n.default_action = true;
-  if (style == "stay") {
+  if (style == RemindStyle::Stay) {
     n.persistent = true;
     n.sound = NotificationSound::Reminder;
     n.actions = {{"snooze", "Snooze 10 min"}, {"done", "Done"}};
   } else {
-    n.sound = style == "silent" ? NotificationSound::Silent : NotificationSound::Reminder;
+    n.sound =
+        style == RemindStyle::Silent ? NotificationSound::Silent : NotificationSound::Reminder;
   }
   return n;
 }
@@ -90,8 +91,8 @@ std::vector<std::pair<std::string, bool>> RemindersOnScreen::entries() const {
 }
 
 void show_reminder(Shell& shell, const std::string& task_id, const std::string& title,
-                   const std::string& style, bool snoozed) {
-  if (style == "off") return;
+                   RemindStyle style, bool snoozed) {
+  if (style == RemindStyle::Off) return;
   Notification n = reminder_notification(task_id, title, style, shell.reminder_logo());
   attach_handlers(shell, n, task_id);
   if (auto shown = shell.platform().show_notification(std::move(n)); !shown) {
@@ -144,7 +145,7 @@ void snooze_reminder(Shell& shell, const std::string& task_id, const std::string
 
 void snooze_due(Shell& shell, const std::string& task_id, const std::string& title) {
   bool open = false;
-  std::string style;
+  RemindStyle style = RemindStyle::Stay;
   bool used = use_store(shell.app(), "", [&](Store& store) {
     open = task_live_and_open(store, task_id);
     if (open) style = read_remind_style(store);

@@ -4,9 +4,9 @@
 // whose reminder is no longer due, and carries out what the user does with one: open the task
 // (its body), "Snooze 10 min", "Done", or close it.
 //
-// Styles (the device-local meta key `remind_style`): "stay" (default: stays on screen, with the
-// reminder sound and the buttons Snooze and Done), "sound" (short, with sound, no buttons),
-// "silent" (short, no sound, no buttons), "off" (nothing shown).
+// Styles (core/remind/remind_style.h): Stay (default: stays on screen, with the reminder sound
+// and the buttons Snooze and Done), Sound (short, with sound, no buttons), Silent (short, no
+// sound, no buttons), Off (nothing shown).
 //
 // Locks: the on-screen map's lock and the store lock are never held together; notifications
 // are shown with neither held.
@@ -30,9 +30,9 @@ inline constexpr std::string_view kReminderGroup = "remind";
 inline constexpr std::string_view kSampleReminderTitle = "A sample reminder";
 
 // The notification for one reminder (without its callbacks): tag = task id, group "remind"
-// when there is a task; the title as its text; persistent with Snooze and Done for "stay".
+// when there is a task; the title as its text; persistent with Snooze and Done for Stay.
 Notification reminder_notification(std::string_view task_id, std::string_view title,
-                                   std::string_view style,
+                                   RemindStyle style,
                                    const std::optional<std::filesystem::path>& logo);
 
 // The notifications this process has on screen: task id -> shown again after a snooze.
@@ -47,10 +47,10 @@ class RemindersOnScreen {
   std::map<std::string, bool> entries_;
 };
 
-// Shows the reminder in `style` and records it on screen (also when showing failed). "off" shows
+// Shows the reminder in `style` and records it on screen (also when showing failed). Off shows
 // nothing and records nothing; an empty task id (the sample) is not recorded.
 void show_reminder(Shell& shell, const std::string& task_id, const std::string& title,
-                   const std::string& style, bool snoozed);
+                   RemindStyle style, bool snoozed);
 // Takes down the notifications whose reminder is no longer due (done, deleted, moved more than
 // 60 s ahead, or seen unless it came back from a snooze).
 void take_down_stale_toasts(Shell& shell);

@@ -65,8 +65,7 @@ Result<Json> read_share_info(Store& store, const std::string& project_id) {
   bool owner = false;
   Json members = Json::array();
   if (space) {
-    owner = BRINDO_TRY(store.conn.query_value<std::int64_t>(
-                "SELECT owner FROM shares WHERE id = ?1", {*space})) == 1;
+    owner = BRINDO_TRY(share_made_here(store, *space)).value_or(false);
     members = BRINDO_TRY(members_of(store, project_id, me));
   }
   Json out = Json::object();
@@ -107,12 +106,11 @@ Result<Json> share_project(Shell& shell, const CommandContext& ctx) {
 // is not on this device, and a share someone else made (that user's to stop; the others leave).
 Status check_share_here(SharedStore& shared, std::string_view space, bool stopping) {
   StoreGuard store = BRINDO_TRY(lock_store(shared));
-  auto owner = BRINDO_TRY(store->conn.query_optional_value<std::optional<std::int64_t>>(
-      "SELECT owner FROM shares WHERE id = ?1", {space}));
-  if (!owner) return fail(kShareNotHere);
+  auto made_here = BRINDO_TRY(share_made_here(*store, space));
+  if (!made_here) return fail(kShareNotHere, ErrorKind::kNotFound);
   if (!stopping) return {};
   BRINDO_TRY(share_sync_settings(*store));
-  if (owner->value_or(0) != 1) return fail(kShareStopNotOwner);
+  if (!*made_here) return fail(kShareStopNotOwner, ErrorKind::kRefusedInput);
   return {};
 }
 

@@ -12,8 +12,8 @@ Status ShellDesktop::open(std::string_view target) {
   return {};
 }
 
-void ShellDesktop::show_sample_reminder(std::string_view style) {
-  show_reminder(shell_, "", std::string(kSampleReminderTitle), std::string(style), false);
+void ShellDesktop::show_sample_reminder(RemindStyle style) {
+  show_reminder(shell_, "", std::string(kSampleReminderTitle), style, false);
 }
 
 void ShellDesktop::emit(std::string_view name, const Json& payload) {

@@ -14,7 +14,7 @@ class ShellDesktop final : public DesktopActions {
   explicit ShellDesktop(Shell& shell) : shell_(shell) {}
   // The platform's opener reports no failure, so this never fails.
   Status open(std::string_view target) override;
-  void show_sample_reminder(std::string_view style) override;
+  void show_sample_reminder(RemindStyle style) override;
   void emit(std::string_view name, const Json& payload) override;
 
  private:

@@ -28,6 +28,14 @@ Result<std::optional<std::string>> active_share_of_project(Store& store,
                         [](const Statement& s) { return s.get<std::string>(0); });
 }
 
+Result<std::optional<bool>> share_made_here(Store& store, std::string_view space) {
+  auto stmt = BRINDO_TRY(store.conn.prepare_cached("SELECT owner FROM shares WHERE id = ?1"));
+  auto owner = BRINDO_TRY(query_optional(
+      *stmt, {space}, [](const Statement& s) { return s.get<std::optional<std::int64_t>>(0); }));
+  if (!owner) return std::nullopt;
+  return owner->value_or(0) == 1;
+}
+
 Result<SyncKey> space_key_of_share(Store& store, std::string_view space) {
   constexpr const char* kNoKey = "a shared project has no key";
   auto stmt = store.conn.prepare_cached("SELECT space_key FROM shares WHERE id = ?1");

@@ -1,7 +1,7 @@
 #pragma once
 // The small lookups every share operation leans on: a shared project's title, the active share
-// of a project, and a share's space key checked against its id. All run on a store the caller
-// holds.
+// of a project, who made a share, and a share's space key checked against its id. All run on a
+// store the caller holds.
 
 #include <optional>
 #include <string>
@@ -27,6 +27,10 @@ inline constexpr const char* kProjectGone = "That project is gone";
 // The id of the project's live share in the state "on", if any.
 [[nodiscard]] Result<std::optional<std::string>> active_share_of_project(
     Store& store, std::string_view project_id);
+
+// Whether this user made the share (its owner flag is 1); nullopt when this device holds no share
+// of that id (ended ones count as held).
+[[nodiscard]] Result<std::optional<bool>> share_made_here(Store& store, std::string_view space);
 
 // The space key of a share (ended ones too). "a shared project has no key" over the store's error
 // when the row or its text is missing; "a shared project's key is damaged" when the text is not

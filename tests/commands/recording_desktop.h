@@ -17,9 +17,9 @@ class RecordingDesktop final : public DesktopActions {
     opened_.emplace_back(target);
     return {};
   }
-  void show_sample_reminder(std::string_view style) override {
+  void show_sample_reminder(RemindStyle style) override {
     std::lock_guard hold(lock_);
-    samples_.emplace_back(style);
+    samples_.emplace_back(remind_style_name(style));
   }
   void emit(std::string_view name, const Json& payload) override {
     std::lock_guard hold(lock_);

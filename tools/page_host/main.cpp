@@ -77,7 +77,7 @@ class HostDesktop final : public DesktopActions {
     opened_.emplace_back(target);
     return {};
   }
-  void show_sample_reminder(std::string_view) override {}
+  void show_sample_reminder(RemindStyle) override {}
   void emit(std::string_view name, const Json& payload) override {
     events_.push(std::string(name), payload);
   }

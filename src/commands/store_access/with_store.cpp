@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "commands/store_access/txn_seq.h"
+#include "core/store/txn_seq.h"
 
 namespace brindo {
 

@@ -73,13 +73,15 @@ void add_reminder_defaults(const WallClock& clock, TaskFields& fields) {
   fields["reminder_at"] = at;
 }
 
+// The list the new task goes on, by name: a name given that is not the Inbox's is kept as it is
+// (and refused by create_task when it names no list).
 std::string choose_list(const Placement& placement, bool repeats) {
-  if (placement.list && *placement.list != "inbox") return *placement.list;
-  if (repeats) return "next";
-  if (placement.list) return "inbox";
+  const auto given = placement.list ? parse_task_list(*placement.list) : std::nullopt;
+  if (placement.list && given != TaskList::Inbox) return *placement.list;
   const bool placed =
       placement.project_id || placement.area_id || placement.context_id || placement.my_day;
-  return placed ? "next" : "inbox";
+  const bool clarified = repeats || (!placement.list && placed);
+  return std::string(task_list_name(clarified ? TaskList::Next : TaskList::Inbox));
 }
 
 }  // namespace
@@ -91,7 +93,8 @@ Result<std::string> create_task(Store& store, const Placement& placement, std::s
   if (trimmed.empty()) return fail("empty title");
 
   TaskFields fields = extra;
-  if (placement.list == "reminders") add_reminder_defaults(*store.wall_clock, fields);
+  if (placement.list && parse_task_list(*placement.list) == TaskList::Reminders)
+    add_reminder_defaults(*store.wall_clock, fields);
 
   const auto rule = text_field(fields, "recurrence");
   const bool repeats = rule && !rule->empty();

@@ -1,5 +1,6 @@
 #include "core/model/context_tags.h"
 
+#include "core/model/task_rules.h"
 #include "core/model/undo_label.h"
 #include "core/store/txn.h"
 
@@ -13,7 +14,8 @@ Status tag(Txn& txn, std::string_view link_id, std::string_view task_id,
       {{"task_id", std::string(task_id)}, {"context_id", std::string(context_id)}}));
   const auto list = BRINDO_TRY(
       txn.store().conn.query_value<std::string>("SELECT list FROM tasks WHERE id = ?1", {task_id}));
-  if (list == "inbox") BRINDO_TRY(set_field(txn, EntityKind::Task, task_id, "list", "next"));
+  if (parse_task_list(list) == TaskList::Inbox)
+    BRINDO_TRY(set_task_list(txn, task_id, TaskList::Next));
   return {};
 }
 

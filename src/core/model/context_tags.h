@@ -17,8 +17,8 @@ std::string task_context_id(std::string_view task_id, std::string_view context_i
 // Puts the context on the task (`on`) or takes it off, in one transaction of kind do labelled
 // Tag "<task title>" <context name> (or Untag ...; the name whole and unquoted). Missing rows
 // read as empty texts for the label.
-//   on: writes the link (reviving a deleted one) and moves a task whose list is "inbox" to
-//       "next". A task id without a row fails with "Query returned no rows"; nothing stays.
+//   on: writes the link (reviving a deleted one) and moves a task in the Inbox to Next
+//       Actions. A task id without a row fails with "Query returned no rows"; nothing stays.
 //   off: sets a link row that exists (deleted or not) to deleted = 1; a missing link is no
 //       error. The task's list is never changed.
 // A call that changes nothing leaves no undo step.

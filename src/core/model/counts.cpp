@@ -10,14 +10,16 @@ namespace brindo {
 
 Json to_json(const ViewCounts& c) {
   Json j = Json::object();
-  j["inbox"] = c.inbox;
-  j["today"] = c.today;
-  j["next"] = c.next;
-  j["waiting"] = c.waiting;
-  j["scheduled"] = c.scheduled;
-  j["someday"] = c.someday;
-  j["reminders"] = c.reminders;
-  j["starred"] = c.starred;
+  // The counts are keyed by the names of their views.
+  auto count = [&j](ViewKind kind, std::int64_t n) { j[std::string(view_kind_name(kind))] = n; };
+  count(ViewKind::Inbox, c.inbox);
+  count(ViewKind::Today, c.today);
+  count(ViewKind::Next, c.next);
+  count(ViewKind::Waiting, c.waiting);
+  count(ViewKind::Scheduled, c.scheduled);
+  count(ViewKind::Someday, c.someday);
+  count(ViewKind::Reminders, c.reminders);
+  count(ViewKind::Starred, c.starred);
   j["overdue"] = c.overdue;
   return j;
 }

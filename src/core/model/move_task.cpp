@@ -17,7 +17,7 @@ struct Moving {
   Txn& txn;
   std::string_view id;
   std::string title;  // as stored; labels shorten it
-  std::string list;   // the list before the move
+  StoredList list;    // the list before the move
 };
 
 std::string in_quotes(std::string_view title) { return "\"" + shorten_title(title) + "\""; }
@@ -31,8 +31,8 @@ Status in_txn(const Moving& m, const std::string& label, F&& write) {
 
 // An Inbox task that gets a project, an area or a context has been clarified.
 Status leave_inbox(Txn& txn, const Moving& m) {
-  if (m.list != "inbox") return {};
-  return set_field(txn, EntityKind::Task, m.id, "list", "next");
+  if (!m.list.is(TaskList::Inbox)) return {};
+  return set_task_list(txn, m.id, TaskList::Next);
 }
 
 Status move_to_list(const Moving& m, TargetKind kind) {
@@ -55,7 +55,7 @@ Status move_to_today(const Moving& m) {
   const std::string today = local_today_text(*m.store.wall_clock);
   return in_txn(m, quoted_label("Add", m.title) + " to Today", [&](Txn& txn) -> Status {
     BRINDO_TRY(set_field(txn, EntityKind::Task, m.id, "my_day", today));
-    if (m.list == "someday") BRINDO_TRY(set_field(txn, EntityKind::Task, m.id, "list", "next"));
+    if (m.list.is(TaskList::Someday)) BRINDO_TRY(set_task_list(txn, m.id, TaskList::Next));
     return {};
   });
 }
@@ -117,7 +117,8 @@ Status move_task(Store& store, std::string_view task_id, const Target& target) {
   auto txn = BRINDO_TRY(begin_txn(store, "", TxnKind::Do));
   Moving m{store, txn, task_id, {}, {}};
   m.title = BRINDO_TRY(read_text_field(store, EntityKind::Task, task_id, "title"));
-  m.list = BRINDO_TRY(read_text_field(store, EntityKind::Task, task_id, "list"));
+  m.list =
+      StoredList::from_name(BRINDO_TRY(read_text_field(store, EntityKind::Task, task_id, "list")));
   BRINDO_TRY(move_to(m, target));
   BRINDO_TRY(commit_txn(std::move(txn)));
   return {};

@@ -8,7 +8,7 @@
 namespace brindo {
 
 struct Placement {
-  // One of "inbox", "next", "waiting", "someday", "reminders" (exact, lower case); any other
+  // The stored name of one of the five lists (task_list.h; exact, lower case); any other
   // text is refused by create_task.
   std::optional<std::string> list = std::nullopt;
   std::optional<std::string> project_id = std::nullopt;

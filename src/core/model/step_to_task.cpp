@@ -19,7 +19,7 @@ struct StepRow {
 };
 
 struct ParentRow {
-  std::string list;
+  StoredList list;
   std::optional<std::string> project_id;
   std::optional<std::string> area_id;
   double sort = 0;
@@ -41,7 +41,7 @@ Result<ParentRow> read_parent(Connection& conn, std::string_view id) {
   return conn.query_row(
       "SELECT list, project_id, area_id, sort, created_at FROM tasks WHERE id = ?1", {id},
       [](const Statement& s) -> Result<ParentRow> {
-        return ParentRow{BRINDO_TRY(s.get<std::string>(0)),
+        return ParentRow{StoredList::from_name(BRINDO_TRY(s.get<std::string>(0))),
                          BRINDO_TRY(s.get<std::optional<std::string>>(1)),
                          BRINDO_TRY(s.get<std::optional<std::string>>(2)),
                          BRINDO_TRY(s.get<double>(3)), BRINDO_TRY(s.get<std::string>(4))};
@@ -55,10 +55,12 @@ Result<std::string> step_to_task(Store& store, std::string_view step_id) {
   const auto step = BRINDO_TRY(read_step(store.conn, step_id));
   const auto parent = BRINDO_TRY(read_parent(store.conn, step.task_id));
   const auto context_ids = BRINDO_TRY(live_context_ids(store.conn, step.task_id));
-  const std::string list = parent.list == "inbox" && parent.project_id ? "next" : parent.list;
+  const StoredList list =
+      parent.list.is(TaskList::Inbox) && parent.project_id ? TaskList::Next : parent.list;
 
   txn.relabel(quoted_label("Make step", step.title) + " a task");
-  FieldValues fields{{"title", step.title}, {"list", list}, {"sort", parent.sort + 0.001}};
+  FieldValues fields{
+      {"title", step.title}, {"list", std::string(list.name())}, {"sort", parent.sort + 0.001}};
   if (parent.project_id) fields.emplace_back("project_id", *parent.project_id);
   if (parent.area_id) fields.emplace_back("area_id", *parent.area_id);
   if (step.done) {

@@ -11,11 +11,10 @@
 namespace brindo {
 
 // Makes a task from the live step and deletes the step. The task takes the step's title, its
-// parent task's list ("next" in place of "inbox" when the parent has a project), project and
-// area, sorts right after the parent (the parent's sort + 0.001) and is tagged with the
-// parent's live contexts. A ticked step gives a done task completed at the step's done_at, or
-// at the parent's creation time when the step has none. The parent may be deleted; it is not
-// changed.
+// parent task's list (Next Actions in place of the Inbox when the parent has a project), project
+// and area, sorts right after the parent (the parent's sort + 0.001) and is tagged with the
+// parent's live contexts. A ticked step gives a done task completed at the step's done_at, or at
+// the parent's creation time when the step has none. The parent may be deleted; it is not changed.
 //
 // Gives the new task's id. A missing or deleted step, or a parent without a row, fails with
 // "Query returned no rows"; a column of the wrong type with the column-type error. On any

@@ -7,28 +7,43 @@ namespace brindo {
 
 namespace {
 
-constexpr std::array<std::pair<TargetKind, std::string_view>, 9> kTargetNames = {{
-    {TargetKind::Inbox, "inbox"},
-    {TargetKind::Next, "next"},
-    {TargetKind::Waiting, "waiting"},
-    {TargetKind::Someday, "someday"},
-    {TargetKind::Reminders, "reminders"},
+// The kinds that are not lists; a list's kind is named after its list.
+constexpr std::array<std::pair<TargetKind, std::string_view>, 4> kOtherTargetNames = {{
     {TargetKind::Today, "today"},
     {TargetKind::Project, "project"},
     {TargetKind::Area, "area"},
     {TargetKind::Context, "context"},
 }};
 
+constexpr std::array<std::pair<TargetKind, TaskList>, 5> kListTargets = {{
+    {TargetKind::Inbox, TaskList::Inbox},
+    {TargetKind::Next, TaskList::Next},
+    {TargetKind::Waiting, TaskList::Waiting},
+    {TargetKind::Someday, TaskList::Someday},
+    {TargetKind::Reminders, TaskList::Reminders},
+}};
+
 }  // namespace
 
+std::optional<TaskList> target_list(TargetKind kind) {
+  for (const auto& [k, list] : kListTargets)
+    if (k == kind) return list;
+  return std::nullopt;
+}
+
 std::string_view target_kind_name(TargetKind kind) {
-  for (const auto& [k, name] : kTargetNames)
+  if (auto list = target_list(kind)) return task_list_name(*list);
+  for (const auto& [k, name] : kOtherTargetNames)
     if (k == kind) return name;
   return {};
 }
 
 std::optional<TargetKind> target_kind_from_name(std::string_view name) {
-  for (const auto& [k, n] : kTargetNames)
+  if (auto list = parse_task_list(name)) {
+    for (const auto& [kind, l] : kListTargets)
+      if (l == *list) return kind;
+  }
+  for (const auto& [k, n] : kOtherTargetNames)
     if (n == name) return k;
   return std::nullopt;
 }
@@ -37,17 +52,6 @@ bool target_has_id(TargetKind kind) {
   return kind == TargetKind::Project || kind == TargetKind::Area || kind == TargetKind::Context;
 }
 
-bool target_is_list(TargetKind kind) {
-  switch (kind) {
-    case TargetKind::Inbox:
-    case TargetKind::Next:
-    case TargetKind::Waiting:
-    case TargetKind::Someday:
-    case TargetKind::Reminders:
-      return true;
-    default:
-      return false;
-  }
-}
+bool target_is_list(TargetKind kind) { return target_list(kind).has_value(); }
 
 }  // namespace brindo

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "core/model/task_list.h"
+
 namespace brindo {
 
 enum class TargetKind {
@@ -34,8 +36,8 @@ struct Target {
   friend bool operator==(const Target&, const Target&) = default;
 };
 
-// The kind's name as callers spell it: "inbox", "next", "waiting", "someday", "reminders",
-// "today", "project", "area", "context". For the five lists it is also the list key.
+// The kind's name as callers spell it, in lower case: the list's stored name for the five
+// lists (task_list.h), then today, project, area, context.
 std::string_view target_kind_name(TargetKind kind);
 
 // The kind of an exact, case-sensitive name from the list above; nullopt for any other text.
@@ -46,5 +48,7 @@ bool target_has_id(TargetKind kind);
 
 // True for the five lists (inbox, next, waiting, someday, reminders).
 bool target_is_list(TargetKind kind);
+// The list of a list kind; nullopt for the others.
+std::optional<TaskList> target_list(TargetKind kind);
 
 }  // namespace brindo

@@ -32,4 +32,11 @@ std::optional<TaskList> parse_task_list(std::string_view name) {
 
 std::string_view task_list_title(TaskList list) { return names_of(list).title; }
 
+StoredList StoredList::from_name(std::string name) {
+  StoredList stored;
+  stored.known_ = parse_task_list(name);
+  if (!stored.known_) stored.other_ = std::move(name);
+  return stored;
+}
+
 }  // namespace brindo

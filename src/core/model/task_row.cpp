@@ -41,7 +41,7 @@ Json write_task_row(Row&& row) {
   ObjectWriter j(25);
   j.add("id", std::forward<Row>(row).id);
   j.add("title", std::forward<Row>(row).title);
-  j.add("list", std::forward<Row>(row).list);
+  j.add("list", row.list.name());
   j.add("status", std::forward<Row>(row).status);
   j.add("area_id", text_or_null(std::forward<Row>(row).area_id));
   j.add("area", text_or_null(std::forward<Row>(row).area));
@@ -180,7 +180,7 @@ Result<TaskRow> read_task_row(const Statement& s) {
   TaskRow r;
   r.id = BRINDO_TRY(s.get<std::string>(0));
   r.title = BRINDO_TRY(s.get<std::string>(1));
-  r.list = BRINDO_TRY(s.get<std::string>(2));
+  r.list = StoredList::from_name(BRINDO_TRY(s.get<std::string>(2)));
   r.status = BRINDO_TRY(s.get<std::string>(3));
   r.area_id = BRINDO_TRY(s.get<Text>(4));
   r.area = BRINDO_TRY(s.get<Text>(5));

@@ -16,6 +16,7 @@
 
 #include "core/base/error.h"
 #include "core/base/json.h"
+#include "core/model/task_list.h"
 #include "core/recur/recurrence.h"
 #include "core/store/sqlite.h"
 
@@ -24,7 +25,7 @@ namespace brindo {
 struct TaskRow {
   std::string id;
   std::string title;
-  std::string list;  // the effective list
+  StoredList list;  // the effective list
   std::string status;
   std::optional<std::string> area_id;     // the live project's area, else the task's own
   std::optional<std::string> area;        // title of that area when its row is live

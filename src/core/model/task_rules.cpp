@@ -34,9 +34,14 @@ Result<OptionalText> read_task_due(Connection& conn, std::string_view task_id) {
 Result<TaskListAndProject> read_task_list_and_project(Connection& conn, std::string_view task_id) {
   return conn.query_row("SELECT list, project_id FROM tasks WHERE id = ?1", {task_id},
                         [](const Statement& s) -> Result<TaskListAndProject> {
-                          return TaskListAndProject{BRINDO_TRY(s.get<std::string>(0)),
-                                                    BRINDO_TRY(s.get<OptionalText>(1))};
+                          return TaskListAndProject{
+                              StoredList::from_name(BRINDO_TRY(s.get<std::string>(0))),
+                              BRINDO_TRY(s.get<OptionalText>(1))};
                         });
+}
+
+Status set_task_list(Txn& txn, std::string_view task_id, TaskList list) {
+  return set_field(txn, EntityKind::Task, task_id, "list", std::string(task_list_name(list)));
 }
 
 Status task_reminder_and_due(Txn& txn, std::string_view task_id) {

@@ -11,12 +11,13 @@
 #include <string_view>
 
 #include "core/base/error.h"
+#include "core/model/task_list.h"
 #include "core/store/txn.h"
 
 namespace brindo {
 
 struct TaskListAndProject {
-  std::string list;
+  StoredList list;
   std::optional<std::string> project_id;
 };
 
@@ -26,6 +27,9 @@ struct TaskListAndProject {
                                                                std::string_view task_id);
 [[nodiscard]] Result<TaskListAndProject> read_task_list_and_project(Connection& conn,
                                                                     std::string_view task_id);
+
+// Puts the task on `list`.
+[[nodiscard]] Status set_task_list(Txn& txn, std::string_view task_id, TaskList list);
 
 // Gives the task the default reminder of its due date (default_reminder_at) when its
 // reminder is NULL or only white space; a reminder that is present is never changed.

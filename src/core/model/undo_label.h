@@ -32,9 +32,9 @@ std::string shorten_title(std::string_view title);
 // The words, a blank and the shortened title between double quotes: `Add "Buy milk"`.
 std::string quoted_label(std::string_view words, std::string_view title);
 
-// The shown name of a list key, compared exactly: "inbox" -> "Inbox", "next" -> "Next
-// Actions", "waiting" -> "Waiting For", "someday" -> "Someday/Maybe", "reminders" ->
-// "Reminders"; any other text -> "list".
+// The shown name of a list key, compared exactly (task_list_title of the list with that stored
+// name: "Inbox", "Next Actions", "Waiting For", "Someday/Maybe", "Reminders"); any other text
+// -> "list".
 std::string_view list_display_name(std::string_view list);
 
 // The field that names an item of `kind`: `name` for a context, `title` for every other kind

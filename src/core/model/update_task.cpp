@@ -226,17 +226,18 @@ Status apply_follow_on(Txn& txn, std::string_view task_id, const FieldChanges& c
                                     *before.reminder_at));
 
   const TaskListAndProject now = BRINDO_TRY(read_task_list_and_project(conn, task_id));
-  if (now.list == "inbox" && now.project_id) {
+  if (now.list.is(TaskList::Inbox) && now.project_id) {
     if (change_of(changes, "project_id"))
-      BRINDO_TRY(set_field(txn, EntityKind::Task, task_id, "list", "next"));
+      BRINDO_TRY(set_task_list(txn, task_id, TaskList::Next));
     else
       BRINDO_TRY(set_field(txn, EntityKind::Task, task_id, "project_id", nullptr));
   }
-  if (list && *list == "reminders" && !reminder_given)
-    BRINDO_TRY(task_reminder_and_due(txn, task_id));
+  const bool into_reminders =
+      list && list->is_string() && parse_task_list(list->get<std::string>()) == TaskList::Reminders;
+  if (into_reminders && !reminder_given) BRINDO_TRY(task_reminder_and_due(txn, task_id));
   const bool new_rule = rule && is_filled_text(*rule);
-  if (new_rule && now.list == "inbox" && !list)
-    BRINDO_TRY(set_field(txn, EntityKind::Task, task_id, "list", "next"));
+  if (new_rule && now.list.is(TaskList::Inbox) && !list)
+    BRINDO_TRY(set_task_list(txn, task_id, TaskList::Next));
 
   if (due && is_filled_text(*due) && !rule)
     BRINDO_TRY(repeat_day_follows_due(txn, task_id, due->get<std::string>()));

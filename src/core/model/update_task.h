@@ -24,8 +24,8 @@ namespace brindo {
 // Applies `changes` to the task `task_id`; the checks and writes walk the keys in ascending
 // byte order. Editable fields and the values they take:
 //   area_id, defer_until, due, my_day, project_id, reminder_at, waiting_for: text or null;
-//   recurrence: null or the JSON text of a repeat rule; list: "next", "inbox", "waiting",
-//   "someday" or "reminders"; notes, title: text (written as given, empty included);
+//   recurrence: null or the JSON text of a repeat rule; list: the stored name of one of
+//   the five lists (task_list.h); notes, title: text (written as given, empty included);
 //   important, later, urgent: true, false, 0 or 1; sort: a number; assignee: null or text of
 //   at most 16 hexadecimal digits.
 // Empty text is written as null, except for title and notes.

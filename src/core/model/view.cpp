@@ -1,23 +1,25 @@
 #include "core/model/view.h"
 
+#include "core/model/task_list.h"
+
 namespace brindo {
 
 std::string_view view_kind_name(ViewKind kind) {
   switch (kind) {
     case ViewKind::Inbox:
-      return "inbox";
+      return task_list_name(TaskList::Inbox);
     case ViewKind::Today:
       return "today";
     case ViewKind::Next:
-      return "next";
+      return task_list_name(TaskList::Next);
     case ViewKind::Waiting:
-      return "waiting";
+      return task_list_name(TaskList::Waiting);
     case ViewKind::Scheduled:
       return "scheduled";
     case ViewKind::Someday:
-      return "someday";
+      return task_list_name(TaskList::Someday);
     case ViewKind::Reminders:
-      return "reminders";
+      return task_list_name(TaskList::Reminders);
     case ViewKind::Starred:
       return "starred";
     case ViewKind::Logbook:
@@ -31,7 +33,7 @@ std::string_view view_kind_name(ViewKind kind) {
     case ViewKind::Search:
       return "search";
   }
-  return "inbox";
+  return task_list_name(TaskList::Inbox);
 }
 
 }  // namespace brindo

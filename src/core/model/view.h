@@ -35,7 +35,8 @@ struct View {
   friend bool operator==(const View&, const View&) = default;
 };
 
-// "inbox", "today", ..., "search": the lower-case name of the kind.
+// The lower-case name of the kind (today, scheduled, ..., search); a list's view is named
+// after the list (task_list.h).
 std::string_view view_kind_name(ViewKind kind);
 
 }  // namespace brindo

@@ -14,6 +14,7 @@
 #include "core/store/meta_keys.h"
 #include "core/store/remote_change_text.h"
 #include "core/store/txn.h"
+#include "core/store/txn_seq.h"
 #include "core/store/value.h"
 
 namespace brindo {
@@ -196,8 +197,7 @@ Status write_fields(BatchStatements& statements, BornValues& born, EntityKind ki
 
 Status write_batch_txn(Store& store, const std::string& txn_id, std::uint64_t applied,
                        bool from_space, const std::string& last_clock) {
-  const auto seq = BRINDO_TRY(
-      store.conn.query_value<std::int64_t>("SELECT COALESCE(MAX(seq), 0) + 1 FROM txns"));
+  const auto seq = BRINDO_TRY(read_max_txn_seq(store)) + 1;
   const std::string label = "Synced " + std::to_string(applied) + " changes";
   BRINDO_TRY(store.conn.execute(
       "INSERT INTO txns (id, seq, label, kind, reverts, device, hlc) "

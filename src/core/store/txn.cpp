@@ -2,6 +2,7 @@
 
 #include "core/base/uuid.h"
 #include "core/store/meta_keys.h"
+#include "core/store/txn_seq.h"
 #include "core/store/value.h"
 
 namespace brindo {
@@ -133,8 +134,7 @@ namespace {
 
 Status write_txn_row(Txn& txn) {
   Store& store = txn.store();
-  const auto seq = BRINDO_TRY(
-      store.conn.query_value<std::int64_t>("SELECT COALESCE(MAX(seq), 0) + 1 FROM txns"));
+  const auto seq = BRINDO_TRY(read_max_txn_seq(store)) + 1;
   BRINDO_TRY(
       store.conn.execute("INSERT INTO txns (id, seq, label, kind, reverts, device, hlc) "
                          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",

@@ -8,10 +8,10 @@
 
 #include "commands/store_access/app_state.h"
 #include "commands/store_access/fake_monotonic_clock.h"
-#include "commands/store_access/txn_seq.h"
 #include "commands/store_access/with_store.h"
 #include "core/store/sqlite.h"
 #include "core/store/txn.h"
+#include "core/store/txn_seq.h"
 #include "support/file_text.h"
 #include "support/fixed_clock.h"
 #include "support/scoped_env.h"

@@ -71,6 +71,8 @@ TEST_F(StepToTaskTest, TheListFollowsTheParent) {
       {{{"list", "waiting"}, {"project_id", "P"}}, "waiting"},
       {{{"list", "someday"}}, "someday"},
       {{{"list", "reminders"}}, "reminders"},
+      // A list only a newer version knows (come through sync) passes on as it is.
+      {{{"list", "later"}, {"project_id", "P"}}, "later"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.list);

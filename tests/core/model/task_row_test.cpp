@@ -49,6 +49,14 @@ TEST(TaskRowText, RewriteReplacesBothAliasesOnce) {
   EXPECT_EQ(split_context_names(""), (std::vector<std::string>{""}));
 }
 
+TEST_F(TaskRowTest, AListOnlyANewerVersionKnowsReadsAsStored) {
+  project_task("T", {{"list", s("later")}});
+  const TaskRow r = must("T");
+  EXPECT_FALSE(r.list.known());
+  EXPECT_EQ(r.list.name(), "later");
+  EXPECT_EQ(to_json(r)["list"], "later");
+}
+
 struct UpCase {
   const char* name;
   std::vector<std::pair<const char*, Cols>> tasks;  // all in project P, list next
@@ -103,27 +111,27 @@ TEST_F(TaskRowTest, GivenToAnotherMember) {
   put("members", "P:X", {{"project_id", s("P")}, {"person", s("X")}, {"name", s("Ann")}});
   project_task("T", {{"assignee", s("X")}, {"waiting_for", s("stored")}});
   auto r = must("T");
-  EXPECT_EQ(r.list, "waiting");
+  EXPECT_EQ(r.list.name(), "waiting");
   EXPECT_EQ(r.waiting_for, "Ann");
   EXPECT_EQ(r.assignee, "X");
 
   exec("INSERT INTO meta (key, value) VALUES ('person', 'Y')");
-  EXPECT_EQ(must("T").list, "waiting");
+  EXPECT_EQ(must("T").list.name(), "waiting");
   exec("UPDATE meta SET value = 'X' WHERE key = 'person'");
   r = must("T");
-  EXPECT_EQ(r.list, "next");
+  EXPECT_EQ(r.list.name(), "next");
   EXPECT_EQ(r.waiting_for, "stored");
 
   exec(
       "DELETE FROM meta WHERE key = 'person'; UPDATE members SET deleted = 1;"
       "UPDATE tasks SET waiting_for = NULL");
   r = must("T");
-  EXPECT_EQ(r.list, "waiting");
+  EXPECT_EQ(r.list.name(), "waiting");
   EXPECT_EQ(r.waiting_for, std::nullopt);
 
   exec("UPDATE tasks SET assignee = ''");
   r = must("T");
-  EXPECT_EQ(r.list, "next");
+  EXPECT_EQ(r.list.name(), "next");
   EXPECT_EQ(r.assignee, std::nullopt);
 }
 

@@ -12,7 +12,7 @@ TaskRow bare_row() {
   TaskRow row;
   row.id = "t1";
   row.title = "Pay rent";
-  row.list = "next";
+  row.list = TaskList::Next;
   row.status = "open";
   row.up = true;
   return row;
