@@ -26,13 +26,14 @@ struct PendingReply {
   }
 };
 
-void answer(const PendingReply& pending, const Result<Json>& result) {
-  if (!result) {
+// `answer`: the result's JSON text, or the error whose message the page gets.
+void answer(const PendingReply& pending, const Result<std::string>& answer) {
+  if (!answer) {
     webkit_script_message_reply_return_error_message(pending.reply,
-                                                     result.error().message().c_str());
+                                                     answer.error().message().c_str());
     return;
   }
-  JSCValue* value = page_answer_value(pending.context, *result);
+  JSCValue* value = page_answer_value(pending.context, *answer);
   webkit_script_message_reply_return_value(pending.reply, value);
   g_object_unref(value);
 }
@@ -46,8 +47,12 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
                                    JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
   const MainThread* main = view_data->main;
   PageReply reply_fn = [pending, main](Result<Json> result) {
-    auto finish = [pending, result = std::move(result)] {
-      answer(*pending, result);
+    // The text is written by the thread that answers, so that a long list keeps the main
+    // thread (which draws the windows and serves the page) busy only for handing it over.
+    Result<std::string> text = result ? Result<std::string>(page_answer_text(*result))
+                                      : std::unexpected(std::move(result).error());
+    auto finish = [pending, text = std::move(text)] {
+      answer(*pending, text);
       delete pending;
     };
     if (main->is_current()) return finish();
@@ -110,13 +115,16 @@ gboolean on_run_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* requ
   return TRUE;
 }
 
-// Runs in the page before its own scripts: a call whose answer is a raw answer
-// ({"$brindoBytes": Base64}) resolves to an ArrayBuffer of those bytes; every other answer
-// passes unchanged.
+// Runs in the page before its own scripts: a call's answer arrives as its JSON text and
+// resolves to the value read from it; a raw answer ({"$brindoBytes": Base64}) to an ArrayBuffer
+// of those bytes. The reading goes on the handlers' prototype, which lives as long as the page:
+// the handler object the page sees may be a new one after a garbage collection (the engine does
+// not keep an object alive for what was set on it), and would then answer raw text.
 constexpr const char* kRawAnswerScript = R"js((() => {
   const ipc = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.ipc;
   if (!ipc) return;
-  const post = ipc.postMessage.bind(ipc);
+  const handler = Object.getPrototypeOf(ipc);
+  const post = handler.postMessage;
   const raw = (answer) => answer !== null && typeof answer === 'object' && !Array.isArray(answer) &&
     Object.keys(answer).length === 1 && typeof answer.$brindoBytes === 'string';
   const buffer = (text) => {
@@ -125,17 +133,26 @@ constexpr const char* kRawAnswerScript = R"js((() => {
     for (let i = 0; i < chars.length; i++) bytes[i] = chars.charCodeAt(i);
     return bytes.buffer;
   };
-  Object.defineProperty(ipc, 'postMessage', {
-    value: (message) => post(message).then((answer) => (raw(answer) ? buffer(answer.$brindoBytes) : answer)),
+  Object.defineProperty(handler, 'postMessage', {
+    value: function postMessage(message) {
+      return post.call(this, message).then((text) => {
+        const answer = typeof text === 'string' ? JSON.parse(text) : text;
+        return raw(answer) ? buffer(answer.$brindoBytes) : answer;
+      });
+    },
   });
 })();)js";
 
 }  // namespace
 
-JSCValue* page_answer_value(JSCContext* context, const Json& result) {
-  // The reply crosses to the page's process as plain data, which keeps no ArrayBuffer: the
-  // bytes travel as Base64 under the one key the page's side turns back into a buffer.
-  return jsc_value_new_from_json(context, json_compact(page_answer_json(result)).c_str());
+JSCValue* page_answer_value(JSCContext* context, const std::string& text) {
+  // One string crosses to the page's process and is read there: a value built here would live
+  // in this process's JavaScript heap until it is collected, and cross as a copy of every
+  // object and string in it.
+  GBytes* bytes = g_bytes_new_static(text.data(), text.size());
+  JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
+  g_bytes_unref(bytes);
+  return value;
 }
 
 bool navigation_allowed(WebKitPolicyDecisionType type, std::string_view uri) {

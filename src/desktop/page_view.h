@@ -44,9 +44,11 @@ void load_app_page(WebKitWebView* view, const std::string& page);
 // has not loaded yet or has no such function drops the event.
 void send_page_event(WebKitWebView* view, const std::string& name, const Json& payload);
 
-// The value handed back for a page call's result (a new reference): the JSON result as a
-// JavaScript value; a raw answer as {"$brindoBytes": Base64 of its bytes}.
-JSCValue* page_answer_value(JSCContext* context, const Json& result);
+// The value handed back for a page call's result (a new reference): its JSON text
+// (page_answer_text) as a JavaScript string, which a script the view runs before the page's
+// own reads back, so that the page's call resolves to the value (a raw answer to an
+// ArrayBuffer).
+JSCValue* page_answer_value(JSCContext* context, const std::string& text);
 
 // The policy decision behind the lock: a navigation action to the app's page origin is used,
 // every other navigation and every new-window request is refused. Exposed for tests.

@@ -22,6 +22,8 @@ Json page_answer_json(const Json& result) {
   return wrapped;
 }
 
+std::string page_answer_text(const Json& result) { return json_compact(page_answer_json(result)); }
+
 Result<PageCall> read_page_message(std::string_view json_text, std::string window_label,
                                    bool from_app_page) {
   Json message = BRINDO_TRY(parse_json(json_text));

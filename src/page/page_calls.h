@@ -39,6 +39,8 @@ inline constexpr std::string_view kRawAnswerKey = "$brindoBytes";
 // A call's result as it crosses to the page: unchanged, or a raw answer as
 // {"$brindoBytes": Base64 of its bytes}.
 [[nodiscard]] Json page_answer_json(const Json& result);
+// The same as compact JSON text.
+[[nodiscard]] std::string page_answer_text(const Json& result);
 
 // Answers a call exactly once, from any thread.
 using PageReply = std::function<void(Result<Json>)>;

@@ -298,8 +298,11 @@ class DesktopScenario : public PlatformHooks {
       EXPECT_EQ(report["calls"]["refused"]["err"], "Command plugin:window|show not allowed by ACL");
       EXPECT_EQ(report["calls"]["unknown"]["err"], "Command no_such_command not found");
       step_ = "bytes";
+      // The page makes garbage first: the answers after a full collection must still be read
+      // back (an object, a file's bytes as a buffer).
       EXPECT_TRUE(platform_.emit("test-bytes", Json(attach_bytes())));
     } else if (step_ == "bytes" && main && report["calls"].contains("bytes")) {
+      EXPECT_TRUE(report["calls"]["sidebar again"]["ok"].is_object()) << report.dump();
       EXPECT_EQ(report["calls"]["bytes"]["ok"]["kind"], "[object ArrayBuffer]") << report.dump();
       EXPECT_EQ(report["calls"]["bytes"]["ok"]["bytes"], Json::parse(kAttachedBytesJson));
       step_ = "synced";

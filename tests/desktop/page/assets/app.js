@@ -50,6 +50,13 @@ const steps = {
     report();
   },
   'test-bytes': async (id) => {
+    // Garbage enough for full collections, which take the objects the page holds no reference
+    // to (WebKit's handler objects among them, with anything set on them).
+    for (let round = 0; round < 30; round += 1) {
+      const junk = [];
+      for (let i = 0; i < 100000; i += 1) junk.push({ i, text: `x${i}` });
+    }
+    await record.call('sidebar again', 'sidebar');
     await record.call('bytes', 'attachment_data', { id });
     const got = record.calls.bytes.ok;
     if (got !== undefined) {
