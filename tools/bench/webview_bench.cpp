@@ -6,19 +6,23 @@
 // - every sidebar view (the fixed lists, the biggest project and context, a search), clicked
 //   in turn for several rounds: the click to the frame that shows the view's list, timed in
 //   the page, beside the backend's share (the commands that ran meanwhile, timed here);
+// - the round trip of the sidebar and the longest lists as the page sees it, beside the
+//   command's own run;
 // - ticks in Next: the click to the ticking frame, and to the frame without the row (less the
 //   page's own 700 ms wait), and whether the row showed unticked again in between;
 // - after every round, the memory of this process (resident, proportional, anonymous; the
 //   malloc heap in use and free; SQLite's own) and of the web view's processes.
 // Page times come from the page's clock (performance.now()): a probe script runs in the page
-// before its own scripts; "drawn" is a task queued from the animation frame after the change,
-// which runs once that frame's style, layout and paint are done.
+// before its own scripts (and adds nothing else to the page's environment); "drawn" is a task
+// queued from the animation frame after the change, which runs once that frame's style, layout and
+// paint are done.
 //
 //   tools/bench/webview_bench.sh BUILD_DIR [TASKS...]       (builds the databases, runs both)
 //   tests/desktop/run_under_xvfb.sh BUILD_DIR/tools/bench/brindo_bench_webview DB [--rounds N]
 //       [--ticks N] [--start-only] [--trace] [--smaps FILE]
-// (--trace prints the page's load steps and the commands up to the main pane; --smaps copies
-// this process's memory map, /proc/self/smaps, to FILE at the end.)
+// (BENCH_VERBOSE=1 prints every visit as it ends; --trace prints the page's load steps and the
+// commands up to the main pane; --smaps copies this process's memory map, /proc/self/smaps, to FILE
+// at the end.)
 
 #include <gtk/gtk.h>
 #include <malloc.h>
@@ -208,8 +212,9 @@ constexpr const char* kProbe = R"js((() => {
     await b.drawn();
     return JSON.stringify({ ms: performance.now() - t0, rows: list.querySelectorAll('.task').length });
   };
-  const post = (message) => window.webkit.messageHandlers.bench.postMessage(JSON.stringify(message));
-  b.until(() => document.querySelector('.main .home-card, .main .task-list[data-list]'))
+  // When the main pane was drawn first, with the page's load steps (wall clock, ms).
+  b.pane = b
+    .until(() => document.querySelector('.main .home-card, .main .task-list[data-list]'))
     .then(b.drawn)
     .then(() => {
       const at = (t) => Math.round(performance.timeOrigin + t);
@@ -218,9 +223,15 @@ constexpr const char* kProbe = R"js((() => {
         dom_read: at(nav.domInteractive || 0), scripts_ran: at(nav.domContentLoadedEventEnd || 0) };
       for (const r of performance.getEntriesByType('resource')) steps[r.name.replace(/.*\//, '')] = at(r.responseEnd);
       for (const m of performance.getEntriesByType('mark')) steps[`mark ${m.name}`] = at(m.startTime);
-      post({ event: 'pane', at: performance.timeOrigin + performance.now(), steps });
+      return JSON.stringify({ at: performance.timeOrigin + performance.now(), steps });
     });
 })();)js";
+
+// Answers the probe's start report once the main pane was drawn.
+constexpr const char* kPane = R"js(
+  while (!window.__bench) await new Promise((resolve) => setTimeout(resolve, 1));
+  return window.__bench.pane;
+)js";
 
 // Clicks a sidebar entry; answers the milliseconds to the frame that shows its list.
 constexpr const char* kSwitch = R"js(
@@ -265,6 +276,27 @@ constexpr const char* kTick = R"js(
   await b.drawn();
   return JSON.stringify({ frame, gone: performance.now() - t0, unticked });
 )js";
+
+// Calls a command through the page's bridge five times; answers the milliseconds of each, from
+// the call to its answer read in the page.
+constexpr const char* kRoundTrip = R"js(
+  const ipc = window.webkit.messageHandlers.ipc;
+  const times = [];
+  for (let i = 0; i < 5; i += 1) {
+    const t0 = performance.now();
+    await ipc.postMessage({ cmd, args: JSON.parse(args) });
+    times.push(performance.now() - t0);
+  }
+  return JSON.stringify({ times });
+)js";
+
+// Commands whose round trip is timed: the sidebar and the longest lists.
+const std::vector<std::pair<std::string, std::string>> kRoundTrips = {
+    {"sidebar", "{}"},
+    {"view", R"({"view":{"kind":"next"}})"},
+    {"view", R"({"view":{"kind":"waiting"}})"},
+    {"view", R"({"view":{"kind":"logbook"}})"},
+};
 
 struct View {
   std::string label;  // the sidebar entry, "@project", "@context", or "search:TEXT"
@@ -318,6 +350,7 @@ class Bench final : public PlatformHooks {
     {
       std::lock_guard lock(mutex_);
       ++in_flight_;
+      ++running_[call.name];
       last_activity_ = begin;
     }
     auto reply = std::move(call.reply);
@@ -325,6 +358,7 @@ class Bench final : public PlatformHooks {
       {
         std::lock_guard lock(mutex_);
         --in_flight_;
+        --running_[name];
         last_activity_ = Clock::now();
         spans_.push_back({name, begin, last_activity_});
       }
@@ -367,8 +401,14 @@ class Bench final : public PlatformHooks {
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, probe);
     webkit_user_script_unref(probe);
-    webkit_user_content_manager_register_script_message_handler(content, "bench");
-    g_signal_connect(content, "script-message-received::bench", G_CALLBACK(on_page_message), this);
+    // The probe runs as the page's document begins, before the view reports the load committed.
+    g_signal_connect(view, "load-changed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                       auto* self = static_cast<Bench*>(data);
+                       if (event != WEBKIT_LOAD_COMMITTED || self->pane_ms_ != 0) return;
+                       self->run_js(kPane, {}, [self](Json report) { self->on_pane(report); });
+                     }),
+                     this);
     g_signal_connect(window, "map-event",
                      G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
                        auto* self = static_cast<Bench*>(data);
@@ -378,20 +418,18 @@ class Bench final : public PlatformHooks {
                      this);
   }
 
-  static void on_page_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
-                              gpointer data) {
-    auto* self = static_cast<Bench*>(data);
-    char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
-    auto message = parse_json(text != nullptr ? text : "");
-    g_free(text);
-    if (!message || (*message)["event"] != "pane" || self->pane_ms_ != 0) return;
-    self->pane_ms_ = (*message)["at"].get<double>();
+  void on_pane(const Json& report) {
+    if (report.contains("error")) {
+      std::printf("start: %s\n", report["error"].dump().c_str());
+      return finish();
+    }
+    pane_ms_ = report["at"].get<double>();
     std::printf("start: window mapped %.0f ms, main pane drawn %.0f ms after the process began\n",
-                self->mapped_ms_ - self->started_ms_, self->pane_ms_ - self->started_ms_);
-    if (self->options_.trace) self->print_start_trace((*message)["steps"]);
+                mapped_ms_ - started_ms_, pane_ms_ - started_ms_);
+    if (options_.trace) print_start_trace(report["steps"]);
     std::fflush(stdout);
-    if (self->options_.start_only) return self->finish();
-    self->when_settled(1000, [self] { self->round(0); });
+    if (options_.start_only) return finish();
+    when_settled(1000, [this] { round(0); });
   }
 
   // Calls `body` as an asynchronous function in the page with string arguments; gives its
@@ -432,6 +470,7 @@ class Bench final : public PlatformHooks {
   void when_settled(int quiet_ms, std::function<void()> then) {
     auto* pending = new std::pair<Bench*, std::function<void()>>(this, std::move(then));
     pending_quiet_ms_ = quiet_ms;
+    waiting_since_ = Clock::now();
     g_timeout_add(
         20,
         +[](gpointer data) -> gboolean {
@@ -440,8 +479,18 @@ class Bench final : public PlatformHooks {
           {
             std::lock_guard lock(self->mutex_);
             if (self->in_flight_ > 0 || Clock::now() - self->last_activity_ <
-                                            std::chrono::milliseconds(self->pending_quiet_ms_))
+                                            std::chrono::milliseconds(self->pending_quiet_ms_)) {
+              if (Clock::now() - self->waiting_since_ > std::chrono::seconds(30)) {
+                self->waiting_since_ = Clock::now();
+                std::string names;
+                for (const auto& [name, count] : self->running_) {
+                  if (count > 0) names += " " + name;
+                }
+                std::fprintf(stderr, "bench: still waiting for the commands to settle:%s\n",
+                             names.c_str());
+              }
               return G_SOURCE_CONTINUE;
+            }
           }
           auto then = std::move(p->second);
           delete p;
@@ -475,7 +524,10 @@ class Bench final : public PlatformHooks {
   }
 
   void round(int number) {
-    if (number == options_.rounds) return ticks(0);
+    if (number == options_.rounds) {
+      print_views();
+      return round_trip(0);
+    }
     visit(number, 0);
   }
 
@@ -496,6 +548,11 @@ class Bench final : public PlatformHooks {
         figures.page.push_back(answer["ms"].get<double>());
         figures.backend.push_back(backend_ms(begin, end));
         figures.rows = answer["rows"].get<int>();
+        if (std::getenv("BENCH_VERBOSE") != nullptr) {
+          std::printf("round %d, %s: %.0f ms\n", round_number + 1, view.label.c_str(),
+                      figures.page.back());
+          std::fflush(stdout);
+        }
       }
       when_settled(150, [this, round_number, index] { visit(round_number, index + 1); });
     };
@@ -506,8 +563,35 @@ class Bench final : public PlatformHooks {
     }
   }
 
+  // The page's wait for a command beside the command's own run: what the bridge adds.
+  void round_trip(std::size_t index) {
+    if (index == kRoundTrips.size()) return ticks(0);
+    const auto& [name, args] = kRoundTrips[index];
+    const auto begin = Clock::now();
+    run_js(kRoundTrip, {{"cmd", name}, {"args", args}}, [this, index, begin](Json answer) {
+      const auto& [name, args] = kRoundTrips[index];
+      if (answer.contains("error")) {
+        std::printf("%s: %s\n", name.c_str(), answer["error"].dump().c_str());
+      } else {
+        std::vector<double> runs;
+        {
+          std::lock_guard lock(mutex_);
+          for (const auto& span : spans_) {
+            if (span.begin >= begin && span.name == name)
+              runs.push_back(
+                  std::chrono::duration<double, std::milli>(span.end - span.begin).count());
+          }
+        }
+        std::printf("round trip %s %s: %.0f ms in the page, the command %.0f ms (medians of 5)\n",
+                    name.c_str(), args.c_str(), median(answer["times"].get<std::vector<double>>()),
+                    median(runs));
+      }
+      std::fflush(stdout);
+      when_settled(150, [this, index] { round_trip(index + 1); });
+    });
+  }
+
   void ticks(int number) {
-    if (number == 0) print_views();
     if (number == options_.ticks) return finish();
     // Next shown first; a tick then in a settled list.
     run_js(kSwitch, {{"label", "Next Actions"}, {"key", "next"}}, [this, number](Json) {
@@ -617,9 +701,11 @@ class Bench final : public PlatformHooks {
   WebKitWebView* view_ = nullptr;
   std::mutex mutex_;
   int in_flight_ = 0;
+  std::map<std::string, int> running_;  // commands running now, by name
   Clock::time_point last_activity_ = Clock::now();
   std::vector<CommandSpan> spans_;
   int pending_quiet_ms_ = 0;
+  Clock::time_point waiting_since_;
   std::map<std::string, Figures> views_;
 };
 
