@@ -4,6 +4,7 @@
 
 #include "core/settings/data_folder.h"
 #include "desktop/gtk_platform.h"
+#include "desktop/render_node.h"
 
 namespace brindo {
 
@@ -16,7 +17,8 @@ std::unique_ptr<Platform> make_desktop_platform(
        .web_data = data_folder ? *data_folder / "webview" : cache / "webview-data",
        .web_cache = cache / "webview",
        .runtime_folder = cache / "runtime",
-       .owner_only = {cache}});
+       .owner_only = {cache},
+       .accelerated = has_render_node()});
 }
 
 std::unique_ptr<Platform> make_desktop_platform(const AssetSet& assets,

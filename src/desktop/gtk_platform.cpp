@@ -367,7 +367,8 @@ class GtkPlatform final : public Platform, public PageShell {
     gtk_window_set_position(window, GTK_WIN_POS_CENTER);
 
     WebKitWebView* view =
-        make_page_view(context_, {spec.label, config_.developer_tools}, &page_handler_, &main_);
+        make_page_view(context_, {spec.label, config_.developer_tools, config_.accelerated},
+                       &page_handler_, &main_);
     gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(view));
     gtk_widget_show(GTK_WIDGET(view));
     load_app_page(view, spec.page);

@@ -23,6 +23,9 @@ struct GtkPlatformConfig {
   // caches: its storage lies in the data folder, which the shell looks after).
   std::vector<std::filesystem::path> owner_only;
   bool developer_tools = false;  // the web view's inspector (development builds)
+  // Pages drawn through the GPU (WebKit's accelerated compositing); off where there is none
+  // (render_node.h).
+  bool accelerated = true;
 };
 
 std::unique_ptr<Platform> make_gtk_platform(GtkPlatformConfig config);

@@ -240,6 +240,10 @@ WebKitWebView* make_page_view(WebKitWebContext* context, const PageViewOptions& 
   view_data->view = view;
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_developer_extras(settings, options.developer_tools);
+  if (!options.accelerated) {
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   hold_tooltips_after_presses(view);

@@ -30,6 +30,7 @@ WebKitWebContext* make_web_context(const std::filesystem::path& data_folder,
 struct PageViewOptions {
   std::string label;  // the window's label, handed with every call
   bool developer_tools = false;
+  bool accelerated = true;  // drawn through the GPU (accelerated compositing), else by the CPU
 };
 
 // A new view in `context` (floating reference, as gtk widgets are). `on_call` and `main` must
