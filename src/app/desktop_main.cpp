@@ -11,6 +11,7 @@
 #include "desktop/desktop_platform.h"
 #include "page/web_assets.h"
 #include "shell/backups.h"
+#include "shell/process_memory.h"
 #include "shell/shell.h"
 #include "shell/shell_clock.h"
 #include "shell/shell_environment.h"
@@ -31,6 +32,7 @@ extern "C" __attribute__((visibility("default"))) void brindo_desktop_main(
     const brindo::DesktopModuleRequest& request) {
   using namespace brindo;
   if (request.version != kDesktopModuleVersion) return;
+  limit_malloc_arenas();
   // Everything the program and its web view processes create is the user's alone.
   make_new_files_owner_only();
   ShellEnvironment env = ShellEnvironment::from_process(request.argc, request.argv);

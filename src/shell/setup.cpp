@@ -97,6 +97,8 @@ Status setup(Shell& shell) {
   clock.spawn([&shell, db] { reminder_check_loop(shell, db); });
   clock.spawn(
       [&shell, db, backups, files = shell.files_dir_] { backup_loop(shell, db, backups, files); });
+  // One the program can do without: without it, freed memory only stays with the process.
+  (void)clock.try_spawn([&shell] { shell.idle_trim().run(); });
 
   if (platform.has_window(window_label::kMain)) {
     (void)platform.set_window_title(window_label::kMain, kProductName);

@@ -6,7 +6,9 @@
 // folder; AppState; the link scheme (not for a test instance unless BRINDO_LINK_TEST is
 // present); the first link among the arguments; the backup folders; SyncState with one wake
 // queued; then the sync loop, the change listener, the capture window with its shortcut, the
-// watcher, the reminder check and the backup thread; last the main window's title.
+// watcher, the reminder check and the backup thread, and the thread that gives freed memory
+// back when the commands go quiet (process_memory.h; none when it cannot be started); last the
+// main window's title.
 //
 // An error ends the program (the data folder cannot be found, the tray cannot be made, the
 // database folder cannot be created, the store does not open). A failing capture shortcut is

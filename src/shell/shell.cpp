@@ -31,6 +31,7 @@ constexpr std::string_view kClosingHolder = "closing";
 Shell::Shell(ShellParts parts, ShellEnvironment env)
     : parts_(parts),
       env_(std::move(env)),
+      idle_trim_(parts.clock),
       snoozes_(parts.clock,
                [this](const std::string& task_id, const std::string& title) {
                  snooze_due(*this, task_id, title);
@@ -107,7 +108,10 @@ void Shell::on_command(CommandCall call) {
   std::string name = call.name;
   auto reply = call.reply;
   bool handled = router_.invoke(services_, std::move(call), [this](std::function<void()> work) {
-    workers_->spawn(std::move(work));
+    workers_->spawn([this, work = std::move(work)] {
+      work();
+      idle_trim_.note_activity();
+    });
   });
   if (!handled) reply(fail(command_not_found_text(name)));
 }

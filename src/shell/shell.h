@@ -25,6 +25,7 @@
 #include "shell/backups.h"
 #include "shell/links.h"
 #include "shell/platform.h"
+#include "shell/process_memory.h"
 #include "shell/reminder_toasts.h"
 #include "shell/restart.h"
 #include "shell/shell_clock.h"
@@ -95,6 +96,9 @@ class Shell final : public PlatformHooks {
 
   CommandRouter& router() { return router_; }
   CommandServices& services() { return services_; }
+  // Gives memory the commands left free back to the system when they go quiet (setup starts
+  // its thread).
+  IdleTrim& idle_trim() { return idle_trim_; }
 
   // The reminder notifications' logo: written once per process into the data folder; none
   // when that failed.
@@ -116,6 +120,7 @@ class Shell final : public PlatformHooks {
 
   ShellParts parts_;
   ShellEnvironment env_;
+  IdleTrim idle_trim_;
   std::optional<std::filesystem::path> data_folder_;
   std::filesystem::path db_path_;
   std::filesystem::path files_dir_;

@@ -10,7 +10,8 @@
 //   command's own run;
 // - ticks in Next: the click to the ticking frame, and to the frame without the row (less the
 //   page's own 700 ms wait), and whether the row showed unticked again in between;
-// - after every round, the memory of this process (resident, proportional, anonymous; the
+// - after every round and three quiet seconds, the memory of this process (resident, proportional,
+// anonymous; the
 //   malloc heap in use and free; SQLite's own) and of the web view's processes.
 // Page times come from the page's clock (performance.now()): a probe script runs in the page
 // before its own scripts (and adds nothing else to the page's environment); "drawn" is a task
@@ -49,6 +50,7 @@
 #include "page/web_assets.h"
 #include "shell/app_config.h"
 #include "shell/backups.h"
+#include "shell/process_memory.h"
 #include "shell/shell.h"
 #include "shell/shell_clock.h"
 #include "shell/shell_environment.h"
@@ -533,8 +535,11 @@ class Bench final : public PlatformHooks {
 
   void visit(int round_number, std::size_t index) {
     if (index == kViews.size()) {
-      print_memory(round_number + 1);
-      return round(round_number + 1);
+      // As a person who stops clicking for a moment leaves it.
+      return when_settled(3000, [this, round_number] {
+        print_memory(round_number + 1);
+        round(round_number + 1);
+      });
     }
     const View& view = kViews[index];
     const auto begin = Clock::now();
@@ -679,11 +684,12 @@ class Bench final : public PlatformHooks {
   }
 
   void finish() {
-    if (!options_.smaps.empty()) {
+    if (options_.smaps.empty()) return platform_.quit(0);
+    when_settled(3000, [this] {
       std::ifstream in("/proc/self/smaps");
       std::ofstream(options_.smaps) << in.rdbuf();
-    }
-    platform_.quit(0);
+      platform_.quit(0);
+    });
   }
 
   struct Figures {
@@ -747,6 +753,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   setenv("BRINDO_DB", options->db.c_str(), 1);
+  limit_malloc_arenas();
   ShellEnvironment env = ShellEnvironment::from_process(1, argv);
   std::unique_ptr<Platform> platform = make_desktop_platform(web_page_assets(), env);
   SnapshotBackups backups;

@@ -1,0 +1,32 @@
+#include "shell/process_memory.h"
+
+#include <malloc.h>
+
+#include <chrono>
+
+namespace brindo {
+namespace {
+
+constexpr auto kQuiet = std::chrono::seconds(1);
+// A wait for activity that has no end worth naming.
+constexpr auto kForever = std::chrono::hours(24 * 365);
+
+}  // namespace
+
+void limit_malloc_arenas() { mallopt(M_ARENA_MAX, 2); }
+
+IdleTrim::IdleTrim(const ShellClock& clock, std::function<void()> trim)
+    : clock_(clock),
+      trim_(trim ? std::move(trim) : [] { malloc_trim(0); }),
+      activity_(clock.make_signal()) {}
+
+void IdleTrim::run() {
+  while (!clock_.stopping()) {
+    if (!activity_->wait_until(clock_.now() + kForever)) continue;
+    while (!clock_.stopping() && activity_->wait_until(clock_.now() + kQuiet)) activity_->drain();
+    if (clock_.stopping()) return;
+    trim_();
+  }
+}
+
+}  // namespace brindo
