@@ -2,7 +2,7 @@
 // is the signature file's text, a zero byte, then the package's bytes; the target sends the file
 // as the manifest does (Base64), and the input whole as if it were that Base64 text. Also read
 // as a public key file. A signature that verifies covers that package alone: one byte more and
-// it fails.
+// it fails; checked by the package's hash it answers as checked by the package.
 
 #include <sodium.h>
 
@@ -47,8 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   (void)read_minisign_public_key(file_base64);
   (void)read_minisign_public_key(input);
-  if (verify_minisign(package, file_base64, fixed_key()))
-    FUZZ_CHECK(!verify_minisign(std::string(package) + "x", file_base64, fixed_key()));
+  const bool verified = verify_minisign(package, file_base64, fixed_key()).has_value();
+  FUZZ_CHECK(verify_minisign_hash(minisign_hash(package), file_base64, fixed_key()).has_value() ==
+             verified);
+  if (verified) FUZZ_CHECK(!verify_minisign(std::string(package) + "x", file_base64, fixed_key()));
   (void)verify_minisign(package, input, fixed_key());
   return 0;
 }
