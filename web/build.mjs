@@ -9,7 +9,16 @@ const here = dirname(fileURLToPath(import.meta.url));
 const out = resolve(process.argv[2] || join(here, 'dist'));
 mkdirSync(join(out, 'assets'), { recursive: true });
 
-const common = { bundle: true, minify: true, legalComments: 'none', logLevel: 'warning' };
+// BRINDO_PAGE_NAMES=1 keeps the script's own names, so that a profile of the page reads.
+const names = process.env.BRINDO_PAGE_NAMES === '1';
+const common = {
+  bundle: true,
+  minifyWhitespace: true,
+  minifySyntax: true,
+  minifyIdentifiers: !names,
+  legalComments: 'none',
+  logLevel: 'warning',
+};
 await build({
   ...common,
   entryPoints: [join(here, 'src/main.jsx')],

@@ -208,7 +208,13 @@ int main(int argc, char** argv) {
   const int port = options->port;
 
   httplib::Server server;
-  server.new_task_queue = [] { return new httplib::ThreadPool(8); };
+  // A thread serves one connection for as long as it is kept alive (up to 5 s idle) and an
+  // event long poll holds one for up to 20 s, so every page keeps a few threads busy: with a
+  // small pool a page opened beside others (or loaded again) waited seconds for a free one.
+  server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+  // A reply's head and body go out as two writes; with Nagle's algorithm on, the body waited
+  // for the browser's delayed acknowledgement of the head (40 ms on loopback) in most calls.
+  server.set_tcp_nodelay(true);
   // Replies go out as they are: on loopback, httplib's brotli (about 0.4 s for the page's
   // script or a long list) costs far more than the bytes it saves, and it would count as the
   // page's time in every page timing. httplib compresses whatever the request accepts, so the
@@ -234,13 +240,16 @@ int main(int argc, char** argv) {
       answer.set_value(std::unexpected(call.error()));
     }
     const Result<Json> result = done.get();
-    Json out = Json::object();
-    if (result) {
-      out["ok"] = page_answer_json(*result);
+    // The answer is written out where it lies (a long list is not copied into the reply).
+    std::string out;
+    if (!result) {
+      out = json_compact(Json{{"err", result.error().message()}});
+    } else if (result->is_binary()) {
+      out = "{\"ok\":" + json_compact(page_answer_json(*result)) + "}";
     } else {
-      out["err"] = result.error().message();
+      out = "{\"ok\":" + json_compact(*result) + "}";
     }
-    res.set_content(json_compact(out), "application/json");
+    res.set_content(out, "application/json");
   });
   server.Post("/__host/emit", [&](const httplib::Request& req, httplib::Response& res) {
     auto message = parse_json(req.body);

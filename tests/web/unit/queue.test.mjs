@@ -32,6 +32,36 @@ test('queued commands reach the backend one at a time, in call order, also after
   assert.equal(queue.running_command(), '');
 });
 
+test("a call to an idle queue reaches the backend in the caller's turn; one that throws is a failure like any", async () => {
+  const { calls, queue } = fixture();
+  const first = queue.queued_invoke('sidebar', {});
+  assert.deepEqual(calls.map((c) => c.command), ['sidebar']);
+  const second = queue.queued_invoke('view', {});
+  assert.equal(calls.length, 1);
+  calls[0].resolve({});
+  await first;
+  await settle();
+  assert.deepEqual(calls.map((c) => c.command), ['sidebar', 'view']);
+  calls[1].resolve([]);
+  await second;
+  await settle();
+  queue.queued_invoke('completed', {});
+  assert.equal(calls.length, 3);
+  calls[2].resolve([]);
+  await settle();
+
+  const throwing = make_queue({
+    invoke: (command) => {
+      if (command === 'bad') throw 'no bridge';
+      return Promise.resolve(command);
+    },
+    now: () => 0,
+    report_slow: () => {},
+  });
+  await assert.rejects(throwing.queued_invoke('bad', {}), (e) => e === 'no bridge');
+  assert.equal(await throwing.queued_invoke('good', {}), 'good');
+});
+
 test('slow waits and slow runs are noted with whole milliseconds; 2000 ms is not slow', async () => {
   const { clock, calls, notes, queue } = fixture();
   queue.queued_invoke('view', {});

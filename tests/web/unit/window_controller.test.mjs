@@ -78,7 +78,7 @@ function fixture(tasks, state = {}) {
     clear_timeout: () => {},
   };
   const c = make_window_controller({ store, api: backend.api, env });
-  return { c, store, calls: backend.calls, timers, backend: backend.raw };
+  return { c, store, calls: backend.calls, timers, backend: backend.raw, env };
 }
 
 test('a change reads the sidebar, runs, re-reads what is shown, wakes sync and offers Undo', async () => {
@@ -127,6 +127,25 @@ test('rows read for a view the user already left are not shown', async () => {
   await Promise.all([first, second]);
   assert.equal(store.get().rows_key, 'next');
   assert.deepEqual(store.get().rows.map((r) => r.id), ['n']);
+});
+
+test('a click on another view asks for its reads before anything is drawn, and scrolls to the top as its rows come', async () => {
+  const { c, store, calls, env } = fixture({ inbox: [row('a')], next: [row('n', { list: 'next' })] });
+  await c.go_to({ kind: 'inbox' });
+  const seen = [];
+  env.scroll_top = () => seen.push(`scroll with ${store.get().rows_key} shown`);
+  store.subscribe((state) => seen.push(`${state.nav.kind} after ${calls.length} calls`));
+  calls.length = 0;
+  const going = c.go_to({ kind: 'next' });
+  assert.deepEqual(calls, ['sidebar', 'view', 'completed']);
+  assert.deepEqual(seen, ['next after 3 calls']);
+  await going;
+  assert.equal(seen[1], 'scroll with inbox shown');
+  assert.deepEqual(store.get().rows_nav, { kind: 'next' });
+  // Views without a list of rows scroll at once.
+  seen.length = 0;
+  await c.go_to({ kind: 'projects' });
+  assert.equal(seen[0], 'scroll with next shown');
 });
 
 test('undo goes back to the view of the change, selects nothing else and flashes the task', async () => {

@@ -10,13 +10,14 @@ const SLOW_MS = 2000;
 // in milliseconds.
 export function make_queue({ invoke, now, report_slow }) {
   let tail = Promise.resolve();
+  let unsettled = 0; // queued calls sent or waiting, not settled yet
   let running = '';
   let previous = '';
 
   function queued_invoke(command, args = {}) {
     if (direct_commands.has(command)) return invoke(command, args);
     const called = now();
-    const call = tail.then(() => {
+    const send = () => {
       const wait = now() - called;
       if (wait > SLOW_MS) report_slow(`"${command}" waited ${Math.round(wait)} ms behind "${previous}"`);
       running = command;
@@ -27,20 +28,35 @@ export function make_queue({ invoke, now, report_slow }) {
         if (ran > SLOW_MS) report_slow(`"${command}" took ${Math.round(ran)} ms`);
         running = '';
       };
-      return Promise.resolve()
-        .then(() => invoke(command, args))
-        .then(
-          (result) => {
-            done();
-            return result;
-          },
-          (error) => {
-            done();
-            throw error;
-          },
-        );
-    });
-    tail = call.catch(() => {});
+      let sent;
+      try {
+        sent = Promise.resolve(invoke(command, args));
+      } catch (error) {
+        sent = Promise.reject(error);
+      }
+      return sent.then(
+        (result) => {
+          done();
+          return result;
+        },
+        (error) => {
+          done();
+          throw error;
+        },
+      );
+    };
+    // A call to an idle queue is sent in this turn, before whatever the caller does next (a
+    // redraw, say); any other waits until every earlier call has settled.
+    const call = unsettled === 0 ? send() : tail.then(send);
+    unsettled += 1;
+    tail = call.then(
+      () => {
+        unsettled -= 1;
+      },
+      () => {
+        unsettled -= 1;
+      },
+    );
     return call;
   }
 

@@ -2,22 +2,18 @@
 // Reminders options, the capture box, and the view itself (a task list, the Projects view, the
 // Weekly Review or the Scheduled calendar).
 import { useMemo } from 'preact/hooks';
-import { date_key, day_heading, write_sched_view } from '../../lib/calendar.js';
-import { can_reorder, has_capture_box, is_list_kind, list_key, sort_list_key } from '../../lib/nav.js';
+import { write_sched_view } from '../../lib/calendar.js';
+import { has_capture_box, is_list_kind, sort_list_key } from '../../lib/nav.js';
 import { is_phone } from '../../lib/phone.js';
 import { sort_options, sort_rows } from '../../lib/sort.js';
 import { find_item, view_title, VIEW_HINTS } from '../../lib/view_texts.js';
-import { MonthCalendar } from '../home/MonthCalendar.jsx';
 import { PinHome } from '../home/PinHome.jsx';
 import { HelpCard, has_help_card } from '../HelpCard.jsx';
 import { IconPicker } from '../IconPicker.jsx';
-import { TaskList } from '../list/TaskList.jsx';
-import { TaskEditor } from '../editor/TaskEditor.jsx';
 import { ItemHeader, ProjectHeader } from '../projects/ProjectHeader.jsx';
 import { ProjectsView } from '../projects/ProjectsView.jsx';
 import { TitleEdit } from '../projects/TitleEdit.jsx';
 import { WeeklyReview } from '../review/WeeklyReview.jsx';
-import { GivenToPicker } from '../share/GivenToPicker.jsx';
 import { JoinPanel } from '../share/JoinPanel.jsx';
 import { SharePanel } from '../share/SharePanel.jsx';
 import { SortControl, use_sort } from '../SortControl.jsx';
@@ -25,6 +21,7 @@ import { CaptureBox, RemindersShowBar } from './CaptureBox.jsx';
 import { Header } from './Header.jsx';
 import { PhoneHeader } from './PhoneHeader.jsx';
 import { ScheduledSwitch } from './ScheduledSwitch.jsx';
+import { ShownList } from './ShownList.jsx';
 import { use_store } from './use_store.js';
 
 // The phone shows its own bar over a list in place of the desktop header.
@@ -47,43 +44,16 @@ export function undo_buttons(win, side) {
   };
 }
 
-const SHOWN = [
-  'nav',
-  'side',
-  'project',
-  'rows',
-  'rows_key',
-  'completed',
-  'selected',
-  'reveal',
-  'refreshes',
-  'show_completed',
-  'help',
-  'sched_calendar',
-  'cal_day',
-  'history_n',
-];
+const SHOWN = ['nav', 'side', 'project', 'help', 'sched_calendar', 'history_n'];
 
 export function MainPane({ win }) {
   const s = use_store(win.store, SHOWN);
   const c = win.controller;
   const { nav, side, project } = s;
   const kind = nav.kind;
-  const today = c.today();
   const [sort, set_sort] = use_sort(sort_list_key(nav));
   const sorted_projects = use_sorted_projects(side);
-  const sorted_rows = useMemo(() => sort_rows(s.rows, sort), [s.rows, sort]);
-  const sorted_completed = useMemo(() => sort_rows(s.completed, sort), [s.completed, sort]);
   const item = find_item(side, nav);
-  const hide = useMemo(
-    () => ({
-      area: kind === 'next' || kind === 'area' || kind === 'project',
-      project: kind === 'project',
-      context: kind === 'context' ? item?.name : undefined,
-      today: kind === 'today',
-    }),
-    [kind, item?.name],
-  );
   const card = has_help_card(kind);
   const { options, fixed } = sort_options(kind);
   const title = item ? (
@@ -92,30 +62,8 @@ export function MainPane({ win }) {
     view_title(nav, side, project)
   );
   const in_calendar = kind === 'scheduled' && s.sched_calendar;
-  const shown_day = s.cal_day ?? today;
-  const on_day = (rows) => (in_calendar ? rows.filter((row) => date_key(row) === shown_day) : rows);
   const pin = (key, name) => <PinHome cardKey={key} name={name} side={side} onArrange={c.arrange_home} />;
   const how = () => c.set({ how: true });
-
-  const task_editor = (id, placeholder) => (
-    <TaskEditor
-      key={id}
-      placeholder={placeholder}
-      inline={!is_phone}
-      sheet={is_phone}
-      id={id}
-      refreshKey={s.refreshes}
-      side={side}
-      act={c.run_change}
-      makeProject={c.make_project}
-      close={() => {
-        c.close_editor();
-        c.reveal_task(id, false);
-      }}
-      onDeleted={c.close_editor}
-      givenTo={(props) => <GivenToPicker {...props} />}
-    />
-  );
 
   return (
     <>
@@ -199,55 +147,7 @@ export function MainPane({ win }) {
         />
       )}
       {side && kind === 'review' && <WeeklyReview side={side} go={c.go_to} />}
-      {in_calendar && (
-        <>
-          <MonthCalendar
-            rows={sorted_rows}
-            today={today}
-            day={shown_day}
-            onDay={(day) => {
-              c.set({ cal_day: day });
-              c.close_editor();
-            }}
-            onOpen={(id, day) => {
-              c.set({ cal_day: day });
-              c.select(id);
-            }}
-          />
-          <h2 class="sched-day-head">
-            {day_heading(shown_day)}
-            {shown_day === today && <span class="muted"> (today)</span>}
-          </h2>
-        </>
-      )}
-      {is_list_kind(kind) && (
-        <TaskList
-          key={s.rows_key}
-          listKey={list_key(nav)}
-          shownKey={s.rows_key}
-          rows={on_day(sorted_rows)}
-          completed={on_day(sorted_completed)}
-          today={today}
-          selected={s.selected}
-          reveal={s.reveal}
-          groupBy={kind === 'next' ? 'area' : kind === 'area' ? 'list' : undefined}
-          doneMode={kind === 'logbook' ? 'always' : 'toggle'}
-          showCompleted={s.show_completed}
-          hide={hide}
-          empty={
-            in_calendar ? (
-              'Nothing on this day.'
-            ) : card && !s.help ? (
-              <HelpCard kind={kind} onHowBrindo={how} />
-            ) : (
-              'Nothing here.'
-            )
-          }
-          editor={side ? task_editor : undefined}
-          {...c.list}
-          onReorder={can_reorder(kind) ? c.list.onReorder : undefined}
-        />
-      )}
+      {is_list_kind(kind) && <ShownList win={win} />}
       {is_phone && has_capture_box(kind) && !s.selected && (
         <div class="tap-to-add" aria-hidden="true" onClick={() => win.dom.capture.current?.focus()} />
       )}

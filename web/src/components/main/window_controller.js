@@ -47,6 +47,7 @@ export function make_window_controller({ store, api, env }) {
   const history = make_history();
   let reveals = 0;
   let toast_timer = 0;
+  let to_top = false; // the next rows of the shown list are a new view's: scroll to its top
 
   const history_changed = () => set({ history_n: get().history_n + 1 });
   const show_error = (e) => set({ error: error_text(e) });
@@ -83,12 +84,9 @@ export function make_window_controller({ store, api, env }) {
     return fresh;
   }
 
-  // Re-reads what is shown. The reads are all asked for at once (the queue still runs them one
-  // after another, in this order), and each reply is shown as it comes, keeping the parts that
-  // did not change as they were, so that only the rows and entries that changed draw again.
-  async function refresh_view() {
-    const shown = get().nav;
-    const still = () => nav_equal(shown, get().nav);
+  // The reads of a refresh of `shown`, all asked for at once (the queue still runs them one
+  // after another, in this order).
+  function ask_reads(shown) {
     const list = is_list_kind(shown.kind);
     const asked = [
       api.sidebar(),
@@ -98,6 +96,20 @@ export function make_window_controller({ store, api, env }) {
     ];
     // A failure is taken from the first reply that fails; the later ones are let go.
     for (const reply of asked) reply?.catch(() => {});
+    return asked;
+  }
+
+  // Re-reads what is shown. Each reply is shown as it comes, keeping the parts that did not
+  // change as they were, so that only the rows and entries that changed draw again.
+  function refresh_view() {
+    return take_reads(ask_reads(get().nav));
+  }
+
+  // Shows the replies of `ask_reads` of the shown nav.
+  async function take_reads(asked) {
+    const shown = get().nav;
+    const still = () => nav_equal(shown, get().nav);
+    const list = is_list_kind(shown.kind);
     try {
       const fresh = take_side(await asked[0]);
       env.draw_badge(fresh.counts.today);
@@ -111,7 +123,12 @@ export function make_window_controller({ store, api, env }) {
             if (detail) rows = [...rows.slice(0, at), detail.row, ...rows.slice(at)];
           }
         }
-        if (still()) set({ rows: keep_unchanged(get().rows, rows), rows_key: list_key(shown) });
+        if (still()) {
+          // A new view's list starts at its top, scrolled there as it replaces the last one.
+          if (to_top) env.scroll_top();
+          to_top = false;
+          set({ rows: keep_unchanged(get().rows, rows), rows_key: list_key(shown), rows_nav: shown });
+        }
         const done = await asked[2];
         if (still()) set({ completed: keep_unchanged(get().completed, done) });
       }
@@ -128,13 +145,17 @@ export function make_window_controller({ store, api, env }) {
     }
   }
 
-  // Every change of nav is stored and re-read; the help card closes with a new list.
+  // Every change of nav is stored and re-read; the help card closes with a new list. The reads
+  // go out first, before anything is drawn for the new nav; the shown list stays as it is until
+  // the new one's rows come, then the area scrolls to its top.
   function set_nav(next) {
+    const asked = ask_reads(next);
     if (list_key(next) !== list_key(get().nav)) set({ help: false });
+    to_top = is_list_kind(next.kind);
+    if (!to_top) env.scroll_top();
     set({ nav: next });
     write_pref('brindo.nav', JSON.stringify(next));
-    env.scroll_top();
-    return refresh_view();
+    return take_reads(asked);
   }
 
   function set_home(next) {

@@ -26,6 +26,7 @@ export function initial_window_state(resume = read_resume()) {
     side: null, // the last `SidebarInfo`
     rows: [], // the shown view's rows as last read
     rows_key: '', // the list key of those rows
+    rows_nav: null, // the nav they were read for
     completed: [],
     project: null, // the shown project's record
     selected: resume?.selected ?? null, // the task whose editor is open
