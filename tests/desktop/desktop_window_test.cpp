@@ -32,6 +32,7 @@
 #include "commands/worker_pool.h"
 #include "desktop/gtk_platform.h"
 #include "page/page_calls.h"
+#include "support/result_asserts.h"
 #include "support/temp_dir.h"
 
 namespace brindo {
@@ -490,11 +491,10 @@ class DesktopScenario : public PlatformHooks {
   }
 
   void show_done_notification() {
-    auto inbox = run("view", Json{{"view", Json{{"kind", "inbox"}}}});
-    ASSERT_TRUE(inbox) << inbox.error().message();
-    ASSERT_EQ(inbox->size(), 1u) << inbox->dump();
-    EXPECT_EQ((*inbox)[0]["title"], "Buy milk");
-    task_id_ = (*inbox)[0]["id"].get<std::string>();
+    auto inbox = ASSERT_VALUE(run("view", Json{{"view", Json{{"kind", "inbox"}}}}));
+    ASSERT_EQ(inbox.size(), 1u) << inbox.dump();
+    EXPECT_EQ(inbox[0]["title"], "Buy milk");
+    task_id_ = inbox[0]["id"].get<std::string>();
 
     Notification note;
     note.tag = task_id_;
@@ -510,8 +510,7 @@ class DesktopScenario : public PlatformHooks {
       step_ = "second start";
       spawn({g_self, "--second-start", std::string(kScheme) + "://task/" + task_id_});
     };
-    auto shown = platform_.show_notification(std::move(note));
-    ASSERT_TRUE(shown) << shown.error().message();
+    ASSERT_OK(platform_.show_notification(std::move(note)));
     // The mock server numbers notifications from 1; press this one's Done button.
     spawn({"gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications", "--object-path",
            "/org/freedesktop/Notifications", "--method", "org.freedesktop.DBus.Mock.EmitSignal",
@@ -569,9 +568,8 @@ class DesktopScenario : public PlatformHooks {
   void on_open_task_report(const Json& report) {
     if (step_ == "open-task" && report["label"] == "main" && has_event(report, "open-task")) {
       EXPECT_EQ(report["events"].back()["payload"], task_id_) << report.dump();
-      auto detail = run("task", Json{{"id", task_id_}});
-      ASSERT_TRUE(detail) << detail.error().message();
-      EXPECT_EQ((*detail)["row"]["status"], "done") << detail->dump();
+      auto detail = ASSERT_VALUE(run("task", Json{{"id", task_id_}}));
+      EXPECT_EQ(detail["row"]["status"], "done") << detail.dump();
       finished_ = 1;
       platform_.quit(0);
     }

@@ -13,6 +13,7 @@
 #include "backups/write_backup.h"
 #include "core/store/store.h"
 #include "support/damaged_row.h"
+#include "support/result_asserts.h"
 #include "support/temp_dir.h"
 #include "support/temp_store.h"
 
@@ -96,19 +97,18 @@ TEST(BackupNames, LeftoversAreTheTemporaryNamesAlone) {
 }
 
 TEST_F(Backup, FirstCallOfADayWritesAnOwnerOnlySnapshotThatOpens) {
-  auto written = backup_into_folder(store->conn, dir / "a" / "b" / "backups", 30, "2024-05-01");
-  ASSERT_TRUE(written) << written.error().full();
-  EXPECT_EQ(*written, dir / "a" / "b" / "backups" / "brindo-backup-2024-05-01.db");
+  auto written =
+      ASSERT_VALUE(backup_into_folder(store->conn, dir / "a" / "b" / "backups", 30, "2024-05-01"));
+  EXPECT_EQ(written, dir / "a" / "b" / "backups" / "brindo-backup-2024-05-01.db");
   EXPECT_EQ(names(dir / "a" / "b" / "backups"),
             std::vector<std::string>{"brindo-backup-2024-05-01.db"});
 
   struct stat info {};
-  ASSERT_EQ(::stat(written->c_str(), &info), 0);
+  ASSERT_EQ(::stat(written.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 
-  auto copy = open_store(written->string());
-  ASSERT_TRUE(copy) << copy.error().full();
-  auto code = meta_get(*copy, "sync_code");
+  auto copy = ASSERT_VALUE(open_store(written.string()));
+  auto code = meta_get(copy, "sync_code");
   ASSERT_TRUE(code);
   EXPECT_EQ(*code, "secret");
 }
@@ -116,7 +116,7 @@ TEST_F(Backup, FirstCallOfADayWritesAnOwnerOnlySnapshotThatOpens) {
 TEST_F(Backup, LaterCallsOfTheSameDayChangeNothingNotEvenPruning) {
   fs::create_directories(folder());
   for (int day = 1; day <= 3; ++day) touch(folder() / dated(day));
-  ASSERT_TRUE(backup_into_folder(store->conn, folder(), 30, "2024-05-04"));
+  ASSERT_OK(backup_into_folder(store->conn, folder(), 30, "2024-05-04"));
   auto before = names(folder());
   EXPECT_EQ(before.size(), 4u);
   auto again = backup_into_folder(store->conn, folder(), 1, "2024-05-04");
@@ -148,7 +148,7 @@ TEST_F(Backup, PrunesTheOldestDaysBeyondTheKeepCount) {
     fs::path f = here / "backups";
     fs::create_directories(f);
     for (int day = 1; day <= c.old_backups; ++day) touch(f / dated(day));
-    ASSERT_TRUE(backup_into_folder(store->conn, f, c.keep, "2024-06-01"));
+    ASSERT_OK(backup_into_folder(store->conn, f, c.keep, "2024-06-01"));
     auto listed = backup_files(f, "2024-06-01");
     ASSERT_TRUE(listed);
     auto left = *listed;
@@ -168,7 +168,7 @@ TEST_F(Backup, PruningLeavesOtherNamesAlone) {
     touch(folder() / name);
   }
   touch(folder() / dated(1));
-  ASSERT_TRUE(backup_into_folder(store->conn, folder(), 1, "2024-05-02"));
+  ASSERT_OK(backup_into_folder(store->conn, folder(), 1, "2024-05-02"));
   EXPECT_EQ(names(folder()),
             (std::vector<std::string>{
                 "Brindo-Backup-2024-05-01.db", "brindo-backup-2024-04-30.partial.txt",
@@ -180,7 +180,7 @@ TEST_F(Backup, SnapshotsOfLaterDaysNeitherCountNorGo) {
   fs::create_directories(folder());
   for (int day = 1; day <= 3; ++day) touch(folder() / dated(day));
   for (int day = 20; day <= 24; ++day) touch(folder() / dated(day));
-  ASSERT_TRUE(backup_into_folder(store->conn, folder(), 3, "2024-05-10"));
+  ASSERT_OK(backup_into_folder(store->conn, folder(), 3, "2024-05-10"));
   EXPECT_EQ(names(folder()),
             (std::vector<std::string>{dated(2), dated(3), dated(10), dated(20), dated(21),
                                       dated(22), dated(23), dated(24)}));
@@ -207,7 +207,7 @@ TEST_F(Backup, LeftoversOfACutShortSnapshotGoAndAFolderOfSuchANameDoesNotStopThe
   touch(folder() / "brindo-backup-2024-05-01.partial.keep");
   touch(folder() / "brindo-backup-2024-04-30-a1B2c3.partial", "half a database");
   touch(folder() / "brindo-backup-2024-04-29.partial", "half a database");
-  ASSERT_TRUE(backup_into_folder(store->conn, folder(), 30, "2024-05-01"));
+  ASSERT_OK(backup_into_folder(store->conn, folder(), 30, "2024-05-01"));
   EXPECT_EQ(names(folder()), (std::vector<std::string>{"brindo-backup-2024-05-01-Kept01.partial",
                                                        dated(1), "brindo-backup-2024-05-01.partial",
                                                        "brindo-backup-2024-05-01.partial.keep"}));
@@ -241,14 +241,13 @@ TEST_F(Backup, ADamagedCopyNeverReplacesTheBackupsThere) {
 
 TEST_F(Backup, AReaderCopiesWhileAnotherConnectionHoldsTheWriteLock) {
   ASSERT_TRUE(store->conn.execute("INSERT INTO meta(key, value) VALUES ('seen', 'before')"));
-  auto reader = open_store_reader(store.path());
-  ASSERT_TRUE(reader) << reader.error().full();
+  auto reader = ASSERT_VALUE(open_store_reader(store.path()));
   ASSERT_TRUE(
       store->conn.execute_batch("BEGIN IMMEDIATE; UPDATE meta SET value = 'during' "
                                 "WHERE key = 'seen';"));
-  auto written = backup_into_folder(*reader, folder(), 30, "2024-05-01");
+  auto written = backup_into_folder(reader, folder(), 30, "2024-05-01");
   ASSERT_TRUE(store->conn.execute_batch("COMMIT;"));
-  ASSERT_TRUE(written) << written.error().full();
+  ASSERT_OK(written);
   auto copy = open_store(written->string());
   ASSERT_TRUE(copy);
   EXPECT_EQ(meta_get(*copy, "seen").value(), "before");

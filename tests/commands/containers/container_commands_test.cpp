@@ -10,6 +10,7 @@
 #include "core/model/complete.h"
 #include "core/model/context_tags.h"
 #include "core/store/txn.h"
+#include "support/result_asserts.h"
 
 namespace brindo {
 namespace {
@@ -126,8 +127,8 @@ TEST_F(ContainerCommandsTest, DeleteItemTakesWhatBelongsToTheItem) {
   const std::string ctx = call_for_id("create_context", R"({"name":"phone"})");
   const std::string open = *capture(store(), "Buy paint", Placement{.project_id = project});
   const std::string done = *capture(store(), "Sand", Placement{.project_id = project});
-  ASSERT_TRUE(complete(store(), done));
-  ASSERT_TRUE(set_context(store(), open, ctx, true));
+  ASSERT_OK(complete(store(), done));
+  ASSERT_OK(set_context(store(), open, ctx, true));
   auto del = [this](std::string_view kind, const std::string& id) {
     return call_text("delete_item", R"({"kind":)" + quoted(kind) + R"(,"id":)" + quoted(id) + "}");
   };
@@ -151,7 +152,7 @@ TEST_F(ContainerCommandsTest, DeleteItemTakesWhatBelongsToTheItem) {
 TEST_F(ContainerCommandsTest, ProjectIntoAnswersTheTaskTheProjectBecame) {
   const std::string target = call_for_id("create_project", R"({"title":"House"})");
   const std::string project = call_for_id("create_project", R"({"title":"Paint"})");
-  ASSERT_TRUE(capture(store(), "Buy paint", Placement{.project_id = project}));
+  ASSERT_OK(capture(store(), "Buy paint", Placement{.project_id = project}));
   auto into = [this](const std::string& from, const std::string& to) {
     return call_text("project_into",
                      R"({"projectId":)" + quoted(from) + R"(,"targetId":)" + quoted(to) + "}");

@@ -13,6 +13,7 @@
 #include "core/model/steps.h"
 #include "core/model/update_task.h"
 #include "core/store/txn.h"
+#include "support/result_asserts.h"
 
 namespace brindo {
 namespace {
@@ -23,7 +24,7 @@ class OrderingCommandsTest : public testing::CommandFixture {
     return *capture(store(), title, placement);
   }
   void edit(const std::string& id, FieldChanges changes) {
-    ASSERT_TRUE(update_task(store(), id, changes));
+    ASSERT_OK(update_task(store(), id, changes));
   }
   double number(EntityKind kind, const std::string& id, std::string_view field) {
     return get_field(store(), kind, id, field)->get<double>();
@@ -167,7 +168,7 @@ TEST_F(OrderingCommandsTest, AppOrderPutsAProjectsOpenTasksStarredThenByDue) {
   edit(sooner, {{"due", "2024-03-08"}});
   edit(starred, {{"important", true}});
   edit(starred_dated, {{"important", true}, {"due", "2024-03-20"}});
-  ASSERT_TRUE(complete(store(), done));
+  ASSERT_OK(complete(store(), done));
 
   EXPECT_EQ(call_text("app_order", R"({"view":{"kind":"project","id":")" + p + R"("}})"), "null");
   EXPECT_EQ(open_by_sort(),

@@ -18,6 +18,7 @@
 #include "core/model/task_detail.h"
 #include "core/model/update_task.h"
 #include "core/model/views.h"
+#include "support/result_asserts.h"
 
 namespace brindo {
 namespace {
@@ -39,9 +40,9 @@ TEST_F(ReadCommandsTest, SidebarRowsUndoOfferAndStoredSettings) {
   const std::string area = *create_area(store(), "Home");
   const std::string project = *create_project(store(), "Garden", area);
   const std::string task = *capture(store(), "Phone Ann", Placement{.list = "next"});
-  ASSERT_TRUE(set_context(store(), task, context, true));
-  ASSERT_TRUE(set_home(store(), R"(["inbox"])", "Arrange Home"));
-  ASSERT_TRUE(set_reminders_show(store(), RemindersShow{.today = true}));
+  ASSERT_OK(set_context(store(), task, context, true));
+  ASSERT_OK(set_home(store(), R"(["inbox"])", "Arrange Home"));
+  ASSERT_OK(set_reminders_show(store(), RemindersShow{.today = true}));
   const std::string undo_id =
       *store().conn.query_value<std::string>("SELECT id FROM txns ORDER BY seq DESC LIMIT 1");
 
@@ -69,7 +70,7 @@ TEST_F(ReadCommandsTest, SidebarRowsUndoOfferAndStoredSettings) {
 }
 
 TEST_F(ReadCommandsTest, SidebarAfterUndoingTheOnlyChangeOffersNoUndo) {
-  ASSERT_TRUE(capture(store(), "Buy milk", Placement{}));
+  ASSERT_OK(capture(store(), "Buy milk", Placement{}));
   EXPECT_EQ(call_json("sidebar")["undo"], R"(Add "Buy milk")");
   EXPECT_EQ(call("undo"), R"("Add \"Buy milk\"")");
   const Json info = call_json("sidebar");
@@ -82,8 +83,8 @@ TEST_F(ReadCommandsTest, ListsAreTheModelsRowsForTheStateClocksDay) {
   const std::string milk = *capture(store(), "Buy milk", Placement{});
   const std::string bread = *capture(store(), "Buy bread", Placement{});
   const std::string rent = *capture(store(), "Pay rent", Placement{.list = "next"});
-  ASSERT_TRUE(update_task(store(), rent, {{"due", Json("2024-03-06")}}));
-  ASSERT_TRUE(complete(store(), bread));
+  ASSERT_OK(update_task(store(), rent, {{"due", Json("2024-03-06")}}));
+  ASSERT_OK(complete(store(), bread));
 
   const Json inbox = call_json("view", Json{{"view", {{"kind", "inbox"}}}});
   EXPECT_TRUE(
@@ -181,7 +182,7 @@ TEST_F(ReadCommandsTest, ProjectRecordEvenWhenDeleted) {
                              R"(","title":"Garden","notes":"","status":"active","area_id":")" +
                              area + R"(","due":null})";
   EXPECT_EQ(call("project", Json{{"id", project}}), record);
-  ASSERT_TRUE(delete_item(store(), EntityKind::Project, project));
+  ASSERT_OK(delete_item(store(), EntityKind::Project, project));
   EXPECT_EQ(call("project", Json{{"id", project}}), record);
   EXPECT_EQ(call("project", Json{{"id", "nope"}}), "error: Query returned no rows");
 }

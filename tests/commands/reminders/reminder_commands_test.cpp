@@ -8,6 +8,7 @@
 
 #include "commands/command_fixture.h"
 #include "commands/store_access/store_line.h"
+#include "support/result_asserts.h"
 
 namespace brindo {
 namespace {
@@ -50,7 +51,7 @@ TEST_F(ReminderCommandsTest, TheStyleIsStoredOnThisDeviceAndTried) {
   EXPECT_EQ(call("try_reminder"), "null");
   EXPECT_EQ(desktop_.samples(), (std::vector<std::string>{"stay", "silent"}));
 
-  ASSERT_TRUE(meta_set(store(), "remind_style", "loud"));
+  ASSERT_OK(meta_set(store(), "remind_style", "loud"));
   EXPECT_EQ(call("remind_style"), R"({"style":"stay","can_stay":true})");
 }
 

@@ -15,6 +15,7 @@
 #include "core/base/json.h"
 #include "support/file_text.h"
 #include "support/fixed_clock.h"
+#include "support/result_asserts.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -132,22 +133,20 @@ TEST_F(RouterTest, ArgumentErrorsHaveTheirExactTextAndComeBeforeTheStore) {
   EXPECT_EQ(store_steps_.load(), 0);
   EXPECT_EQ(state_->shared().holder().get(), "");
 
-  auto ok = run("test_kinds", "{" + full + "}");
-  ASSERT_TRUE(ok) << ok.error().message();
-  EXPECT_EQ(json_compact(*ok),
+  auto ok = ASSERT_VALUE(run("test_kinds", "{" + full + "}"));
+  EXPECT_EQ(json_compact(ok),
             R"({"taskId":"t1","ids":["a","b"],"on":true,"title":null,"done":null,)"
             R"("changes":{"title":"x"},"bytes":[0,255]})");
   EXPECT_EQ(store_steps_.load(), 1);
 }
 
 TEST_F(RouterTest, OptionalArgumentsTakeNullAsAbsentAndRepeatedKeysCountOnce) {
-  auto result =
+  auto result = ASSERT_VALUE(
       run("test_kinds", R"({"taskId":1,"ids":[],"on":false,"title":null,"done":true,"changes":{},)"
-                        R"("bytes":[],"taskId":"last","unrelated":[1,2,3]})");
-  ASSERT_TRUE(result) << result.error().message();
-  EXPECT_EQ((*result)["taskId"], "last");
-  EXPECT_TRUE((*result)["title"].is_null());
-  EXPECT_EQ((*result)["done"], true);
+                        R"("bytes":[],"taskId":"last","unrelated":[1,2,3]})"));
+  EXPECT_EQ(result["taskId"], "last");
+  EXPECT_TRUE(result["title"].is_null());
+  EXPECT_EQ(result["done"], true);
 }
 
 TEST_F(RouterTest, ABytesPayloadIsRefusedForACommandThatReadsArguments) {

@@ -25,7 +25,7 @@ class ShareNameTest : public ::testing::Test {
 };
 
 TEST_F(ShareNameTest, SavingTrimsAndRefusesBlanks) {
-  ASSERT_TRUE(save_share_name(*state_, " \u00A0Mira Lind\t"));
+  ASSERT_OK(save_share_name(*state_, " \u00A0Mira Lind\t"));
   EXPECT_EQ(stored(), "Mira Lind");
   EXPECT_EQ(state_->shared().holder().get(), "a command");
 

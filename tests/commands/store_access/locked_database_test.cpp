@@ -12,6 +12,7 @@
 #include "core/store/txn.h"
 #include "support/file_text.h"
 #include "support/fixed_clock.h"
+#include "support/result_asserts.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -59,7 +60,7 @@ TEST(LockedDatabase, ACommandSucceedsAfterTheWriteLockGoesAndLogsItsWait) {
   const auto took = std::chrono::steady_clock::now() - started;
   release.join();
 
-  ASSERT_TRUE(result) << result.error().full();
+  ASSERT_OK(result);
   EXPECT_TRUE(result->is_string());
   EXPECT_GE(took, 1900ms);
   EXPECT_EQ(state->last_txn_seq().load(), 1);

@@ -8,6 +8,7 @@
 #include "commands/store_access/slow_log.h"
 #include "support/file_text.h"
 #include "support/fixed_clock.h"
+#include "support/result_asserts.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -99,9 +100,8 @@ TEST(SlowLogPath, AFolderThatCannotBeWrittenLosesTheLineSilently) {
 
 TEST(SlowLogPath, TheStateLogsBesideItsDatabase) {
   testing::TempDir dir;
-  auto state = open_app_state(dir / "a" / "b" / "my.db");
-  ASSERT_TRUE(state) << state.error().full();
-  EXPECT_EQ((*state)->slow_log().path(), dir / "a" / "b" / "slow.log");
+  auto state = ASSERT_VALUE(open_app_state(dir / "a" / "b" / "my.db"));
+  EXPECT_EQ(state->slow_log().path(), dir / "a" / "b" / "slow.log");
   EXPECT_EQ(slow_log_path_for("brindo.db"), std::filesystem::path("slow.log"));
 }
 

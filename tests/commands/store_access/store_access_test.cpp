@@ -14,6 +14,7 @@
 #include "core/store/txn_seq.h"
 #include "support/file_text.h"
 #include "support/fixed_clock.h"
+#include "support/result_asserts.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -57,7 +58,7 @@ TEST_F(StoreAccessTest, LockedErrorsAreRetriedEvery250MsAndTheSlowLineShowsTheRu
           Error::wrap("completing the task", sqlite_error("database is locked", SQLITE_BUSY)));
     return 7;
   });
-  ASSERT_TRUE(result) << result.error().full();
+  ASSERT_OK(result);
   EXPECT_EQ(*result, 7);
   EXPECT_EQ(attempts, 4);
   EXPECT_EQ(mono_.sleeps(), 3);
@@ -91,7 +92,7 @@ TEST_F(StoreAccessTest, OtherErrorsEndAtOnceWithTheOutermostMessage) {
 }
 
 TEST_F(StoreAccessTest, SequenceIsPublishedAlwaysAndTheSyncWakesOnlyWhenItGrew) {
-  ASSERT_TRUE(with_store(*state_, 462, [&](Store& s) { return add_area(s, "Home"); }));
+  ASSERT_OK(with_store(*state_, 462, [&](Store& s) { return add_area(s, "Home"); }));
   const std::int64_t after_write = state_->last_txn_seq().load();
   EXPECT_EQ(after_write, 1);
   EXPECT_EQ(wakes_, 1);
@@ -126,7 +127,7 @@ TEST_F(StoreAccessTest, SequenceIsPublishedAlwaysAndTheSyncWakesOnlyWhenItGrew) 
 TEST_F(StoreAccessTest, AnotherProcessCommittingDuringAReadWakesTheSync) {
   auto other = open_store((dir_ / "db" / "brindo.db").string());
   ASSERT_TRUE(other);
-  ASSERT_TRUE(with_store(*state_, 300, [&](Store&) { return add_area(*other, "Elsewhere"); }));
+  ASSERT_OK(with_store(*state_, 300, [&](Store&) { return add_area(*other, "Elsewhere"); }));
   EXPECT_EQ(state_->last_txn_seq().load(), 1);
   EXPECT_EQ(wakes_, 1);
 }
@@ -134,7 +135,7 @@ TEST_F(StoreAccessTest, AnotherProcessCommittingDuringAReadWakesTheSync) {
 TEST_F(StoreAccessTest, WithoutAnInstalledWakeNothingIsSent) {
   auto bare = open_app_state(dir_ / "other" / "brindo.db", wall_, mono_);
   ASSERT_TRUE(bare);
-  ASSERT_TRUE(with_store(**bare, 462, [&](Store& s) { return add_area(s, "Home"); }));
+  ASSERT_OK(with_store(**bare, 462, [&](Store& s) { return add_area(s, "Home"); }));
   EXPECT_EQ((*bare)->last_txn_seq().load(), 1);
 }
 

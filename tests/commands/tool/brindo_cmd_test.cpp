@@ -13,6 +13,7 @@
 #include "core/store/meta_keys.h"
 #include "core/store/store.h"
 #include "support/file_text.h"
+#include "support/result_asserts.h"
 #include "support/temp_dir.h"
 
 namespace brindo {
@@ -47,10 +48,10 @@ TEST(BrindoCmd, RunsAScriptThroughTheRouter) {
   {
     auto store = open_store(db.string());
     ASSERT_TRUE(store);
-    ASSERT_TRUE(capture(*store, "Buy milk", Placement{}));
+    ASSERT_OK(capture(*store, "Buy milk", Placement{}));
     // brindo-cmd starts as the desktop does, start-up fixes included; a database the desktop
     // has opened before has had its one-time fix already.
-    ASSERT_TRUE(meta_set(*store, meta_key::kManualOrder, "1"));
+    ASSERT_OK(meta_set(*store, meta_key::kManualOrder, "1"));
   }
   const ToolRun run =
       run_tool(dir, "--db '" + db.string() + "'",

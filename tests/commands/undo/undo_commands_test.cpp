@@ -39,8 +39,8 @@ class UndoCommandsTest : public ::testing::Test {
 };
 
 TEST_F(UndoCommandsTest, UndoUndoRedoRedoAnswersTheLabelsAndWakesTheSyncEachTime) {
-  ASSERT_TRUE(capture(store(), "Buy milk", Placement{}));
-  ASSERT_TRUE(capture(store(), "Call Ann", Placement{}));
+  ASSERT_OK(capture(store(), "Buy milk", Placement{}));
+  ASSERT_OK(capture(store(), "Call Ann", Placement{}));
 
   EXPECT_EQ(call("undo"), R"("Add \"Call Ann\"")");
   EXPECT_EQ(call("undo", Json{{"unrelated", 1}}), R"("Add \"Buy milk\"")");
@@ -57,16 +57,16 @@ TEST_F(UndoCommandsTest, UndoUndoRedoRedoAnswersTheLabelsAndWakesTheSyncEachTime
 
   // A new action after an undo closes the way back.
   EXPECT_EQ(call("undo"), R"("Add \"Call Ann\"")");
-  ASSERT_TRUE(create_area(store(), "Home"));
+  ASSERT_OK(create_area(store(), "Home"));
   EXPECT_EQ(call("redo"), "null");
 }
 
 TEST_F(UndoCommandsTest, TxnTaskNamesTheTaskOfAStepChangeOrNothing) {
   const std::string task = *capture(store(), "Pack", Placement{});
   const std::string task_txn = newest_txn_id();
-  ASSERT_TRUE(add_step(store(), task, "Socks"));
+  ASSERT_OK(add_step(store(), task, "Socks"));
   const std::string step_txn = newest_txn_id();
-  ASSERT_TRUE(create_area(store(), "Travel"));
+  ASSERT_OK(create_area(store(), "Travel"));
   const std::string area_txn = newest_txn_id();
 
   EXPECT_EQ(call("txn_task", Json{{"id", step_txn}}),

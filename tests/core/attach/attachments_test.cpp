@@ -6,6 +6,7 @@
 
 #include "core/store/txn.h"
 #include "support/file_text.h"
+#include "support/result_asserts.h"
 #include "support/scoped_env.h"
 #include "support/temp_store.h"
 
@@ -110,13 +111,12 @@ TEST_F(AttachmentsTest, OneFileIsCopiedRecordedAndLabelled) {
   EXPECT_NE(stored_path.substr(0, 36), ids[0]);  // the folder has a UUID of its own
   EXPECT_EQ(*row, task + "|report.pdf|" + stored_path + "|13|2026-03-05T07:08:09Z|0");
 
-  const auto path = attachment_path(db(), files(), ids[0]);
-  ASSERT_TRUE(path) << path.error().full();
-  EXPECT_EQ(*path, files() / stored_path);
-  EXPECT_EQ(read_file(*path), "%PDF-1.7 body");
+  const auto path = ASSERT_VALUE(attachment_path(db(), files(), ids[0]));
+  EXPECT_EQ(path, files() / stored_path);
+  EXPECT_EQ(read_file(path), "%PDF-1.7 body");
   // Owner-only, whatever the source's mode and the umask.
-  EXPECT_EQ(fs::status(*path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(fs::status(path->parent_path()).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(path.parent_path()).permissions(), fs::perms::owner_all);
   EXPECT_EQ(fs::status(files()).permissions(), fs::perms::owner_all);
 }
 
@@ -195,7 +195,7 @@ TEST_F(AttachmentsTest, RemovingMarksTheRowAndKeepsTheFile) {
   const auto id = attach(task, {source("a-name-that-is-much-longer-than-forty-chars.txt")})[0];
   const fs::path file = attachment_path(db(), files(), id).value();
 
-  ASSERT_TRUE(delete_attachment(db(), id));
+  ASSERT_OK(delete_attachment(db(), id));
   EXPECT_EQ(last_label(), R"(Remove "a-name-that-is-much-longer-than-forty-ch...")");
   EXPECT_EQ(count("SELECT COUNT(*) FROM attachments WHERE deleted = 0"), 0);
   EXPECT_TRUE(fs::exists(file));
@@ -220,8 +220,8 @@ TEST_F(AttachmentsTest, BackslashAndSlashPathsNameTheSameFile) {
   std::string backslashed = stored;
   backslashed[36] = '\\';
   auto txn = begin_txn(db(), "Edit", TxnKind::Do).value();
-  ASSERT_TRUE(set_field(txn, EntityKind::Attachment, id, "path", backslashed));
-  ASSERT_TRUE(commit_txn(std::move(txn)));
+  ASSERT_OK(set_field(txn, EntityKind::Attachment, id, "path", backslashed));
+  ASSERT_OK(commit_txn(std::move(txn)));
 
   EXPECT_EQ(attachment_path(db(), files(), id).value(), with_slash);
   EXPECT_EQ(read_file(with_slash), "data");
@@ -246,8 +246,8 @@ TEST_F(AttachmentsTest, PathsThatCouldLeaveTheFolderAreRefused) {
   const auto task = make_task("Task");
   const auto id = attach(task, {source("a.txt")})[0];
   auto txn = begin_txn(db(), "Edit", TxnKind::Remote).value();
-  ASSERT_TRUE(set_field(txn, EntityKind::Attachment, id, "path", "../../brindo.db"));
-  ASSERT_TRUE(commit_txn(std::move(txn)));
+  ASSERT_OK(set_field(txn, EntityKind::Attachment, id, "path", "../../brindo.db"));
+  ASSERT_OK(commit_txn(std::move(txn)));
   auto r = attachment_path(db(), files(), id);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message(), "bad file path");

@@ -8,6 +8,7 @@
 #include "core/store/txn.h"
 #include "support/file_text.h"
 #include "support/fsync_probe.h"
+#include "support/result_asserts.h"
 #include "support/temp_store.h"
 
 namespace brindo {
@@ -22,17 +23,16 @@ TEST(DurableAttach, TheCopyAndItsFoldersAreSyncedBeforeTheRowIsWritten) {
   testing::TempStore store;
   auto txn = begin_txn(*store, "Capture", TxnKind::Do).value();
   const std::string task = insert_row(txn, EntityKind::Task, {{"title", "Taxes"}}).value();
-  ASSERT_TRUE(commit_txn(std::move(txn)));
+  ASSERT_OK(commit_txn(std::move(txn)));
   const fs::path source = store.dir() / "src" / "report.pdf";
   testing::write_file(source, "pdf bytes");
   const fs::path files = store.dir() / "files";
 
   FsyncProbe::instance().clear();
-  const auto ids = attach_files(*store, files, task, std::vector<fs::path>{source});
-  ASSERT_TRUE(ids) << ids.error().full();
+  const auto ids = ASSERT_VALUE(attach_files(*store, files, task, std::vector<fs::path>{source}));
   const std::string path =
       store->conn
-          .query_value<std::string>("SELECT path FROM attachments WHERE id = ?1", {ids->front()})
+          .query_value<std::string>("SELECT path FROM attachments WHERE id = ?1", {ids.front()})
           .value();
   const fs::path file = real(files / path);
   EXPECT_EQ(testing::read_file(file), "pdf bytes");

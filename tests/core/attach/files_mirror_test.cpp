@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "support/file_text.h"
+#include "support/result_asserts.h"
 #include "support/temp_dir.h"
 
 namespace brindo {
@@ -45,9 +46,8 @@ TEST(CopyNewFiles, CopiesNewFilesOfSubfoldersOnly) {
   write_file(src / "loose.txt", "not in a folder");
   write_file(dst / "u2" / "b.txt", "older copy");  // present: never overwritten
 
-  auto n = copy_new_files(src, dst);
-  ASSERT_TRUE(n) << n.error().full();
-  EXPECT_EQ(*n, 2u);
+  auto n = ASSERT_VALUE(copy_new_files(src, dst));
+  EXPECT_EQ(n, 2u);
   EXPECT_EQ(contents(dst),
             (std::vector<std::string>{"u1/a.txt=A", "u2/b.txt=older copy", "u2/c.txt=C"}));
 

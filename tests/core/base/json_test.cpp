@@ -4,6 +4,7 @@
 
 #include "core/base/json_decode.h"
 #include "core/base/json_reader.h"
+#include "support/result_asserts.h"
 
 namespace brindo {
 namespace {
@@ -79,11 +80,10 @@ TEST(JsonReadTest, NumbersKeepTheirKind) {
 // Strings read as runs of plain bytes between escapes; the parsed value carries the same texts,
 // repeated keys keeping their last value in their first place.
 TEST(JsonReadTest, StringsWithAndWithoutEscapes) {
-  const auto value = parse_json(
-      R"({"plain": "abc", "mixed": "a\"b\\c\/d\n\u00e9\ud83d\ude00end", "": "", "plain": ["x", "\t"]})");
-  ASSERT_TRUE(value) << value.error().full();
+  const auto value = ASSERT_VALUE(parse_json(
+      R"({"plain": "abc", "mixed": "a\"b\\c\/d\n\u00e9\ud83d\ude00end", "": "", "plain": ["x", "\t"]})"));
   EXPECT_EQ(
-      json_compact(*value),
+      json_compact(value),
       "{\"plain\":[\"x\",\"\\t\"],\"mixed\":\"a\\\"b\\\\c/d\\n\u00e9\U0001F600end\",\"\":\"\"}");
   const auto bad = read_json("\"abc\x01\"");
   ASSERT_FALSE(bad);

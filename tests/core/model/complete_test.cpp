@@ -4,6 +4,7 @@
 
 #include "core/recur/recurrence.h"
 #include "edit_fixture.h"
+#include "support/result_asserts.h"
 #include "support/write_race.h"
 
 namespace brindo::testing {
@@ -80,22 +81,20 @@ TEST_F(CompleteTest, CompletionReadsTheTaskUnderTheWriteLock) {
   for (const auto& c : cases) {
     const std::string id =
         task({{"title", "Water plants"}, {"recurrence", kDaily}, {"due", "2024-03-10"}});
-    auto other = open_store(store_.path(), store_.clock());
-    ASSERT_TRUE(other) << other.error().full();
+    auto other = ASSERT_VALUE(open_store(store_.path(), store_.clock()));
     const auto done = run_while_other_writes(
-        db(), *other, [&](Store& store) { return complete(store, id); },
+        db(), other, [&](Store& store) { return complete(store, id); },
         [&](Txn& txn) {
           if (c.other_completes) {
             ASSERT_TRUE(insert_row_with_id(
                 txn, EntityKind::Completion, id + ":2024-03-10",
                 {{"task_id", id}, {"completed_at", kNow}, {"due", "2024-03-10"}}));
-            ASSERT_TRUE(set_field(txn, EntityKind::Task, id, "due", "2024-03-11"));
+            ASSERT_OK(set_field(txn, EntityKind::Task, id, "due", "2024-03-11"));
           } else {
-            ASSERT_TRUE(set_field(txn, EntityKind::Task, id, "due", "2024-03-20"));
+            ASSERT_OK(set_field(txn, EntityKind::Task, id, "due", "2024-03-20"));
           }
         });
-    ASSERT_TRUE(done) << done.error().full();
-
+    ASSERT_OK(done);
     Rows expected;
     for (const std::string& due : c.completions)
       expected.push_back(id + due + " " + due.substr(1) + " " + kNow);

@@ -6,6 +6,7 @@
 #include "core/store/undo.h"
 #include "core/store/value.h"
 #include "edit_fixture.h"
+#include "support/result_asserts.h"
 
 namespace brindo::testing {
 namespace {
@@ -29,9 +30,8 @@ class EditUndoTest : public EditTest {
     return out;
   }
   void expect_one_undo_restores(const Rows& before, const std::string& label) {
-    auto undone = undo_last(db());
-    ASSERT_TRUE(undone) << undone.error().full();
-    EXPECT_EQ(*undone, std::optional<std::string>(label));
+    auto undone = ASSERT_VALUE(undo_last(db()));
+    EXPECT_EQ(undone, std::optional<std::string>(label));
     EXPECT_EQ(live_rows(), before);
   }
 };

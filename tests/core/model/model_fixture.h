@@ -11,6 +11,7 @@
 
 #include "core/model/task_row.h"
 #include "core/store/sqlite.h"
+#include "support/result_asserts.h"
 #include "support/scoped_env.h"
 #include "support/temp_store.h"
 
@@ -41,9 +42,8 @@ class ModelTest : public ::testing::Test {
       marks += ", ?" + std::to_string(i + 2);
       args.emplace_back(cols[i].second);
     }
-    auto r =
-        db().conn.execute("INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")", args);
-    ASSERT_TRUE(r) << r.error().full();
+    ASSERT_OK(db().conn.execute("INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")",
+                                args));
   }
   // A task whose id is its title; `created_at` defaults to a fixed text.
   void task(const std::string& title, Cols cols) {
@@ -53,10 +53,7 @@ class ModelTest : public ::testing::Test {
     cols.emplace_back("title", title);
     put("tasks", title, std::move(cols));
   }
-  void exec(const std::string& sql) {
-    auto r = db().conn.execute_batch(sql);
-    ASSERT_TRUE(r) << r.error().full();
-  }
+  void exec(const std::string& sql) { ASSERT_OK(db().conn.execute_batch(sql)); }
 
   static std::vector<std::string> titles(const std::vector<TaskRow>& rows) {
     std::vector<std::string> out;

@@ -26,7 +26,7 @@ class OrderingTest : public testing::ModelTest {
   std::vector<std::string> labels() {
     return db().conn.query_column<std::string>("SELECT label FROM txns ORDER BY seq").value();
   }
-  void ok(const Status& st) { ASSERT_TRUE(st) << st.error().full(); }
+  void ok(const Status& st) { ASSERT_OK(st); }
 };
 
 struct SlotCase {

@@ -16,6 +16,7 @@
 #include "core/store/schema.h"
 #include "model_fixture.h"
 #include "read_paths.h"
+#include "support/result_asserts.h"
 
 namespace brindo {
 namespace {
@@ -214,10 +215,9 @@ TEST_F(SearchTextTest, DatabaseWithoutTheIndexGetsItFilled) {
       "task_text_delete; DROP TRIGGER step_text_insert; DROP TRIGGER step_text_update; DROP "
       "TRIGGER step_text_delete; DROP TABLE task_text; DROP TABLE step_text;");
   exec("UPDATE tasks SET title = 'unindexed words', deleted = 0 WHERE id = 't1'");
-  ASSERT_TRUE(migrate_schema(db().conn));
-  auto found = view(db(), View::search("INDEXED WOR"), "2030-01-10");
-  ASSERT_TRUE(found) << found.error().full();
-  EXPECT_EQ(ids(*found), (std::vector<std::string>{"t1"}));
+  ASSERT_OK(migrate_schema(db().conn));
+  auto found = ASSERT_VALUE(view(db(), View::search("INDEXED WOR"), "2030-01-10"));
+  EXPECT_EQ(ids(found), (std::vector<std::string>{"t1"}));
   EXPECT_GT(expect_same(terms(stored, 60)), 10);
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/store/meta_keys.h"
 #include "model_fixture.h"
+#include "support/result_asserts.h"
 
 namespace brindo {
 namespace {
@@ -39,29 +40,26 @@ TEST_F(StartupFixesTest, InboxTasksWithAProjectOrARuleMoveToNext) {
   task("with_rule", {{"list", s("inbox")}, {"recurrence", s("")}, {"status", s("done")}});
   task("plain", {{"list", s("inbox")}});
   task("deleted", {{"list", s("inbox")}, {"project_id", s("P")}, {"deleted", n(1)}});
-  auto moved = move_project_tasks_out_of_inbox(db());
-  ASSERT_TRUE(moved) << moved.error().full();
-  EXPECT_EQ(*moved, 2);
+  auto moved = ASSERT_VALUE(move_project_tasks_out_of_inbox(db()));
+  EXPECT_EQ(moved, 2);
   EXPECT_EQ(list_of("with_project"), "next");
   EXPECT_EQ(list_of("with_rule"), "next");
   EXPECT_EQ(list_of("plain"), "inbox");
   EXPECT_EQ(list_of("deleted"), "inbox");
   EXPECT_EQ(txns(), (Ids{"do Move project and repeating tasks out of the Inbox"}));
 
-  moved = move_project_tasks_out_of_inbox(db());
-  ASSERT_TRUE(moved);
-  EXPECT_EQ(*moved, 0);
+  moved = ASSERT_VALUE(move_project_tasks_out_of_inbox(db()));
+  EXPECT_EQ(moved, 0);
   EXPECT_EQ(txns().size(), 1u);
 }
 
 TEST_F(StartupFixesTest, InboxFixReadsOnlyTheIndexOfItsOwnCondition) {
   // A scan of every task here made each start wait a third of a second on a large database.
-  const auto plan =
+  const auto plan = ASSERT_VALUE(
       db().conn.query_rows(std::string("EXPLAIN QUERY PLAN ") + kMisfiledInboxTasksSql, {},
-                           [](const Statement& row) { return row.get<std::string>(3); });
-  ASSERT_TRUE(plan) << plan.error().full();
-  ASSERT_EQ(plan->size(), 1u);
-  EXPECT_EQ(plan->front(), "SCAN tasks USING INDEX tasks_inbox_misfiled");
+                           [](const Statement& row) { return row.get<std::string>(3); }));
+  ASSERT_EQ(plan.size(), 1u);
+  EXPECT_EQ(plan.front(), "SCAN tasks USING INDEX tasks_inbox_misfiled");
 }
 
 TEST_F(StartupFixesTest, AdoptsTheAutomaticOrderOnce) {
@@ -71,17 +69,15 @@ TEST_F(StartupFixesTest, AdoptsTheAutomaticOrderOnce) {
   task("D", {{"sort", n(7)}});
   task("done", {{"status", s("done")}, {"sort", n(50)}});
   task("gone", {{"deleted", n(1)}, {"sort", n(60)}});
-  auto adopted = adopt_manual_order(db());
-  ASSERT_TRUE(adopted) << adopted.error().full();
-  EXPECT_EQ(*adopted, 3);
+  auto adopted = ASSERT_VALUE(adopt_manual_order(db()));
+  EXPECT_EQ(adopted, 3);
   EXPECT_EQ(changes(), (Ids{"A sort 1", "B sort 3", "D sort 4"}));  // C already holds 2
   EXPECT_EQ(txns(), (Ids{"do Keep the list order as your own order"}));
   EXPECT_EQ(mark(), "1");
 
   exec("DROP TABLE tasks");  // a marked device reads nothing else
-  adopted = adopt_manual_order(db());
-  ASSERT_TRUE(adopted) << adopted.error().full();
-  EXPECT_EQ(*adopted, 0);
+  adopted = ASSERT_VALUE(adopt_manual_order(db()));
+  EXPECT_EQ(adopted, 0);
 }
 
 TEST_F(StartupFixesTest, AFirstStartWithoutTasksStillMarks) {

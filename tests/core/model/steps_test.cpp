@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "model_write_fixture.h"
+#include "support/result_asserts.h"
 #include "support/write_race.h"
 
 namespace brindo {
@@ -102,18 +103,17 @@ TEST_F(StepsTest, ReorderNumbersStepsInTheGivenOrder) {
 // Another process adds a step while this one waits for the write lock.
 TEST_F(StepsTest, AddAndReorderSeeAStepAddedMeanwhile) {
   const auto a = step("a", 1);
-  auto other = open_store(store_.path(), store_.clock());
-  ASSERT_TRUE(other) << other.error().full();
+  auto other = ASSERT_VALUE(open_store(store_.path(), store_.clock()));
   std::string added;
   const auto add_meanwhile = [&](Txn& txn) {
-    auto id = insert_row(txn, EntityKind::Step, {{"task_id", task_}, {"title", "x"}, {"sort", 2}});
-    ASSERT_TRUE(id) << id.error().full();
-    added = *id;
+    auto id = ASSERT_VALUE(
+        insert_row(txn, EntityKind::Step, {{"task_id", task_}, {"title", "x"}, {"sort", 2}}));
+    added = id;
   };
 
   std::string mine;
   ASSERT_TRUE(run_while_other_writes(
-      db(), *other,
+      db(), other,
       [&](Store& store) -> Status {
         mine = BRINDO_TRY(add_step(store, task_, "mine"));
         return {};
@@ -123,7 +123,7 @@ TEST_F(StepsTest, AddAndReorderSeeAStepAddedMeanwhile) {
 
   // A reorder that does not name the new step is refused instead of half applied.
   const auto refused = run_while_other_writes(
-      db(), *other,
+      db(), other,
       [&](Store& store) {
         return reorder_steps(store, task_, {mine, added, a});
       },

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "model_fixture.h"
+#include "support/result_asserts.h"
 
 namespace brindo {
 namespace {
@@ -224,10 +225,9 @@ TEST_F(TaskRowTest, StepCountsOfOddStoredValues) {
 
   auto stmt = db().conn.prepare(apply_effective_list(task_row_select() + " ORDER BY t.title"));
   ASSERT_TRUE(stmt);
-  const auto rows = collect_task_rows(*stmt, {});
-  ASSERT_TRUE(rows) << rows.error().full();
-  ASSERT_EQ(rows->size(), cases.size() + 1);
-  for (const auto& r : *rows) {
+  const auto rows = ASSERT_VALUE(collect_task_rows(*stmt, {}));
+  ASSERT_EQ(rows.size(), cases.size() + 1);
+  for (const auto& r : rows) {
     SCOPED_TRACE(r.title);
     auto count = [&](const char* done) {
       return db()
@@ -243,7 +243,7 @@ TEST_F(TaskRowTest, StepCountsOfOddStoredValues) {
   }
   // many, none, odd deleted, odd done, plain.
   std::vector<std::pair<std::int64_t, std::int64_t>> counts;
-  for (const auto& r : *rows) counts.emplace_back(r.steps_total, r.steps_done);
+  for (const auto& r : rows) counts.emplace_back(r.steps_total, r.steps_done);
   EXPECT_EQ(counts, (std::vector<std::pair<std::int64_t, std::int64_t>>{
                         {600, 200}, {0, 0}, {2, 2}, {5, 2}, {2, 1}}));
 }

@@ -6,6 +6,7 @@
 #include "core/model/sidebar.h"
 #include "model_fixture.h"
 #include "read_paths.h"
+#include "support/result_asserts.h"
 
 namespace brindo {
 namespace {
@@ -129,17 +130,15 @@ TEST_F(ViewsTest, EveryViewListsItsTasksInOrder) {
     SCOPED_TRACE(std::string(view_kind_name(c.view.kind)) + " " + c.view.arg);
     EXPECT_EQ(read(c.view), c.expected);
     EXPECT_EQ(read(c.view, ReadPath::Plain), c.expected);
-    auto len = view_length(db(), c.view, kDay);
-    ASSERT_TRUE(len) << len.error().full();
-    EXPECT_EQ(*len, static_cast<std::int64_t>(c.expected.size()));
+    auto len = ASSERT_VALUE(view_length(db(), c.view, kDay));
+    EXPECT_EQ(len, static_cast<std::int64_t>(c.expected.size()));
   }
 }
 
 TEST_F(ViewsTest, CountsMatchTheListsAndOverdueUsesTheStoredList) {
   for (auto path : {ReadPath::Fast, ReadPath::Plain}) {
-    auto c = view_counts(db(), kDay, path);
-    ASSERT_TRUE(c) << c.error().full();
-    EXPECT_EQ(to_json(*c).dump(),
+    auto c = ASSERT_VALUE(view_counts(db(), kDay, path));
+    EXPECT_EQ(to_json(c).dump(),
               R"({"inbox":1,"today":5,"next":3,"waiting":2,"scheduled":7,"someday":1,)"
               R"("reminders":1,"starred":1,"overdue":2})");
   }
@@ -171,9 +170,8 @@ TEST_F(ViewsTest, CompletedUnderAList) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(view_kind_name(c.view.kind));
-    auto rows = completed(db(), c.view, kDay);
-    ASSERT_TRUE(rows) << rows.error().full();
-    EXPECT_EQ(titles(*rows), c.expected);
+    auto rows = ASSERT_VALUE(completed(db(), c.view, kDay));
+    EXPECT_EQ(titles(rows), c.expected);
   }
   auto other_day = completed(db(), View::of(ViewKind::Today), "2030-01-11");
   ASSERT_TRUE(other_day);
@@ -235,10 +233,9 @@ TEST_F(ViewsTest, LogbookKeepsTheLatest300) {
 
 TEST_F(ViewsTest, AreaRows) {
   for (auto path : {ReadPath::Fast, ReadPath::Plain}) {
-    auto rows = area_rows(db(), path);
-    ASSERT_TRUE(rows) << rows.error().full();
+    auto rows = ASSERT_VALUE(area_rows(db(), path));
     Json j = Json::array();
-    for (auto& r : *rows) j.push_back(to_json(r));
+    for (auto& r : rows) j.push_back(to_json(r));
     EXPECT_EQ(j.dump(),
               R"([{"id":"A2","name":"apple","open":2,"area_id":null,"status":null,"stalled":false,)"
               R"("created_at":"","completed_at":null,"icon":null},)"
@@ -251,13 +248,12 @@ TEST_F(ViewsTest, AreaRows) {
 
 TEST_F(ViewsTest, ContextRowsCountOpenNextActions) {
   for (auto path : {ReadPath::Fast, ReadPath::Plain}) {
-    auto rows = context_rows(db(), kDay, path);
-    ASSERT_TRUE(rows) << rows.error().full();
-    ASSERT_EQ(rows->size(), 2u);
-    EXPECT_EQ((*rows)[0].name, "work");
-    EXPECT_EQ((*rows)[0].open, 2);
-    EXPECT_EQ((*rows)[1].name, "home");
-    EXPECT_EQ((*rows)[1].open, 0);
+    auto rows = ASSERT_VALUE(context_rows(db(), kDay, path));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].name, "work");
+    EXPECT_EQ(rows[0].open, 2);
+    EXPECT_EQ(rows[1].name, "home");
+    EXPECT_EQ(rows[1].open, 0);
   }
 }
 
@@ -276,10 +272,9 @@ TEST_F(ViewsTest, ContextCountsFollowTheProjectRowEvenWhenDeleted) {
 
 TEST_F(ViewsTest, ProjectRows) {
   for (auto path : {ReadPath::Fast, ReadPath::Plain}) {
-    auto rows = project_rows(db(), false, path);
-    ASSERT_TRUE(rows) << rows.error().full();
+    auto rows = ASSERT_VALUE(project_rows(db(), false, path));
     Json j = Json::array();
-    for (auto& r : *rows) j.push_back(to_json(r));
+    for (auto& r : rows) j.push_back(to_json(r));
     EXPECT_EQ(
         j.dump(),
         R"([{"id":"P1","name":"Alpha","open":4,"area_id":"A1","status":"active","stalled":false,)"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "reminder_fixture.h"
+#include "support/result_asserts.h"
 
 namespace brindo {
 namespace {
@@ -70,7 +71,7 @@ TEST_F(DueRemindersTest, SeenMarkAndANewTimeMakePendingAgain) {
   const UtcInstant since = local(2025, 3, 1, 9, 0), now = local(2025, 3, 1, 10, 0);
 
   const auto before = txn_count();
-  ASSERT_TRUE(mark_reminder_seen(db(), id));
+  ASSERT_OK(mark_reminder_seen(db(), id));
   EXPECT_EQ(txn_count(), before + 1);
   EXPECT_EQ(last_txn(), "Reminder seen quiet");
   EXPECT_TRUE(due(since, now).empty());
@@ -81,7 +82,7 @@ TEST_F(DueRemindersTest, SeenMarkAndANewTimeMakePendingAgain) {
 
 TEST_F(DueRemindersTest, MarkSeenCopiesTheUntrimmedTextOrDoesNothing) {
   const auto padded = task({{"title", "padded"}, {"reminder_at", " 2025-03-01T09:10 "}});
-  ASSERT_TRUE(mark_reminder_seen(db(), padded));
+  ASSERT_OK(mark_reminder_seen(db(), padded));
   EXPECT_EQ(field(padded, "reminder_seen"), Json(" 2025-03-01T09:10 "));
 
   const auto none = task({{"title", "none"}});

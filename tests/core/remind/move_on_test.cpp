@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "reminder_fixture.h"
+#include "support/result_asserts.h"
 #include "support/write_race.h"
 
 namespace brindo {
@@ -35,9 +36,8 @@ TEST_F(MoveOnTest, DailyReminderThreeDaysLate) {
                            {{"reminder_at", "2025-03-07T09:00"}, {"defer_until", "2025-03-06"}});
   const auto before = txn_count();
 
-  auto moved = move_reminders_on(db(), kToday);
-  ASSERT_TRUE(moved) << moved.error().full();
-  EXPECT_EQ(*moved, 1u);
+  auto moved = ASSERT_VALUE(move_reminders_on(db(), kToday));
+  EXPECT_EQ(moved, 1u);
   EXPECT_EQ(text(id, "due"), "2025-03-10");
   EXPECT_EQ(text(id, "reminder_at"), "2025-03-10T09:00");
   EXPECT_EQ(text(id, "defer_until"), "2025-03-09");
@@ -49,17 +49,16 @@ TEST_F(MoveOnTest, DailyReminderThreeDaysLate) {
 // waited for the write lock: the check leaves the new date alone.
 TEST_F(MoveOnTest, ADueDateMovedMeanwhileIsNotSetBack) {
   const auto id = reminder("Water the plants", kDaily, "2025-03-07");
-  auto other = open_store(store_.path(), store_.clock());
-  ASSERT_TRUE(other) << other.error().full();
+  auto other = ASSERT_VALUE(open_store(store_.path(), store_.clock()));
   std::size_t moved = 99;
   const auto ran = run_while_other_writes(
-      db(), *other,
+      db(), other,
       [&](Store& store) -> Status {
         moved = BRINDO_TRY(move_reminders_on(store, kToday));
         return {};
       },
       [&](Txn& txn) { ASSERT_TRUE(set_field(txn, EntityKind::Task, id, "due", "2025-03-12")); });
-  ASSERT_TRUE(ran) << ran.error().full();
+  ASSERT_OK(ran);
   EXPECT_EQ(moved, 0u);
   EXPECT_EQ(text(id, "due"), "2025-03-12");
 }

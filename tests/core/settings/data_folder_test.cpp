@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/settings/environment.h"
+#include "support/result_asserts.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -37,7 +38,7 @@ TEST(DataFolderTest, XdgDataHomeThenHome) {
     ScopedEnv x("XDG_DATA_HOME", c.xdg);
     const auto got = data_folder();
     if (c.want) {
-      ASSERT_TRUE(got) << got.error().full();
+      ASSERT_OK(got);
       EXPECT_EQ(*got, *c.want);
     } else {
       ASSERT_FALSE(got);

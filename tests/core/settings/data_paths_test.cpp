@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "support/result_asserts.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -96,13 +97,12 @@ class DataPathsEnvTest : public ::testing::Test {
 };
 
 TEST_F(DataPathsEnvTest, FirstStartGivesDefaultsAndCreatesNothing) {
-  const auto paths = resolve_data_paths();
-  ASSERT_TRUE(paths) << paths.error().full();
-  EXPECT_EQ(paths->data_folder, folder());
-  EXPECT_EQ(paths->settings, Settings{});
-  EXPECT_EQ(paths->db, folder() / "brindo.db");
-  EXPECT_FALSE(paths->db_from_env);
-  EXPECT_EQ(paths->backups, (std::vector<BackupFolder>{{folder() / "backups", 30}}));
+  const auto paths = ASSERT_VALUE(resolve_data_paths());
+  EXPECT_EQ(paths.data_folder, folder());
+  EXPECT_EQ(paths.settings, Settings{});
+  EXPECT_EQ(paths.db, folder() / "brindo.db");
+  EXPECT_FALSE(paths.db_from_env);
+  EXPECT_EQ(paths.backups, (std::vector<BackupFolder>{{folder() / "backups", 30}}));
   EXPECT_FALSE(fs::exists(tmp_ / "home"));
 }
 

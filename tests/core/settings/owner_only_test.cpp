@@ -7,6 +7,7 @@
 
 #include "core/base/file_mode_mask.h"
 #include "support/file_text.h"
+#include "support/result_asserts.h"
 #include "support/temp_dir.h"
 
 namespace brindo::testing {
@@ -42,7 +43,7 @@ TEST(OwnerOnly, ATreeLosesEveryBitOfTheGroupAndOthersAndKeepsTheOwners) {
   make(dir / "outside.txt", 0644);
   fs::create_symlink(dir / "outside.txt", root / "link");
 
-  ASSERT_TRUE(make_tree_owner_only(root));
+  ASSERT_OK(make_tree_owner_only(root));
   EXPECT_EQ(mode_of(root), 0700u);
   EXPECT_EQ(mode_of(root / "settings.json"), 0600u);
   EXPECT_EQ(mode_of(root / "webview"), 0700u);
@@ -59,10 +60,10 @@ TEST(OwnerOnly, ATreeLosesEveryBitOfTheGroupAndOthersAndKeepsTheOwners) {
 TEST(OwnerOnly, AWrittenFileIsTheOwnersAloneAlsoWhenItWasOpenBefore) {
   TempDir dir;
   make(dir / "marker", 0666);
-  ASSERT_TRUE(write_owner_only_file(dir / "marker", "shown"));
+  ASSERT_OK(write_owner_only_file(dir / "marker", "shown"));
   EXPECT_EQ(mode_of(dir / "marker"), 0600u);
   EXPECT_EQ(read_file(dir / "marker"), "shown");
-  ASSERT_TRUE(write_owner_only_file(dir / "new", ""));
+  ASSERT_OK(write_owner_only_file(dir / "new", ""));
   EXPECT_EQ(mode_of(dir / "new"), 0600u);
   EXPECT_FALSE(write_owner_only_file(dir / "no" / "such", "x"));
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <limits>
 
+#include "support/result_asserts.h"
 #include "support/temp_dir.h"
 
 namespace brindo {
@@ -31,7 +32,7 @@ TEST_P(SettingsParseTest, ReadsOrRefusesWholeFile) {
   const ParseCase& c = GetParam();
   const auto got = parse_settings(c.text);
   if (c.want) {
-    ASSERT_TRUE(got) << got.error().full();
+    ASSERT_OK(got);
     EXPECT_EQ(*got, *c.want);
   } else {
     EXPECT_FALSE(got) << "read a faulty file";

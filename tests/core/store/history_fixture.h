@@ -10,6 +10,7 @@
 
 #include "core/store/remote.h"
 #include "core/store/txn.h"
+#include "support/result_asserts.h"
 #include "support/temp_store.h"
 
 namespace brindo::testing {
@@ -34,9 +35,8 @@ class HistoryFixture : public ::testing::Test {
   std::string make_task(const std::string& title, std::string_view label = "Add") {
     std::string id;
     act(label, [&](Txn& txn) {
-      auto r = insert_row(txn, EntityKind::Task, {{"title", title}});
-      ASSERT_TRUE(r) << r.error().full();
-      id = *r;
+      auto r = ASSERT_VALUE(insert_row(txn, EntityKind::Task, {{"title", title}}));
+      id = r;
     });
     return id;
   }
@@ -47,8 +47,7 @@ class HistoryFixture : public ::testing::Test {
         label,
         [&](Txn& txn) {
           for (const auto& [field, value] : fields) {
-            auto r = set_field(txn, EntityKind::Task, id, field, value);
-            ASSERT_TRUE(r) << r.error().full();
+            ASSERT_OK(set_field(txn, EntityKind::Task, id, field, value));
           }
         },
         kind);

@@ -8,6 +8,7 @@
 
 #include "core/store/store.h"
 #include "support/damaged_row.h"
+#include "support/result_asserts.h"
 #include "support/temp_store.h"
 
 namespace brindo {
@@ -17,14 +18,12 @@ using testing::TempStore;
 
 TEST(QuickCheck, ASoundStorePassesAndDamageIsItsFirstProblemOnOneLine) {
   TempStore store;
-  auto sound = quick_check(store->conn);
-  ASSERT_TRUE(sound) << sound.error().full();
-  EXPECT_EQ(*sound, std::nullopt);
+  auto sound = ASSERT_VALUE(quick_check(store->conn));
+  EXPECT_EQ(sound, std::nullopt);
 
   ASSERT_TRUE(store->conn.execute_batch(testing::kDamagedRowSql));
-  auto damaged = quick_check(store->conn);
-  ASSERT_TRUE(damaged) << damaged.error().full();
-  EXPECT_EQ(*damaged, testing::kDamagedRowProblem);
+  auto damaged = ASSERT_VALUE(quick_check(store->conn));
+  EXPECT_EQ(damaged, testing::kDamagedRowProblem);
 }
 
 TEST(QuickCheck, APageOfZerosIsAProblemNotAFailure) {
@@ -44,24 +43,21 @@ TEST(QuickCheck, APageOfZerosIsAProblemNotAFailure) {
     file.seekp((*page - 1) * *page_size);
     file << std::string(static_cast<std::size_t>(*page_size), '\0');
   }
-  auto reader = open_store_reader(path);
-  ASSERT_TRUE(reader) << reader.error().full();
-  auto found = quick_check(*reader);
-  ASSERT_TRUE(found) << found.error().full();
-  ASSERT_TRUE(found->has_value());
-  EXPECT_FALSE((*found)->empty());
-  EXPECT_EQ((*found)->find('\n'), std::string::npos) << **found;
+  auto reader = ASSERT_VALUE(open_store_reader(path));
+  auto found = ASSERT_VALUE(quick_check(reader));
+  ASSERT_TRUE(found.has_value());
+  EXPECT_FALSE(found->empty());
+  EXPECT_EQ(found->find('\n'), std::string::npos) << *found;
 }
 
 TEST(StoreReader, ReadsBesideAWriterAndNeverCreatesAFile) {
   TempStore store;
-  ASSERT_TRUE(meta_set(*store, "k", "before"));
-  auto reader = open_store_reader(store.path());
-  ASSERT_TRUE(reader) << reader.error().full();
+  ASSERT_OK(meta_set(*store, "k", "before"));
+  auto reader = ASSERT_VALUE(open_store_reader(store.path()));
   ASSERT_TRUE(store->conn.execute_batch("BEGIN IMMEDIATE; UPDATE meta SET value = 'during';"));
-  EXPECT_EQ(reader->query_value<std::string>("SELECT value FROM meta WHERE key = 'k'").value(),
+  EXPECT_EQ(reader.query_value<std::string>("SELECT value FROM meta WHERE key = 'k'").value(),
             "before");
-  EXPECT_FALSE(reader->execute("UPDATE meta SET value = 'reader'"));
+  EXPECT_FALSE(reader.execute("UPDATE meta SET value = 'reader'"));
   ASSERT_TRUE(store->conn.execute_batch("COMMIT;"));
 
   const std::string missing = store.dir().path() / "missing.db";

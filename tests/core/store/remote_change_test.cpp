@@ -1,4 +1,5 @@
 #include "core/store/remote_change.h"
+#include "support/result_asserts.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +21,11 @@ TEST(RemoteChangeTest, WritesCompactKeysInOrder) {
 }
 
 TEST(RemoteChangeTest, ReadsAnyKeyOrderAndKeepsValuesAsJson) {
-  auto r = read_remote_changes(
-      R"([{"v":[1,{"a":3.0}],"f":"x","i":"id","e":"task","d":"dev","h":"h","extra":1}])");
-  ASSERT_TRUE(r) << r.error().full();
-  ASSERT_EQ(r->size(), 1u);
-  EXPECT_EQ(json_compact((*r)[0].v), R"([1,{"a":3.0}])");
-  EXPECT_EQ((*r)[0].h, "h");
+  auto r = ASSERT_VALUE(read_remote_changes(
+      R"([{"v":[1,{"a":3.0}],"f":"x","i":"id","e":"task","d":"dev","h":"h","extra":1}])"));
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(json_compact(r[0].v), R"([1,{"a":3.0}])");
+  EXPECT_EQ(r[0].h, "h");
 }
 
 TEST(RemoteChangeTest, ReaderErrors) {

@@ -7,6 +7,7 @@
 
 #include "core/store/value.h"
 #include "history_fixture.h"
+#include "support/result_asserts.h"
 
 namespace brindo {
 namespace {
@@ -134,9 +135,8 @@ TEST_F(RemoteTest, OneRowsRecordsWinLoseAndAreRefusedFieldByField) {
       from_other(id, "urgent", true, 1400),
   };
   std::vector<RemoteChange> refused;
-  auto n = apply_remote_changes(db(), batch, false, &refused);
-  ASSERT_TRUE(n) << n.error().full();
-  EXPECT_EQ(*n, 4u);
+  auto n = ASSERT_VALUE(apply_remote_changes(db(), batch, false, &refused));
+  EXPECT_EQ(n, 4u);
   EXPECT_EQ(refused, std::vector<RemoteChange>{batch[3]});
   const auto rows = changes();
   EXPECT_EQ(Rows(rows.begin() + static_cast<std::ptrdiff_t>(before), rows.end()),
@@ -169,9 +169,8 @@ TEST_F(RemoteTest, TwoRecordsOfOneFieldInABatchEndWithTheNewer) {
   const Case cases[] = {{{older, newer}, 2}, {{newer, older}, 1}};
   for (const auto& c : cases) {
     testing::TempStore fresh;
-    auto n = apply_remote_changes(*fresh, c.batch, false);
-    ASSERT_TRUE(n) << n.error().full();
-    EXPECT_EQ(*n, c.applied);
+    auto n = ASSERT_VALUE(apply_remote_changes(*fresh, c.batch, false));
+    EXPECT_EQ(n, c.applied);
     EXPECT_EQ(get_field(*fresh, EntityKind::Task, "t1", "title").value(), "newer");
   }
 }
@@ -211,9 +210,8 @@ TEST_F(RemoteTest, NullForAFieldThatCannotBeEmptyIsPassedOverAndTheRestApplied) 
       from_other("t3", "title", "C", 3000),
   };
   std::vector<RemoteChange> refused;
-  auto r = apply_remote_changes(db(), batch, false, &refused);
-  ASSERT_TRUE(r) << r.error().full();
-  EXPECT_EQ(*r, 3u);
+  auto r = ASSERT_VALUE(apply_remote_changes(db(), batch, false, &refused));
+  EXPECT_EQ(r, 3u);
   EXPECT_EQ(refused, std::vector<RemoteChange>{batch[1]});
   EXPECT_EQ(get_field(db(), EntityKind::Task, "t1", "title").value(), "A");
   EXPECT_EQ(get_field(db(), EntityKind::Task, "t2", "title").value(), "");
@@ -292,7 +290,7 @@ TEST_F(ManyRowsTest, TheTextIndexEndsAsRowByRowWritesLeaveIt) {
   testing::TempStore row_by_row;
   for (const auto& records : {before(), batch()})
     for (const RemoteChange& record : records)
-      ASSERT_TRUE(apply_remote_changes(*row_by_row, std::vector<RemoteChange>{record}, false));
+      ASSERT_OK(apply_remote_changes(*row_by_row, std::vector<RemoteChange>{record}, false));
   apply(before());
   const Rows kept_triggers = triggers();
 
@@ -323,7 +321,7 @@ TEST_F(ManyRowsTest, ASmallBatchOfNewRowsEndsAsRowByRowWritesLeaveIt) {
     if (n % 2) small.push_back(from_other(id, "deleted", 0, 2000 + n));
   }
   for (const RemoteChange& record : small)
-    ASSERT_TRUE(apply_remote_changes(*row_by_row, std::vector<RemoteChange>{record}, false));
+    ASSERT_OK(apply_remote_changes(*row_by_row, std::vector<RemoteChange>{record}, false));
   EXPECT_EQ(apply(small), small.size());
   EXPECT_EQ(contents(db()), contents(*row_by_row));
   expect_whole_index(db());
@@ -394,7 +392,7 @@ class ManyRowsIndexesTest : public ManyRowsTest, public ::testing::WithParamInte
 TEST_P(ManyRowsIndexesTest, ABatchOfMostOfATableEndsAsSmallBatchesLeaveIt) {
   const bool from_space = GetParam();
   testing::TempStore small_batches;
-  ASSERT_TRUE(apply_remote_changes(*small_batches, before(), from_space));
+  ASSERT_OK(apply_remote_changes(*small_batches, before(), from_space));
   apply(before(), from_space);
   const auto records = big_batch();
   // Parts of fewer records than the rows from which a batch takes a table's indexes off.
@@ -402,7 +400,7 @@ TEST_P(ManyRowsIndexesTest, ABatchOfMostOfATableEndsAsSmallBatchesLeaveIt) {
   for (std::size_t at = 0; at < records.size(); at += kPart) {
     const auto part =
         std::span(records).subspan(at, std::min<std::size_t>(kPart, records.size() - at));
-    ASSERT_TRUE(apply_remote_changes(*small_batches, part, from_space));
+    ASSERT_OK(apply_remote_changes(*small_batches, part, from_space));
   }
 
   EXPECT_EQ(apply(records, from_space), records.size() - 3);

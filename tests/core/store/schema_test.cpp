@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/store/store.h"
+#include "support/result_asserts.h"
 #include "support/temp_dir.h"
 
 namespace brindo {
@@ -180,9 +181,8 @@ Connection open_raw(const std::string& path) {
 
 TEST(SchemaTest, NewDatabaseHasTheWholeLayout) {
   TempDir dir;
-  auto store = open_store((dir / "brindo.db").string());
-  ASSERT_TRUE(store) << store.error().full();
-  const Layout layout = read_layout(store->conn);
+  auto store = ASSERT_VALUE(open_store((dir / "brindo.db").string()));
+  const Layout layout = read_layout(store.conn);
   EXPECT_EQ(layout.tables.size(), 17u);
   EXPECT_EQ(layout.indexes.size(), 22u);
   for (const auto& [table, columns] : kExpectedTables) {
@@ -191,7 +191,7 @@ TEST(SchemaTest, NewDatabaseHasTheWholeLayout) {
   }
   EXPECT_EQ(layout.indexes, kExpectedIndexes);
   // Created in the batch's order.
-  EXPECT_EQ(store->conn
+  EXPECT_EQ(store.conn
                 .query_column<std::string>(
                     "SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_autoindex%' "
                     "ORDER BY rowid")
@@ -271,12 +271,12 @@ TEST(SchemaTest, CreationBatchOnlyCreatesWhatIsMissing) {
 TEST(SchemaTest, RunningBatchAndMigrationsAgainChangesNothing) {
   TempDir dir;
   auto conn = open_raw((dir / "x.db").string());
-  ASSERT_TRUE(create_schema(conn));
-  ASSERT_TRUE(migrate_schema(conn));
+  ASSERT_OK(create_schema(conn));
+  ASSERT_OK(migrate_schema(conn));
   const auto master = conn.query_column<std::string>(
       "SELECT type || ' ' || name || ' ' || IFNULL(sql, '') FROM sqlite_master ORDER BY name");
-  ASSERT_TRUE(create_schema(conn));
-  ASSERT_TRUE(migrate_schema(conn));
+  ASSERT_OK(create_schema(conn));
+  ASSERT_OK(migrate_schema(conn));
   EXPECT_EQ(conn.query_column<std::string>(
                     "SELECT type || ' ' || name || ' ' || IFNULL(sql, '') FROM sqlite_master "
                     "ORDER BY name")
@@ -287,12 +287,12 @@ TEST(SchemaTest, RunningBatchAndMigrationsAgainChangesNothing) {
 TEST(SchemaTest, ReadIndexOfAnEarlierDefinitionIsMadeAnew) {
   TempDir dir;
   auto conn = open_raw((dir / "x.db").string());
-  ASSERT_TRUE(create_schema(conn));
-  ASSERT_TRUE(migrate_schema(conn));
+  ASSERT_OK(create_schema(conn));
+  ASSERT_OK(migrate_schema(conn));
   ASSERT_TRUE(conn.execute_batch(
       "DROP INDEX tasks_open_rows;"
       "CREATE INDEX tasks_open_rows ON tasks(list, project_id) WHERE deleted = 0;"));
-  ASSERT_TRUE(migrate_schema(conn));
+  ASSERT_OK(migrate_schema(conn));
   EXPECT_EQ(read_layout(conn).indexes, kExpectedIndexes);
 }
 
@@ -339,26 +339,25 @@ TEST(SchemaTest, OldDatabaseOpensToTheSameLayout) {
     auto conn = open_raw(path);
     ASSERT_TRUE(conn.execute_batch(kOldLayout));
   }
-  auto store = open_store(path);
-  ASSERT_TRUE(store) << store.error().full();
-  const Layout layout = read_layout(store->conn);
+  auto store = ASSERT_VALUE(open_store(path));
+  const Layout layout = read_layout(store.conn);
   EXPECT_EQ(column_sets(layout.tables), column_sets(kExpectedTables));
   EXPECT_EQ(layout.indexes, kExpectedIndexes);
   for (const char* table : {"areas", "projects", "contexts"})
     EXPECT_EQ(layout.tables.at(table).back(), "icon TEXT") << table;
 
-  EXPECT_EQ(store->device_id, "abcd1234");
-  EXPECT_EQ(meta_get(*store, "schema_version").value(), "9");
-  EXPECT_EQ(meta_get(*store, "sync_after").value(), "0");
-  EXPECT_EQ(meta_get(*store, "sync_prev_after").value(), std::nullopt);
+  EXPECT_EQ(store.device_id, "abcd1234");
+  EXPECT_EQ(meta_get(store, "schema_version").value(), "9");
+  EXPECT_EQ(meta_get(store, "sync_after").value(), "0");
+  EXPECT_EQ(meta_get(store, "sync_prev_after").value(), std::nullopt);
   // Existing tasks are later and not urgent.
-  EXPECT_EQ(store->conn
+  EXPECT_EQ(store.conn
                 .query_column<std::string>(
                     "SELECT id || ' ' || later || ' ' || urgent FROM tasks ORDER BY id")
                 .value(),
             (std::vector<std::string>{"t1 1 0", "t2 1 0"}));
   // The search's text index is made and holds the tasks that were there.
-  EXPECT_EQ(store->conn
+  EXPECT_EQ(store.conn
                 .query_column<std::string>("SELECT t.id FROM task_text JOIN tasks t ON t.rowid = "
                                            "task_text.rowid WHERE task_text MATCH 'OLD'")
                 .value(),

@@ -8,6 +8,7 @@
 
 #include "core/store/remote.h"
 #include "core/store/txn.h"
+#include "support/result_asserts.h"
 #include "support/temp_store.h"
 
 namespace brindo {
@@ -69,8 +70,8 @@ TEST_F(SharedClockTest, TwoServersUnderOneDeviceIdNeverRepeatAStamp) {
   const std::string id = make_task(*window_);
   Store first = open_beside();
   Store second = open_beside();
-  ASSERT_TRUE(meta_init(first, "device_id_claude"));
-  ASSERT_TRUE(meta_init(second, "device_id_claude"));
+  ASSERT_OK(meta_init(first, "device_id_claude"));
+  ASSERT_OK(meta_init(second, "device_id_claude"));
   ASSERT_EQ(first.device_id, second.device_id);
 
   // The wall clock stands still: only the shared counter tells the stamps apart.
@@ -93,8 +94,7 @@ TEST_F(SharedClockTest, StoredClockOnlyMovesForward) {
   // Stores whose own clocks are behind write no older clock back into the file: not through
   // a local edit, nor through a pulled batch that applies nothing.
   window_.clock().advance(-60 * 1000);
-  const auto pulled = apply_remote_changes(puller, {}, false);
-  ASSERT_TRUE(pulled) << pulled.error().full();
+  ASSERT_OK(apply_remote_changes(puller, {}, false));
   EXPECT_EQ(meta_get(puller, "hlc").value().value(), stored);
   edit(behind, id, "title", "Renamed");
   EXPECT_GT(meta_get(behind, "hlc").value().value(), stored);

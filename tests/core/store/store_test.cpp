@@ -7,6 +7,7 @@
 
 #include "core/store/txn.h"
 #include "support/fixed_clock.h"
+#include "support/result_asserts.h"
 #include "support/temp_dir.h"
 #include "support/temp_store.h"
 
@@ -40,7 +41,7 @@ TEST(OpenStoreTest, ConnectionIsSetUp) {
   EXPECT_EQ(conn.query_value<std::int64_t>("PRAGMA foreign_keys").value(), 0);
   EXPECT_EQ(conn.query_value<std::int64_t>("PRAGMA busy_timeout").value(), 15000);
   EXPECT_EQ(conn.query_value<std::int64_t>("PRAGMA wal_autocheckpoint").value(), 1000);
-  ASSERT_TRUE(disable_autocheckpoint(*store));
+  ASSERT_OK(disable_autocheckpoint(*store));
   EXPECT_EQ(conn.query_value<std::int64_t>("PRAGMA wal_autocheckpoint").value(), 0);
 }
 
@@ -67,9 +68,8 @@ TEST(OpenStoreTest, FilesAreOwnerOnlyAndUmaskIsKept) {
   const mode_t previous = ::umask(022);
   const std::string path = (dir / "brindo.db").string();
   {
-    auto store = open_store(path);
-    ASSERT_TRUE(store) << store.error().full();
-    ASSERT_TRUE(meta_set(*store, "k", "v"));
+    auto store = ASSERT_VALUE(open_store(path));
+    ASSERT_OK(meta_set(store, "k", "v"));
     for (const char* suffix : {"", "-wal", "-shm"}) {
       struct stat st {};
       ASSERT_EQ(::stat((path + suffix).c_str(), &st), 0) << suffix;
@@ -107,16 +107,15 @@ TEST_P(SchemaVersionTest, SettlesVersionAndSyncPositions) {
     auto conn = Connection::open(path, kStoreOpenFlags).value();
     ASSERT_TRUE(conn.execute("INSERT INTO meta VALUES ('schema_version', ?1)", {c.stored_version}));
   }
-  auto store = open_store(path);
-  ASSERT_TRUE(store) << store.error().full();
-  const auto version = meta_get(*store, "schema_version").value();
+  auto store = ASSERT_VALUE(open_store(path));
+  const auto version = meta_get(store, "schema_version").value();
   if (c.version_after)
     EXPECT_EQ(version, c.version_after);
   else
     EXPECT_EQ(version, std::nullopt);
-  EXPECT_EQ(meta_get(*store, "sync_after").value(), c.sync_reset ? "0" : "77");
-  EXPECT_EQ(meta_get(*store, "sync_prev_after").value(), std::nullopt);
-  EXPECT_EQ(store->device_id, "d0d0d0d0");
+  EXPECT_EQ(meta_get(store, "sync_after").value(), c.sync_reset ? "0" : "77");
+  EXPECT_EQ(meta_get(store, "sync_prev_after").value(), std::nullopt);
+  EXPECT_EQ(store.device_id, "d0d0d0d0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SchemaVersionTest,
@@ -131,12 +130,11 @@ TEST(OpenStoreTest, VersionWithoutDeviceIdIsKeptOnce) {
   TempDir dir;
   const std::string path = (dir / "brindo.db").string();
   write_meta_only(path, "('schema_version', '8'), ('sync_prev_after', '3')");
-  auto store = open_store(path);
-  ASSERT_TRUE(store) << store.error().full();
-  EXPECT_EQ(store->device_id.size(), 8u);
-  EXPECT_EQ(meta_get(*store, "schema_version").value(), "9");
-  EXPECT_EQ(meta_get(*store, "sync_prev_after").value(), "0");
-  EXPECT_EQ(count_meta(*store, "schema_version"), 1);
+  auto store = ASSERT_VALUE(open_store(path));
+  EXPECT_EQ(store.device_id.size(), 8u);
+  EXPECT_EQ(meta_get(store, "schema_version").value(), "9");
+  EXPECT_EQ(meta_get(store, "sync_prev_after").value(), "0");
+  EXPECT_EQ(count_meta(store, "schema_version"), 1);
 }
 
 TEST(OpenStoreTest, FailingLayoutStepEndsTheOpenAndKeepsWhatCameBefore) {
@@ -158,7 +156,7 @@ TEST(OpenStoreTest, FailingLayoutStepEndsTheOpenAndKeepsWhatCameBefore) {
 
 TEST(OpenStoreTest, ClockResumesFromMetaEvenInTheFuture) {
   TempStore store;
-  ASSERT_TRUE(meta_set(*store, "hlc", "9999999999999-00007"));
+  ASSERT_OK(meta_set(*store, "hlc", "9999999999999-00007"));
   store.reopen();
   EXPECT_EQ(store->clock, (Hlc{9999999999999, 7}));
   EXPECT_EQ(tick_clock_now(*store), "9999999999999-00008-" + store->device_id);
@@ -166,7 +164,7 @@ TEST(OpenStoreTest, ClockResumesFromMetaEvenInTheFuture) {
 
 TEST(OpenStoreTest, UnreadableClockStartsAtZero) {
   TempStore store;
-  ASSERT_TRUE(meta_set(*store, "hlc", "garbage"));
+  ASSERT_OK(meta_set(*store, "hlc", "garbage"));
   store.reopen();
   EXPECT_EQ(store->clock, (Hlc{0, 0}));
 }
@@ -174,22 +172,22 @@ TEST(OpenStoreTest, UnreadableClockStartsAtZero) {
 TEST(MetaTest, SetGetAndRemove) {
   TempStore store;
   EXPECT_EQ(meta_get(*store, "k").value(), std::nullopt);
-  ASSERT_TRUE(meta_set(*store, "k", "one"));
-  ASSERT_TRUE(meta_set(*store, "k", "two"));
+  ASSERT_OK(meta_set(*store, "k", "one"));
+  ASSERT_OK(meta_set(*store, "k", "two"));
   EXPECT_EQ(meta_get(*store, "k").value(), "two");
-  ASSERT_TRUE(meta_set(*store, "k", std::nullopt));
+  ASSERT_OK(meta_set(*store, "k", std::nullopt));
   EXPECT_EQ(meta_get(*store, "k").value(), std::nullopt);
   EXPECT_TRUE(meta_set(*store, "never-there", std::nullopt));
 }
 
 TEST(MetaTest, InitAdoptsExistingOrCreatesAndSharesTheId) {
   TempStore store;
-  ASSERT_TRUE(meta_set(*store, "device_id_other", "0a0b0c0d"));
-  ASSERT_TRUE(meta_init(*store, "device_id_other"));
+  ASSERT_OK(meta_set(*store, "device_id_other", "0a0b0c0d"));
+  ASSERT_OK(meta_init(*store, "device_id_other"));
   EXPECT_EQ(store->device_id, "0a0b0c0d");
 
   const std::string window_device = meta_get(*store, "device_id").value().value();
-  ASSERT_TRUE(meta_init(*store, "device_id_claude"));
+  ASSERT_OK(meta_init(*store, "device_id_claude"));
   const std::string claude = store->device_id;
   EXPECT_EQ(claude.size(), 8u);
   EXPECT_EQ(claude.find_first_not_of("0123456789abcdef"), std::string::npos);
@@ -197,16 +195,16 @@ TEST(MetaTest, InitAdoptsExistingOrCreatesAndSharesTheId) {
 
   auto second = open_store(store.path());
   ASSERT_TRUE(second);
-  ASSERT_TRUE(meta_init(*second, "device_id_claude"));
+  ASSERT_OK(meta_init(*second, "device_id_claude"));
   EXPECT_EQ(second->device_id, claude);
 }
 
 TEST(MetaTest, TransactionsWriteUnderTheAdoptedId) {
   TempStore store;
-  ASSERT_TRUE(meta_init(*store, "device_id_claude"));
+  ASSERT_OK(meta_init(*store, "device_id_claude"));
   auto txn = begin_txn(*store, "x", TxnKind::Do).value();
-  ASSERT_TRUE(insert_row(txn, EntityKind::Area, {{"title", "Home"}}));
-  ASSERT_TRUE(commit_txn(std::move(txn)));
+  ASSERT_OK(insert_row(txn, EntityKind::Area, {{"title", "Home"}}));
+  ASSERT_OK(commit_txn(std::move(txn)));
   EXPECT_EQ(store->conn.query_column<std::string>("SELECT DISTINCT device FROM changes").value(),
             std::vector<std::string>{store->device_id});
 }
@@ -223,10 +221,10 @@ std::optional<std::string> meta_in_main_file(const std::string& path, const std:
 
 TEST(CheckpointTest, PassiveCheckpointCopiesTheLogIntoTheFile) {
   TempStore store;
-  ASSERT_TRUE(disable_autocheckpoint(*store));
-  ASSERT_TRUE(meta_set(*store, "k", "v"));
+  ASSERT_OK(disable_autocheckpoint(*store));
+  ASSERT_OK(meta_set(*store, "k", "v"));
   EXPECT_EQ(meta_in_main_file(store.path(), "k"), std::nullopt);
-  ASSERT_TRUE(checkpoint_wal(store.path()));
+  ASSERT_OK(checkpoint_wal(store.path()));
   EXPECT_EQ(meta_in_main_file(store.path(), "k"), "v");
 }
 

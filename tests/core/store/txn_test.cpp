@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/result_asserts.h"
 #include "support/temp_store.h"
 
 namespace brindo {
@@ -34,10 +35,7 @@ class TxnTest : public ::testing::Test {
     EXPECT_TRUE(txn) << txn.error().full();
     return std::move(*txn);
   }
-  void commit(Txn&& txn) {
-    auto r = commit_txn(std::move(txn));
-    ASSERT_TRUE(r) << r.error().full();
-  }
+  void commit(Txn&& txn) { ASSERT_OK(commit_txn(std::move(txn))); }
   // A committed live task with the given fields.
   std::string make_task(const FieldValues& fields = {{"title", "Task"}}) {
     auto txn = begin("Capture");
@@ -78,14 +76,14 @@ TEST_F(TxnTest, InsertWithIdRevivesADeletedRow) {
   const std::string id = "task-1";
   {
     auto txn = begin();
-    ASSERT_TRUE(insert_row_with_id(txn, EntityKind::Task, id, {{"title", "First"}}));
-    ASSERT_TRUE(set_field(txn, EntityKind::Task, id, "deleted", 1));
+    ASSERT_OK(insert_row_with_id(txn, EntityKind::Task, id, {{"title", "First"}}));
+    ASSERT_OK(set_field(txn, EntityKind::Task, id, "deleted", 1));
     commit(std::move(txn));
   }
   store_.clock().advance(61'000);
   const auto before = last_change_seq();
   auto txn = begin();
-  ASSERT_TRUE(insert_row_with_id(txn, EntityKind::Task, id, {{"title", "Again"}}));
+  ASSERT_OK(insert_row_with_id(txn, EntityKind::Task, id, {{"title", "Again"}}));
   commit(std::move(txn));
   EXPECT_EQ(changes(before),
             (Rows{"task created_at \"2026-03-05T07:08:09Z\" \"2026-03-05T07:09:10Z\"",
@@ -99,10 +97,10 @@ TEST_F(TxnTest, UnchangedValueWritesAndTicksNothing) {
   const auto before = last_change_seq();
 
   auto txn = begin();
-  ASSERT_TRUE(set_field(txn, EntityKind::Task, id, "title", "Same"));
-  ASSERT_TRUE(set_field(txn, EntityKind::Task, id, "important", false));
+  ASSERT_OK(set_field(txn, EntityKind::Task, id, "title", "Same"));
+  ASSERT_OK(set_field(txn, EntityKind::Task, id, "important", false));
   EXPECT_EQ(txn.change_count(), 0);
-  ASSERT_TRUE(meta_set(db(), "hlc", std::nullopt));
+  ASSERT_OK(meta_set(db(), "hlc", std::nullopt));
   commit(std::move(txn));
 
   EXPECT_EQ(changes(before), Rows{});
@@ -188,7 +186,7 @@ TEST_F(TxnTest, CommitWritesTxnRowAndClock) {
   store_.clock().set(1772694489000);
   auto txn = begin("Capture \"a\"");
   const std::string txn_id = txn.id();
-  ASSERT_TRUE(insert_row(txn, EntityKind::Area, {{"title", "Home"}}));
+  ASSERT_OK(insert_row(txn, EntityKind::Area, {{"title", "Home"}}));
   EXPECT_EQ(txn.change_count(), 3);
   commit(std::move(txn));
 
@@ -220,7 +218,7 @@ TEST_F(TxnTest, SequenceFollowsTheHighestOfAnyDevice) {
       "VALUES ('other', 41, 'x', 'do', 'ffffffff', '0000000000001-00000-ffffffff')"));
   const auto id = make_task();
   auto txn = begin_txn(db(), "Undo", TxnKind::Undo, "other").value();
-  ASSERT_TRUE(set_field(txn, EntityKind::Task, id, "title", "x"));
+  ASSERT_OK(set_field(txn, EntityKind::Task, id, "title", "x"));
   commit(std::move(txn));
   EXPECT_EQ(db().conn
                 .query_column<std::string>(
@@ -237,8 +235,8 @@ TEST_F(TxnTest, ReleasedTransactionRollsBackButKeepsItsTicks) {
   const Hlc clock = db().clock;
   {
     auto txn = begin();
-    ASSERT_TRUE(set_field(txn, EntityKind::Task, id, "title", "During"));
-    ASSERT_TRUE(set_field(txn, EntityKind::Task, id, "notes", "n"));
+    ASSERT_OK(set_field(txn, EntityKind::Task, id, "title", "During"));
+    ASSERT_OK(set_field(txn, EntityKind::Task, id, "notes", "n"));
     EXPECT_EQ(get_field(db(), EntityKind::Task, id, "title").value(), Json("During"));
   }
   EXPECT_FALSE(db().conn.in_transaction());
@@ -254,7 +252,7 @@ TEST_F(TxnTest, FailedCommitRollsBack) {
   ASSERT_TRUE(db().conn.execute_batch(
       "CREATE TRIGGER refuse BEFORE INSERT ON txns BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
   auto txn = begin();
-  ASSERT_TRUE(set_field(txn, EntityKind::Task, id, "title", "After"));
+  ASSERT_OK(set_field(txn, EntityKind::Task, id, "title", "After"));
   auto r = commit_txn(std::move(txn));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().full(), "refused");
@@ -266,7 +264,7 @@ TEST_F(TxnTest, FailedCommitRollsBack) {
 TEST_F(TxnTest, QuietTransactionsAreKindQuiet) {
   const auto id = make_task();
   auto txn = begin_quiet_txn(db(), "Reminder seen").value();
-  ASSERT_TRUE(set_field(txn, EntityKind::Task, id, "reminder_seen", "2026-03-05T09:00"));
+  ASSERT_OK(set_field(txn, EntityKind::Task, id, "reminder_seen", "2026-03-05T09:00"));
   commit(std::move(txn));
   EXPECT_EQ(db().conn.query_value<std::string>("SELECT kind FROM txns ORDER BY seq DESC").value(),
             "quiet");

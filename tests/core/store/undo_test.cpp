@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "history_fixture.h"
+#include "support/result_asserts.h"
 #include "support/write_race.h"
 
 namespace brindo {
@@ -117,13 +118,12 @@ TEST_F(UndoTest, OnlyThisDevicesActionsTakePart) {
   apply({from_other(id, "urgent", 1, 2000)}, true);
 
   // A second store on the same file writing under an id of its own, as the assistant does.
-  auto other = open_store(store_.path(), store_.clock());
-  ASSERT_TRUE(other) << other.error().full();
-  ASSERT_TRUE(meta_init(*other, "device_id_claude"));
+  auto other = ASSERT_VALUE(open_store(store_.path(), store_.clock()));
+  ASSERT_OK(meta_init(other, "device_id_claude"));
   {
-    auto txn = begin_txn(*other, "Theirs", TxnKind::Do);
-    ASSERT_TRUE(set_field(*txn, EntityKind::Task, id, "title", "Theirs"));
-    ASSERT_TRUE(commit_txn(std::move(*txn)));
+    auto txn = begin_txn(other, "Theirs", TxnKind::Do);
+    ASSERT_OK(set_field(*txn, EntityKind::Task, id, "title", "Theirs"));
+    ASSERT_OK(commit_txn(std::move(*txn)));
   }
 
   EXPECT_EQ(undo_label(db()).value()->label, "Mine");
@@ -136,9 +136,8 @@ TEST_F(UndoTest, OnlyThisDevicesActionsTakePart) {
                   "AND undone = 1"),
             0);
 
-  auto theirs = undo_last(*other);
-  ASSERT_TRUE(theirs) << theirs.error().full();
-  EXPECT_EQ(*theirs, "Theirs");
+  auto theirs = ASSERT_VALUE(undo_last(other));
+  EXPECT_EQ(theirs, "Theirs");
   EXPECT_EQ(task_field(id, "title"), "Mine");
 }
 
@@ -176,15 +175,13 @@ INSTANTIATE_TEST_SUITE_P(RemoteAndSpace, ProtectedUndoTest, ::testing::Bool());
 // The window and the assistant are two devices on one file: neither's undo or redo takes
 // away a later edit of the other.
 TEST_F(UndoTest, LaterEditOfTheOtherDeviceOnTheFileKeepsItsValue) {
-  auto opened = open_store(store_.path(), store_.clock());
-  ASSERT_TRUE(opened) << opened.error().full();
-  Store& assistant = *opened;
-  ASSERT_TRUE(meta_init(assistant, "device_id_claude"));
+  auto opened = ASSERT_VALUE(open_store(store_.path(), store_.clock()));
+  Store& assistant = opened;
+  ASSERT_OK(meta_init(assistant, "device_id_claude"));
   const auto rename = [](Store& store, const std::string& id, const char* title) {
-    auto txn = begin_txn(store, "Rename", TxnKind::Do);
-    ASSERT_TRUE(txn) << txn.error().full();
-    ASSERT_TRUE(set_field(*txn, EntityKind::Task, id, "title", title));
-    ASSERT_TRUE(commit_txn(std::move(*txn)));
+    auto txn = ASSERT_VALUE(begin_txn(store, "Rename", TxnKind::Do));
+    ASSERT_OK(set_field(txn, EntityKind::Task, id, "title", title));
+    ASSERT_OK(commit_txn(std::move(txn)));
   };
 
   // The assistant's undo spares the user's later rename.
@@ -220,23 +217,22 @@ TEST_F(UndoTest, LaterEditOfTheOtherDeviceOnTheFileKeepsItsValue) {
 TEST_F(UndoTest, UndoChoosesItsActionUnderTheWriteLock) {
   const auto id = make_task("T", "Add");
   const auto rename = set(id, {{"title", "T2"}}, "Rename");
-  auto other = open_store(store_.path(), store_.clock());
-  ASSERT_TRUE(other) << other.error().full();
+  auto other = ASSERT_VALUE(open_store(store_.path(), store_.clock()));
 
   std::optional<std::string> label;
   const auto ran = run_while_other_writes(
-      db(), *other,
+      db(), other,
       [&](Store& store) -> Status {
         label = BRINDO_TRY(undo_last(store));
         return {};
       },
       [&](Txn& txn) {
         // What the other server's undo of the rename writes.
-        ASSERT_TRUE(set_field(txn, EntityKind::Task, id, "title", "T"));
+        ASSERT_OK(set_field(txn, EntityKind::Task, id, "title", "T"));
         ASSERT_TRUE(txn.store().conn.execute("UPDATE txns SET undone = 1 WHERE id = ?1", {rename}));
       },
       TxnKind::Undo);
-  ASSERT_TRUE(ran) << ran.error().full();
+  ASSERT_OK(ran);
   EXPECT_EQ(label, "Add");
   EXPECT_EQ(task_field(id, "deleted"), 1);
 }
@@ -264,7 +260,7 @@ TEST_F(UndoTest, RedoLabelDropsOnlyALeadingUndo) {
   };
   for (const auto& c : cases) {
     const auto txn = set(id, {{"notes", c.undo_label}}, "N");
-    ASSERT_TRUE(revert_txn(db(), txn, c.undo_label, TxnKind::Undo));
+    ASSERT_OK(revert_txn(db(), txn, c.undo_label, TxnKind::Undo));
     EXPECT_EQ(redo(), c.redo_label) << c.undo_label;
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "history_fixture.h"
+#include "support/result_asserts.h"
 
 namespace brindo {
 namespace {
@@ -71,12 +72,11 @@ TEST_F(UnsyncedTest, ChangesAfterTheBoundAreLeftForLater) {
   const auto bound = last_seq();
   set(id, {{"title", "c"}});
   set(id, {{"notes", "n"}});
-  const auto newest = newest_unsynced(db(), bound);
-  ASSERT_TRUE(newest) << newest.error().full();
-  ASSERT_EQ(newest->size(), 1u);
-  EXPECT_EQ(newest->front().change,
+  const auto newest = ASSERT_VALUE(newest_unsynced(db(), bound));
+  ASSERT_EQ(newest.size(), 1u);
+  EXPECT_EQ(newest.front().change,
             (RemoteChange{hlc_of(bound), db().device_id, "task", id, "title", "b"}));
-  EXPECT_FALSE(newest->front().from_space);
+  EXPECT_FALSE(newest.front().from_space);
 }
 
 TEST_F(UnsyncedTest, AnyUnsentAgreesWithTheNewestChanges) {
@@ -93,10 +93,9 @@ TEST_F(UnsyncedTest, SpaceChangesTravelOnWithTheirOwnClockAndDevice) {
   apply({record}, true);
   const auto out = unsynced();
   EXPECT_EQ(out.changes, std::vector<RemoteChange>{record});
-  const auto newest = newest_unsynced(db(), out.max_seq);
-  ASSERT_TRUE(newest) << newest.error().full();
-  ASSERT_EQ(newest->size(), 1u);
-  EXPECT_TRUE(newest->front().from_space);
+  const auto newest = ASSERT_VALUE(newest_unsynced(db(), out.max_seq));
+  ASSERT_EQ(newest.size(), 1u);
+  EXPECT_TRUE(newest.front().from_space);
 }
 
 TEST_F(UnsyncedTest, UnreadableValueTravelsAsNull) {

@@ -3,6 +3,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include "support/result_asserts.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -43,9 +44,8 @@ TEST(AppIcon, InstalledAtTheThemeSizesAndAsSvg) {
   testing::TempDir dir;
   testing::ScopedEnv data("XDG_DATA_HOME", dir.path().string());
   ASSERT_EQ(std::string(g_get_user_data_dir()), dir.path().string());
-  const auto named = install_app_icon("com.example.app");
-  ASSERT_TRUE(named.has_value()) << named.error().full();
-  EXPECT_EQ(*named, dir / "icons/hicolor/256x256/apps/com.example.app.png");
+  const auto named = ASSERT_VALUE(install_app_icon("com.example.app"));
+  EXPECT_EQ(named, dir / "icons/hicolor/256x256/apps/com.example.app.png");
   for (const int size : kAppIconSizes) {
     const std::string folder = std::to_string(size) + "x" + std::to_string(size);
     const auto file = dir / "icons/hicolor" / folder / "apps/com.example.app.png";

@@ -5,6 +5,7 @@
 #include "core/store/txn.h"
 #include "core/store/undo.h"
 #include "imports/import_test_store.h"
+#include "support/result_asserts.h"
 
 namespace brindo {
 namespace {
@@ -91,7 +92,7 @@ TEST_F(ImportWriterTest, NamesAreMatchedCaseFoldedAndOnlyProjectNamesTrimmed) {
   const auto work = insert_row(txn, EntityKind::Project, {{"title", "work"}}).value();
   insert_row(txn, EntityKind::Project, {{"title", "Old"}, {"status", "done"}}).value();
   const auto calls = insert_row(txn, EntityKind::Context, {{"name", "@Calls"}}).value();
-  ASSERT_TRUE(commit_txn(std::move(txn)));
+  ASSERT_OK(commit_txn(std::move(txn)));
 
   const ListRules rules = {{"a", list_rule::Area{"ÄRGER"}},
                            {"b", list_rule::Area{" Work"}},
@@ -152,21 +153,20 @@ TEST_F(ImportWriterTest, AFinishedSeriesIsCreatedDoneFromItsLastRecord) {
 }
 
 TEST_F(ImportWriterTest, WarnsOfTwoOpenOccurrencesAndOfUnreadablePatterns) {
-  const auto report = import_lists(
+  const auto report = ASSERT_VALUE(import_lists(
       db(),
       {list("Home",
             {R"({"id":"a","title":"Water plants","recurrence":{"pattern":{"type":"daily"}}})",
              R"({"id":"b","title":"Water plants","recurrence":{"pattern":{"type":"daily"}}})",
              R"({"id":"h","title":"Hourly","recurrence":{"pattern":{"type":"hourly"}}})",
              R"({"id":"n","recurrence":{}})"})},
-      {}, import_source::kMsTodo, "Import");
-  ASSERT_TRUE(report) << report.error().full();
-  EXPECT_EQ(report->warnings, (std::vector<std::string>{
-                                  "null: unknown recurrence type \"\"",
-                                  "\"Hourly\": unknown recurrence type \"hourly\"",
-                                  "\"Water plants\" in Home is open twice in To Do; kept one"}));
-  EXPECT_EQ(report->repeating, 3u);
-  EXPECT_EQ(report->tasks_open, 3u);
+      {}, import_source::kMsTodo, "Import"));
+  EXPECT_EQ(report.warnings, (std::vector<std::string>{
+                                 "null: unknown recurrence type \"\"",
+                                 "\"Hourly\": unknown recurrence type \"hourly\"",
+                                 "\"Water plants\" in Home is open twice in To Do; kept one"}));
+  EXPECT_EQ(report.repeating, 3u);
+  EXPECT_EQ(report.tasks_open, 3u);
   EXPECT_EQ(texts("SELECT IFNULL(recurrence, 'none') FROM tasks t JOIN import_map m ON "
                   "m.entity_id = t.id WHERE m.source_id = 'h'"),
             Texts{"none"});

@@ -12,6 +12,7 @@
 #include "core/model/capture.h"
 #include "mcp/file_tool.h"
 #include "mcp/sorted_json.h"
+#include "support/result_asserts.h"
 #include "tools_fixture.h"
 
 namespace brindo::testing {
@@ -101,7 +102,7 @@ TEST_F(FileToolTest, MissingFilesAndDeletedRows) {
             "gone.bin (1 KB): a kind of file that cannot be shown here. The user can open it in "
             "Brindo.");
 
-  ASSERT_TRUE(delete_attachment(*store_, other));
+  ASSERT_OK(delete_attachment(*store_, other));
   EXPECT_EQ(call("get_file", {{"id", other}}).text,
             "no file with id " + other + "; get_task lists a task's files");
 }

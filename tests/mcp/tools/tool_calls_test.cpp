@@ -7,6 +7,7 @@
 #include "core/model/capture.h"
 #include "core/model/views.h"
 #include "core/store/undo.h"
+#include "support/result_asserts.h"
 #include "tools_fixture.h"
 
 namespace brindo::testing {
@@ -222,13 +223,13 @@ TEST_F(ToolsFixture, ProjectNotesAreKeptAsSent) {
 // under its own device id: both see every change, and each undo takes back only its own.
 TEST_F(ToolsFixture, WindowAndServerShareTheDatabaseWithSeparateUndo) {
   Result<Store> window = open_store(store_.path(), store_.clock());
-  ASSERT_TRUE(window) << window.error().full();
+  ASSERT_OK(window);
   EXPECT_EQ(window->device_id, window_device_);
   EXPECT_NE(store_->device_id, window_device_);
 
-  ASSERT_TRUE(capture(*window, "From the window", Placement{}));
+  ASSERT_OK(capture(*window, "From the window", Placement{}));
   json_call("add_task", {{"title", "From the assistant"}});
-  ASSERT_TRUE(capture(*window, "Window again", Placement{}));
+  ASSERT_OK(capture(*window, "Window again", Placement{}));
 
   Result<std::vector<TaskRow>> seen = view(*window, View::of(ViewKind::Inbox), "2026-03-05");
   ASSERT_TRUE(seen);

@@ -6,6 +6,7 @@
 #include "core/model/containers.h"
 #include "mcp/name_resolution.h"
 #include "mcp/tool_fields.h"
+#include "support/result_asserts.h"
 #include "support/temp_store.h"
 
 namespace brindo::testing {
@@ -21,7 +22,7 @@ TEST(TaskFieldsTest, ArgumentsBecomeColumns) {
       Json::parse(R"({"title": "  ", "notes": " n ", "due": " 2026-04-01 ", "start": null,
                       "reminder": "", "waiting_for": "  ", "next_action": false, "today": true,
                       "starred": true, "project": " home ", "area": ""})"));
-  ASSERT_TRUE(fields) << fields.error().full();
+  ASSERT_OK(fields);
   EXPECT_PRED2(json_equal, Json(*fields), Json::parse(R"({"defer_until": null, "due": "2026-04-01",
       "important": true, "later": 1, "my_day": "2026-03-05", "notes": " n ",
       "project_id": ")" + project + R"(", "reminder_at": null, "waiting_for": null})"));
@@ -46,12 +47,11 @@ TEST_P(RepeatWordsTest, ReadsTheRule) {
   Json due_change = c.due_change ? Json::parse(c.due_change) : Json();
   std::optional<std::string> stored;
   if (c.stored_due) stored = c.stored_due;
-  auto result = parse_repeat_words(Json::parse(c.arguments), c.due_change ? &due_change : nullptr,
-                                   stored, kToday);
-  ASSERT_TRUE(result) << result.error().full();
-  ASSERT_TRUE(*result);
-  EXPECT_EQ((*result)->rule, c.rule);
-  EXPECT_EQ((*result)->due, c.due ? std::optional<std::string>(c.due) : std::nullopt);
+  auto result = ASSERT_VALUE(parse_repeat_words(
+      Json::parse(c.arguments), c.due_change ? &due_change : nullptr, stored, kToday));
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->rule, c.rule);
+  EXPECT_EQ(result->due, c.due ? std::optional<std::string>(c.due) : std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -9,6 +9,7 @@
 #include "fake_tools.h"
 #include "support/fixed_clock.h"
 #include "support/loopback_client.h"
+#include "support/result_asserts.h"
 #include "support/trickling_client.h"
 
 namespace brindo {
@@ -46,9 +47,8 @@ const std::string kNote = R"({"jsonrpc":"2.0","method":"notifications/initialize
 class HttpTransportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto server = McpHttpServer::listen(router_, HttpOptions{"127.0.0.1:0", kToken});
-    ASSERT_TRUE(server) << server.error().full();
-    server_ = std::move(*server);
+    auto server = ASSERT_VALUE(McpHttpServer::listen(router_, HttpOptions{"127.0.0.1:0", kToken}));
+    server_ = std::move(server);
     served_ = std::async(std::launch::async, [this] { return server_->serve(); });
   }
   void TearDown() override {

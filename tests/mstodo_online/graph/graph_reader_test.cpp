@@ -7,6 +7,7 @@
 
 #include "imports/import_writer.h"
 #include "mstodo_online/fake_microsoft.h"
+#include "support/result_asserts.h"
 #include "support/temp_store.h"
 
 namespace brindo::testing {
@@ -70,8 +71,7 @@ TEST_F(GraphReader, AWholeOnlineImportSignsInPagesRetriesFallsBackAndWrites) {
   sign_in.open_browser = browser.opener();
   auto lists = fetch_mstodo_lists(sign_in, setup());
   browser.finish();
-  ASSERT_TRUE(lists) << lists.error().full();
-
+  ASSERT_OK(lists);
   EXPECT_THAT(progress, ElementsAre("Signed in. Reading your lists...",
                                     "Reading list 1 of 2: Groceries", "Reading list 2 of 2: Work"));
   EXPECT_THAT(waits, ElementsAre(3));
@@ -90,12 +90,11 @@ TEST_F(GraphReader, AWholeOnlineImportSignsInPagesRetriesFallsBackAndWrites) {
 
   // The lists go through the same writer as the export folder's.
   TempStore store;
-  auto report =
-      import_lists(*store, std::move(*lists), {}, "mstodo", "Import from Microsoft To Do");
-  ASSERT_TRUE(report) << report.error().full();
-  EXPECT_EQ(report->lists, 2u);
-  EXPECT_EQ(report->tasks_open, 1u);
-  EXPECT_EQ(report->tasks_done, 1u);
+  auto report = ASSERT_VALUE(
+      import_lists(*store, std::move(*lists), {}, "mstodo", "Import from Microsoft To Do"));
+  EXPECT_EQ(report.lists, 2u);
+  EXPECT_EQ(report.tasks_open, 1u);
+  EXPECT_EQ(report.tasks_done, 1u);
 }
 
 TEST_F(GraphReader, FailedAnswersHaveTheirMessages) {
@@ -146,9 +145,8 @@ TEST_F(GraphReader, ThrottledPagesWaitAsToldAtMostAMinute) {
     if (c.retry_after) throttled.headers = {{"Retry-After", *c.retry_after}};
     microsoft.script("/me/todo/lists", {throttled, {200, R"({"value":[1]})"}});
     waits.clear();
-    auto got = get_all("/me/todo/lists");
-    ASSERT_TRUE(got) << got.error().full();
-    EXPECT_EQ(got->size(), 1u);
+    auto got = ASSERT_VALUE(get_all("/me/todo/lists"));
+    EXPECT_EQ(got.size(), 1u);
     EXPECT_THAT(waits, ElementsAre(c.wait)) << c.retry_after.value_or("none");
   }
 }
@@ -178,9 +176,8 @@ TEST_F(GraphReader, PagesWithoutValuesOrWithAnOddNextLink) {
   microsoft.script("/me/todo/lists", {{200, R"({"@odata.nextLink":")" + microsoft.origin() +
                                                 R"(/v1.0/me/todo/lists?p=2"})"}});
   microsoft.script("/me/todo/lists?p=2", {{200, R"({"value":[1,2],"@odata.nextLink":7})"}});
-  auto got = get_all("/me/todo/lists");
-  ASSERT_TRUE(got) << got.error().full();
-  EXPECT_EQ(json_compact(Json(*got)), "[1,2]");
+  auto got = ASSERT_VALUE(get_all("/me/todo/lists"));
+  EXPECT_EQ(json_compact(Json(got)), "[1,2]");
 }
 
 TEST_F(GraphReader, ListNamesAndIdsAsGraphGaveThem) {
@@ -191,11 +188,10 @@ TEST_F(GraphReader, ListNamesAndIdsAsGraphGaveThem) {
   microsoft.script("/me/todo/lists//tasks?$expand=checklistItems", {kNoValues});
   microsoft.script("/me/todo/lists/E/tasks?$expand=checklistItems", {kNoValues});
   microsoft.script("/me/todo/lists/N/tasks?$expand=checklistItems", {kNoValues});
-  auto lists = read_mstodo_online(setup(), "token-1");
-  ASSERT_TRUE(lists) << lists.error().full();
-  ASSERT_EQ(lists->size(), 3u);
-  EXPECT_EQ((*lists)[0].name, "Untitled");
-  EXPECT_EQ((*lists)[1].name, "");
+  auto lists = ASSERT_VALUE(read_mstodo_online(setup(), "token-1"));
+  ASSERT_EQ(lists.size(), 3u);
+  EXPECT_EQ(lists[0].name, "Untitled");
+  EXPECT_EQ(lists[1].name, "");
   EXPECT_THAT(progress, ElementsAre("Reading list 1 of 3: Untitled", "Reading list 3 of 3: Named"));
 }
 

@@ -8,6 +8,7 @@
 #include "mstodo_online/browser_answers.h"
 #include "mstodo_online/fake_microsoft.h"
 #include "support/loopback_client.h"
+#include "support/result_asserts.h"
 
 namespace brindo::testing {
 namespace {
@@ -42,9 +43,8 @@ class SignIn : public ::testing::Test {
 
 TEST_F(SignIn, ASignInGivesTheTokenAfterAStrayRequestAndShowsTheSuccessPage) {
   browser.before = {"GET /favicon.ico HTTP/1.1\r\nHost: localhost\r\n\r\n"};
-  auto token = sign_in();
-  ASSERT_TRUE(token) << token.error().full();
-  EXPECT_EQ(*token, "token-1");
+  auto token = ASSERT_VALUE(sign_in());
+  EXPECT_EQ(token, "token-1");
 
   ASSERT_EQ(browser.answers().size(), 2u);
   EXPECT_EQ(browser.answers()[0], kNotFoundAnswer);
@@ -93,8 +93,7 @@ TEST_F(SignIn, AnswersWithoutThisSignInsStateAreIgnoredAndTheWaitGoesOn) {
       "GET /?code=evil HTTP/1.1\r\n\r\n",
       "GET /?error=forged HTTP/1.1\r\n\r\n",
   };
-  auto token = sign_in();
-  ASSERT_TRUE(token) << token.error().full();
+  ASSERT_OK(sign_in());
   ASSERT_EQ(browser.answers().size(), 4u);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(browser.answers()[i], kNotFoundAnswer) << i;
   EXPECT_EQ(browser.answers()[3], kSuccess);
@@ -109,8 +108,7 @@ TEST_F(SignIn, ASlowOrGarbledClientGetsNotFoundWithinItsDeadline) {
       std::string(kRequestLineLimit, 'a'),  // the whole buffer without a line end
       "",
   };
-  auto token = sign_in();
-  ASSERT_TRUE(token) << token.error().full();
+  ASSERT_OK(sign_in());
   ASSERT_EQ(browser.answers().size(), 5u);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(browser.answers()[i], kNotFoundAnswer) << i;
 }

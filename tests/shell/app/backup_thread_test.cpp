@@ -11,6 +11,7 @@
 #include "shell/database_check.h"
 #include "shell/support/shell_fixture.h"
 #include "support/damaged_row.h"
+#include "support/result_asserts.h"
 #include "support/scoped_env.h"
 
 namespace brindo::testing {
@@ -85,13 +86,12 @@ TEST_F(BackupThread, AnHourInWhichAnotherConnectionHoldsTheWriteLockStillGetsIts
   // The next pass is an hour after start, on the next day; until just before it, the other
   // threads' timers run unhindered.
   clock.advance(3599s);
-  auto writer = open_store(default_db().string());
-  ASSERT_TRUE(writer) << writer.error().full();
-  ASSERT_TRUE(writer->conn.execute_batch("BEGIN IMMEDIATE; DELETE FROM meta WHERE key = 'none';"));
+  auto writer = ASSERT_VALUE(open_store(default_db().string()));
+  ASSERT_TRUE(writer.conn.execute_batch("BEGIN IMMEDIATE; DELETE FROM meta WHERE key = 'none';"));
   ::testing::internal::CaptureStderr();
   clock.advance(1s);
   std::string errors = ::testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(writer->conn.execute_batch("COMMIT;"));
+  ASSERT_TRUE(writer.conn.execute_batch("COMMIT;"));
   EXPECT_EQ(names(folder), (std::vector<std::string>{"brindo-backup-2026-03-05.db",
                                                      "brindo-backup-2026-03-06.db"}));
   EXPECT_EQ(count_lines(errors, "backup failed: "), 0u) << errors;

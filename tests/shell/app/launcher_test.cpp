@@ -8,6 +8,7 @@
 
 #include "shell/app_config.h"
 #include "shell/support/shell_fixture.h"
+#include "support/result_asserts.h"
 
 namespace brindo::testing {
 namespace {
@@ -76,8 +77,7 @@ TEST_F(Launcher, WithoutATrayTheHintSaysWhereToQuit) {
 
 TEST_F(Launcher, TheEndClosesTheStoreWithItsLogWrittenBack) {
   start();
-  auto id = call("capture", {{"title", "Written just before the end"}});
-  ASSERT_TRUE(id) << id.error().message();
+  auto id = ASSERT_VALUE(call("capture", {{"title", "Written just before the end"}}));
   // The sync loop's wake-up from the capture is over before the end: the store stays taken
   // after it, and the test's clock could not stop a thread that waits for it.
   clock.advance(std::chrono::seconds(1));
@@ -88,12 +88,10 @@ TEST_F(Launcher, TheEndClosesTheStoreWithItsLogWrittenBack) {
   const auto wal = std::filesystem::path(default_db().string() + "-wal");
   EXPECT_TRUE(!std::filesystem::exists(wal) || std::filesystem::file_size(wal) == 0);
   // The database file alone holds the task.
-  auto conn = Connection::open(default_db().string(), SQLITE_OPEN_READONLY);
-  ASSERT_TRUE(conn) << conn.error().message();
-  auto title = conn->query_value<std::string>("SELECT title FROM tasks WHERE id = ?1",
-                                              {id->get<std::string>()});
-  ASSERT_TRUE(title) << title.error().message();
-  EXPECT_EQ(*title, "Written just before the end");
+  auto conn = ASSERT_VALUE(Connection::open(default_db().string(), SQLITE_OPEN_READONLY));
+  auto title = ASSERT_VALUE(conn.query_value<std::string>("SELECT title FROM tasks WHERE id = ?1",
+                                                          {id.get<std::string>()}));
+  EXPECT_EQ(title, "Written just before the end");
 }
 
 mode_t mode_of(const std::filesystem::path& path) {

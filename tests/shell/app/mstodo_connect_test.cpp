@@ -10,6 +10,7 @@
 
 #include "mstodo_online/fake_microsoft.h"
 #include "shell/support/shell_fixture.h"
+#include "support/result_asserts.h"
 
 namespace brindo::testing {
 namespace {
@@ -49,8 +50,7 @@ TEST_F(MsTodoConnect, SignsInThroughTheOpenerTellsThePageAndHoldsTheListsForTheI
   auto lists = connect.get();
   gate.join();
   browser.finish();
-  ASSERT_TRUE(lists) << lists.error().message();
-
+  ASSERT_OK(lists);
   EXPECT_EQ(json_compact(*lists),
             R"([{"name":"Groceries","open":1,"done":1,"rule":{"as":"context","name":"@shopping"}},)"
             R"({"name":"Waiting for","open":1,"done":0,"rule":{"as":"waiting"}}])");
@@ -63,10 +63,9 @@ TEST_F(MsTodoConnect, SignsInThroughTheOpenerTellsThePageAndHoldsTheListsForTheI
       ElementsAre(Json("Signed in. Reading your lists..."), Json("Reading list 1 of 2: Groceries"),
                   Json("Reading list 2 of 2: Waiting for")));
 
-  auto report = call("mstodo_import", Json{{"rules", Json::object()}});
-  ASSERT_TRUE(report) << report.error().message();
-  EXPECT_EQ((*report)["lists"], 2);
-  EXPECT_EQ((*report)["tasks_open"], 2);
+  auto report = ASSERT_VALUE(call("mstodo_import", Json{{"rules", Json::object()}}));
+  EXPECT_EQ(report["lists"], 2);
+  EXPECT_EQ(report["tasks_open"], 2);
   EXPECT_EQ(call("undo").value(), "Import from Microsoft To Do");
 }
 
@@ -83,9 +82,8 @@ TEST_F(MsTodoConnect, AFailedSignInAnswersItsMessageAndKeepsTheListsReadBefore) 
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message(), "Microsoft refused the sign-in: The code has expired.");
 
-  auto report = call("mstodo_import", Json{{"rules", Json::object()}});
-  ASSERT_TRUE(report) << report.error().message();
-  EXPECT_EQ((*report)["lists"], 2);
+  auto report = ASSERT_VALUE(call("mstodo_import", Json{{"rules", Json::object()}}));
+  EXPECT_EQ(report["lists"], 2);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/support/shell_fixture.h"
+#include "support/result_asserts.h"
 
 namespace brindo::testing {
 namespace {
@@ -18,10 +19,9 @@ TEST_F(ShellFixture, ShareInfoOrdersMembersWhoJoinedInTheSameSecondByPerson) {
         "('garden:p-a', 'garden', 'p-a', 'Ana', '2026-03-05T07:08:09Z', 0),"
         "('garden:p-z', 'garden', 'p-z', 'Zoe', '2026-03-05T07:08:08Z', 0);"));
   });
-  auto info = call("share_info", Json{{"projectId", "garden"}});
-  ASSERT_TRUE(info) << info.error().full();
+  auto info = ASSERT_VALUE(call("share_info", Json{{"projectId", "garden"}}));
   std::vector<std::string> names;
-  for (const auto& member : (*info)["members"]) names.push_back(member["name"].get<std::string>());
+  for (const auto& member : info["members"]) names.push_back(member["name"].get<std::string>());
   EXPECT_EQ(names, (std::vector<std::string>{"Zoe", "Ana", "Bob"}));
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/support/shell_fixture.h"
+#include "support/result_asserts.h"
 
 namespace brindo::testing {
 namespace {
@@ -38,12 +39,11 @@ class SyncCommands : public ShellFixture {
 TEST_F(SyncCommands, ACodeWithoutServerIsOnWithoutPicture) {
   start();
   put_meta("sync_code", kZeroCode);
-  auto info = call("sync_info");
-  ASSERT_TRUE(info) << info.error().message();
-  EXPECT_EQ((*info)["enabled"], true);
-  EXPECT_TRUE((*info)["qr"].is_null());
-  EXPECT_EQ((*info)["code"], kZeroCode);
-  EXPECT_TRUE((*info)["url"].is_null());
+  auto info = ASSERT_VALUE(call("sync_info"));
+  EXPECT_EQ(info["enabled"], true);
+  EXPECT_TRUE(info["qr"].is_null());
+  EXPECT_EQ(info["code"], kZeroCode);
+  EXPECT_TRUE(info["url"].is_null());
 
   put_meta("sync_code", "not a code");
   put_meta("sync_url", "http://127.0.0.1:1");
@@ -76,11 +76,10 @@ TEST_F(SyncCommands, AFailedRunShowsItsWholeErrorUntilSyncIsTurnedOff) {
 
 TEST_F(SyncCommands, AServerThatCannotBeAskedStillTurnsSyncOn) {
   start();
-  auto code =
+  auto code = ASSERT_VALUE(
       call("sync_enable", {{"code", std::string("brindo://sync?url=http://127.0.0.1:1/&code=") +
-                                        "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"}});
-  ASSERT_TRUE(code) << code.error().message();
-  EXPECT_EQ(*code, kZeroCode);
+                                        "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"}}));
+  EXPECT_EQ(code, kZeroCode);
   EXPECT_EQ(meta("sync_url"), "http://127.0.0.1:1");
   EXPECT_EQ(meta("sync_check"), "1");  // the next run probes the code before it sends
 }

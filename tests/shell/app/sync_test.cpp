@@ -10,6 +10,7 @@
 #include "core/model/capture.h"
 #include "core/store/shared_store.h"
 #include "shell/support/shell_fixture.h"
+#include "support/result_asserts.h"
 #include "sync/sync_run.h"
 #include "sync/sync_switch.h"
 #include "sync_server/sync_server.h"
@@ -79,9 +80,8 @@ class SyncLoop : public ShellFixture {
     options.port = 0;
     options.hold = 100ms;  // real time; the fake clock stands still meanwhile
     options.db_path = server_dir.path() / "sync.db";
-    auto started = sync_server::SyncServer::start(options);
-    ASSERT_TRUE(started) << started.error().full();
-    server = std::move(*started);
+    auto started = ASSERT_VALUE(sync_server::SyncServer::start(options));
+    server = std::move(started);
     auto watched = std::make_unique<WatchedSync>(clock);
     watched_ = watched.get();
     sync = std::move(watched);
@@ -246,13 +246,12 @@ TEST_F(SyncLoop, AnotherDevicesChangeRunsASyncAtOnce) {
 
   // The laptop joins the account and pushes a task.
   TempDir laptop_dir;
-  auto laptop_store = open_store((laptop_dir.path() / "brindo.db").string(), clock.wall());
-  ASSERT_TRUE(laptop_store) << laptop_store.error().full();
-  SharedStore laptop(std::move(*laptop_store));
-  ASSERT_TRUE(enable_sync(laptop.unguarded(), server->base_url(), code));
-  ASSERT_TRUE(capture(laptop.unguarded(), "From the laptop", Placement{}));
-  auto pushed = run_sync(laptop);
-  ASSERT_TRUE(pushed) << pushed.error().full();
+  auto laptop_store =
+      ASSERT_VALUE(open_store((laptop_dir.path() / "brindo.db").string(), clock.wall()));
+  SharedStore laptop(std::move(laptop_store));
+  ASSERT_OK(enable_sync(laptop.unguarded(), server->base_url(), code));
+  ASSERT_OK(capture(laptop.unguarded(), "From the laptop", Placement{}));
+  ASSERT_OK(run_sync(laptop));
 
   const TimePoint before = clock.now();
   clock.advance(31s);  // the listener's next poll comes within 30 s
@@ -267,10 +266,9 @@ TEST_F(SyncLoop, AnotherDevicesChangeRunsASyncAtOnce) {
   EXPECT_GT(runs[0].applied, 0u);
   EXPECT_GT(platform.emitted("synced").back().get<std::int64_t>(), 0);
 
-  auto inbox = call("view", {{"view", {{"kind", "inbox"}}}});
-  ASSERT_TRUE(inbox) << inbox.error().message();
-  ASSERT_EQ(inbox->size(), 1u);
-  EXPECT_EQ((*inbox)[0]["title"], "From the laptop");
+  auto inbox = ASSERT_VALUE(call("view", {{"view", {{"kind", "inbox"}}}}));
+  ASSERT_EQ(inbox.size(), 1u);
+  EXPECT_EQ(inbox[0]["title"], "From the laptop");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "core/model/capture.h"
 #include "shell/support/shell_fixture.h"
+#include "support/result_asserts.h"
 
 namespace brindo::testing {
 namespace {
@@ -19,7 +20,7 @@ TEST_F(Watcher, AnotherProcessChangeReachesThePageWithinOnePeriod) {
   // The MCP server writes the same file on a connection of its own.
   auto assistant = open_store(default_db().string(), clock.wall());
   ASSERT_TRUE(assistant);
-  ASSERT_TRUE(capture(*assistant, "From the assistant", Placement{}));
+  ASSERT_OK(capture(*assistant, "From the assistant", Placement{}));
   clock.advance(3s);
   EXPECT_THAT(platform.emitted("synced"), ElementsAre(1));
 
@@ -34,7 +35,7 @@ TEST_F(Watcher, TheFirstPassOnlyLearnsWhereTheLogStands) {
   {
     auto store = open_store(default_db().string(), clock.wall());
     ASSERT_TRUE(store);
-    ASSERT_TRUE(capture(*store, "Old", Placement{}));
+    ASSERT_OK(capture(*store, "Old", Placement{}));
   }
   start();
   clock.advance(9s);

@@ -3,6 +3,7 @@
 #include "shell/app_config.h"
 #include "shell/badge.h"
 #include "shell/support/shell_fixture.h"
+#include "support/result_asserts.h"
 
 namespace brindo::testing {
 namespace {
@@ -136,7 +137,7 @@ TEST(Badge, WithoutAMainWindowOnlyTheTrayChanges) {
   RecordingPlatform platform;
   platform.set_default_icon(Image{1, 1, {0, 0, 0, 0}});
   ASSERT_TRUE(platform.create_tray(main_tray()));
-  ASSERT_TRUE(apply_badge(platform, 3, 16, {}, {}));
+  ASSERT_OK(apply_badge(platform, 3, 16, {}, {}));
   EXPECT_FALSE(platform.badge());
   EXPECT_EQ(platform.tray_tooltip(), "Brindo: 3 on Today");
 }
@@ -156,14 +157,14 @@ TEST_F(Windows, TheBadgeFollowsACaptureAndACompletion) {
                               {"corner", std::vector<int>(4096, 255)}});
   };
   std::string today = (*call("sidebar"))["today"];
-  auto id = call("capture", {{"title", "Call Ann"}, {"placement", {{"my_day", today}}}});
-  ASSERT_TRUE(id) << id.error().message();
-  ASSERT_TRUE(set_badge(today_count()));
+  auto id =
+      ASSERT_VALUE(call("capture", {{"title", "Call Ann"}, {"placement", {{"my_day", today}}}}));
+  ASSERT_OK(set_badge(today_count()));
   EXPECT_EQ(platform.tray_tooltip(), "Brindo: 1 on Today");
   EXPECT_TRUE(platform.badge()->overlay);
 
-  ASSERT_TRUE(call("complete", {{"id", *id}}));
-  ASSERT_TRUE(set_badge(today_count()));
+  ASSERT_TRUE(call("complete", {{"id", id}}));
+  ASSERT_OK(set_badge(today_count()));
   EXPECT_EQ(platform.tray_tooltip(), "Brindo");
   EXPECT_FALSE(platform.badge()->overlay);
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "support/background_listener.h"
+#include "support/result_asserts.h"
 #include "support/sync_test_keys.h"
 #include "sync/share_requests.h"
 #include "sync/sync_client.h"
@@ -65,9 +66,8 @@ TEST_F(LoopbackServer, PushesRawBytesWithOnlyTheSystemsHeaders) {
   SyncClient client = sync_client(base(), counting_key(), "dev00001");
   Bytes sealed(3 << 20);
   for (std::size_t i = 0; i < sealed.size(); ++i) sealed[i] = static_cast<std::uint8_t>(i * 31);
-  auto seq = push_account(client, sealed);
-  ASSERT_TRUE(seq) << seq.error().full();
-  EXPECT_EQ(*seq, 7);
+  auto seq = ASSERT_VALUE(push_account(client, sealed));
+  EXPECT_EQ(seq, 7);
 
   std::lock_guard lock(mutex_);
   EXPECT_EQ(seen_.body.size(), sealed.size());
@@ -84,9 +84,9 @@ TEST_F(LoopbackServer, PushesRawBytesWithOnlyTheSystemsHeaders) {
 }
 
 TEST_F(LoopbackServer, StatusesAndPeek) {
-  auto probe = check_sync_code(base() + "/", format_sync_code(counting_key()), "dev00001");
-  ASSERT_TRUE(probe) << probe.error().full();
-  EXPECT_FALSE(*probe);
+  auto probe =
+      ASSERT_VALUE(check_sync_code(base() + "/", format_sync_code(counting_key()), "dev00001"));
+  EXPECT_FALSE(probe);
 
   SyncClient client = sync_client(base(), counting_key(), "dev00001");
   auto pulled = pull_account(client, 0);
@@ -95,10 +95,9 @@ TEST_F(LoopbackServer, StatusesAndPeek) {
             "No device has turned sync on with this code yet. Check the code, or open Brindo on "
             "the device that made it and let it sync first.");
 
-  auto peek = peek_invite_request(base(), "tok-123");
-  ASSERT_TRUE(peek) << peek.error().full();
-  EXPECT_EQ(peek->wrapped, (Bytes{'h', 'i'}));
-  EXPECT_TRUE(peek->expired);
+  auto peek = ASSERT_VALUE(peek_invite_request(base(), "tok-123"));
+  EXPECT_EQ(peek.wrapped, (Bytes{'h', 'i'}));
+  EXPECT_TRUE(peek.expired);
 }
 
 TEST_F(LoopbackServer, TheDeadlineCoversTheWholeExchange) {

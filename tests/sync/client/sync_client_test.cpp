@@ -48,14 +48,14 @@ TEST_F(SyncClientTest, RequestsCarryTheAccountHeadersInOrder) {
   fake->reply(200, R"({"blobs":[]})");
   fake->reply(200, R"({"changed":true})");
 
-  ASSERT_TRUE(pull_account(client, -1));
-  ASSERT_TRUE(push_account(client, sealed));
-  ASSERT_TRUE(push_account_file(client, sealed));
-  ASSERT_TRUE(push_space(client, "ab12", sealed));
-  ASSERT_TRUE(push_space_file(client, "ab12", sealed));
-  ASSERT_TRUE(pull_space(client, "ab12", 7));
+  ASSERT_OK(pull_account(client, -1));
+  ASSERT_OK(push_account(client, sealed));
+  ASSERT_OK(push_account_file(client, sealed));
+  ASSERT_OK(push_space(client, "ab12", sealed));
+  ASSERT_OK(push_space_file(client, "ab12", sealed));
+  ASSERT_OK(pull_space(client, "ab12", 7));
   const std::vector<SpaceWaitPosition> spaces = {{"aa", "3"}, {"bb", "x1"}};
-  ASSERT_TRUE(wait_for_changes(client, 42, spaces));
+  ASSERT_OK(wait_for_changes(client, 42, spaces));
 
   const auto& r = fake->requests;
   ASSERT_EQ(r.size(), 7u);
@@ -117,14 +117,13 @@ TEST_F(SyncClientTest, FailuresBecomeTheUsersMessages) {
 
 TEST_F(SyncClientTest, AccountPullReadsItems) {
   fake->reply(302, R"([{"seq":3,"device":"d1","blob":"AAAA","extra":[1]},[4,"d2","BBBB"]])");
-  auto items = pull_account(client, 0);
-  ASSERT_TRUE(items) << items.error().full();
-  ASSERT_EQ(items->size(), 2u);
-  EXPECT_EQ((*items)[0].seq, 3);
-  EXPECT_EQ((*items)[0].device, "d1");
-  EXPECT_EQ((*items)[0].blob, "AAAA");
-  EXPECT_EQ((*items)[1].seq, 4);
-  EXPECT_EQ((*items)[1].blob, "BBBB");
+  auto items = ASSERT_VALUE(pull_account(client, 0));
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].seq, 3);
+  EXPECT_EQ(items[0].device, "d1");
+  EXPECT_EQ(items[0].blob, "AAAA");
+  EXPECT_EQ(items[1].seq, 4);
+  EXPECT_EQ(items[1].blob, "BBBB");
 
   for (const char* body : {"", "not json", R"({"blobs":[]})", R"([{"seq":1,"blob":"x"}])",
                            R"([{"seq":1.5,"device":"d","blob":"x"}])",
@@ -291,7 +290,7 @@ TEST(ServerAddress, PlainHttpOnlyForThisComputer) {
 
 TEST_F(SyncClientTest, ShareCalls) {
   fake->reply(200, R"({"ok":true})");
-  ASSERT_TRUE(create_space(client, "sp1"));
+  ASSERT_OK(create_space(client, "sp1"));
   EXPECT_EQ(last().url, "https://sync.test/v1/share/create");
   EXPECT_EQ(last().headers, with(kAccountHeaders, {{"Content-Type", "application/json"}}));
   EXPECT_EQ(*last().body, R"({"space":"sp1"})");
@@ -334,11 +333,10 @@ TEST_F(SyncClientTest, ShareCalls) {
 TEST(InvitePeek, AsksWithoutTheAccountHeaders) {
   auto fake = std::make_shared<testing::FakeHttpTransport>();
   fake->reply(200, R"({"wrapped":"aGk=","used":true,"expired":"no"})");
-  auto peek = peek_invite_request("https://sync.test//", "tok-123", fake);
-  ASSERT_TRUE(peek) << peek.error().full();
-  EXPECT_EQ(peek->wrapped, (Bytes{'h', 'i'}));
-  EXPECT_TRUE(peek->used);
-  EXPECT_FALSE(peek->expired);
+  auto peek = ASSERT_VALUE(peek_invite_request("https://sync.test//", "tok-123", fake));
+  EXPECT_EQ(peek.wrapped, (Bytes{'h', 'i'}));
+  EXPECT_TRUE(peek.used);
+  EXPECT_FALSE(peek.expired);
   const HttpRequest& r = fake->requests.back();
   EXPECT_EQ(r.method, "POST");
   EXPECT_EQ(r.url, "https://sync.test/v1/share/peek");

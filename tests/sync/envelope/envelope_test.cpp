@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fixed_random.h"
+#include "support/result_asserts.h"
 #include "support/sync_test_keys.h"
 #include "sync/deflate.h"
 
@@ -42,9 +43,8 @@ TEST(Envelope, KnownAnswerWithFixedNonce) {
   ASSERT_TRUE(sealed);
   EXPECT_EQ(*sealed, from_hex(kEmptyBatchEnvelope));
 
-  auto opened = open_envelope(counting_key(), from_hex(kFileBlobEnvelope));
-  ASSERT_TRUE(opened) << opened.error().full();
-  EXPECT_EQ(as_text(*opened), R"({"file":"f1","path":"a/b.txt","data":"aGk="})");
+  auto opened = ASSERT_VALUE(open_envelope(counting_key(), from_hex(kFileBlobEnvelope)));
+  EXPECT_EQ(as_text(opened), R"({"file":"f1","path":"a/b.txt","data":"aGk="})");
 }
 
 TEST(Envelope, SealedChangesReadBack) {
@@ -57,12 +57,11 @@ TEST(Envelope, SealedChangesReadBack) {
   auto opened = open_envelope(counting_key(), *sealed);
   ASSERT_TRUE(opened);
   EXPECT_TRUE(is_change_batch(*opened));
-  auto batch = read_change_batch(*opened);
-  ASSERT_TRUE(batch) << batch.error().full();
-  ASSERT_EQ(batch->size(), 2u);
-  EXPECT_EQ((*batch)[0].v, Json("Tea \xE2\x98\x95"));
-  EXPECT_EQ((*batch)[1].f, "due");
-  EXPECT_TRUE((*batch)[1].v.is_null());
+  auto batch = ASSERT_VALUE(read_change_batch(*opened));
+  ASSERT_EQ(batch.size(), 2u);
+  EXPECT_EQ(batch[0].v, Json("Tea \xE2\x98\x95"));
+  EXPECT_EQ(batch[1].f, "due");
+  EXPECT_TRUE(batch[1].v.is_null());
 }
 
 TEST(Envelope, RoundTripsPayloadsOfEverySize) {
@@ -71,9 +70,8 @@ TEST(Envelope, RoundTripsPayloadsOfEverySize) {
   for (const std::string& payload : {std::string(), std::string("x"), big}) {
     auto sealed = seal_envelope(counting_key(), to_bytes(payload));
     ASSERT_TRUE(sealed);
-    auto opened = open_envelope(counting_key(), *sealed);
-    ASSERT_TRUE(opened) << opened.error().full();
-    EXPECT_EQ(as_text(*opened), payload);
+    auto opened = ASSERT_VALUE(open_envelope(counting_key(), *sealed));
+    EXPECT_EQ(as_text(opened), payload);
   }
 }
 

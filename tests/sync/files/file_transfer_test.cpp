@@ -8,6 +8,7 @@
 #include "core/base/base64.h"
 #include "core/store/txn.h"
 #include "support/file_text.h"
+#include "support/result_asserts.h"
 #include "support/temp_dir.h"
 #include "support/temp_store.h"
 
@@ -53,7 +54,7 @@ TEST(WritePulledFile, WritesThroughAPartialFileAndLeavesWhatIsThere) {
   EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
 
   // Already there: untouched, the data not even decoded.
-  ASSERT_TRUE(write_pulled_file(folder, FileBlob{"id", "f1/photo.jpg", "not base64"}));
+  ASSERT_OK(write_pulled_file(folder, FileBlob{"id", "f1/photo.jpg", "not base64"}));
   EXPECT_EQ(read_file(folder / "f1" / "photo.jpg"), "jpg");
 
   const auto bad = write_pulled_file(folder, FileBlob{"id", "f2/notes", "not base64"});
@@ -99,13 +100,13 @@ class SpaceFileTest : public ::testing::Test {
   }
   void write(EntityKind kind, const std::string& id, const FieldValues& fields) {
     auto txn = begin_txn(*store_, "x", TxnKind::Do).value();
-    ASSERT_TRUE(insert_row_with_id(txn, kind, id, fields));
-    ASSERT_TRUE(commit_txn(std::move(txn)));
+    ASSERT_OK(insert_row_with_id(txn, kind, id, fields));
+    ASSERT_OK(commit_txn(std::move(txn)));
   }
   void set(EntityKind kind, const std::string& id, const char* field, const Json& v) {
     auto txn = begin_txn(*store_, "x", TxnKind::Do).value();
-    ASSERT_TRUE(set_field(txn, kind, id, field, v));
-    ASSERT_TRUE(commit_txn(std::move(txn)));
+    ASSERT_OK(set_field(txn, kind, id, field, v));
+    ASSERT_OK(commit_txn(std::move(txn)));
   }
   bool matches(const std::string& id, const std::string& path) {
     auto r = space_file_matches(*store_, ActiveShare{"s1", "p1"}, id, path);

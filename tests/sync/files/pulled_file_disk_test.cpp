@@ -8,6 +8,7 @@
 #include "core/base/base64.h"
 #include "support/file_text.h"
 #include "support/fsync_probe.h"
+#include "support/result_asserts.h"
 #include "support/temp_dir.h"
 #include "sync/file_transfer.h"
 
@@ -29,7 +30,7 @@ TEST(PulledFileOnDisk, IsSyncedWithItsNewFoldersBeforeTheCallReturns) {
   testing::TempDir dir;
   const fs::path files = dir / "files";
   FsyncProbe::instance().clear();
-  ASSERT_TRUE(write_pulled_file(files, blob("f1/photo.jpg", "jpg")));
+  ASSERT_OK(write_pulled_file(files, blob("f1/photo.jpg", "jpg")));
   EXPECT_EQ(read_file(files / "f1" / "photo.jpg"), "jpg");
 
   auto& probe = FsyncProbe::instance();
@@ -46,19 +47,19 @@ TEST(PulledFileOnDisk, AFileHoldingOtherBytesGivesWayToTheReceivedOne) {
   fs::create_directories(files / "f1");
   { std::ofstream(files / "f1" / "photo.jpg"); }  // left empty by a power cut
 
-  ASSERT_TRUE(write_pulled_file(files, blob("f1/photo.jpg", "jpg")));
+  ASSERT_OK(write_pulled_file(files, blob("f1/photo.jpg", "jpg")));
   EXPECT_EQ(read_file(files / "f1" / "photo.jpg"), "jpg");
   { std::ofstream(files / "f1" / "photo.jpg", std::ios::binary) << "jp"; }  // cut short
-  ASSERT_TRUE(write_pulled_file(files, blob("f1/photo.jpg", "jpg")));
+  ASSERT_OK(write_pulled_file(files, blob("f1/photo.jpg", "jpg")));
   EXPECT_EQ(read_file(files / "f1" / "photo.jpg"), "jpg");
 
   // The same bytes: nothing is written again.
   FsyncProbe::instance().clear();
-  ASSERT_TRUE(write_pulled_file(files, blob("f1/photo.jpg", "jpg")));
+  ASSERT_OK(write_pulled_file(files, blob("f1/photo.jpg", "jpg")));
   EXPECT_TRUE(FsyncProbe::instance().calls().empty());
   // A folder where the file would go is left alone.
   fs::create_directories(files / "f2" / "notes");
-  ASSERT_TRUE(write_pulled_file(files, blob("f2/notes", "text")));
+  ASSERT_OK(write_pulled_file(files, blob("f2/notes", "text")));
   EXPECT_TRUE(fs::is_directory(files / "f2" / "notes"));
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/base/base64.h"
 #include "support/fake_http_transport.h"
+#include "support/result_asserts.h"
 #include "support/sync_test_keys.h"
 #include "sync/envelope.h"
 
@@ -62,13 +63,12 @@ TEST(InviteLink, PeekOpensTheSealedInvite) {
   auto fake = std::make_shared<testing::FakeHttpTransport>();
   fake->reply(200,
               R"({"wrapped":")" + base64_encode(*sealed) + R"(","used":false,"expired":true})");
-  auto peeked = peek_invite("https://s.example/", link, fake);
-  ASSERT_TRUE(peeked) << peeked.error().full();
-  EXPECT_EQ(peeked->info.k, info.k);
-  EXPECT_EQ(peeked->info.title, "Garden");
-  EXPECT_EQ(peeked->info.from, "Ann");
-  EXPECT_FALSE(peeked->used);
-  EXPECT_TRUE(peeked->expired);
+  auto peeked = ASSERT_VALUE(peek_invite("https://s.example/", link, fake));
+  EXPECT_EQ(peeked.info.k, info.k);
+  EXPECT_EQ(peeked.info.title, "Garden");
+  EXPECT_EQ(peeked.info.from, "Ann");
+  EXPECT_FALSE(peeked.used);
+  EXPECT_TRUE(peeked.expired);
   EXPECT_EQ(fake->requests.back().url, "https://s.example/v1/share/peek");
   EXPECT_EQ(*fake->requests.back().body, R"({"token":"tok12345"})");
 

@@ -4,6 +4,7 @@
 
 #include <regex>
 #include <set>
+#include "support/result_asserts.h"
 #include "support/sync_test_keys.h"
 
 namespace brindo {
@@ -130,10 +131,10 @@ void expect_finder(const DrawnSymbol& s, int left, int top) {
 }
 
 TEST(SyncQr, DrawsTheLinkAtLevelM) {
-  auto svg = sync_qr_svg(SyncSettings{std::string(default_sync_url()), counting_key()});
-  ASSERT_TRUE(svg) << svg.error().full();
-  EXPECT_TRUE(svg->starts_with("<?xml"));
-  const DrawnSymbol s = read_svg(*svg);
+  auto svg =
+      ASSERT_VALUE(sync_qr_svg(SyncSettings{std::string(default_sync_url()), counting_key()}));
+  EXPECT_TRUE(svg.starts_with("<?xml"));
+  const DrawnSymbol s = read_svg(svg);
   // 115 bytes need version 7 at level M: 45 modules, drawn 5 pixels each.
   EXPECT_EQ(s.size, 45);
   EXPECT_EQ(s.scale, 5);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/store/txn.h"
+#include "support/result_asserts.h"
 #include "support/temp_store.h"
 
 namespace brindo {
@@ -26,9 +27,9 @@ class OutgoingTest : public ::testing::Test {
     if (exists) {
       for (const auto& [f, v] : fields) ASSERT_TRUE(set_field(txn, kind, id, f, v));
     } else {
-      ASSERT_TRUE(insert_row_with_id(txn, kind, id, fields));
+      ASSERT_OK(insert_row_with_id(txn, kind, id, fields));
     }
-    ASSERT_TRUE(commit_txn(std::move(txn)));
+    ASSERT_OK(commit_txn(std::move(txn)));
   }
   OutgoingChanges collect() {
     auto r = collect_outgoing_changes(db(), "abcd1234");

@@ -1,4 +1,5 @@
 #include "sync/payload_records.h"
+#include "support/result_asserts.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +21,11 @@ TEST(ChangeBatch, WritesCompactJsonInDeclaredOrder) {
           R"(,{"h":"0001700000000-00001-abcd1234","d":"abcd1234","e":"task","i":"t1","f":"notes","v":null})"
           R"(,{"h":"h","d":"d","e":"e","i":"i","f":"f","v":{"b":[1,2.5,"\"é/"],"a":true}}])");
   EXPECT_EQ(change_batch_json({}), "[]");
-  auto back = read_change_batch(to_bytes(change_batch_json(changes)));
-  ASSERT_TRUE(back) << back.error().full();
-  ASSERT_EQ(back->size(), 3u);
-  EXPECT_EQ((*back)[0].v, Json("Buy milk"));
-  EXPECT_TRUE((*back)[1].v.is_null());
-  EXPECT_TRUE(json_equal((*back)[2].v, changes[2].v));
+  auto back = ASSERT_VALUE(read_change_batch(to_bytes(change_batch_json(changes))));
+  ASSERT_EQ(back.size(), 3u);
+  EXPECT_EQ(back[0].v, Json("Buy milk"));
+  EXPECT_TRUE(back[1].v.is_null());
+  EXPECT_TRUE(json_equal(back[2].v, changes[2].v));
 }
 
 TEST(ChangeBatch, ReadsMembersInAnyOrderAndSkipsUnknownOnes) {
@@ -35,19 +35,18 @@ TEST(ChangeBatch, ReadsMembersInAnyOrderAndSkipsUnknownOnes) {
       R"({"h":"c","d":"dev","e":"task","i":"t3","f":"n","v":1e2},)"
       R"({"h":"c","d":"dev","e":"nope","i":"","f":"_out","v":18446744073709551616}])"
       "\n";
-  auto batch = read_change_batch(to_bytes(text));
-  ASSERT_TRUE(batch) << batch.error().full();
-  ASSERT_EQ(batch->size(), 4u);
-  EXPECT_EQ((*batch)[0].h, "c");
-  EXPECT_EQ((*batch)[0].i, "t1");
-  EXPECT_TRUE((*batch)[0].v.is_number_unsigned());
-  EXPECT_EQ((*batch)[0].v.get<std::uint64_t>(), 18446744073709551615ull);
-  EXPECT_TRUE((*batch)[1].v.is_number_integer());
-  EXPECT_EQ((*batch)[1].v.get<std::int64_t>(), INT64_MIN);
-  EXPECT_TRUE((*batch)[2].v.is_number_float());
-  EXPECT_TRUE((*batch)[3].v.is_number_float());
-  EXPECT_EQ((*batch)[3].e, "nope");
-  EXPECT_EQ((*batch)[3].i, "");
+  auto batch = ASSERT_VALUE(read_change_batch(to_bytes(text)));
+  ASSERT_EQ(batch.size(), 4u);
+  EXPECT_EQ(batch[0].h, "c");
+  EXPECT_EQ(batch[0].i, "t1");
+  EXPECT_TRUE(batch[0].v.is_number_unsigned());
+  EXPECT_EQ(batch[0].v.get<std::uint64_t>(), 18446744073709551615ull);
+  EXPECT_TRUE(batch[1].v.is_number_integer());
+  EXPECT_EQ(batch[1].v.get<std::int64_t>(), INT64_MIN);
+  EXPECT_TRUE(batch[2].v.is_number_float());
+  EXPECT_TRUE(batch[3].v.is_number_float());
+  EXPECT_EQ(batch[3].e, "nope");
+  EXPECT_EQ(batch[3].i, "");
 }
 
 struct ReadCase {
@@ -63,7 +62,7 @@ TEST(ChangeBatch, ReadErrors) {
       R"([{"h":"c","d":"d","e":"e","i":"i","f":"f","v":)" + nested(125) + "}]";
   const std::string too_deep_in_v =
       R"([{"h":"c","d":"d","e":"e","i":"i","f":"f","v":)" + nested(126) + "}]";
-  ASSERT_TRUE(read_change_batch(to_bytes(deep_in_v)));
+  ASSERT_OK(read_change_batch(to_bytes(deep_in_v)));
 
   const ReadCase cases[] = {
       {"empty", "", "EOF while parsing a value at line 1 column 0"},
@@ -102,12 +101,12 @@ TEST(FileBlob, WritesAndReads) {
   const FileBlob blob{"f1", "u/a b.txt", "aGk="};
   EXPECT_EQ(as_text(serialize_file_blob(blob)),
             R"({"file":"f1","path":"u/a b.txt","data":"aGk="})");
-  auto back = read_file_blob(to_bytes(R"({"data":"aGk=","path":"u/a b.txt","file":"f1","size":3})"
-                                      "\n"));
-  ASSERT_TRUE(back) << back.error().full();
-  EXPECT_EQ(back->file, "f1");
-  EXPECT_EQ(back->path, "u/a b.txt");
-  EXPECT_EQ(back->data, "aGk=");
+  auto back = ASSERT_VALUE(
+      read_file_blob(to_bytes(R"({"data":"aGk=","path":"u/a b.txt","file":"f1","size":3})"
+                              "\n")));
+  EXPECT_EQ(back.file, "f1");
+  EXPECT_EQ(back.path, "u/a b.txt");
+  EXPECT_EQ(back.data, "aGk=");
 
   const ReadCase cases[] = {
       {"empty", "", "EOF while parsing a value at line 1 column 0"},
@@ -144,10 +143,9 @@ TEST(InviteInfo, CutsTitleAndNameByCharacters) {
                       title.substr(0, 400) + R"(","from":")" + name.substr(0, 100) + R"("})");
 
   const std::string long_title(300, 't');
-  auto back = read_invite_info(
-      to_bytes(R"({"k":"K","url":"u","project":"p","title":")" + long_title + R"(","from":"f"})"));
-  ASSERT_TRUE(back) << back.error().full();
-  EXPECT_EQ(back->title, long_title);
+  auto back = ASSERT_VALUE(read_invite_info(
+      to_bytes(R"({"k":"K","url":"u","project":"p","title":")" + long_title + R"(","from":"f"})")));
+  EXPECT_EQ(back.title, long_title);
 
   auto missing = read_invite_info(to_bytes(R"({"k":"K","url":"u","project":"p","title":"t"})"));
   ASSERT_FALSE(missing);

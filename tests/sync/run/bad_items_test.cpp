@@ -6,6 +6,7 @@
 
 #include "core/base/base64.h"
 #include "run_fixture.h"
+#include "support/result_asserts.h"
 #include "sync/envelope.h"
 #include "sync/sync_client.h"
 #include "sync/sync_key.h"
@@ -24,9 +25,9 @@ class BadItemsTest : public SyncRunTest {
   void push_from_elsewhere(const Bytes& sealed, bool file = false) {
     SyncClient client = sync_client(url(), parse_sync_code(code).value(), "0e15e000");
     if (file) {
-      ASSERT_TRUE(push_account_file(client, sealed));
+      ASSERT_OK(push_account_file(client, sealed));
     } else {
-      ASSERT_TRUE(push_account(client, sealed));
+      ASSERT_OK(push_account(client, sealed));
     }
   }
   Bytes sealed(const std::vector<RemoteChange>& changes) {
@@ -51,11 +52,10 @@ TEST_F(BadItemsTest, ABlobThatDoesNotOpenWhileOthersDoIsPassedOver) {
   a_renames("after");
   const auto after = b.meta("sync_after");
 
-  const auto report = b.sync();
-  ASSERT_TRUE(report) << report.error().full();
+  const auto report = ASSERT_VALUE(b.sync());
   EXPECT_EQ(title_on_b(), "after");
-  ASSERT_EQ(report->skipped.size(), 1u);
-  EXPECT_EQ(report->skipped[0],
+  ASSERT_EQ(report.skipped.size(), 1u);
+  EXPECT_EQ(report.skipped[0],
             "Passed over item " + std::to_string(std::stoll(*after) + 1) +
                 " of the account's log: it could not be decrypted, though the log's other items "
                 "can.");
@@ -70,8 +70,8 @@ TEST_F(BadItemsTest, ALogInWhichNothingOpensStillBlamesTheSyncCode) {
   SyncKey other{};
   other.fill(7);
   SyncClient client = sync_client(url(), secret, "0e15e000");
-  ASSERT_TRUE(push_account(client, seal_changes(other, {}).value()));
-  ASSERT_TRUE(push_account(client, seal_changes(other, {}).value()));
+  ASSERT_OK(push_account(client, seal_changes(other, {}).value()));
+  ASSERT_OK(push_account(client, seal_changes(other, {}).value()));
   Device c;
   c.enable(url(), format_sync_code(secret));
   const auto before = c.meta("sync_after");
@@ -89,11 +89,10 @@ TEST_F(BadItemsTest, NullForAFieldThatCannotBeEmptyIsPassedOverAndTheRestApplied
   }));
   a_renames("after");
 
-  const auto report = b.sync();
-  ASSERT_TRUE(report) << report.error().full();
+  const auto report = ASSERT_VALUE(b.sync());
   EXPECT_EQ(title_on_b(), "after");
   EXPECT_EQ(b.field(EntityKind::Task, kOther, "title"), "Kept");
-  EXPECT_EQ(report->skipped,
+  EXPECT_EQ(report.skipped,
             std::vector<std::string>{"Passed over a change from device 0e15e000: the title of "
                                      "the task " +
                                      kTask + " cannot be null."});
@@ -111,24 +110,22 @@ TEST_F(BadItemsTest, AFileWhosePathLeavesTheAttachmentsFolderIsNotWrittenAndTheR
                         true);
   a_renames("after");
 
-  const auto report = b.sync();
-  ASSERT_TRUE(report) << report.error().full();
+  const auto report = ASSERT_VALUE(b.sync());
   EXPECT_EQ(title_on_b(), "after");
-  ASSERT_EQ(report->skipped.size(), 2u);
-  EXPECT_NE(report->skipped[0].find("the file \"../outside.txt\" was not written: bad file path "
-                                    "from sync"),
+  ASSERT_EQ(report.skipped.size(), 2u);
+  EXPECT_NE(report.skipped[0].find("the file \"../outside.txt\" was not written: bad file path "
+                                   "from sync"),
             std::string::npos)
-      << report->skipped[0];
+      << report.skipped[0];
   EXPECT_FALSE(std::filesystem::exists(b.files().parent_path() / "outside.txt"));
-  EXPECT_EQ(report->files, 0u);
+  EXPECT_EQ(report.files, 0u);
 }
 
 TEST_F(BadItemsTest, ABlobDamagedOnTheWayIsFetchedAgainNotPassedOver) {
   a_renames("after");
   fault({{"path", "/v1/pull"}, {"kind", "corrupt"}});
-  const auto report = b.sync();
-  ASSERT_TRUE(report) << report.error().full();
-  EXPECT_TRUE(report->skipped.empty());
+  const auto report = ASSERT_VALUE(b.sync());
+  EXPECT_TRUE(report.skipped.empty());
   EXPECT_EQ(title_on_b(), "after");
 }
 

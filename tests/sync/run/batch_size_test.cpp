@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "run_fixture.h"
+#include "support/result_asserts.h"
 #include "sync/envelope.h"
 #include "sync/sync_key.h"
 
@@ -59,10 +60,9 @@ TEST_F(BatchSizeTest, ABatchIsCutBeforeItsTextPassesTheSizeBound) {
   a.write(EntityKind::Task, kFirst, {{"title", "First"}, {"notes", notes}});
   a.write(EntityKind::Task, kSecond, {{"title", "Second"}, {"notes", notes}});
   auto recorder = std::make_shared<PushRecorder>();
-  const auto report = a.sync(true, recorder);
-  ASSERT_TRUE(report) << report.error().full();
-  EXPECT_EQ(report->sent, 8u);
-  EXPECT_TRUE(report->skipped.empty());
+  const auto report = ASSERT_VALUE(a.sync(true, recorder));
+  EXPECT_EQ(report.sent, 8u);
+  EXPECT_TRUE(report.skipped.empty());
 
   const auto sizes = payload_sizes(*recorder);
   EXPECT_EQ(sizes.size(), 2u);
@@ -77,14 +77,13 @@ TEST_F(BatchSizeTest, AChangeTooLargeForAnyBatchIsNamedAndTheRestStillSync) {
   a.write(EntityKind::Task, kHuge,
           {{"title", "Pasted the whole log"}, {"notes", std::string(kBatchBytes, 'x')}});
   a.write(EntityKind::Task, kSecond, {{"title", "Also small"}});
-  const auto report = a.sync();
-  ASSERT_TRUE(report) << report.error().full();
-  ASSERT_EQ(report->skipped.size(), 1u);
-  EXPECT_EQ(report->skipped[0],
+  const auto report = ASSERT_VALUE(a.sync());
+  ASSERT_EQ(report.skipped.size(), 1u);
+  EXPECT_EQ(report.skipped[0],
             "Not synced: 16.0 MiB in the notes of the task \"Pasted the whole log\", more than "
             "one change may carry (16 MiB).");
-  EXPECT_EQ(report->sent, 9u);  // three fields of each task, the notes left out
-  EXPECT_EQ(a.unsynced(), 0);   // refused, not retried by every run
+  EXPECT_EQ(report.sent, 9u);  // three fields of each task, the notes left out
+  EXPECT_EQ(a.unsynced(), 0);  // refused, not retried by every run
 
   b.synced();
   EXPECT_EQ(b.field(EntityKind::Task, kFirst, "title"), "Small");

@@ -12,6 +12,7 @@
 
 #include "core/store/undo.h"
 #include "run_fixture.h"
+#include "support/result_asserts.h"
 
 namespace brindo::testing {
 namespace {
@@ -35,10 +36,9 @@ class ConvergeTest : public SyncRunTest {
 
   static void edit(Store& store, const std::string& id, const char* field,
                    const std::string& value) {
-    auto txn = begin_txn(store, "Edit", TxnKind::Do);
-    ASSERT_TRUE(txn) << txn.error().full();
-    ASSERT_TRUE(set_field(*txn, EntityKind::Task, id, field, value));
-    ASSERT_TRUE(commit_txn(std::move(*txn)));
+    auto txn = ASSERT_VALUE(begin_txn(store, "Edit", TxnKind::Do));
+    ASSERT_OK(set_field(txn, EntityKind::Task, id, field, value));
+    ASSERT_OK(commit_txn(std::move(txn)));
   }
 
   // The newest change of one field in one store: clock text and new value.
@@ -68,7 +68,7 @@ TEST_F(ConvergeTest, RandomEditsWithAClockHoursAheadAndTwoAssistantsConverge) {
   // The device ahead has counted long within its millisecond: its counter is near the top.
   ahead.with([](Store& s) {
     s.clock = Hlc{s.now_ms(), 99990};
-    ASSERT_TRUE(meta_set(s, "hlc", clock_meta_text(s.clock)));
+    ASSERT_OK(meta_set(s, "hlc", clock_meta_text(s.clock)));
   });
 
   Store first = assistant_beside(window);
@@ -95,7 +95,7 @@ TEST_F(ConvergeTest, RandomEditsWithAClockHoursAheadAndTwoAssistantsConverge) {
         edit(second, id, field, value);
         break;
       case 2:
-        ASSERT_TRUE(undo_last(pick(2) ? first : second));
+        ASSERT_OK(undo_last(pick(2) ? first : second));
         break;
       case 3:
         window.with([](Store& s) { ASSERT_TRUE(undo_last(s)); });

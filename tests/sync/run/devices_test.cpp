@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "run_fixture.h"
+#include "support/result_asserts.h"
 
 namespace brindo::testing {
 namespace {
@@ -133,9 +134,8 @@ TEST_F(DevicesTest, AChangeMadeWhileTheRunWaitsOnTheServerGoesWithTheNextRun) {
     a.clock().advance(1000);
     a.write(EntityKind::Task, kTask, {{"title", "second"}});  // the store is free meanwhile
   });
-  const auto report = a.sync(true, agent);
-  ASSERT_TRUE(report) << report.error().full();
-  EXPECT_EQ(report->sent, 3u);
+  const auto report = ASSERT_VALUE(a.sync(true, agent));
+  EXPECT_EQ(report.sent, 3u);
   EXPECT_EQ(a.unsynced(), 1);
   EXPECT_EQ(a.synced().sent, 1u);
   b.synced();

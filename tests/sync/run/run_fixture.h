@@ -13,6 +13,7 @@
 
 #include "core/store/txn.h"
 #include "support/fixed_clock.h"
+#include "support/result_asserts.h"
 #include "support/temp_dir.h"
 #include "sync/store_lock.h"
 #include "sync/sync_run.h"
@@ -73,8 +74,7 @@ class Device {
   // Writes fields of one row in one transaction, creating the row when needed.
   void write(EntityKind kind, const std::string& id, const FieldValues& fields) {
     with([&](Store& s) {
-      auto txn = begin_txn(s, "Edit", TxnKind::Do);
-      ASSERT_TRUE(txn) << txn.error().full();
+      auto txn = ASSERT_VALUE(begin_txn(s, "Edit", TxnKind::Do));
       const bool exists =
           s.conn
               .query_optional_value<std::int64_t>(
@@ -83,11 +83,11 @@ class Device {
               .has_value();
       if (exists) {
         for (const auto& [field, value] : fields)
-          ASSERT_TRUE(set_field(*txn, kind, id, field, value));
+          ASSERT_TRUE(set_field(txn, kind, id, field, value));
       } else {
-        ASSERT_TRUE(insert_row_with_id(*txn, kind, id, fields));
+        ASSERT_TRUE(insert_row_with_id(txn, kind, id, fields));
       }
-      ASSERT_TRUE(commit_txn(std::move(*txn)));
+      ASSERT_TRUE(commit_txn(std::move(txn)));
     });
   }
   Json field(EntityKind kind, const std::string& id, const char* name) {
@@ -133,9 +133,8 @@ class SyncRunTest : public ::testing::Test {
     options_.db_path = server_dir_ / "sync.db";
     options_.test_faults = true;
     configure(options_);
-    auto started = sync_server::SyncServer::start(options_);
-    ASSERT_TRUE(started) << started.error().full();
-    server_ = std::move(*started);
+    auto started = ASSERT_VALUE(sync_server::SyncServer::start(options_));
+    server_ = std::move(started);
   }
   virtual void configure(sync_server::ServerOptions&) {}
 
@@ -144,18 +143,16 @@ class SyncRunTest : public ::testing::Test {
     options_.port = server_->port();
     server_.reset();
     while_stopped(options_.db_path);
-    auto started = sync_server::SyncServer::start(options_);
-    ASSERT_TRUE(started) << started.error().full();
-    server_ = std::move(*started);
+    auto started = ASSERT_VALUE(sync_server::SyncServer::start(options_));
+    server_ = std::move(started);
   }
 
   std::string url() const { return server_->base_url(); }
   sync_server::SyncServer& server() { return *server_; }
 
   void fault(const Json& description) {
-    auto parsed = sync_server::Fault::from_json(description);
-    ASSERT_TRUE(parsed) << parsed.error().full();
-    server_->faults().add(*parsed);
+    auto parsed = ASSERT_VALUE(sync_server::Fault::from_json(description));
+    server_->faults().add(parsed);
   }
 
   // A device that made a new account, and one that joined it by code; both synced once.

@@ -2,6 +2,7 @@
 // leaving the project; leaving, stopping and re-joining.
 
 #include "share_fixture.h"
+#include "support/result_asserts.h"
 #include "support/sync_test_keys.h"
 #include "sync/envelope.h"
 #include "sync/share_requests.h"
@@ -37,12 +38,11 @@ TEST_F(SharesTest, AProjectIsSharedPeekedJoinedAndEditedBothWays) {
   EXPECT_NE(second, link);
   EXPECT_EQ(space_of_project(a1), space);
 
-  auto peeked = peek_invite(url(), link);
-  ASSERT_TRUE(peeked) << peeked.error().full();
-  EXPECT_EQ(peeked->info.title, "Garden");
-  EXPECT_EQ(peeked->info.from, "Alice");
-  EXPECT_EQ(peeked->info.project, kProject);
-  EXPECT_FALSE(peeked->used);
+  auto peeked = ASSERT_VALUE(peek_invite(url(), link));
+  EXPECT_EQ(peeked.info.title, "Garden");
+  EXPECT_EQ(peeked.info.from, "Alice");
+  EXPECT_EQ(peeked.info.project, kProject);
+  EXPECT_FALSE(peeked.used);
 
   EXPECT_EQ(join(b1, link), kProject);
   EXPECT_EQ(share_field(b1, space, "owner"), 0);
@@ -124,7 +124,7 @@ TEST_F(SharesTest, AMemberLeavesAndJoinsAgain) {
   EXPECT_EQ(owner_leaves.error().full(), "You shared this project: stop sharing it instead.");
   EXPECT_EQ(share_field(a1, space, "state"), "on");
 
-  ASSERT_TRUE(leave_share(b1.shared(), space, options(b1)));
+  ASSERT_OK(leave_share(b1.shared(), space, options(b1)));
   EXPECT_EQ(share_field(b1, space, "state"), "left");
   EXPECT_EQ(quiet_labels(b1), (std::vector<std::string>{"Join \"Garden\"", "Leave a shared project",
                                                         "Shared project ended"}));
@@ -135,16 +135,15 @@ TEST_F(SharesTest, AMemberLeavesAndJoinsAgain) {
   EXPECT_EQ(a1.field(EntityKind::Member, bob_member, "deleted"), 1);
 
   // Leaving again (the share already ended) runs through and stays "left".
-  ASSERT_TRUE(leave_share(b1.shared(), space, options(b1)));
+  ASSERT_OK(leave_share(b1.shared(), space, options(b1)));
   EXPECT_EQ(share_field(b1, space, "state"), "left");
 
   // A new invite lets Bob back in; the space comes again from its start.
-  auto again = create_invite(a1.shared(), space, "Alice");
-  ASSERT_TRUE(again) << again.error().full();
+  auto again = ASSERT_VALUE(create_invite(a1.shared(), space, "Alice"));
   a1.clock().advance(1000);
   a1.write(EntityKind::Task, kInTask, {{"title", "Dig while Bob was away"}});
   spaced(a1);
-  join(b1, *again);
+  join(b1, again);
   EXPECT_EQ(share_field(b1, space, "state"), "on");
   EXPECT_EQ(b1.field(EntityKind::Member, bob_member, "deleted"), 0);
   EXPECT_EQ(b1.field(EntityKind::Task, kInTask, "title"), "Dig while Bob was away");
@@ -161,7 +160,7 @@ TEST_F(SharesTest, StoppingAShareEndsItForEveryMember) {
   // Bob has a change waiting when Alice stops sharing: his push is refused (410).
   b1.clock().advance(1000);
   b1.write(EntityKind::Task, kInTask, {{"title", "Too late"}});
-  ASSERT_TRUE(close_share(a1.shared(), space, options(a1)));
+  ASSERT_OK(close_share(a1.shared(), space, options(a1)));
   EXPECT_EQ(share_field(a1, space, "state"), "stopped");
   auto invite = create_invite(a1.shared(), space, "Alice");
   ASSERT_FALSE(invite);

@@ -7,6 +7,7 @@
 
 #include "core/base/base64.h"
 #include "share_fixture.h"
+#include "support/result_asserts.h"
 #include "sync/envelope.h"
 #include "sync/payload_records.h"
 #include "sync/sync_client.h"
@@ -56,15 +57,15 @@ class SpaceCutTest : public SyncRunTest {
         // Three tasks carry one field more, so that the cut of 20,000 changes falls right after
         // a task's "deleted" (the project's and the member row's changes come first).
         if (n < 3) fields.emplace_back("urgent", 1);
-        ASSERT_TRUE(insert_row_with_id(captured, EntityKind::Task, task_id(n), fields));
+        ASSERT_OK(insert_row_with_id(captured, EntityKind::Task, task_id(n), fields));
       }
-      ASSERT_TRUE(commit_txn(std::move(captured)));
+      ASSERT_OK(commit_txn(std::move(captured)));
       auto moved = begin_txn(s, "Move", TxnKind::Do).value();
       for (int n = 0; n < kTasks; ++n) {
-        ASSERT_TRUE(set_field(moved, EntityKind::Task, task_id(n), "project_id", kProject));
-        ASSERT_TRUE(set_field(moved, EntityKind::Task, task_id(n), "list", "next"));
+        ASSERT_OK(set_field(moved, EntityKind::Task, task_id(n), "project_id", kProject));
+        ASSERT_OK(set_field(moved, EntityKind::Task, task_id(n), "list", "next"));
       }
-      ASSERT_TRUE(commit_txn(std::move(moved)));
+      ASSERT_OK(commit_txn(std::move(moved)));
     });
   }
 
@@ -108,8 +109,7 @@ TEST_F(SpaceCutTest, EveryTaskOfALargeShareLivesOnTheJoinersDevice) {
   EXPECT_EQ(batches[0].back().i, batches[1].front().i);
   EXPECT_EQ(pages.front(), 1u);
 
-  auto joined = join_share(bob.shared(), link, "Bob", options(bob));
-  ASSERT_TRUE(joined) << joined.error().full();
+  ASSERT_OK(join_share(bob.shared(), link, "Bob", options(bob)));
   const auto live = bob.with([](Store& s) {
     return s.conn
         .query_value<std::int64_t>(

@@ -2,6 +2,7 @@
 
 #include "run_fixture.h"
 #include "support/fake_http_transport.h"
+#include "support/result_asserts.h"
 #include "sync/remote_wait.h"
 
 namespace brindo::testing {
@@ -50,7 +51,7 @@ TEST_F(WaitTest, AnswersWhenAnotherDevicePushed) {
   Device a, b;
   pair(a, b);
   auto quiet = wait_for_remote_changes(b.shared());  // held for the server's 300 ms
-  ASSERT_TRUE(quiet) << quiet.error().full();
+  ASSERT_OK(quiet);
   EXPECT_FALSE(*quiet);
 
   a.write(EntityKind::Task, "t", {{"title", "new"}});

@@ -7,6 +7,7 @@
 #include "share_store.h"
 #include "support/fake_http_transport.h"
 #include "support/fixed_random.h"
+#include "support/result_asserts.h"
 #include "support/sync_test_keys.h"
 #include "sync/envelope.h"
 #include "sync/invite_link.h"
@@ -52,7 +53,7 @@ TEST_F(ShareLookupTest, TheSpaceKeyIsCheckedAgainstTheShareId) {
     add_share(c.id, c.text, "stopped");  // ended shares keep a readable key
     auto key = space_key_of_share(db(), c.id);
     if (c.error.empty()) {
-      ASSERT_TRUE(key) << key.error().full();
+      ASSERT_OK(key);
       EXPECT_EQ(*key, counting_key());
     } else {
       ASSERT_FALSE(key) << c.id;
@@ -80,10 +81,10 @@ TEST_F(ShareLookupTest, OnlyALiveShareThatIsOnIsActive) {
 
 TEST_F(ShareLookupTest, EndingAShareWithItsOwnStateWritesNothing) {
   add_share("s1", key_text_);
-  ASSERT_TRUE(end_share(db(), "s1", "left"));
+  ASSERT_OK(end_share(db(), "s1", "left"));
   EXPECT_EQ(field(EntityKind::Share, "s1", "state"), "left");
   const auto txns = count("SELECT COUNT(*) FROM txns");
-  ASSERT_TRUE(end_share(db(), "s1", "left"));
+  ASSERT_OK(end_share(db(), "s1", "left"));
   EXPECT_EQ(count("SELECT COUNT(*) FROM txns"), txns);
   EXPECT_EQ(
       count("SELECT COUNT(*) FROM txns WHERE label = 'Shared project ended' AND kind = 'quiet'"),
@@ -105,26 +106,25 @@ TEST_F(InviteTest, AnInviteSealsTheShareUnderAFreshKey) {
   // The store moved into shared_; write through it from here on.
   {
     auto s = lock_store(*shared_).value();
-    ASSERT_TRUE(enable_sync(*s, "http://127.0.0.1:9", format_sync_code(counting_key())));
+    ASSERT_OK(enable_sync(*s, "http://127.0.0.1:9", format_sync_code(counting_key())));
     auto txn = begin_txn(*s, "x", TxnKind::Do).value();
-    ASSERT_TRUE(set_field(txn, EntityKind::Project, "p1", "title", std::string(250, 'g') + "é"));
-    ASSERT_TRUE(commit_txn(std::move(txn)));
+    ASSERT_OK(set_field(txn, EntityKind::Project, "p1", "title", std::string(250, 'g') + "é"));
+    ASSERT_OK(commit_txn(std::move(txn)));
   }
   auto agent = std::make_shared<FakeHttpTransport>();
   agent->reply(200, R"({"token":"tok-12345"})");
-  auto link = create_invite(*shared_, space_, std::string(120, 'n'), agent);
-  ASSERT_TRUE(link) << link.error().full();
-  const std::string key_part = link->substr(link->rfind('.') + 1);
+  auto link = ASSERT_VALUE(create_invite(*shared_, space_, std::string(120, 'n'), agent));
+  const std::string key_part = link.substr(link.rfind('.') + 1);
   EXPECT_EQ(key_part.size(), 52u);
   EXPECT_EQ(key_part.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ234567"), std::string::npos);
-  EXPECT_EQ(*link, std::string(invite_page_url()) + "#tok-12345." + key_part);
+  EXPECT_EQ(link, std::string(invite_page_url()) + "#tok-12345." + key_part);
 
   const Json sent = parse_json(agent->requests.at(0).body.value()).value();
   EXPECT_EQ(agent->requests[0].url, "http://127.0.0.1:9/v1/share/invite");
   EXPECT_EQ(sent["space"], space_);
   const Bytes wrapped = base64_decode(sent["wrapped"].get<std::string>()).value();
   const InviteInfo info =
-      read_invite_info(open_envelope(parse_invite_link(*link)->key, wrapped).value()).value();
+      read_invite_info(open_envelope(parse_invite_link(link)->key, wrapped).value()).value();
   EXPECT_EQ(info.k, key_text_);
   EXPECT_EQ(info.project, "p1");
   EXPECT_EQ(info.title, std::string(200, 'g'));

@@ -6,6 +6,7 @@
 
 #include "core/store/txn.h"
 #include "support/fixed_random.h"
+#include "support/result_asserts.h"
 #include "support/sync_test_keys.h"
 #include "support/temp_store.h"
 
@@ -28,7 +29,7 @@ class SyncSwitchTest : public ::testing::Test {
 
   std::optional<std::string> meta(std::string_view key) { return meta_get(db(), key).value(); }
   void put(std::string_view key, std::optional<std::string> value) {
-    ASSERT_TRUE(meta_set(db(), key, value));
+    ASSERT_OK(meta_set(db(), key, value));
   }
   // Every sync key of meta that is set, for one-line comparisons.
   std::map<std::string, std::string> sync_keys() {
@@ -49,8 +50,8 @@ class SyncSwitchTest : public ::testing::Test {
   // Two logged changes, both marked synced.
   void synced_log() {
     auto txn = begin_txn(db(), "Capture", TxnKind::Do).value();
-    ASSERT_TRUE(insert_row(txn, EntityKind::Task, {{"title", "a"}}));
-    ASSERT_TRUE(commit_txn(std::move(txn)));
+    ASSERT_OK(insert_row(txn, EntityKind::Task, {{"title", "a"}}));
+    ASSERT_OK(commit_txn(std::move(txn)));
     ASSERT_TRUE(db().conn.execute("UPDATE changes SET synced = 1"));
   }
 
@@ -63,17 +64,16 @@ TEST_F(SyncSwitchTest, ANewAccountResendsTheWholeLogAndAnnouncesItself) {
   put("file_up:space:abc", "1");
   put("sync_sent_to", "someone");
   testing::FixedRandom random({7});
-  const auto code = enable_sync(db(), "https://sync.example/", std::nullopt, random);
-  ASSERT_TRUE(code) << code.error().full();
+  const auto code = ASSERT_VALUE(enable_sync(db(), "https://sync.example/", std::nullopt, random));
   SyncKey sevens;
   sevens.fill(7);
-  EXPECT_EQ(*code, format_sync_code(sevens));
+  EXPECT_EQ(code, format_sync_code(sevens));
   EXPECT_GT(unsynced(), 0);
   EXPECT_EQ(unsynced(),
             db().conn.query_value<std::int64_t>("SELECT COUNT(*) FROM changes").value());
   EXPECT_EQ(sync_keys(),
             (std::map<std::string, std::string>{{"sync_after", "0"},
-                                                {"sync_code", *code},
+                                                {"sync_code", code},
                                                 {"sync_new", "1"},
                                                 {"sync_url", "https://sync.example"}}));
   const auto settings = read_sync_settings(db()).value();
@@ -83,12 +83,12 @@ TEST_F(SyncSwitchTest, ANewAccountResendsTheWholeLogAndAnnouncesItself) {
 }
 
 TEST_F(SyncSwitchTest, OffAndBackOnWithTheSameCodeContinuesWhereItStopped) {
-  ASSERT_TRUE(enable_sync(db(), "http://127.0.0.1:9", kCode));
+  ASSERT_OK(enable_sync(db(), "http://127.0.0.1:9", kCode));
   put("sync_sent_to", account_id(testing::counting_key()));
   put("sync_after", "41");
   put("sync_last", "2026-01-01T00:00:00Z");
   synced_log();
-  ASSERT_TRUE(disable_sync(db()));
+  ASSERT_OK(disable_sync(db()));
   ASSERT_TRUE(disable_sync(db()));  // twice: the earlier code survives
   EXPECT_FALSE(read_sync_settings(db()).value());
   EXPECT_TRUE(read_sync_code_texts(db()).value());
@@ -110,11 +110,11 @@ TEST_F(SyncSwitchTest, OffAndBackOnWithTheSameCodeContinuesWhereItStopped) {
 
 TEST_F(SyncSwitchTest, ATypedCodeOfAnotherAccountResendsOnlyWhenTheLogWentSomewhere) {
   // The log went to the counting account: typing another code resends it and probes.
-  ASSERT_TRUE(enable_sync(db(), "https://s", kCode));
+  ASSERT_OK(enable_sync(db(), "https://s", kCode));
   put("sync_sent_to", account_id(testing::counting_key()));
   put("file_up:x", "1");
   synced_log();
-  ASSERT_TRUE(enable_sync(db(), "https://s", kOtherCode));
+  ASSERT_OK(enable_sync(db(), "https://s", kOtherCode));
   EXPECT_GT(unsynced(), 0);
   EXPECT_EQ(sync_keys(), (std::map<std::string, std::string>{{"sync_after", "0"},
                                                              {"sync_check", "1"},
@@ -124,10 +124,10 @@ TEST_F(SyncSwitchTest, ATypedCodeOfAnotherAccountResendsOnlyWhenTheLogWentSomewh
   // Nothing was ever sent: another code resends nothing, yet probes.
   TempStore fresh;
   Store& s = *fresh;
-  ASSERT_TRUE(meta_set(s, "sync_prev_code", kCode));
-  ASSERT_TRUE(meta_set(s, "sync_prev_url", "https://s"));
-  ASSERT_TRUE(meta_set(s, "sync_prev_after", "9"));
-  ASSERT_TRUE(enable_sync(s, "https://s", kOtherCode));
+  ASSERT_OK(meta_set(s, "sync_prev_code", kCode));
+  ASSERT_OK(meta_set(s, "sync_prev_url", "https://s"));
+  ASSERT_OK(meta_set(s, "sync_prev_after", "9"));
+  ASSERT_OK(enable_sync(s, "https://s", kOtherCode));
   EXPECT_EQ(meta_get(s, "sync_check").value(), "1");
   EXPECT_EQ(meta_get(s, "sync_after").value(), "0");
   EXPECT_FALSE(meta_get(s, "sync_prev_code").value());
@@ -152,7 +152,7 @@ TEST_F(SyncSwitchTest, UrlsLoseOnlyTheirTrailingSlashes) {
   for (const auto& [given, stored] : std::vector<std::pair<std::string, std::string>>{
            {"https://a.example///", "https://a.example"},
            {"https://a.example/base", "https://a.example/base"}}) {
-    ASSERT_TRUE(enable_sync(db(), given, kCode));
+    ASSERT_OK(enable_sync(db(), given, kCode));
     EXPECT_EQ(meta("sync_url"), stored);
   }
 }

@@ -1,6 +1,7 @@
 // Faults played on purpose, in-process and through the admin endpoint of a test server.
 
 #include "server_fixture.h"
+#include "support/result_asserts.h"
 
 namespace brindo::sync_server::testing {
 namespace {
@@ -13,9 +14,8 @@ class FaultTest : public ServerTest {
     for (const char* blob : {"two", "three", "four"}) ASSERT_EQ(status(push(a, blob)), 200);
   }
   void add(const Json& fault) {
-    auto parsed = Fault::from_json(fault);
-    ASSERT_TRUE(parsed) << parsed.error().full();
-    server().faults().add(*parsed);
+    auto parsed = ASSERT_VALUE(Fault::from_json(fault));
+    server().faults().add(parsed);
   }
   const Account a = account(1);
 };

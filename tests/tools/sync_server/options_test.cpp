@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "support/result_asserts.h"
 #include "support/temp_dir.h"
 #include "sync_server/server_options.h"
 #include "sync_server/sync_server.h"
@@ -23,11 +24,10 @@ namespace {
 Result<ServerOptions> parse(std::vector<std::string_view> args) { return parse_command_line(args); }
 
 TEST(ServerOptionsTest, ListensOnLoopbackUnlessToldOtherwise) {
-  const auto plain = parse({"--db", "s.db"});
-  ASSERT_TRUE(plain) << plain.error().full();
-  EXPECT_EQ(plain->host, "127.0.0.1");
-  EXPECT_EQ(plain->port, 8787);
-  EXPECT_FALSE(plain->test_faults);
+  const auto plain = ASSERT_VALUE(parse({"--db", "s.db"}));
+  EXPECT_EQ(plain.host, "127.0.0.1");
+  EXPECT_EQ(plain.port, 8787);
+  EXPECT_FALSE(plain.test_faults);
 
   struct Case {
     const char* listen;
@@ -37,10 +37,9 @@ TEST(ServerOptionsTest, ListensOnLoopbackUnlessToldOtherwise) {
   for (const Case& c : {Case{"127.0.0.1:0", "127.0.0.1", 0}, Case{"9000", "127.0.0.1", 9000},
                         Case{"[::1]:9001", "::1", 9001}, Case{"0.0.0.0:80", "0.0.0.0", 80}}) {
     SCOPED_TRACE(c.listen);
-    const auto o = parse({"--listen", c.listen, "--db", "s.db"});
-    ASSERT_TRUE(o) << o.error().full();
-    EXPECT_EQ(o->host, c.host);
-    EXPECT_EQ(o->port, c.port);
+    const auto o = ASSERT_VALUE(parse({"--listen", c.listen, "--db", "s.db"}));
+    EXPECT_EQ(o.host, c.host);
+    EXPECT_EQ(o.port, c.port);
   }
 }
 
@@ -71,7 +70,7 @@ TEST(ServerOptionsTest, ReadsEveryFlag) {
                         "1500",
                         "--request-deadline-ms",
                         "9000"});
-  ASSERT_TRUE(o) << o.error().full();
+  ASSERT_OK(o);
   EXPECT_EQ(o->db_path, "s.db");
   EXPECT_EQ(o->hold, std::chrono::milliseconds(1000));
   EXPECT_EQ(o->page_bytes, 4096);

@@ -12,6 +12,7 @@
 
 #include "core/base/json.h"
 #include "support/fixed_clock.h"
+#include "support/result_asserts.h"
 #include "support/temp_dir.h"
 #include "sync_server/credentials.h"
 #include "sync_server/sync_server.h"
@@ -58,9 +59,8 @@ class ServerTest : public ::testing::Test {
   void start() {
     options_.db_path = dir_ / "sync.db";
     options_.clock = &clock_;
-    auto started = SyncServer::start(options_);
-    ASSERT_TRUE(started) << started.error().full();
-    server_ = std::move(*started);
+    auto started = ASSERT_VALUE(SyncServer::start(options_));
+    server_ = std::move(started);
   }
   void restart() {
     server_.reset();

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "support/file_text.h"
+#include "support/result_asserts.h"
 #include "support/temp_dir.h"
 #include "updater/file_replace.h"
 #include "updater/update_installer.h"
@@ -37,9 +38,8 @@ TEST(AppImageInstaller, ReplacesTheAppImageBesideItself) {
   ASSERT_TRUE(installer.can_install());
   const fs::path package = package_beside(installer, "new program");
   EXPECT_EQ(package.parent_path(), dir.path());
-  auto started = installer.install(package);
-  ASSERT_TRUE(started) << started.error().message();
-  EXPECT_EQ(*started, appimage);
+  auto started = ASSERT_VALUE(installer.install(package));
+  EXPECT_EQ(started, appimage);
   EXPECT_EQ(read_file(appimage), "new program");
   struct stat info {};
   ASSERT_EQ(::stat(appimage.c_str(), &info), 0);

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "support/file_text.h"
+#include "support/result_asserts.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -82,7 +83,7 @@ TEST_F(ClaudeConnector, ConnectCases) {
 
     auto connected = connect_claude();
     if (c.message.empty()) {
-      ASSERT_TRUE(connected) << connected.error().message();
+      ASSERT_OK(connected);
       std::string expected = c.after;
       expected.replace(expected.find("%ENTRY%"), 7, entry());
       EXPECT_EQ(read_file(file()), expected);
@@ -104,9 +105,9 @@ TEST_F(ClaudeConnector, ConnectCases) {
 }
 
 TEST_F(ClaudeConnector, ConnectingTwiceKeepsOneEntryAndBacksUpTheFirstWrite) {
-  ASSERT_TRUE(connect_claude());
+  ASSERT_OK(connect_claude());
   const std::string first = read_file(file());
-  ASSERT_TRUE(connect_claude());
+  ASSERT_OK(connect_claude());
   EXPECT_EQ(read_file(file()), first);
   EXPECT_EQ(read_file(backup()), first);
 }
@@ -185,7 +186,7 @@ TEST_F(ClaudeConnector, WhereTheFileLies) {
 
 TEST_F(ClaudeConnector, AnAppImageIsStartedByItsOwnPath) {
   ScopedEnv appimage("APPIMAGE", "/home/someone/Apps/Brindo.AppImage");
-  ASSERT_TRUE(connect_claude());
+  ASSERT_OK(connect_claude());
   EXPECT_NE(read_file(file()).find(R"("command": "/home/someone/Apps/Brindo.AppImage")"),
             std::string::npos);
 }
@@ -195,7 +196,7 @@ TEST_F(ClaudeConnector, ALinkedFileStaysALink) {
   write_text(real, "{}");
   fs::create_directories(file().parent_path());
   fs::create_symlink(real, file());
-  ASSERT_TRUE(connect_claude());
+  ASSERT_OK(connect_claude());
   EXPECT_TRUE(fs::is_symlink(file()));
   EXPECT_TRUE(claude_config_has_server());
   EXPECT_EQ(read_file(dir_ / "dotfiles" / "claude.json.before-brindo"), "{}");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/result_asserts.h"
 #include "support/scoped_env.h"
 #include "updater/semver.h"
 #include "updater/update_endpoint.h"
@@ -30,20 +31,18 @@ TEST(SemVer, OrdersByPrecedence) {
 }
 
 TEST(UpdateManifest, PicksThisPlatformsEntry) {
-  auto both = read_update_manifest(R"({"version":"1.2.3","platforms":{
+  auto both = ASSERT_VALUE(read_update_manifest(R"({"version":"1.2.3","platforms":{
       "linux-x86_64":{"url":"https://h/plain","signature":"p"},
       "linux-x86_64-appimage":{"url":"https://h/appimage","signature":"a"},
-      "windows-x86_64":{"url":"https://h/win","signature":"w"}}})");
-  ASSERT_TRUE(both) << both.error().message();
-  EXPECT_EQ(both->url, "https://h/appimage");
-  EXPECT_EQ(both->signature, "a");
-  EXPECT_FALSE(both->notes);
+      "windows-x86_64":{"url":"https://h/win","signature":"w"}}})"));
+  EXPECT_EQ(both.url, "https://h/appimage");
+  EXPECT_EQ(both.signature, "a");
+  EXPECT_FALSE(both.notes);
 
-  auto top = read_update_manifest(
-      R"({"version":"1.2.3","notes":null,"pub_date":"2026-01-02T03:04:05Z","url":"https://h/x","signature":"s"})");
-  ASSERT_TRUE(top) << top.error().message();
-  EXPECT_EQ(top->url, "https://h/x");
-  EXPECT_EQ(top->pub_date, "2026-01-02T03:04:05Z");
+  auto top = ASSERT_VALUE(read_update_manifest(
+      R"({"version":"1.2.3","notes":null,"pub_date":"2026-01-02T03:04:05Z","url":"https://h/x","signature":"s"})"));
+  EXPECT_EQ(top.url, "https://h/x");
+  EXPECT_EQ(top.pub_date, "2026-01-02T03:04:05Z");
 }
 
 TEST(UpdateManifest, DefectsAreNamed) {
@@ -88,9 +87,8 @@ TEST(UpdateEndpoint, ChannelsAndTheTestInstanceOverride) {
   for (const Case& c : cases) {
     ScopedEnv db("BRINDO_DB", c.db);
     ScopedEnv url("BRINDO_UPDATE_URL", c.url);
-    auto endpoint = update_endpoint(settings, c.test);
-    ASSERT_TRUE(endpoint) << endpoint.error().message();
-    EXPECT_EQ(*endpoint, c.expected);
+    auto endpoint = ASSERT_VALUE(update_endpoint(settings, c.test));
+    EXPECT_EQ(endpoint, c.expected);
   }
 
   ScopedEnv db("BRINDO_DB", "/tmp/t.db");

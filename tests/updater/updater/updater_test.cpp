@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/file_text.h"
+#include "support/result_asserts.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "updater/updater/test_signer.h"
@@ -108,14 +109,12 @@ class UpdaterTest : public ::testing::Test {
 TEST_F(UpdaterTest, NewerVersionIsOfferedDownloadedVerifiedAndInstalled) {
   offer("0.3.0", signer_.sign(kPackage));
 
-  auto answer = update_check(settings_, pending_, false);
-  ASSERT_TRUE(answer) << answer.error().message();
-  EXPECT_EQ(answer->dump(), R"({"version":"0.3.0","notes":"Faster sync.\n  And fixes."})");
+  auto answer = ASSERT_VALUE(update_check(settings_, pending_, false));
+  EXPECT_EQ(answer.dump(), R"({"version":"0.3.0","notes":"Faster sync.\n  And fixes."})");
   ASSERT_TRUE(pending_.get());
   EXPECT_EQ(pending_.get()->pub_date, "2026-12-01T10:00:00Z");
 
-  auto installed = install();
-  ASSERT_TRUE(installed) << installed.error().message();
+  ASSERT_OK(install());
   ASSERT_EQ(installer_.installed.size(), 1u);
   EXPECT_EQ(installer_.installed[0], kPackage);
   EXPECT_EQ(restarter_.started.front(), "/opt/Brindo.AppImage");
@@ -124,23 +123,21 @@ TEST_F(UpdaterTest, NewerVersionIsOfferedDownloadedVerifiedAndInstalled) {
 
 TEST_F(UpdaterTest, TestChannelAsksItsOwnManifest) {
   server_.serve(kTestManifestPath, 200, manifest("0.3.0-beta.1", signer_.sign(kPackage)));
-  auto answer = update_check(settings_, pending_, true);
-  ASSERT_TRUE(answer) << answer.error().message();
-  EXPECT_EQ((*answer)["version"], "0.3.0-beta.1");
+  auto answer = ASSERT_VALUE(update_check(settings_, pending_, true));
+  EXPECT_EQ(answer["version"], "0.3.0-beta.1");
   EXPECT_EQ(server_.hits(kManifestPath), 0);
 }
 
 TEST_F(UpdaterTest, RunningOrOlderVersionIsNoUpdateAndDropsTheEarlierOne) {
   offer("0.3.0", signer_.sign(kPackage));
-  ASSERT_TRUE(update_check(settings_, pending_, false));
+  ASSERT_OK(update_check(settings_, pending_, false));
   ASSERT_TRUE(pending_.get());
 
   for (const std::string version : {"0.2.112", "0.2.9", "0.3.0-rc.1" /* below 0.3.0 only */}) {
     server_.serve(kManifestPath, 200, manifest(version, signer_.sign(kPackage)));
     settings_.running_version = version == "0.3.0-rc.1" ? "0.3.0" : "0.2.112";
-    auto answer = update_check(settings_, pending_, false);
-    ASSERT_TRUE(answer) << answer.error().message();
-    EXPECT_TRUE(answer->is_null()) << version;
+    auto answer = ASSERT_VALUE(update_check(settings_, pending_, false));
+    EXPECT_TRUE(answer.is_null()) << version;
     EXPECT_FALSE(pending_.get()) << version;
   }
   EXPECT_EQ(install().error().message(), "This is already the latest version");
@@ -149,9 +146,8 @@ TEST_F(UpdaterTest, RunningOrOlderVersionIsNoUpdateAndDropsTheEarlierOne) {
 
 TEST_F(UpdaterTest, NoContentMeansNoUpdate) {
   server_.serve(kManifestPath, 204, "");
-  auto answer = update_check(settings_, pending_, false);
-  ASSERT_TRUE(answer) << answer.error().message();
-  EXPECT_TRUE(answer->is_null());
+  auto answer = ASSERT_VALUE(update_check(settings_, pending_, false));
+  EXPECT_TRUE(answer.is_null());
 }
 
 TEST(UpdateInfo, BlankNotesAreNull) {
@@ -167,7 +163,7 @@ TEST(UpdateInfo, BlankNotesAreNull) {
 
 TEST_F(UpdaterTest, FailedCheckKeepsThePendingUpdate) {
   offer("0.3.0", signer_.sign(kPackage));
-  ASSERT_TRUE(update_check(settings_, pending_, false));
+  ASSERT_OK(update_check(settings_, pending_, false));
 
   for (const auto& [status, body, message] : std::vector<std::tuple<int, std::string, std::string>>{
            {500, "", "update endpoint did not respond with a successful status code"},
@@ -184,13 +180,13 @@ TEST_F(UpdaterTest, FailedCheckKeepsThePendingUpdate) {
     EXPECT_TRUE(pending_.get());
   }
   // The install's own check fails the same way; the update found earlier is installed.
-  ASSERT_TRUE(install());
+  ASSERT_OK(install());
   EXPECT_EQ(installer_.installed.size(), 1u);
 }
 
 TEST_F(UpdaterTest, InstallRightAfterStartChecksFirst) {
   offer("0.3.0", signer_.sign(kPackage));
-  ASSERT_TRUE(install());
+  ASSERT_OK(install());
   EXPECT_EQ(installer_.installed.size(), 1u);
 }
 
@@ -203,7 +199,7 @@ TEST_F(UpdaterTest, FailedDownloadLeavesTheUpdatePending) {
   EXPECT_TRUE(pending_.get());
 
   server_.serve(kPackagePath, 200, kPackage);
-  ASSERT_TRUE(install());
+  ASSERT_OK(install());
   EXPECT_EQ(server_.hits(kPackagePath), 2);
   EXPECT_EQ(installer_.installed.size(), 1u);
 }
@@ -281,7 +277,7 @@ TEST_F(UpdaterTest, EveryTamperingIsRefused) {
 TEST_F(UpdaterTest, ThePackageIsStreamedToAFileUnderItsCap) {
   offer("0.3.0", signer_.sign(kPackage));
   settings_.max_package_bytes = kPackage.size();
-  ASSERT_TRUE(install());
+  ASSERT_OK(install());
   EXPECT_EQ(installer_.installed, std::vector<std::string>{kPackage});
 
   settings_.max_package_bytes = kPackage.size() - 1;
