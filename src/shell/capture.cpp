@@ -1,5 +1,6 @@
 #include "shell/capture.h"
 
+#include "commands/page_events.h"
 #include "shell/app_config.h"
 #include "shell/shell.h"
 
@@ -21,7 +22,7 @@ void show_capture_window(Shell& shell) {
   (void)platform.center_window(window_label::kCapture);
   (void)platform.show_window(window_label::kCapture);
   (void)platform.focus_window(window_label::kCapture);
-  (void)platform.emit("capture-open", Json(nullptr));
+  (void)platform.emit(page_event::kCaptureOpen, Json(nullptr));
 }
 
 }  // namespace brindo

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands/import_commands.h"
+#include "commands/page_events.h"
 #include "mstodo_online/graph_reader.h"
 #include "shell/shell.h"
 
@@ -21,7 +22,7 @@ Result<Json> mstodo_connect(Shell& shell, const CommandContext& ctx) {
   sign_in.open_browser = [desktop](const std::string& url) { (void)desktop->open(url); };
   GraphSetup graph{.base = endpoints.graph_base};
   graph.progress = [desktop](const std::string& text) {
-    desktop->emit("mstodo-progress", Json(text));
+    desktop->emit(page_event::kMstodoProgress, Json(text));
   };
   std::vector<SourceList> lists = BRINDO_TRY(fetch_mstodo_lists(sign_in, graph));
   Json answer = summarize_lists(lists);

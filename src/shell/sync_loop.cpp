@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "commands/page_events.h"
 #include "commands/store_access/slow_log.h"
 #include "core/store/meta_keys.h"
 #include "core/store/store_holder.h"
@@ -51,7 +52,7 @@ void run_once(Shell& shell) {
   } else {
     sync.record_failure(report.error().full());
   }
-  (void)shell.platform().emit("synced", Json(applied));
+  (void)shell.platform().emit(page_event::kSynced, Json(applied));
 }
 
 void change_listener_loop(Shell& shell, std::uint64_t generation) {

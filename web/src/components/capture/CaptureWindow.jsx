@@ -3,6 +3,7 @@
 // the task is stored, a failing "captured" notice does not (a retry would store it twice).
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { api } from '../../bridge/api.js';
+import { events } from '../../bridge/events.js';
 import { emit, error_text, hide_window, listen } from '../../bridge/shell.js';
 
 const HINT = 'Capture to the Inbox...  (Enter to save, Esc to cancel)';
@@ -45,7 +46,7 @@ export function CaptureWindow() {
       set_error(error_text(e));
       return undefined;
     }
-    emit('captured').catch(() => {});
+    emit(events.captured).catch(() => {});
     api.syncSoon().catch(() => {});
     return hide();
   }
@@ -59,7 +60,7 @@ export function CaptureWindow() {
 
   useEffect(() => {
     field.current?.focus();
-    const opened = listen('capture-open', () => {
+    const opened = listen(events.capture_open, () => {
       set_error('');
       setTimeout(() => field.current?.focus(), 30);
     });

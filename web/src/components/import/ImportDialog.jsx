@@ -3,6 +3,7 @@
 // undoable change, whose report goes back to the main window.
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { api } from '../../bridge/api.js';
+import { events } from '../../bridge/events.js';
 import { error_text, listen } from '../../bridge/shell.js';
 import {
   active_project_names,
@@ -135,7 +136,7 @@ export function ImportDialog({ from = 'mstodo', onClose, onDone }) {
     );
     let stop = null;
     if (from !== 'google') {
-      stop = listen('mstodo-progress', ({ payload }) => open.current && set_status(String(payload)));
+      stop = listen(events.mstodo_progress, ({ payload }) => open.current && set_status(String(payload)));
       const connect = from === 'apple' ? api.appleConnect() : api.mstodoConnect();
       connect.then(arrived, failed);
     }

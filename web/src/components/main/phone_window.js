@@ -3,6 +3,7 @@
 // again after ten minutes away, and the page scrolled back after the keyboard goes.
 import { useEffect, useRef } from 'preact/hooks';
 import { api } from '../../bridge/api.js';
+import { events } from '../../bridge/events.js';
 import { listen } from '../../bridge/shell.js';
 import { is_edge_swipe, pull_down_end, pull_down_move, pull_down_start } from '../../lib/gestures.js';
 import { is_phone } from '../../lib/phone.js';
@@ -55,7 +56,7 @@ export function use_phone_window({ mainRef, homeShown, goHome, openTask, setShar
       api.calendarNow().catch(() => {});
       take_soon();
     }
-    const ready = listen('shared-ready', () => visible() && take());
+    const ready = listen(events.shared_ready, () => visible() && take());
 
     // Gestures that lead Home.
     let edge = null;

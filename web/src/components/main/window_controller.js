@@ -3,6 +3,7 @@
 // that undo and redo lead back to where a change happened. It writes the window's store and
 // reaches the backend only through the command table; everything else it needs (events, the
 // badge, the focus, the scroll) comes in `env`, so it runs without a browser.
+import { events } from '../../bridge/events.js';
 import { local_today } from '../../lib/dates.js';
 import { error_text } from '../../lib/errors.js';
 import { import_summary } from '../../lib/import_rules.js';
@@ -460,8 +461,8 @@ export function make_window_controller({ store, api, env }) {
       () => {},
     );
     const stops = [
-      env.listen('open-task', ({ payload }) => open_task(payload)),
-      env.listen('captured', () => refresh_view()),
+      env.listen(events.open_task, ({ payload }) => open_task(payload)),
+      env.listen(events.captured, () => refresh_view()),
     ];
     const stop_sorts = on_sort_changed((change) => {
       record_sort(history, change, get().nav);

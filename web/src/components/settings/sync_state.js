@@ -2,6 +2,7 @@
 // the update timers, and hooks that follow them through window events.
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { api, direct } from '../../bridge/api.js';
+import { events } from '../../bridge/events.js';
 import { listen } from '../../bridge/shell.js';
 import { is_phone } from '../../lib/phone.js';
 import { read_pref, write_pref } from '../../lib/prefs.js';
@@ -41,7 +42,7 @@ export function SyncWatcher({ onRemote }) {
   remote.current = onRemote;
   useEffect(() => {
     refresh_sync_info();
-    const stop = listen('synced', ({ payload }) => {
+    const stop = listen(events.synced, ({ payload }) => {
       refresh_sync_info();
       if (payload > 0) remote.current?.();
     });
