@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "commands/page_events.h"
 #include "commands/store_access/slow_log.h"
 #include "core/attach/files_mirror.h"
 #include "core/remind/due_reminders.h"
@@ -15,6 +16,7 @@
 #include "core/store/txn_seq.h"
 #include "core/time/local_zone.h"
 #include "shell/database_check.h"
+#include "shell/failure_line.h"
 #include "shell/reminder_toasts.h"
 #include "shell/shell.h"
 #include "shell/store_use.h"
@@ -30,10 +32,6 @@ constexpr auto kReminderCheckEvery = seconds(20);
 constexpr auto kMoveOnAfter = seconds(300);
 constexpr std::int64_t kSaveCheckAfterMs = 600'000;
 constexpr auto kBackupEvery = seconds(3600);
-
-void report(const char* prefix, const Error& error) {
-  std::fprintf(stderr, "%s%s\n", prefix, error.full().c_str());
-}
 
 void log_background(Shell& shell, std::string_view label, MonotonicClock::TimePoint since) {
   shell.app()->slow_log().log_slow(label, kBackgroundHolder, {}, shell.clock().now() - since);
@@ -53,7 +51,7 @@ void move_on_step(Shell& shell, ReminderCheck& check) {
   use_store(shell.app(), holder_label::kRemindersMoveOn, [&](Store& store) {
     auto t = clock.now();
     if (auto moved = move_reminders_on(store, local_today(clock.wall())); !moved) {
-      report("reminders not moved on: ", moved.error());
+      report_failure("reminders not moved on: ", moved.error());
     }
     log_background(shell, timing_label::kRemindersMoveOn, t);
   });
@@ -87,7 +85,7 @@ void reminder_pass(Shell& shell, const std::filesystem::path& db, ReminderCheck&
     check.last_saved = now;
     auto t = clock.now();
     if (auto saved = write_remind_seen(db, now); !saved) {
-      report("reminder time not saved: ", saved.error());
+      report_failure("reminder time not saved: ", saved.error());
     }
     log_background(shell, timing_label::kReminderTimeSaved, t);
   }
@@ -111,7 +109,7 @@ void backup_pass(Shell& shell, const std::filesystem::path& db,
   // connection may hold for a while.
   auto conn = open_store_reader(db.string());
   if (!conn) {
-    report("backup failed: ", conn.error());
+    report_failure("backup failed: ", conn.error());
     return;
   }
   if (!memory.checked && !folders.empty()) {
@@ -126,11 +124,11 @@ void backup_pass(Shell& shell, const std::filesystem::path& db,
         memory.damage_said.erase(entry.folder);
       } else if (result.error().kind() != ErrorKind::kCorrupt ||
                  memory.damage_said.insert(entry.folder).second) {
-        report("backup failed: ", result.error());
+        report_failure("backup failed: ", result.error());
       }
     }
     if (auto copied = copy_new_files(files, entry.folder / "files"); !copied) {
-      report("file backup failed: ", copied.error());
+      report_failure("file backup failed: ", copied.error());
     }
   }
   log_background(shell, timing_label::kBackup, t);
@@ -143,7 +141,8 @@ void wal_checkpoint_loop(Shell& shell, std::filesystem::path db) {
   while (!clock.stopping()) {
     clock.sleep_for(kCheckpointEvery);
     if (clock.stopping()) return;
-    if (auto done = checkpoint_wal(db.string()); !done) report("checkpoint: ", done.error());
+    if (auto done = checkpoint_wal(db.string()); !done)
+      report_failure("checkpoint: ", done.error());
   }
 }
 
@@ -169,7 +168,7 @@ void outside_change_watcher(Shell& shell) {
       continue;
     }
     if (*seq > old) {
-      (void)shell.platform().emit("synced", Json(1));
+      (void)shell.platform().emit(page_event::kSynced, Json(1));
       shell.sync()->wake();
     }
   }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/store/quick_check.h"
+#include "shell/failure_line.h"
 #include "shell/shell.h"
 
 namespace brindo {
@@ -20,7 +21,7 @@ void check_database_at_start(Shell& shell, Connection& conn, const std::filesyst
                              const std::filesystem::path& backups) {
   auto problem = quick_check(conn);
   if (!problem) {
-    std::fprintf(stderr, "database check not run: %s\n", problem.error().full().c_str());
+    report_failure("database check not run: ", problem.error());
     return;
   }
   if (!*problem) return;
@@ -29,7 +30,7 @@ void check_database_at_start(Shell& shell, Connection& conn, const std::filesyst
   told.title = std::string(kDamageTitle);
   told.body = damage_text(db, **problem, backups);
   told.persistent = true;
-  (void)shell.platform().show_notification(std::move(told));
+  report_if_failed("database check notice: ", shell.platform().show_notification(std::move(told)));
 }
 
 }  // namespace brindo

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "commands/page_events.h"
 #include "core/model/task_detail.h"
 #include "shell/app_config.h"
 #include "shell/capture.h"
+#include "shell/failure_line.h"
 #include "shell/reminder_toasts.h"
 #include "shell/shell.h"
 #include "shell/store_use.h"
@@ -75,7 +77,7 @@ bool RecentLinks::seen_recently(const std::string& key, MonotonicClock::TimePoin
 
 void emit_open_task(Shell& shell, std::string_view id) {
   show_main_window(shell);
-  if (!id.empty()) (void)shell.platform().emit("open-task", Json(std::string(id)));
+  if (!id.empty()) (void)shell.platform().emit(page_event::kOpenTask, Json(std::string(id)));
 }
 
 bool handle_link(Shell& shell, std::string_view text, bool at_start) {
@@ -119,10 +121,8 @@ void on_second_instance(Shell& shell, const std::vector<std::string>& args) {
 void register_url_protocol(Shell& shell) {
   if (!shell.env().program) return;
   std::string scheme = link_scheme(shell.env().program);
-  if (auto registered = shell.platform().register_url_scheme(scheme, launcher_actions());
-      !registered) {
-    std::fprintf(stderr, "register %s://: %s\n", scheme.c_str(), registered.error().full().c_str());
-  }
+  report_if_failed("register " + scheme + "://: ",
+                   shell.platform().register_url_scheme(scheme, launcher_actions()));
 }
 
 }  // namespace brindo

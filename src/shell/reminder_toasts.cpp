@@ -8,6 +8,7 @@
 #include "core/model/complete.h"
 #include "core/remind/due_reminders.h"
 #include "core/store/store_holder.h"
+#include "shell/failure_line.h"
 #include "shell/links.h"
 #include "shell/shell.h"
 #include "shell/store_use.h"
@@ -96,7 +97,7 @@ void show_reminder(Shell& shell, const std::string& task_id, const std::string& 
   Notification n = reminder_notification(task_id, title, style, shell.reminder_logo());
   attach_handlers(shell, n, task_id);
   if (auto shown = shell.platform().show_notification(std::move(n)); !shown) {
-    std::fprintf(stderr, "reminder toast: %s\n", shown.error().full().c_str());
+    report_failure("reminder toast: ", shown.error());
   }
   if (!task_id.empty()) shell.reminders_on_screen().put(task_id, snoozed);
 }
@@ -115,7 +116,7 @@ void take_down_stale_toasts(Shell& shell) {
   for (const auto& id : stale) {
     shell.reminders_on_screen().remove(id);
     if (auto gone = shell.platform().withdraw_notification(id, kReminderGroup); !gone) {
-      std::fprintf(stderr, "reminder take-down: %s\n", gone.error().full().c_str());
+      report_failure("reminder take-down: ", gone.error());
     }
   }
 }
@@ -125,7 +126,7 @@ void reminder_seen(Shell& shell, const std::string& task_id) {
   shell.reminders_on_screen().remove(task_id);
   use_store(shell.app(), holder_label::kReminderSeen, [&](Store& store) {
     if (auto marked = mark_reminder_seen(store, task_id); !marked) {
-      std::fprintf(stderr, "reminder seen: %s\n", marked.error().full().c_str());
+      report_failure("reminder seen: ", marked.error());
     }
   });
 }
@@ -134,7 +135,7 @@ void reminder_done(Shell& shell, const std::string& task_id) {
   shell.reminders_on_screen().remove(task_id);
   use_store(shell.app(), holder_label::kReminderDone, [&](Store& store) {
     if (auto done = complete(store, task_id); !done) {
-      std::fprintf(stderr, "reminder Done: %s\n", done.error().full().c_str());
+      report_failure("reminder Done: ", done.error());
     }
   });
 }

@@ -12,6 +12,7 @@
 #include "shell/app_config.h"
 #include "shell/background_threads.h"
 #include "shell/capture.h"
+#include "shell/failure_line.h"
 #include "shell/links.h"
 #include "shell/shell.h"
 #include "shell/sync_loop.h"
@@ -47,7 +48,7 @@ Status setup(Shell& shell) {
   shell.data_folder_ = data_folder;
   // A data folder of an earlier version, or one copied in, may be open to other users.
   if (auto tightened = make_tree_owner_only(data_folder); !tightened) {
-    std::fprintf(stderr, "data folder: %s\n", tightened.error().full().c_str());
+    report_failure("data folder: ", tightened.error());
   }
   if (!test_instance) BRINDO_TRY(build_tray(shell, data_folder));
   Settings settings = read_settings(data_folder);
@@ -86,11 +87,12 @@ Status setup(Shell& shell) {
   clock.spawn([&shell, previous_start] { sync_loop(shell, previous_start); });
   spawn_change_listener(shell);
   if (auto capture = setup_capture(shell); !capture) {
-    std::fprintf(stderr, "capture hotkey: %s\n", capture.error().full().c_str());
+    report_failure("capture hotkey: ", capture.error());
   }
   // Started for a capture (the launcher's action, a desktop's own shortcut): that window alone.
   if (has_switch(shell.env().args, kCaptureSwitch)) {
-    if (platform.has_window(window_label::kMain)) (void)platform.hide_window(window_label::kMain);
+    if (platform.has_window(window_label::kMain))
+      report_if_failed("--capture: ", platform.hide_window(window_label::kMain));
     show_capture_window(shell);
   }
   clock.spawn([&shell] { outside_change_watcher(shell); });

@@ -6,6 +6,7 @@
 #include "core/settings/owner_only.h"
 #include "shell/app_config.h"
 #include "shell/capture.h"
+#include "shell/failure_line.h"
 #include "shell/mstodo_commands.h"
 #include "shell/reminder_logo.h"
 #include "shell/setup.h"
@@ -68,9 +69,7 @@ void Shell::close_store() {
   Store& store = **closed_;
   // Closing the last connection would write the log back too; another one (the checkpoint or
   // backup thread's, an MCP server's) may still be open.
-  if (auto written = store.conn.execute_batch("PRAGMA wal_checkpoint(TRUNCATE)"); !written) {
-    std::fprintf(stderr, "checkpoint: %s\n", written.error().full().c_str());
-  }
+  report_if_failed("checkpoint: ", store.conn.execute_batch("PRAGMA wal_checkpoint(TRUNCATE)"));
   store.conn = Connection();
 }
 
@@ -95,11 +94,11 @@ void Shell::on_ready() {
   // "--quit" with no program running: nothing to end, nothing to start.
   if (has_switch(env_.args, kQuitSwitch)) {
     if (platform().has_window(window_label::kMain))
-      (void)platform().hide_window(window_label::kMain);
+      report_if_failed("--quit: ", platform().hide_window(window_label::kMain));
     return platform().quit(0);
   }
   if (auto done = setup(*this); !done) {
-    std::fprintf(stderr, "Failed to setup app: %s\n", done.error().full().c_str());
+    report_failure("Failed to setup app: ", done.error());
     platform().quit(kFailedStart);
   }
 }

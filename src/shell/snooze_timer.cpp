@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "shell/failure_line.h"
+
 namespace brindo {
 
 SnoozeTimer::SnoozeTimer(const ShellClock& clock, Due due)
@@ -23,7 +25,7 @@ void SnoozeTimer::add(std::string task_id, std::string title, MonotonicClock::Du
       std::lock_guard guard(lock_);
       running_ = false;
     }
-    std::fprintf(stderr, "snooze: %s\n", started.error().full().c_str());
+    report_failure("snooze: ", started.error());
   }
 }
 
