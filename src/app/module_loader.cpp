@@ -19,7 +19,7 @@ Result<void*> load_module(const ModuleFile& module) {
   const auto path = module_path(executable, module);
   const std::string named = std::string(module.what) + " " + path.string();
   if (!std::filesystem::exists(path, error)) {
-    return fail(named + " is missing; " + std::string(module.missing_hint));
+    return fail(named + " is missing; " + std::string(module.missing_hint), ErrorKind::kNotFound);
   }
   // Global, as when these libraries were linked into the program: the plug-ins GTK, GIO and
   // WebKitGTK open later find the libraries already loaded.

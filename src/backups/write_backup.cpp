@@ -34,7 +34,7 @@ class TemporaryFile {
   Status create(const std::string& pattern) {
     std::error_code ec;
     std::string name = fs::absolute(pattern, ec).string();
-    if (ec) return fail(ec.message());
+    if (ec) return fail(ec.message(), ErrorKind::kIo);
     int fd = ::mkostemps(name.data(), kPartialSuffixLength, O_CLOEXEC);
     if (fd < 0) return fail_errno(errno);
     ::close(fd);
@@ -75,7 +75,7 @@ Status write_backup(Connection& conn, const fs::path& destination) {
   BRINDO_TRY(with_context(conn.execute("VACUUM INTO ?1", {partial.text()}), context));
   BRINDO_TRY(with_context(check_copy(partial.path()), context));
   fs::rename(partial.path(), destination, ec);
-  if (ec) return fail(ec.message());
+  if (ec) return fail(ec.message(), ErrorKind::kIo);
   partial.keep();
   return {};
 }

@@ -55,11 +55,11 @@ Json id_list(const std::vector<std::string>& ids) { return Json(ids); }
 Result<fs::path> make_scratch_folder() {
   std::error_code ec;
   const fs::path temp = fs::temp_directory_path(ec);
-  if (ec) return fail(ec.message());
+  if (ec) return fail(ec.message(), ErrorKind::kIo);
   fs::create_directories(temp, ec);
-  if (ec) return fail(ec.message());
+  if (ec) return fail(ec.message(), ErrorKind::kIo);
   fs::path folder = temp / ("brindo-" + new_uuid());
-  if (::mkdir(folder.c_str(), 0700) != 0) return fail(std::strerror(errno));
+  if (::mkdir(folder.c_str(), 0700) != 0) return fail(std::strerror(errno), ErrorKind::kIo);
   return folder;
 }
 
@@ -68,7 +68,7 @@ Result<fs::path> make_scratch_folder() {
 // with `not_base64` for text that does not decode.
 Status write_content(const fs::path& file, const ByteContent& content, const Error& not_base64) {
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return fail(std::strerror(errno));
+  if (fd < 0) return fail(std::strerror(errno), ErrorKind::kIo);
   int err = 0;
   bool decoded = true;
   if (const auto* bytes = std::get_if<CommandBytes>(&content)) {
@@ -81,7 +81,7 @@ Status write_content(const fs::path& file, const ByteContent& content, const Err
                                    });
   }
   if (::close(fd) != 0 && err == 0) err = errno;
-  if (err != 0) return fail(std::strerror(err));
+  if (err != 0) return fail(std::strerror(err), ErrorKind::kIo);
   if (!decoded) return fail(not_base64);
   return {};
 }
@@ -120,7 +120,7 @@ Result<std::vector<std::string>> attach_bytes(const CommandContext& ctx, const f
 }
 
 std::unexpected<Error> missing_file(const fs::path& file, const std::string& why) {
-  return fail("The file is missing: " + file.string() + " (" + why + ")");
+  return fail("The file is missing: " + file.string() + " (" + why + ")", ErrorKind::kNotFound);
 }
 
 // The attachment's file opened for reading only when it is a regular file reached inside the
@@ -128,7 +128,8 @@ std::unexpected<Error> missing_file(const fs::path& file, const std::string& why
 Result<int> open_confined(const fs::path& files, const fs::path& file) {
   Result<int> fd = open_attachment_file(files, file);
   if (fd) return fd;
-  if (fd.error().message() == "bad file path") return fail(std::string(kAttachmentOutsideFolder));
+  if (fd.error().message() == "bad file path")
+    return fail(std::string(kAttachmentOutsideFolder), ErrorKind::kRefusedInput);
   return missing_file(file, fd.error().message());
 }
 
@@ -137,7 +138,7 @@ Result<fs::path> attachment_file(const CommandContext& ctx, const fs::path& file
                                  const std::string& id) {
   auto path = ctx.with_store([&](Store& store) { return attachment_path(store, files, id); });
   if (!path && path.error().message() == "bad file path") {
-    return fail(std::string(kAttachmentOutsideFolder));
+    return fail(std::string(kAttachmentOutsideFolder), ErrorKind::kRefusedInput);
   }
   return path;
 }
@@ -177,7 +178,7 @@ Result<Json> open_attachment_command(const CommandContext& ctx) {
   const fs::path file = BRINDO_TRY(attachment_file(ctx, files, id));
   std::error_code ec;
   (void)fs::symlink_status(file, ec);
-  if (ec) return fail("The file is missing: " + file.string());
+  if (ec) return fail("The file is missing: " + file.string(), ErrorKind::kNotFound);
   // Handed to the desktop only when it is a regular file inside the folder, not a link.
   ::close(BRINDO_TRY(open_confined(files, file)));
   // The file's own folder holds only it: showing the folder never runs anything.

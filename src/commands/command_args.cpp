@@ -82,7 +82,7 @@ Result<CommandBytes> CommandArgs::byte_list(std::string_view key, std::size_t li
     return with_reason(key, Result<CommandBytes>(
                                 fail(json_invalid_type(JsonNode::from_json(*list), "a sequence"))));
   }
-  if (list->size() > limit) return fail(std::string(too_long));
+  if (list->size() > limit) return fail(std::string(too_long), ErrorKind::kRefusedInput);
   CommandBytes out;
   out.reserve(list->size());
   for (const Json& item : *list) {
@@ -102,7 +102,7 @@ Result<ByteContent> CommandArgs::byte_content(std::string_view key, std::size_t 
   const std::string& text = value->get_ref<const std::string&>();
   const auto size = base64_decoded_size(text);
   if (!size) return fail(command_arg_error(command_, key, "invalid Base64 text"));
-  if (*size > limit) return fail(std::string(too_long));
+  if (*size > limit) return fail(std::string(too_long), ErrorKind::kRefusedInput);
   return ByteContent(std::string_view(text));
 }
 

@@ -58,7 +58,7 @@ std::vector<std::string_view> CommandRouter::names() const {
 Result<Json> CommandRouter::run(CommandServices& services, std::string_view name,
                                 const CommandPayload& payload) const {
   const CommandDescriptor* descriptor = find(name);
-  if (descriptor == nullptr) return fail(command_not_found_text(name));
+  if (descriptor == nullptr) return fail(command_not_found_text(name), ErrorKind::kNotFound);
   const CommandArgs args(descriptor->name, payload);
   const CommandContext ctx(descriptor->name, descriptor->store_line, args, services);
   // The one boundary where an unexpected exception of a handler turns into an answer.

@@ -55,7 +55,7 @@ Result<Json> import_held_lists(const CommandContext& ctx, HeldLists ImportHolder
   const bool done = BRINDO_TRY(ctx.args().flag("done"));
   const bool empty = BRINDO_TRY(ctx.args().flag("empty"));
   std::vector<SourceList> lists = BRINDO_TRY((imports->*holder).take());
-  if (lists.empty()) return fail(std::string(nothing_held));
+  if (lists.empty()) return fail(std::string(nothing_held), ErrorKind::kNotFound);
   filter_lists(lists, done, empty);
   return write_lists(ctx, store_line::kListImport, lists, rules, source, label);
 }
@@ -63,7 +63,8 @@ Result<Json> import_held_lists(const CommandContext& ctx, HeldLists ImportHolder
 Result<Json> gtasks_read_command(const CommandContext& ctx) {
   ImportHolders* imports = BRINDO_TRY(ctx.imports());
   const std::string data = BRINDO_TRY(ctx.args().text("data"));
-  if (data.size() > kMaxTakeoutText) return fail(std::string(kTakeoutTooLarge));
+  if (data.size() > kMaxTakeoutText)
+    return fail(std::string(kTakeoutTooLarge), ErrorKind::kRefusedInput);
   std::vector<SourceList> lists = BRINDO_TRY(read_google_takeout(data));
   Json answer = summarize_lists(lists);
   BRINDO_TRY(imports->google.replace(std::move(lists)));
@@ -87,7 +88,7 @@ Result<Json> mstodo_import_command(const CommandContext& ctx) {
   BRINDO_TRY(ctx.app());
   const ListRules rules = BRINDO_TRY(rules_arg(ctx));
   const std::vector<SourceList> lists = BRINDO_TRY(imports->ms_todo.take());
-  if (lists.empty()) return fail("Nothing to import: sign in again.");
+  if (lists.empty()) return fail("Nothing to import: sign in again.", ErrorKind::kNotFound);
   const ImportReport report = BRINDO_TRY(
       ctx.with_store([&](Store& store) { return import_mstodo_lists(store, lists, rules); }));
   return import_report_json(report);

@@ -29,7 +29,7 @@ bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 Result<Json> open_link_command(const CommandContext& ctx) {
   const std::string url = BRINDO_TRY(ctx.args().text("url"));
   const std::optional<std::string> link = openable_link(url);
-  if (!link) return fail(std::string(kLinkRefused));
+  if (!link) return fail(std::string(kLinkRefused), ErrorKind::kRefusedInput);
   DesktopActions* desktop = BRINDO_TRY(ctx.desktop());
   // Whether an opener started is not the page's concern: the link was let through.
   (void)desktop->open(*link);

@@ -26,7 +26,7 @@ std::optional<std::string> env_text(const char* name) {
 Result<std::string> save_share_name(AppState& state, std::string_view name) {
   const std::string clean = sanitize_utf8(name);
   const std::string saved(take_code_points(trim_white_space(clean), kShareNameMaxChars));
-  if (saved.empty()) return fail(std::string(kEmptyShareNameMessage));
+  if (saved.empty()) return fail(std::string(kEmptyShareNameMessage), ErrorKind::kRefusedInput);
   BRINDO_TRY(with_store(state, store_line::kSaveShareName, [&saved](Store& store) {
     return meta_set(store, meta_key::kShareName, saved);
   }));

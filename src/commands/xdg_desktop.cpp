@@ -27,7 +27,7 @@ XdgDesktop::XdgDesktop() : children_(std::make_shared<Children>()) {}
 Status XdgDesktop::open(std::string_view target) {
   // The opener would read such a target as one of its options.
   if (target.empty() || target.front() == '-')
-    return fail("nothing to open: " + std::string(target));
+    return fail("nothing to open: " + std::string(target), ErrorKind::kRefusedInput);
   std::string program = "xdg-open";
   std::string argument(target);
   char* argv[] = {program.data(), argument.data(), nullptr};
@@ -39,7 +39,7 @@ Status XdgDesktop::open(std::string_view target) {
     const int error = with_file_mode_mask(original_file_mode_mask(), [&] {
       return posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
     });
-    if (error != 0) return fail(std::strerror(error));
+    if (error != 0) return fail(std::strerror(error), ErrorKind::kIo);
     ++children_->running;
   }
   std::thread([children = children_, pid] {

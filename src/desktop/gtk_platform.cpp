@@ -160,14 +160,16 @@ class GtkPlatform final : public Platform, public PageShell {
 
   Status set_tray_icon(std::string_view id, const Image& icon) override {
     return main_.call([&]() -> Status {
-      if (tray_ == nullptr || tray_->id() != id) return fail("no tray " + std::string(id));
+      if (tray_ == nullptr || tray_->id() != id)
+        return fail("no tray " + std::string(id), ErrorKind::kNotFound);
       return tray_->set_icon(icon);
     });
   }
 
   Status set_tray_tooltip(std::string_view id, std::string_view tooltip) override {
     return main_.call([&]() -> Status {
-      if (tray_ == nullptr || tray_->id() != id) return fail("no tray " + std::string(id));
+      if (tray_ == nullptr || tray_->id() != id)
+        return fail("no tray " + std::string(id), ErrorKind::kNotFound);
       tray_->set_tooltip(tooltip);
       return {};
     });
@@ -187,7 +189,8 @@ class GtkPlatform final : public Platform, public PageShell {
   Status set_badge(std::string_view label, const std::optional<Image>&,
                    std::int64_t count) override {
     return main_.call([&]() -> Status {
-      if (find(label) == nullptr) return fail("no window " + std::string(label));
+      if (find(label) == nullptr)
+        return fail("no window " + std::string(label), ErrorKind::kNotFound);
       GDBusConnection* bus =
           app_ != nullptr ? g_application_get_dbus_connection(G_APPLICATION(app_)) : nullptr;
       if (bus == nullptr) return {};  // no session bus: nobody to show a badge
@@ -424,7 +427,7 @@ class GtkPlatform final : public Platform, public PageShell {
   Status with_window(std::string_view label, Op op) {
     return main_.call([&]() -> Status {
       Window* window = find(label);
-      if (window == nullptr) return fail("no window " + std::string(label));
+      if (window == nullptr) return fail("no window " + std::string(label), ErrorKind::kNotFound);
       op(*window);
       return {};
     });

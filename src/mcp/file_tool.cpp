@@ -75,7 +75,8 @@ Result<Json> get_file(Store& store, const std::filesystem::path& files_dir, cons
       [](const Statement& s) -> Result<Row> {
         return Row{BRINDO_TRY(s.get<std::string>(0)), BRINDO_TRY(s.get<std::int64_t>(1))};
       });
-  if (!row) return fail("no file with id " + *id + "; get_task lists a task's files");
+  if (!row)
+    return fail("no file with id " + *id + "; get_task lists a task's files", ErrorKind::kNotFound);
 
   std::filesystem::path path = BRINDO_TRY(attachment_path(store, files_dir, *id));
   KindInfo kind = kind_of(row->name);

@@ -34,7 +34,7 @@ bool is_loopback_host(const std::string& host) {
 Result<ListenAddress> parse_listen_address(std::string_view text) {
   std::size_t colon = text.rfind(':');
   if (colon == std::string_view::npos) {
-    return fail("give a host and a port, such as 127.0.0.1:8765");
+    return fail("give a host and a port, such as 127.0.0.1:8765", ErrorKind::kRefusedInput);
   }
   std::string_view host = text.substr(0, colon);
   std::string_view port_text = text.substr(colon + 1);
@@ -44,10 +44,10 @@ Result<ListenAddress> parse_listen_address(std::string_view text) {
 
   if (port_text.empty() || port_text.size() > 5 ||
       !std::ranges::all_of(port_text, [](char c) { return c >= '0' && c <= '9'; })) {
-    return fail("invalid port number");
+    return fail("invalid port number", ErrorKind::kRefusedInput);
   }
   int port = std::stoi(std::string(port_text));
-  if (port > 65535) return fail("invalid port number");
+  if (port > 65535) return fail("invalid port number", ErrorKind::kRefusedInput);
 
   ListenAddress address;
   address.port = port;
@@ -56,7 +56,8 @@ Result<ListenAddress> parse_listen_address(std::string_view text) {
   } else if (is_loopback_host(std::string(host))) {
     address.hosts = {std::string(host)};
   } else {
-    return fail("the MCP server listens only on this computer: use 127.0.0.1, ::1 or localhost");
+    return fail("the MCP server listens only on this computer: use 127.0.0.1, ::1 or localhost",
+                ErrorKind::kRefusedInput);
   }
   return address;
 }

@@ -20,7 +20,8 @@ constexpr std::size_t kMaxTokenFileBytes = 4096;
 Result<std::string> read_token_file(const std::string& path) {
   const RegularFile file = BRINDO_TRY(open_regular_file(path, FinalLink::kRefuse));
   if (file.info().st_uid != ::geteuid() || (file.info().st_mode & (S_IRWXG | S_IRWXO)) != 0)
-    return fail("the file must be readable by its owner only (chmod 600)");
+    return fail("the file must be readable by its owner only (chmod 600)",
+                ErrorKind::kRefusedInput);
   std::string text =
       BRINDO_TRY(read_capped(file, kMaxTokenFileBytes, "the file is too large for a token"));
   while (!text.empty() &&
@@ -43,7 +44,8 @@ Result<std::optional<std::string>> switch_value(std::span<const std::string> arg
                                                 std::string_view name) {
   auto it = std::find(args.begin(), args.end(), name);
   if (it == args.end()) return std::optional<std::string>();
-  if (std::next(it) == args.end()) return fail(std::string(name) + " needs a value");
+  if (std::next(it) == args.end())
+    return fail(std::string(name) + " needs a value", ErrorKind::kRefusedInput);
   return std::optional<std::string>(*std::next(it));
 }
 
@@ -52,8 +54,9 @@ Result<std::optional<HttpOptions>> http_options(std::span<const std::string> arg
   if (!address) return std::optional<HttpOptions>();
   std::optional<std::string> token = BRINDO_TRY(switch_value(args, "--token"));
   if (!token) token = BRINDO_TRY(token_from_file_or_env(args));
-  if (!token) return fail("--http needs --token");
-  if (token->size() < kMinTokenBytes) return fail("the token must be at least 24 characters");
+  if (!token) return fail("--http needs --token", ErrorKind::kRefusedInput);
+  if (token->size() < kMinTokenBytes)
+    return fail("the token must be at least 24 characters", ErrorKind::kRefusedInput);
   return std::optional<HttpOptions>(HttpOptions{std::move(*address), std::move(*token)});
 }
 

@@ -16,9 +16,10 @@ namespace brindo {
 Status mcp_run(const std::vector<std::string>& args, const McpServices& services) {
   std::optional<std::string> db = BRINDO_TRY(switch_value(args, "--db"));
   // An empty path would open SQLite's throwaway temporary database, losing every change.
-  if (db && db->empty()) return fail("--db needs a value");
+  if (db && db->empty()) return fail("--db needs a value", ErrorKind::kRefusedInput);
   if (!db) {
-    if (!services.default_database_path) return fail("no database given: use --db PATH");
+    if (!services.default_database_path)
+      return fail("no database given: use --db PATH", ErrorKind::kRefusedInput);
     db = BRINDO_TRY(services.default_database_path());
   }
   const std::string& path = *db;

@@ -17,7 +17,7 @@ Result<Json> move_task_tool(const Json& arguments, ToolContext& context) {
   std::string id = BRINDO_TRY(required_str_arg(arguments, "id"));
   std::string to = BRINDO_TRY(required_str_arg(arguments, "to"));
   std::optional<TargetKind> kind = target_kind_from_name(to);
-  if (!kind) return fail("unknown destination '" + to + "'");
+  if (!kind) return fail("unknown destination '" + to + "'", ErrorKind::kRefusedInput);
   Target target = Target::of(*kind);
   if (target_has_id(*kind)) {
     std::string name = BRINDO_TRY(required_str_arg(arguments, "name"));

@@ -40,20 +40,22 @@ Result<std::string> resolve_by_name_or_id(Store& store, std::string_view today,
   }
   if (found.size() == 1) return found.front()->id;
   if (found.empty()) {
-    return fail("no " + std::string(kind) + " named '" + std::string(name) + "'");
+    return fail("no " + std::string(kind) + " named '" + std::string(name) + "'",
+                ErrorKind::kNotFound);
   }
   std::string names;
   for (const ProjectRow* row : found) {
     if (!names.empty()) names += ", ";
     names += row->name;
   }
-  return fail("'" + std::string(name) + "' matches several " + std::string(kind) + "s: " + names);
+  return fail("'" + std::string(name) + "' matches several " + std::string(kind) + "s: " + names,
+              ErrorKind::kRefusedInput);
 }
 
 Result<std::string> resolve_name_argument(Store& store, std::string_view today,
                                           const std::optional<std::string>& name,
                                           std::string_view kind) {
-  if (!name) return fail("give the " + std::string(kind) + " 'name'");
+  if (!name) return fail("give the " + std::string(kind) + " 'name'", ErrorKind::kRefusedInput);
   return resolve_by_name_or_id(store, today, kind, *name);
 }
 

@@ -73,7 +73,7 @@ Result<Json> update_project_tool(const Json& arguments, ToolContext& context) {
   if (auto area = optional_str_arg(arguments, "area")) {
     changes["area_id"] = BRINDO_TRY(resolve_by_name_or_id(*store, context.today, "area", *area));
   }
-  if (changes.empty()) return fail("nothing to change");
+  if (changes.empty()) return fail("nothing to change", ErrorKind::kRefusedInput);
   BRINDO_TRY(update_project(*store, id, changes));
   return Json("OK.");
 }

@@ -41,7 +41,7 @@ class LineReader {
       ssize_t n = ::read(fd_, chunk, sizeof chunk);
       if (n < 0) {
         if (errno == EINTR) continue;
-        return fail(std::string("reading standard input: ") + std::strerror(errno));
+        return fail(std::string("reading standard input: ") + std::strerror(errno), ErrorKind::kIo);
       }
       if (n == 0) at_end_ = true;
       buffer_.append(chunk, static_cast<std::size_t>(n));
@@ -60,7 +60,7 @@ Status write_all(int fd, std::string_view bytes) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail(std::string("writing a reply: ") + std::strerror(errno));
+      return fail(std::string("writing a reply: ") + std::strerror(errno), ErrorKind::kIo);
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -75,7 +75,8 @@ Status serve_lines(int in, int out, RpcRouter& router) {
     std::optional<std::string> line = BRINDO_TRY(reader.next());
     if (!line) return {};
     if (!is_valid_utf8(*line))
-      return fail("reading standard input: stream did not contain valid UTF-8");
+      return fail("reading standard input: stream did not contain valid UTF-8",
+                  ErrorKind::kRefusedInput);
     if (trim_white_space(*line).empty()) continue;
 
     std::optional<Json> reply;

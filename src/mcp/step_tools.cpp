@@ -64,7 +64,7 @@ Result<std::int64_t> position_arg(const Json& arguments) {
       position = integer_from_number(value->get<double>());
     }
   }
-  if (!position) return fail("missing 'position' (1 = first)");
+  if (!position) return fail("missing 'position' (1 = first)", ErrorKind::kRefusedInput);
   return *position;
 }
 
@@ -89,7 +89,7 @@ Result<Json> update_step_tool(const Json& arguments, ToolContext& context) {
   std::string step_id = BRINDO_TRY(required_str_arg(arguments, "step_id"));
   std::optional<std::string> title = optional_str_arg(arguments, "title");
   std::optional<bool> done = bool_arg(arguments, "done");
-  if (!title && !done) return fail("nothing to change");
+  if (!title && !done) return fail("nothing to change", ErrorKind::kRefusedInput);
   std::optional<std::string_view> title_view;
   if (title) title_view = *title;
   BRINDO_TRY(update_step(*store, step_id, title_view, done));
@@ -101,7 +101,7 @@ Result<Json> move_step_tool(const Json& arguments, ToolContext& context) {
   std::string step_id = BRINDO_TRY(required_str_arg(arguments, "step_id"));
   std::int64_t position = BRINDO_TRY(position_arg(arguments));
   Result<std::string> task_id = step_task_id(store->conn, step_id);
-  if (!task_id) return fail("no step with id '" + step_id + "'");
+  if (!task_id) return fail("no step with id '" + step_id + "'", ErrorKind::kNotFound);
 
   TaskDetail detail = BRINDO_TRY(task_detail(*store, *task_id));
   std::vector<std::string> order;

@@ -58,9 +58,9 @@ Result<View> view_from_words(Store& store, std::string_view today, const std::st
   if (word == "search") {
     if (query) return View::search(*query);
     if (name) return View::search(*name);
-    return fail("give a 'query'");
+    return fail("give a 'query'", ErrorKind::kRefusedInput);
   }
-  return fail("unknown view '" + word + "'");
+  return fail("unknown view '" + word + "'", ErrorKind::kRefusedInput);
 }
 
 std::int64_t limit_arg(const Json& arguments) {
@@ -115,7 +115,8 @@ Result<Json> add_task_tool(const Json& arguments, ToolContext& context) {
   placement.list = optional_str_arg(arguments, "list");
   if (placement.list) {
     if (!parse_task_list(*placement.list))
-      return fail("list must be inbox, next, waiting, someday or reminders");
+      return fail("list must be inbox, next, waiting, someday or reminders",
+                  ErrorKind::kRefusedInput);
   }
   if (auto project = optional_str_arg(arguments, "project")) {
     placement.project_id =
@@ -160,7 +161,7 @@ Result<Json> update_task_tool(const Json& arguments, ToolContext& context) {
     fields["recurrence"] = recurrence_value(*repeat);
     if (repeat->due) fields["due"] = *repeat->due;
   }
-  if (fields.empty()) return fail("nothing to change");
+  if (fields.empty()) return fail("nothing to change", ErrorKind::kRefusedInput);
 
   BRINDO_TRY(update_task(*store, id, fields));
   return task_summary_under(*store, id, "updated");

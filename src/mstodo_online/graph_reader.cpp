@@ -61,20 +61,22 @@ Result<Json> get_page(const GraphSetup& setup, HttpTransport& http, const std::s
   };
   for (int attempt = 1;; ++attempt) {
     auto answer = http.send(request);
-    if (!answer) return fail("Could not reach Microsoft: " + answer.error().message());
+    if (!answer)
+      return fail("Could not reach Microsoft: " + answer.error().message(), ErrorKind::kNetwork);
     if (answer->status < 400) {
       auto page = parse_json(answer->body);
-      if (!page) return fail("Failed to read JSON: " + page.error().message());
+      if (!page) return fail("Failed to read JSON: " + page.error().message(), ErrorKind::kCorrupt);
       return std::move(*page);
     }
     if (answer->status == 429 || answer->status >= 500) {
       setup.wait(wait_before_retry(*answer, attempt));
       if (attempt == kGraphTriesPerPage)
-        return fail("Microsoft kept asking to wait; try again later");
+        return fail("Microsoft kept asking to wait; try again later", ErrorKind::kNetwork);
       continue;
     }
     return fail("Microsoft answered " + std::to_string(answer->status) + ": " +
-                graph_error_message(answer->body));
+                    graph_error_message(answer->body),
+                ErrorKind::kNetwork);
   }
 }
 

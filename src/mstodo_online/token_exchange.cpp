@@ -34,7 +34,8 @@ Result<std::string> exchange_code(HttpTransport& http, const TokenRequest& reque
       .follow_redirects = false,
   };
   auto answer = http.send(post);
-  if (!answer) return fail("Could not reach Microsoft: " + answer.error().message());
+  if (!answer)
+    return fail("Could not reach Microsoft: " + answer.error().message(), ErrorKind::kNetwork);
   if (answer->status >= 400) {
     auto body = parse_json(answer->body);
     std::string reason = "unknown error";
@@ -42,10 +43,10 @@ Result<std::string> exchange_code(HttpTransport& http, const TokenRequest& reque
       if (auto it = body->find("error_description"); it != body->end() && it->is_string())
         reason = it->get<std::string>();
     }
-    return fail("Microsoft refused the sign-in: " + reason);
+    return fail("Microsoft refused the sign-in: " + reason, ErrorKind::kRefusedInput);
   }
   auto body = parse_json(answer->body);
-  if (!body) return fail("Failed to read JSON: " + body.error().message());
+  if (!body) return fail("Failed to read JSON: " + body.error().message(), ErrorKind::kCorrupt);
   if (body->is_object()) {
     if (auto it = body->find("access_token"); it != body->end() && it->is_string())
       return it->get<std::string>();

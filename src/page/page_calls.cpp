@@ -28,7 +28,7 @@ Result<PageCall> read_page_message(std::string_view json_text, std::string windo
                                    bool from_app_page) {
   Json message = BRINDO_TRY(parse_json(json_text));
   if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
-    return fail("a page call names its command under \"cmd\"");
+    return fail("a page call names its command under \"cmd\"", ErrorKind::kRefusedInput);
   }
   PageCall call;
   call.name = message["cmd"].get<std::string>();
@@ -41,10 +41,11 @@ Result<PageCall> read_page_message(std::string_view json_text, std::string windo
 }
 
 void PageCallDispatcher::dispatch(PageCall call, PageReply reply) const {
-  if (!call.from_app_page) return reply(fail(not_allowed_text(call.name)));
+  if (!call.from_app_page)
+    return reply(fail(not_allowed_text(call.name), ErrorKind::kRefusedInput));
   if (is_shell_call(call.name)) {
     if (!shell_call_granted(call.name, call.window_label)) {
-      return reply(fail(not_allowed_text(call.name)));
+      return reply(fail(not_allowed_text(call.name), ErrorKind::kRefusedInput));
     }
     return run_shell_call(call, std::move(reply));
   }
@@ -56,7 +57,8 @@ CommandSink router_sink(const CommandRouter& router, CommandServices& services,
   return [&router, &services, spawn = std::move(spawn)](CommandCall call) {
     const std::string name = call.name;
     auto reply = call.reply;
-    if (!router.invoke(services, std::move(call), spawn)) reply(fail(command_not_found_text(name)));
+    if (!router.invoke(services, std::move(call), spawn))
+      reply(fail(command_not_found_text(name), ErrorKind::kNotFound));
   };
 }
 
@@ -65,7 +67,8 @@ void PageCallDispatcher::run_shell_call(const PageCall& call, PageReply reply) c
   if (call.name == "plugin:app|version") return reply(Json(std::string(kAppVersion)));
   if (call.name == "plugin:event|emit") {
     const std::string event = text_arg(args, "event");
-    if (event.empty()) return reply(fail("plugin:event|emit needs the event's name"));
+    if (event.empty())
+      return reply(fail("plugin:event|emit needs the event's name", ErrorKind::kRefusedInput));
     const Json payload = args.is_object() && args.contains("payload") ? args["payload"] : Json();
     shell_.emit_to_all(event, payload);
     return reply(Json());
@@ -85,7 +88,7 @@ void PageCallDispatcher::run_shell_call(const PageCall& call, PageReply reply) c
     const std::string title = text_arg(options, "title");
     return shell_.choose_files(call.window_label, multiple, title, std::move(reply));
   }
-  reply(fail(not_allowed_text(call.name)));
+  reply(fail(not_allowed_text(call.name), ErrorKind::kRefusedInput));
 }
 
 }  // namespace brindo

@@ -116,7 +116,8 @@ class CurlTransport final : public HttpTransport {
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(headers);
 
-    if (reply.too_large) return fail("the reply is larger than the client accepts");
+    if (reply.too_large)
+      return fail("the reply is larger than the client accepts", ErrorKind::kNetwork);
     if (rc != CURLE_OK)
       return fail(
           error_text[0] != '\0' ? std::string(error_text) : std::string(curl_easy_strerror(rc)),

@@ -27,11 +27,11 @@ Result<InviteLink> parse_invite_link(std::string_view text) {
   if (const std::size_t hash = rest.rfind('#'); hash != std::string_view::npos)
     rest.remove_prefix(hash + 1);
   const std::size_t dot = rest.rfind('.');
-  if (dot == std::string_view::npos) return fail(kNotWhole);
+  if (dot == std::string_view::npos) return fail(kNotWhole, ErrorKind::kRefusedInput);
   const std::string_view token = rest.substr(0, dot);
-  if (token.size() < 8 || token.size() > 64) return fail(kNotWhole);
+  if (token.size() < 8 || token.size() > 64) return fail(kNotWhole, ErrorKind::kRefusedInput);
   auto key = parse_sync_code(rest.substr(dot + 1));
-  if (!key) return fail(kNotWhole);
+  if (!key) return fail(kNotWhole, ErrorKind::kRefusedInput);
   return InviteLink{std::string(token), *key};
 }
 
@@ -41,7 +41,7 @@ Result<PeekedInvite> peek_invite(std::string_view base_url, std::string_view lin
   const InvitePeekReply reply =
       BRINDO_TRY(peek_invite_request(base_url, invite.token, std::move(agent)));
   auto opened = open_envelope(invite.key, reply.wrapped);
-  if (!opened) return fail(kNotWhole);
+  if (!opened) return fail(kNotWhole, ErrorKind::kRefusedInput);
   InviteInfo info = BRINDO_TRY(read_invite_info(*opened));
   return PeekedInvite{std::move(info), reply.used, reply.expired};
 }

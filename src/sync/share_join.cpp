@@ -67,17 +67,18 @@ Result<std::string> join_share(SharedStore& shared, std::string_view link,
   const std::string token = BRINDO_TRY(parse_invite_link(link)).token;
   if (invite.used || invite.expired) {
     SyncClient client = BRINDO_TRY(account_client(shared, settings, run));
-    if (!join_space(client, token)) return fail(kInviteUsed);
+    if (!join_space(client, token)) return fail(kInviteUsed, ErrorKind::kNotFound);
   }
   auto space_key = parse_sync_code(invite.info.k);
-  if (!space_key) return fail("That invite is damaged. Ask for a new one.");
+  if (!space_key) return fail("That invite is damaged. Ask for a new one.", ErrorKind::kCorrupt);
   const std::string space = space_id(*space_key);
 
   const SyncRunOptions runs = with_space_steps(run);
   BRINDO_TRY(run_sync(shared, runs));
   SyncClient client = BRINDO_TRY(account_client(shared, settings, run));
   const auto joined = BRINDO_TRY(join_space(client, token));
-  if (joined != space) return fail("That invite does not match its project. Ask for a new one.");
+  if (joined != space)
+    return fail("That invite does not match its project. Ask for a new one.", ErrorKind::kCorrupt);
 
   // Writing the join again would make the owner a mere member on all of the account's devices
   // and rename the account's one member row, so an account that is in already keeps its rows.

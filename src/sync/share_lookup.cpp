@@ -16,7 +16,7 @@ Result<std::string> shared_project_title(Store& store, std::string_view project_
   auto title = BRINDO_TRY(query_optional(*stmt, {project_id}, [](const Statement& s) {
     return s.get<std::optional<std::string>>(0);
   }));
-  if (!title) return fail(kProjectGone);
+  if (!title) return fail(kProjectGone, ErrorKind::kNotFound);
   return title->value_or("");
 }
 
@@ -43,8 +43,9 @@ Result<SyncKey> space_key_of_share(Store& store, std::string_view space) {
   auto text = query_row(**stmt, {space}, [](const Statement& s) { return s.get<std::string>(0); });
   if (!text) return fail(Error::wrap(kNoKey, std::move(text).error()));
   auto key = parse_sync_code(*text);
-  if (!key) return fail("a shared project's key is damaged");
-  if (space_id(*key) != space) return fail("a shared project's key does not match it");
+  if (!key) return fail("a shared project's key is damaged", ErrorKind::kCorrupt);
+  if (space_id(*key) != space)
+    return fail("a shared project's key does not match it", ErrorKind::kCorrupt);
   return *key;
 }
 

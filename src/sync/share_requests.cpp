@@ -43,7 +43,7 @@ Result<std::string> store_invite(SyncClient& client, std::string_view space,
   const Json reply = BRINDO_TRY(post_share_json(
       client, "/v1/share/invite", Json{{"space", space}, {"wrapped", base64_encode(wrapped)}}));
   auto token = text_member(reply, "token");
-  if (!token) return fail(kBadReply);
+  if (!token) return fail(kBadReply, ErrorKind::kCorrupt);
   return std::move(*token);
 }
 
@@ -72,11 +72,11 @@ Result<InvitePeekReply> peek_invite_request(std::string_view base_url, std::stri
   request.url = std::string(trim_trailing_slashes(base_url)) + "/v1/share/peek";
   const HttpResponse reply =
       BRINDO_TRY(send_sync_request(*agent, json_post(std::move(request), Json{{"token", token}})));
-  if (reply.status == 400 || reply.status == 404) return fail(kInviteUsed);
+  if (reply.status == 400 || reply.status == 404) return fail(kInviteUsed, ErrorKind::kNotFound);
   if (reply.status >= 400) return fail(sync_http_error(reply));
   const Json body = BRINDO_TRY(read_reply_json(reply));
   auto wrapped = base64_decode(text_member(body, "wrapped").value_or(""));
-  if (!wrapped) return fail(kBadReply);
+  if (!wrapped) return fail(kBadReply, ErrorKind::kCorrupt);
   return InvitePeekReply{std::move(*wrapped), bool_member(body, "used"),
                          bool_member(body, "expired")};
 }

@@ -90,16 +90,16 @@ const JsonNode* member(const JsonNode& object, std::string_view key) {
 
 Result<std::int64_t> read_push_seq(const HttpResponse& reply) {
   const Json body = BRINDO_TRY(read_reply_json(reply));
-  if (!body.is_object() || !body.contains("seq")) return fail(kBadReply);
+  if (!body.is_object() || !body.contains("seq")) return fail(kBadReply, ErrorKind::kCorrupt);
   const Json& seq = body["seq"];
   if (seq.is_number_unsigned()) {
     if (seq.get<std::uint64_t>() >
         static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-      return fail(kBadReply);
+      return fail(kBadReply, ErrorKind::kCorrupt);
     return static_cast<std::int64_t>(seq.get<std::uint64_t>());
   }
   if (seq.is_number_integer()) return seq.get<std::int64_t>();
-  return fail(kBadReply);
+  return fail(kBadReply, ErrorKind::kCorrupt);
 }
 
 // What a successful push's reply says; a space push's may name no seq (0).
@@ -197,11 +197,15 @@ Result<HttpResponse> send_sync_request(HttpTransport& agent, const HttpRequest& 
 }
 
 Error sync_http_error(const HttpResponse& reply) {
-  if (reply.status == 401) return Error("The sync server refused this sync code");
+  if (reply.status == 401)
+    return Error("The sync server refused this sync code", ErrorKind::kRefusedInput);
   const std::string_view text = body_text(reply);
-  if (auto error = error_member(text))
-    return Error(*error == "no such account" ? std::string(kNoDevice) : *error);
-  return Error("Sync server error " + std::to_string(reply.status) + ": " + std::string(text));
+  if (auto error = error_member(text)) {
+    if (*error == "no such account") return Error(std::string(kNoDevice), ErrorKind::kNotFound);
+    return Error(*error, ErrorKind::kNetwork);
+  }
+  return Error("Sync server error " + std::to_string(reply.status) + ": " + std::string(text),
+               ErrorKind::kNetwork);
 }
 
 Result<Json> read_reply_json(const HttpResponse& reply) {
@@ -237,9 +241,9 @@ Result<SpacePull> pull_space(SyncClient& client, std::string_view space, std::in
   auto body = read_json(reply.body);
   if (!body) return fail("Failed to read JSON: " + body.error().message(), ErrorKind::kCorrupt);
   const JsonNode* blobs = member(*body, "blobs");
-  if (blobs == nullptr) return fail(kBadReply);
+  if (blobs == nullptr) return fail(kBadReply, ErrorKind::kCorrupt);
   auto items = decode_pull_items(*blobs);
-  if (!items) return fail(kBadReply);
+  if (!items) return fail(kBadReply, ErrorKind::kCorrupt);
   const JsonNode* closed = member(*body, "closed");
   SpacePull pull;
   pull.reply.blobs = std::move(*items);
@@ -267,7 +271,7 @@ Result<AccountFilePush> push_account_file(SyncClient& client,
     if (text.find("attachment space full") != std::string_view::npos)
       return AccountFilePush{true, 0, {}};
     if (auto error = error_member(text)) return fail(std::move(*error));
-    return fail("Sync server error 507: " + std::string(text));
+    return fail("Sync server error 507: " + std::string(text), ErrorKind::kNetwork);
   }
   if (!is_success(reply)) return fail(sync_http_error(reply));
   return AccountFilePush{false, BRINDO_TRY(read_push_seq(reply)),

@@ -57,7 +57,7 @@ Result<SyncSettings> parse_sync_link(std::string_view text) {
     if (amp == std::string_view::npos) break;
     query.remove_prefix(amp + 1);
   }
-  if (!code) return fail("That QR code is not a Brindo sync code");
+  if (!code) return fail("That QR code is not a Brindo sync code", ErrorKind::kRefusedInput);
   const SyncKey secret = BRINDO_TRY(parse_sync_code(*code));
   return SyncSettings{std::string(url ? *url : default_sync_url()), secret};
 }

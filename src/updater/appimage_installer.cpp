@@ -26,14 +26,15 @@ Result<std::filesystem::path> AppImageInstaller::package_place() const {
   // A link to the AppImage stays a link: the file it points to is the one replaced.
   std::error_code ec;
   std::filesystem::path target = std::filesystem::canonical(*appimage_, ec);
-  if (ec) return fail(ec.message() + " (" + appimage_->string() + ")");
+  if (ec) return fail(ec.message() + " (" + appimage_->string() + ")", ErrorKind::kIo);
   return target;
 }
 
 Result<std::filesystem::path> AppImageInstaller::install(const std::filesystem::path& package) {
   const std::filesystem::path target = BRINDO_TRY(package_place());
   struct stat info {};
-  if (::stat(target.c_str(), &info) != 0) return fail(file_error_text(errno, target));
+  if (::stat(target.c_str(), &info) != 0)
+    return fail(file_error_text(errno, target), ErrorKind::kIo);
   // The running file is executable; the new one must be too, whatever the umask says.
   const mode_t mode = (info.st_mode & 07777) | S_IXUSR;
   BRINDO_TRY(replace_file_with(target, package, mode));

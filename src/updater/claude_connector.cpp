@@ -76,13 +76,13 @@ Result<fs::path> claude_server_command() {
   if (auto appimage = running_appimage()) return *appimage;
   std::error_code ec;
   fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return fail(ec.message());
+  if (ec) return fail(ec.message(), ErrorKind::kIo);
   return self;
 }
 
 Status connect_claude() {
   const auto found = find_claude_config();
-  if (!found) return fail("Can't find where Claude keeps its settings");
+  if (!found) return fail("Can't find where Claude keeps its settings", ErrorKind::kNotFound);
   const fs::path executable = BRINDO_TRY(claude_server_command());
   const fs::path path = write_target(*found);
 
@@ -104,7 +104,7 @@ Status connect_claude() {
 
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
-  if (ec) return fail(ec.message() + " (" + path.parent_path().string() + ")");
+  if (ec) return fail(ec.message() + " (" + path.parent_path().string() + ")", ErrorKind::kIo);
   if (file->content) {
     fs::path backup = path;
     backup += ".before-brindo";

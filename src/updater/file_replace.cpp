@@ -39,7 +39,8 @@ bool write_bytes(int fd, std::string_view bytes) {
 // Renames `from` over `target` and flushes the folder; the rename is durable once the folder is
 // flushed, and a folder that cannot be flushed still holds the complete new file.
 Status rename_into_place(const std::filesystem::path& from, const std::filesystem::path& target) {
-  if (::rename(from.c_str(), target.c_str()) != 0) return fail(file_error_text(errno, target));
+  if (::rename(from.c_str(), target.c_str()) != 0)
+    return fail(file_error_text(errno, target), ErrorKind::kIo);
   if (const int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       dir >= 0) {
     ::fsync(dir);
@@ -58,7 +59,7 @@ Status replace_file(const std::filesystem::path& target, std::string_view bytes,
                     std::optional<mode_t> mode) {
   std::filesystem::path temp;
   const int fd = create_temp_beside(target, temp, 0666);
-  if (fd < 0) return fail(file_error_text(errno, target.parent_path()));
+  if (fd < 0) return fail(file_error_text(errno, target.parent_path()), ErrorKind::kIo);
 
   const bool written =
       (!mode || ::fchmod(fd, *mode) == 0) && write_bytes(fd, bytes) && ::fsync(fd) == 0;
@@ -66,7 +67,7 @@ Status replace_file(const std::filesystem::path& target, std::string_view bytes,
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error != 0) {
     ::unlink(temp.c_str());
-    return fail(file_error_text(error, target));
+    return fail(file_error_text(error, target), ErrorKind::kIo);
   }
   auto renamed = rename_into_place(temp, target);
   if (!renamed) ::unlink(temp.c_str());
@@ -77,17 +78,17 @@ Result<std::pair<int, std::filesystem::path>> create_file_beside(
     const std::filesystem::path& target) {
   std::filesystem::path temp;
   const int fd = create_temp_beside(target, temp, 0600);
-  if (fd < 0) return fail(file_error_text(errno, target.parent_path()));
+  if (fd < 0) return fail(file_error_text(errno, target.parent_path()), ErrorKind::kIo);
   return std::pair(fd, temp);
 }
 
 Status replace_file_with(const std::filesystem::path& target, const std::filesystem::path& source,
                          mode_t mode) {
   const int fd = ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return fail(file_error_text(errno, source));
+  if (fd < 0) return fail(file_error_text(errno, source), ErrorKind::kIo);
   int error = ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0 ? 0 : errno;
   if (::close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) return fail(file_error_text(error, source));
+  if (error != 0) return fail(file_error_text(error, source), ErrorKind::kIo);
   return rename_into_place(source, target);
 }
 

@@ -74,10 +74,12 @@ Result<long> perform(const std::string& url, const UpdaterSettings& settings, Si
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
 
   const CURLcode rc = curl_easy_perform(h);
-  if (sink.too_large || rc == CURLE_FILESIZE_EXCEEDED) return fail(std::string(kReplyTooLarge));
+  if (sink.too_large || rc == CURLE_FILESIZE_EXCEEDED)
+    return fail(std::string(kReplyTooLarge), ErrorKind::kNetwork);
   if (rc != CURLE_OK && !sink.refused)
-    return fail(error_text[0] != '\0' ? std::string(error_text)
-                                      : std::string(curl_easy_strerror(rc)));
+    return fail(
+        error_text[0] != '\0' ? std::string(error_text) : std::string(curl_easy_strerror(rc)),
+        ErrorKind::kNetwork);
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   return status;

@@ -35,7 +35,7 @@ Result<std::string> url_scheme(const std::string& text) {
 
 Status require_https(const std::string& url, std::string_view message) {
   auto scheme = url_scheme(url);
-  if (!scheme || *scheme != "https") return fail(std::string(message));
+  if (!scheme || *scheme != "https") return fail(std::string(message), ErrorKind::kRefusedInput);
   return {};
 }
 

@@ -43,7 +43,8 @@ Result<std::optional<Update>> check_for_update(const UpdaterSettings& settings,
   std::optional<Update> offered;
   if (reply.status != 204) {
     if (reply.status < 200 || reply.status > 299)
-      return fail("update endpoint did not respond with a successful status code");
+      return fail("update endpoint did not respond with a successful status code",
+                  ErrorKind::kNetwork);
     Update update = BRINDO_TRY(read_update_manifest(reply.body));
     if (is_newer(update.version, settings.running_version)) offered = std::move(update);
   }
@@ -66,7 +67,7 @@ Status update_install(const UpdaterSettings& settings, PendingUpdate& pending, b
   // Only brings the pending update up to date when the server can be reached.
   [[maybe_unused]] auto ignored = check_for_update(settings, pending, test);
   const std::optional<Update> update = pending.get();
-  if (!update) return fail("This is already the latest version");
+  if (!update) return fail("This is already the latest version", ErrorKind::kNotFound);
   BRINDO_TRY(installer.can_install());
 
   const MinisignPublicKey key = BRINDO_TRY(read_minisign_public_key(settings.public_key));
@@ -78,8 +79,9 @@ Status update_install(const UpdaterSettings& settings, PendingUpdate& pending, b
         const int closed = ::close(fd) == 0 ? 0 : errno;
         const long status = BRINDO_TRY(std::move(downloaded));
         if (status < 200 || status > 299)
-          return fail("Download request failed with status: " + http_status_text(status));
-        if (closed != 0) return fail(file_error_text(closed, package));
+          return fail("Download request failed with status: " + http_status_text(status),
+                      ErrorKind::kNetwork);
+        if (closed != 0) return fail(file_error_text(closed, package), ErrorKind::kIo);
         const RegularFile file = BRINDO_TRY(open_regular_file(package, FinalLink::kRefuse));
         BRINDO_TRY(verify_minisign_hash(BRINDO_TRY(minisign_hash(file)), update->signature, key));
         return installer.install(package);

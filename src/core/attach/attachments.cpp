@@ -147,9 +147,10 @@ Result<fs::path> attachment_path(Store& store, const fs::path& files_folder,
 Result<int> open_attachment_file(const fs::path& files_folder, const fs::path& full) {
   const fs::path rel = full.lexically_normal().lexically_relative(files_folder.lexically_normal());
   if (rel.empty() || rel.is_absolute() || *rel.begin() == ".." || *rel.begin() == ".")
-    return fail("bad file path");
+    return fail("bad file path", ErrorKind::kRefusedInput);
   auto failure = [](int err) {
-    if (err == ELOOP || err == ENOTDIR || err == ENXIO) return fail("bad file path");
+    if (err == ELOOP || err == ENOTDIR || err == ENXIO)
+      return fail("bad file path", ErrorKind::kRefusedInput);
     return fail_errno(err);
   };
   int dir = ::open(files_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -168,7 +169,7 @@ Result<int> open_attachment_file(const fs::path& files_folder, const fs::path& f
   struct stat st {};
   if (::fstat(dir, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(dir);
-    return fail("bad file path");
+    return fail("bad file path", ErrorKind::kRefusedInput);
   }
   return dir;
 }
@@ -179,7 +180,7 @@ Result<fs::path> resolve_stored_path(const fs::path& files_folder, std::string_v
   for (;;) {
     const std::size_t end = stored_path.find_first_of("/\\", start);
     const std::string_view piece = stored_path.substr(start, end - start);
-    if (is_bad_piece(piece)) return fail("bad file path");
+    if (is_bad_piece(piece)) return fail("bad file path", ErrorKind::kRefusedInput);
     full /= fs::path(std::string(piece));
     if (end == std::string_view::npos) break;
     start = end + 1;
@@ -187,7 +188,8 @@ Result<fs::path> resolve_stored_path(const fs::path& files_folder, std::string_v
   // Belt and braces: the joined path must still lie inside the attachments folder.
   const fs::path base = files_folder.lexically_normal();
   const fs::path rel = full.lexically_normal().lexically_relative(base);
-  if (rel.empty() || rel.is_absolute() || *rel.begin() == "..") return fail("bad file path");
+  if (rel.empty() || rel.is_absolute() || *rel.begin() == "..")
+    return fail("bad file path", ErrorKind::kRefusedInput);
   return full;
 }
 

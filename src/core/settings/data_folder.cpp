@@ -18,7 +18,7 @@ Result<std::filesystem::path> data_folder() {
   const std::filesystem::path xdg = env_path("XDG_DATA_HOME");
   if (xdg.is_absolute()) return xdg / kAppIdentifier;
   const std::filesystem::path home = env_path("HOME");
-  if (home.empty()) return fail("environment variable not found");
+  if (home.empty()) return fail("environment variable not found", ErrorKind::kNotFound);
   return home / ".local" / "share" / kAppIdentifier;
 }
 

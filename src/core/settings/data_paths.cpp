@@ -41,11 +41,13 @@ std::vector<BackupFolder> backup_folders(const Settings& settings,
 
 Status check_database_path(std::string_view path) {
   if (path.find('\0') != std::string_view::npos)
-    return fail("the database path holds a NUL character");
+    return fail("the database path holds a NUL character", ErrorKind::kRefusedInput);
   if (path == ":memory:")
-    return fail("the database path \":memory:\" names no file: every change would be lost");
+    return fail("the database path \":memory:\" names no file: every change would be lost",
+                ErrorKind::kRefusedInput);
   if (path.starts_with("file:"))
-    return fail("the database path \"" + std::string(path) + "\" is a URI, not a file path");
+    return fail("the database path \"" + std::string(path) + "\" is a URI, not a file path",
+                ErrorKind::kRefusedInput);
   return {};
 }
 
