@@ -74,6 +74,7 @@ TEST_F(RouterTest, UnknownNamesAreNotHandled) {
     auto result = run(name, "{}");
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message(), "Command " + std::string(name) + " not found");
+    EXPECT_EQ(result.error().kind(), ErrorKind::kNotFound);
     bool replied = false;
     EXPECT_FALSE(router_.invoke(
         services_, {std::string(name), Json::object(), [&](Result<Json>) { replied = true; }},

@@ -91,6 +91,7 @@ TEST_F(PageCallsTest, EveryOtherShellCallIsRefusedWithTheAclText) {
     auto answer = call(std::string(R"({"cmd":")") + name + R"(","args":{}})");
     ASSERT_FALSE(answer) << name;
     EXPECT_EQ(answer.error().message(), std::string("Command ") + name + " not allowed by ACL");
+    EXPECT_EQ(answer.error().kind(), ErrorKind::kRefusedInput);
   }
   EXPECT_TRUE(shell_.emitted.empty());
   EXPECT_TRUE(commands_.empty());

@@ -90,9 +90,11 @@ TEST_F(SyncClientTest, FailuresBecomeTheUsersMessages) {
     long status;
     std::string body;
     std::string message;
+    ErrorKind kind = ErrorKind::kNetwork;
   } cases[] = {
-      {401, R"({"error":"no such account"})", "The sync server refused this sync code"},
-      {404, R"({"error":"no such account"})", kNoDevice},
+      {401, R"({"error":"no such account"})", "The sync server refused this sync code",
+       ErrorKind::kRefusedInput},
+      {404, R"({"error":"no such account"})", kNoDevice, ErrorKind::kNotFound},
       {404, R"({"error":"No such account"})", "No such account"},
       {404, R"({"error":"no such account."})", "no such account."},
       {409, R"({"error":"slow down"})", "slow down"},
@@ -107,12 +109,14 @@ TEST_F(SyncClientTest, FailuresBecomeTheUsersMessages) {
     auto pulled = pull_account(client, 0);
     ASSERT_FALSE(pulled) << c.status << " " << c.body;
     EXPECT_EQ(pulled.error().full(), c.message) << c.status << " " << c.body;
+    EXPECT_EQ(pulled.error().kind(), c.kind) << c.status << " " << c.body;
   }
   fake->fail_transport("Could not resolve host: sync.test");
   auto pulled = pull_account(client, 0);
   ASSERT_FALSE(pulled);
   EXPECT_EQ(pulled.error().full(),
             "Cannot reach the sync server (Could not resolve host: sync.test)");
+  EXPECT_EQ(pulled.error().kind(), ErrorKind::kNetwork);
 }
 
 TEST_F(SyncClientTest, AccountPullReadsItems) {
