@@ -34,6 +34,7 @@
 #include "page/page_calls.h"
 #include "support/result_asserts.h"
 #include "support/temp_dir.h"
+#include "support/web_processes.h"
 
 namespace brindo {
 AssetSet desktop_test_page();  // the test page (tests/desktop/page), embedded by the build
@@ -451,23 +452,7 @@ class DesktopScenario : public PlatformHooks {
   // error meanwhile is kept.
   void kill_web_processes() {
     stderr_capture_.start(dir_.path() / "stderr.txt");
-    int killed = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-      const std::string pid = entry.path().filename();
-      if (pid.empty() || !std::isdigit(static_cast<unsigned char>(pid[0]))) continue;
-      const std::string stat = read_text(entry.path() / "stat");
-      const auto name_end = stat.rfind(')');
-      if (name_end == std::string::npos) continue;
-      std::istringstream rest(stat.substr(name_end + 2));
-      std::string state;
-      int parent = 0;
-      rest >> state >> parent;
-      if (parent == getpid() && read_text(entry.path() / "comm") == "WebKitWebProces\n") {
-        ::kill(std::stoi(pid), SIGKILL);
-        ++killed;
-      }
-    }
-    EXPECT_EQ(killed, 2);
+    EXPECT_EQ(testing::kill_child_web_processes(), 2);
   }
 
   void fire_portal_shortcut() {
