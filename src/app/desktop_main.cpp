@@ -19,8 +19,8 @@
 
 namespace {
 
-// Ends the process without running destructors: the shell's threads are detached and keep
-// working on its state until the very end.
+// Ends the process without running destructors: a shell thread that did not end within the
+// shut-down's bound (one in a network exchange) keeps working on its state until the very end.
 [[noreturn]] void end_process(int status) {
   std::fflush(nullptr);
   std::_Exit(status);
@@ -41,9 +41,10 @@ extern "C" __attribute__((visibility("default"))) void brindo_desktop_main(
   // These live until the process ends: end_process runs no destructor.
   SnapshotBackups backups;
   ServerSync sync;
-  Shell shell(ShellParts{*platform, SystemShellClock::instance(), backups, sync}, std::move(env));
+  SystemShellClock clock;
+  Shell shell(ShellParts{*platform, clock, backups, sync}, std::move(env));
   const int status = shell.run();
-  shell.close_store();
+  shell.shut_down();
   if (auto restarted = shell.restarter().replace_if_asked(); !restarted) {
     std::fprintf(stderr, "update: %s\n", restarted.error().full().c_str());
   }

@@ -2,11 +2,15 @@
 // Carrying work over to the GTK main loop. The thread that built the MainThread is the main
 // thread; work posted from any thread runs there in posting order. call() runs the work at
 // once on the main thread and otherwise waits for the loop to have run it; while the loop is
-// not running (before run, after quit) it fails instead of waiting for ever.
+// not running (before run, after quit) it fails instead of waiting for ever, and a call still
+// waiting when the loop ends fails then without its work being run.
 
 #include <atomic>
 #include <functional>
 #include <future>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "core/base/error.h"
@@ -18,26 +22,39 @@ class MainThread {
   MainThread() : id_(std::this_thread::get_id()) {}
 
   bool is_current() const { return std::this_thread::get_id() == id_; }
-  // Marks whether the loop turns (set by the platform around its loop).
-  void set_running(bool running) { running_ = running; }
+  // Marks whether the loop turns (set by the platform around its loop). Marking it ended fails
+  // the calls still waiting for it.
+  void set_running(bool running);
   bool running() const { return running_; }
 
   // Runs `work` on the main thread after what is queued already. Any thread.
   void post(std::function<void()> work) const;
 
   // Runs `work` on the main thread and gives its status.
-  [[nodiscard]] Status call(const std::function<Status()>& work) const {
-    if (is_current()) return work();
-    if (!running_) return fail("the desktop's event loop is not running");
-    auto done = std::make_shared<std::promise<Status>>();
-    auto result = done->get_future();
-    post([done, work] { done->set_value(work()); });
-    return result.get();
-  }
+  [[nodiscard]] Status call(const std::function<Status()>& work) const;
 
  private:
+  // A call waiting for the loop: answered once, by its work or by the loop's end.
+  struct Waiting {
+    std::promise<Status> done;
+    std::atomic<bool> answered{false};
+    bool answer(Status status) {
+      if (answered.exchange(true)) return false;
+      done.set_value(std::move(status));
+      return true;
+    }
+  };
+
+  // The calls waiting for the loop; shared with the work they posted, which may outlive this.
+  struct Calls {
+    std::mutex mutex;
+    bool running = false;
+    std::set<std::shared_ptr<Waiting>> waiting;
+  };
+
   std::thread::id id_;
   std::atomic<bool> running_{false};
+  std::shared_ptr<Calls> calls_ = std::make_shared<Calls>();
 };
 
 }  // namespace brindo

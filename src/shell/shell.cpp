@@ -61,7 +61,18 @@ int Shell::run() {
   return platform().run(options, *this);
 }
 
+void Shell::shut_down(std::chrono::milliseconds bound) {
+  ending_ = true;
+  if (std::size_t left = clock().stop(bound); left > 0) {
+    report_failure("quit: ",
+                   Error(std::to_string(left) + " background threads still running after " +
+                         std::to_string(bound.count()) + " ms"));
+  }
+  close_store();
+}
+
 void Shell::close_store() {
+  ending_ = true;
   workers_.reset();
   if (app_ == nullptr || closed_) return;
   closed_.emplace(app_->shared().lock(kClosingHolder));
@@ -104,6 +115,7 @@ void Shell::on_ready() {
 }
 
 void Shell::on_command(CommandCall call) {
+  if (ending_) return call.reply(fail(std::string(kEndingMessage)));
   std::string name = call.name;
   auto reply = call.reply;
   bool handled = router_.invoke(services_, std::move(call), [this](std::function<void()> work) {

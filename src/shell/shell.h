@@ -5,9 +5,12 @@
 // platform's hooks. The behaviour lives in the files named after each job (setup.h, tray.h,
 // capture.h, links.h, reminder_toasts.h, sync_loop.h, background_threads.h, badge.h).
 //
-// Lifetime: one per process, alive until the process ends; the background threads it starts
-// are detached and keep references to it.
+// Lifetime: one per process. shut_down() tells the background threads it started to stop and
+// waits a bounded time for them; one that has not ended by then (in a network exchange) keeps
+// its references, so the shell lives until the process ends.
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -39,6 +42,11 @@
 
 namespace brindo {
 
+// How long shut_down() waits for the background threads to end.
+inline constexpr std::chrono::milliseconds kThreadsEndBound{1000};
+// The answer to a page call that comes once the program is ending.
+inline constexpr std::string_view kEndingMessage = "Brindo is quitting";
+
 // What the shell is built from; each must outlive it.
 struct ShellParts {
   Platform& platform;
@@ -58,10 +66,16 @@ class Shell final : public PlatformHooks {
   // status. Without BRINDO_DB the platform keeps one instance.
   int run();
 
-  // The program's end, once run() gave its status: the commands queued already run to their
-  // end, then the store is closed with its write-ahead log written back into the database
-  // file. The store lock stays taken: a background thread that still wants the store waits
-  // for the process to end. Nothing runs a command after it. Main thread, once.
+  // The program's end, once run() gave its status: page calls from now on are answered with
+  // kEndingMessage, the background threads are told to stop and given up to `bound` to end (a
+  // line on standard error counts those that did not; they are left to the process's end), then
+  // close_store(). Main thread, once.
+  void shut_down(std::chrono::milliseconds bound = kThreadsEndBound);
+
+  // The commands queued already run to their end, then the store is closed with its write-ahead
+  // log written back into the database file. The store lock stays taken: a background thread
+  // that still wants the store waits for the process to end. Page calls from now on are
+  // answered with kEndingMessage. Main thread, once.
   void close_store();
 
   Platform& platform() { return parts_.platform; }
@@ -120,6 +134,8 @@ class Shell final : public PlatformHooks {
 
   ShellParts parts_;
   ShellEnvironment env_;
+  // Set by shut_down and close_store: page calls are refused from then on.
+  std::atomic<bool> ending_{false};
   IdleTrim idle_trim_;
   std::optional<std::filesystem::path> data_folder_;
   std::filesystem::path db_path_;

@@ -33,27 +33,41 @@ class ShellClock : public MonotonicClock {
   virtual const WallClock& wall() const = 0;
   // A new signal whose waits follow this clock.
   virtual std::unique_ptr<Signal> make_signal() const = 0;
-  // Starts `body` on a detached thread (default stack, no name) whose waits follow this clock.
+  // Starts `body` on a thread of its own (default stack, no name) whose waits follow this clock.
   // Fails with the system's message when no thread can be created (`body` is then dropped).
   [[nodiscard]] virtual Status try_spawn(std::function<void()> body) const = 0;
   // try_spawn for the threads the program cannot run without: a thread that cannot be created
   // stops the process with "failed to spawn thread".
   void spawn(std::function<void()> body) const;
-  // True once the clock was stopped: every wait then returns at once and the shell's threads
-  // end at their next check. Only a test's clock stops; the system clock never does, so the
-  // program's threads run until the process ends.
-  virtual bool stopping() const { return false; }
+  // Tells the threads started through spawn and try_spawn to stop: stopping() turns true, every
+  // wait of this clock returns at once from then on, and each thread ends at its next check.
+  // Waits up to `bound` (real time) for them to end; gives how many had not ended by then (they
+  // are left to the process's end). Not from one of those threads.
+  [[nodiscard]] virtual std::size_t stop(std::chrono::milliseconds bound) const = 0;
+  // True once stop() was called.
+  virtual bool stopping() const = 0;
 };
+
+// What a SystemShellClock shares with its signals and threads (shell_clock.cpp).
+struct SystemShellClockState;
 
 // std::chrono::steady_clock, the system's wall clock, condition variables.
 class SystemShellClock final : public ShellClock {
  public:
+  SystemShellClock();
+  ~SystemShellClock() override;
   TimePoint now() const override;
   void sleep_for(Duration d) const override;
   const WallClock& wall() const override;
   std::unique_ptr<Signal> make_signal() const override;
   Status try_spawn(std::function<void()> body) const override;
+  std::size_t stop(std::chrono::milliseconds bound) const override;
+  bool stopping() const override;
+  // The clock of the tools that never stop their threads; the desktop program makes its own.
   static const SystemShellClock& instance();
+
+ private:
+  std::shared_ptr<SystemShellClockState> state_;
 };
 
 }  // namespace brindo

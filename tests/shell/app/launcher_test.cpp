@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
+#include <memory>
 
 #include "shell/app_config.h"
 #include "shell/support/shell_fixture.h"
@@ -15,7 +18,19 @@ namespace {
 
 using ::testing::ElementsAre;
 
-class Launcher : public ShellFixture {};
+class Launcher : public ShellFixture {
+ protected:
+  // Once the store is closed: its write-ahead log is empty or gone, and the database file alone
+  // holds the task `id` with `title`.
+  void expect_in_the_database_file(const Json& id, std::string_view title) {
+    const auto wal = std::filesystem::path(default_db().string() + "-wal");
+    EXPECT_TRUE(!std::filesystem::exists(wal) || std::filesystem::file_size(wal) == 0);
+    auto conn = ASSERT_VALUE(Connection::open(default_db().string(), SQLITE_OPEN_READONLY));
+    auto stored = ASSERT_VALUE(conn.query_value<std::string>(
+        "SELECT title FROM tasks WHERE id = ?1", {id.get<std::string>()}));
+    EXPECT_EQ(stored, title);
+  }
+};
 
 std::vector<std::string> described(const std::vector<LauncherAction>& actions) {
   std::vector<std::string> out;
@@ -85,13 +100,27 @@ TEST_F(Launcher, TheEndClosesTheStoreWithItsLogWrittenBack) {
   ASSERT_EQ(platform.quit_status(), 0);
   shell->close_store();
 
-  const auto wal = std::filesystem::path(default_db().string() + "-wal");
-  EXPECT_TRUE(!std::filesystem::exists(wal) || std::filesystem::file_size(wal) == 0);
-  // The database file alone holds the task.
-  auto conn = ASSERT_VALUE(Connection::open(default_db().string(), SQLITE_OPEN_READONLY));
-  auto title = ASSERT_VALUE(conn.query_value<std::string>("SELECT title FROM tasks WHERE id = ?1",
-                                                          {id.get<std::string>()}));
-  EXPECT_EQ(title, "Written just before the end");
+  expect_in_the_database_file(id, "Written just before the end");
+}
+
+TEST_F(Launcher, QuitStopsTheThreadsAnswersEveryCallAndWritesTheLogBack) {
+  start();
+  // A call still queued when the program ends, and one that comes after.
+  auto queued = std::make_shared<std::promise<Result<Json>>>();
+  auto answer = queued->get_future();
+  shell->on_command(CommandCall{"capture", CommandPayload(Json{{"title", "Sent as Quit came"}}),
+                                [queued](Result<Json> r) { queued->set_value(std::move(r)); }});
+  platform.tray_menu("quit");
+  ASSERT_EQ(platform.quit_status(), 0);
+  shell->shut_down();
+
+  EXPECT_EQ(clock.stop(std::chrono::milliseconds(0)), 0u) << "threads still running";
+  ASSERT_EQ(answer.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  auto id = ASSERT_VALUE(answer.get());
+  auto late = call("capture", {{"title", "Sent after the end"}});
+  ASSERT_FALSE(late);
+  EXPECT_EQ(late.error().full(), kEndingMessage);
+  expect_in_the_database_file(id, "Sent as Quit came");
 }
 
 mode_t mode_of(const std::filesystem::path& path) {

@@ -164,12 +164,17 @@ void FakeShellClock::advance(Duration d) {
   }
 }
 
-void FakeShellClock::stop() {
+std::size_t FakeShellClock::stop(std::chrono::milliseconds bound) const {
   std::unique_lock lock(mutex_);
   stopping_ = true;
   changed_.notify_all();
-  if (!changed_.wait_for(lock, kSettleLimit, [this] { return participants_ == 0; })) {
-    ADD_FAILURE() << "shell threads did not end: " << participants_ << " left";
+  changed_.wait_for(lock, bound, [this] { return participants_ == 0; });
+  return static_cast<std::size_t>(participants_);
+}
+
+void FakeShellClock::stop() {
+  if (std::size_t left = stop(kSettleLimit); left > 0) {
+    ADD_FAILURE() << "shell threads did not end: " << left << " left";
   }
 }
 

@@ -37,8 +37,10 @@ class FakeShellClock final : public ShellClock {
   void advance(Duration d);
   // Waits until every participant is in a wait that is not due yet, or has ended.
   void settle();
-  // Stops the clock (every wait returns at once, stopping() turns true) and waits until every
-  // participant has ended. Fails the current test after 20 s of real time.
+  // Stops the clock (every wait returns at once, stopping() turns true) and waits up to `bound`
+  // of real time until every participant has ended; gives how many had not.
+  std::size_t stop(std::chrono::milliseconds bound) const override;
+  // stop() that fails the current test when the participants have not ended after 20 s.
   void stop();
   // Milliseconds of the wall clock.
   std::int64_t now_ms() const;
@@ -73,7 +75,7 @@ class FakeShellClock final : public ShellClock {
   TimePoint now_;
   std::int64_t wall_start_ms_;
   Wall wall_{*this};
-  bool stopping_ = false;
+  mutable bool stopping_ = false;
   bool refuse_threads_ = false;
   mutable int participants_ = 0;  // threads started by spawn() that have not ended
   mutable int running_ = 0;       // participants not inside a wait
