@@ -91,4 +91,14 @@ bool CommandRouter::invoke(CommandServices& services, CommandCall call,
   return true;
 }
 
+CommandSink router_sink(const CommandRouter& router, CommandServices& services,
+                        CommandSpawner spawn) {
+  return [&router, &services, spawn = std::move(spawn)](CommandCall call) {
+    const std::string name = call.name;
+    auto reply = call.reply;
+    if (!router.invoke(services, std::move(call), spawn))
+      reply(fail(command_not_found_text(name), ErrorKind::kNotFound));
+  };
+}
+
 }  // namespace brindo

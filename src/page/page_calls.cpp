@@ -52,16 +52,6 @@ void PageCallDispatcher::dispatch(PageCall call, PageReply reply) const {
   commands_(CommandCall{std::move(call.name), std::move(call.args), std::move(reply)});
 }
 
-CommandSink router_sink(const CommandRouter& router, CommandServices& services,
-                        CommandSpawner spawn) {
-  return [&router, &services, spawn = std::move(spawn)](CommandCall call) {
-    const std::string name = call.name;
-    auto reply = call.reply;
-    if (!router.invoke(services, std::move(call), spawn))
-      reply(fail(command_not_found_text(name), ErrorKind::kNotFound));
-  };
-}
-
 void PageCallDispatcher::run_shell_call(const PageCall& call, PageReply reply) const {
   const Json& args = call.args;
   if (call.name == "plugin:app|version") return reply(Json(std::string(kAppVersion)));

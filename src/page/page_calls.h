@@ -59,15 +59,6 @@ class PageShell {
                             PageReply done) = 0;
 };
 
-// Where application commands go: the sink replies through the call's `reply`, with
-// "Command <name> not found" for a name it does not know.
-using CommandSink = std::function<void(CommandCall)>;
-
-// A sink straight into the router; worker commands run through `spawn`. The router and
-// `services` must outlive every call.
-CommandSink router_sink(const CommandRouter& router, CommandServices& services,
-                        CommandSpawner spawn);
-
 class PageCallDispatcher {
  public:
   // `shell` must outlive the dispatcher and every call still running.

@@ -43,17 +43,6 @@ void attach_handlers(Shell& shell, Notification& n, const std::string& task_id) 
   };
 }
 
-// Whether the task still exists, is not deleted and is open.
-bool task_live_and_open(Store& store, const std::string& id) {
-  auto row = store.conn.query_optional(
-      "SELECT status, deleted FROM tasks WHERE id = ?1", {id}, [](const Statement& s) {
-        return s.get<std::optional<std::string>>(0).value_or(std::nullopt) ==
-                   std::optional<std::string>("open") &&
-               s.get<std::optional<std::int64_t>>(1).value_or(std::nullopt).value_or(0) == 0;
-      });
-  return row && *row && **row;
-}
-
 }  // namespace
 
 Notification reminder_notification(std::string_view task_id, std::string_view title,

@@ -6,9 +6,7 @@
 
 #include "commands/share_name.h"
 #include "commands/store_access/store_line.h"
-#include "core/model/new_sort.h"
 #include "core/store/meta_keys.h"
-#include "core/store/txn.h"
 #include "shell/shell.h"
 #include "shell/shell_commands.h"
 #include "sync/invite_link.h"
@@ -16,6 +14,7 @@
 #include "sync/share_end.h"
 #include "sync/share_join.h"
 #include "sync/share_lookup.h"
+#include "sync/shared_rows.h"
 #include "sync/shared_spaces.h"
 #include "sync/store_lock.h"
 #include "sync/sync_link.h"
@@ -42,19 +41,15 @@ Result<ShareServices> share_services(Shell& shell, const CommandContext& ctx) {
 // ---- share_info, shared_projects -------------------------------------------------------------
 
 Result<Json> members_of(Store& store, std::string_view project_id, std::string_view me) {
-  auto stmt =
-      BRINDO_TRY(store.conn.prepare_cached("SELECT person, name FROM members WHERE project_id = ?1 "
-                                           "AND deleted = 0 ORDER BY created_at, person"));
   Json members = Json::array();
-  BRINDO_TRY(query_each(*stmt, {project_id}, [&](const Statement& s) -> Status {
+  for (ShareMember& m : BRINDO_TRY(share_members(store, project_id))) {
     Json member = Json::object();
-    const std::string person = BRINDO_TRY(s.get<std::optional<std::string>>(0)).value_or("");
-    member["person"] = person;
-    member["name"] = BRINDO_TRY(s.get<std::optional<std::string>>(1)).value_or("");
-    member["me"] = person == me;
+    const bool mine = m.person == me;
+    member["person"] = std::move(m.person);
+    member["name"] = std::move(m.name);
+    member["me"] = mine;
     members.push_back(std::move(member));
-    return {};
-  }));
+  }
   return members;
 }
 
@@ -84,9 +79,10 @@ Result<Json> share_info(const CommandContext& ctx) {
 
 Result<Json> shared_projects(const CommandContext& ctx) {
   return ctx.with_store([](Store& store) -> Result<Json> {
-    auto ids = BRINDO_TRY(store.conn.query_column<std::string>(
-        "SELECT project_id FROM shares WHERE deleted = 0 AND state = 'on'"));
-    return Json(ids);
+    Json ids = Json::array();
+    for (const ActiveShare& share : BRINDO_TRY(active_shares(store)))
+      ids.push_back(share.project_id);
+    return ids;
   });
 }
 
@@ -152,19 +148,6 @@ Result<Json> share_peek(const CommandContext& ctx) {
   out["from"] = peeked.info.from;
   out["gone"] = peeked.used || peeked.expired;
   return out;
-}
-
-// A joined project goes last in the user's own order (its sort is private to the account and
-// never comes from the space). Nothing to do when the join brought no project row yet.
-Status place_joined_project(Store& store, const std::string& project_id) {
-  auto stmt = BRINDO_TRY(store.conn.prepare_cached("SELECT count(*) FROM projects WHERE id = ?1"));
-  const auto count = BRINDO_TRY(
-      query_row(*stmt, {project_id}, [](const Statement& s) { return s.get<std::int64_t>(0); }));
-  if (count == 0) return {};
-  Txn txn = BRINDO_TRY(begin_quiet_txn(store, "Place a joined project"));
-  BRINDO_TRY(set_field(txn, EntityKind::Project, project_id, "sort", Json(new_item_sort(store))));
-  BRINDO_TRY(commit_txn(std::move(txn)));
-  return {};
 }
 
 Result<Json> share_join(Shell& shell, const CommandContext& ctx) {

@@ -48,6 +48,12 @@ Shell::Shell(ShellParts parts, ShellEnvironment env)
   register_sync_commands(router_, *this);
   register_share_commands(router_, *this);
   register_mstodo_commands(router_, *this);
+  sink_ = router_sink(router_, services_, [this](std::function<void()> work) {
+    workers_->spawn([this, work = std::move(work)] {
+      work();
+      idle_trim_.note_activity();
+    });
+  });
 }
 
 Shell::~Shell() = default;
@@ -116,15 +122,7 @@ void Shell::on_ready() {
 
 void Shell::on_command(CommandCall call) {
   if (ending_) return call.reply(fail(std::string(kEndingMessage)));
-  std::string name = call.name;
-  auto reply = call.reply;
-  bool handled = router_.invoke(services_, std::move(call), [this](std::function<void()> work) {
-    workers_->spawn([this, work = std::move(work)] {
-      work();
-      idle_trim_.note_activity();
-    });
-  });
-  if (!handled) reply(fail(command_not_found_text(name)));
+  sink_(std::move(call));
 }
 
 bool Shell::on_close_requested(std::string_view label) {

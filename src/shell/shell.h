@@ -156,6 +156,8 @@ class Shell final : public PlatformHooks {
   ShellDesktop desktop_{*this};
   CommandServices services_;
   CommandRouter router_;
+  // The page's calls into the router; worker commands on workers_.
+  CommandSink sink_;
   std::once_flag logo_once_;
   std::optional<std::filesystem::path> logo_;
   // Last: its threads finish their queued commands before the rest goes.

@@ -1,5 +1,6 @@
 #include "sync/share_join.h"
 
+#include "core/model/new_sort.h"
 #include "core/store/meta_keys.h"
 #include "core/store/txn.h"
 #include "sync/invite_link.h"
@@ -87,6 +88,17 @@ Result<std::string> join_share(SharedStore& shared, std::string_view link,
   }
   BRINDO_TRY(run_sync(shared, runs));
   return invite.info.project;
+}
+
+Status place_joined_project(Store& store, const std::string& project_id) {
+  auto stmt = BRINDO_TRY(store.conn.prepare_cached("SELECT count(*) FROM projects WHERE id = ?1"));
+  const auto count = BRINDO_TRY(
+      query_row(*stmt, {project_id}, [](const Statement& s) { return s.get<std::int64_t>(0); }));
+  if (count == 0) return {};
+  Txn txn = BRINDO_TRY(begin_quiet_txn(store, "Place a joined project"));
+  BRINDO_TRY(set_field(txn, EntityKind::Project, project_id, "sort", Json(new_item_sort(store))));
+  BRINDO_TRY(commit_txn(std::move(txn)));
+  return {};
 }
 
 }  // namespace brindo

@@ -28,4 +28,9 @@ namespace brindo {
                                              std::string_view display_name,
                                              const SyncRunOptions& run = {});
 
+// A joined project goes last in the user's own order (its sort is private to the account and
+// never comes from the space): one quiet transaction. Nothing to do when the join brought no
+// project row yet.
+[[nodiscard]] Status place_joined_project(Store& store, const std::string& project_id);
+
 }  // namespace brindo

@@ -10,6 +10,16 @@ Result<SyncSettings> share_sync_settings(Store& store) {
   return std::move(*settings);
 }
 
+Result<std::vector<ShareMember>> share_members(Store& store, std::string_view project_id) {
+  auto stmt =
+      BRINDO_TRY(store.conn.prepare_cached("SELECT person, name FROM members WHERE project_id = ?1 "
+                                           "AND deleted = 0 ORDER BY created_at, person"));
+  return query_rows(*stmt, {project_id}, [](const Statement& s) -> Result<ShareMember> {
+    return ShareMember{BRINDO_TRY(s.get<std::optional<std::string>>(0)).value_or(""),
+                       BRINDO_TRY(s.get<std::optional<std::string>>(1)).value_or("")};
+  });
+}
+
 Result<std::string> shared_project_title(Store& store, std::string_view project_id) {
   auto stmt = BRINDO_TRY(
       store.conn.prepare_cached("SELECT title FROM projects WHERE id = ?1 AND deleted = 0"));

@@ -195,8 +195,7 @@ class Resume {
       EXPECT_EQ((*found)["old_page"], false) << "the page was not loaded again";
       EXPECT_EQ((*found)["view"], "Next Actions");
       EXPECT_EQ((*found)["editor"], place_["id"]);
-      EXPECT_NEAR((*found)["scroll"].get<double>(), place_["scroll"].get<double>(), 1.0)
-          << answer;
+      EXPECT_NEAR((*found)["scroll"].get<double>(), place_["scroll"].get<double>(), 1.0) << answer;
       platform_.quit(0);
     });
   }
@@ -225,8 +224,8 @@ TEST(PageResume, TheMainWindowComesBackToItsViewScrollAndEditorAfterItsWebProces
   Platform* platform = make_desktop_platform(web_page_assets(), env).release();
   auto* backups = new SnapshotBackups;
   auto* sync = new ServerSync;
-  auto* shell =
-      new Shell(ShellParts{*platform, SystemShellClock::instance(), *backups, *sync}, std::move(env));
+  auto* shell = new Shell(ShellParts{*platform, SystemShellClock::instance(), *backups, *sync},
+                          std::move(env));
   Resume resume(*platform);
   resume.install();
   LaunchOptions launch;

@@ -73,4 +73,14 @@ Result<bool> reminder_still_due(Store& store, std::string_view task_id, UtcInsta
   return row->reminder_seen != row->reminder_at;
 }
 
+bool task_live_and_open(Store& store, std::string_view task_id) {
+  auto row = store.conn.query_optional(
+      "SELECT status, deleted FROM tasks WHERE id = ?1", {task_id}, [](const Statement& s) {
+        return s.get<std::optional<std::string>>(0).value_or(std::nullopt) ==
+                   std::optional<std::string>("open") &&
+               s.get<std::optional<std::int64_t>>(1).value_or(std::nullopt).value_or(0) == 0;
+      });
+  return row && *row && **row;
+}
+
 }  // namespace brindo

@@ -48,4 +48,8 @@ struct DueReminder {
 [[nodiscard]] Result<bool> reminder_still_due(Store& store, std::string_view task_id,
                                               UtcInstant now, bool check_seen);
 
+// Whether a snoozed reminder may come back: the task exists, its status is "open" and it is not
+// deleted (a NULL `deleted` counts as not deleted). A missing task or a failed read gives false.
+[[nodiscard]] bool task_live_and_open(Store& store, std::string_view task_id);
+
 }  // namespace brindo
