@@ -114,7 +114,7 @@ void backup_pass(Shell& shell, const std::filesystem::path& db,
   }
   if (!memory.checked && !folders.empty()) {
     memory.checked = true;
-    check_database_at_start(shell, *conn, db, folders.front().folder);
+    check_database_at_start(shell.platform(), *conn, db, folders.front().folder);
   }
   auto t = clock.now();
   for (const auto& entry : folders) {

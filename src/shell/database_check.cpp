@@ -5,7 +5,6 @@
 
 #include "core/store/quick_check.h"
 #include "shell/failure_line.h"
-#include "shell/shell.h"
 
 namespace brindo {
 
@@ -17,7 +16,7 @@ std::string damage_text(const std::filesystem::path& db, std::string_view proble
   return text;
 }
 
-void check_database_at_start(Shell& shell, Connection& conn, const std::filesystem::path& db,
+void check_database_at_start(Platform& platform, Connection& conn, const std::filesystem::path& db,
                              const std::filesystem::path& backups) {
   auto problem = quick_check(conn);
   if (!problem) {
@@ -30,7 +29,7 @@ void check_database_at_start(Shell& shell, Connection& conn, const std::filesyst
   told.title = std::string(kDamageTitle);
   told.body = damage_text(db, **problem, backups);
   told.persistent = true;
-  report_if_failed("database check notice: ", shell.platform().show_notification(std::move(told)));
+  report_if_failed("database check notice: ", platform.show_notification(std::move(told)));
 }
 
 }  // namespace brindo

@@ -8,10 +8,9 @@
 #include <string_view>
 
 #include "core/store/sqlite.h"
+#include "shell/platform.h"
 
 namespace brindo {
-
-class Shell;
 
 inline constexpr std::string_view kDamageTitle = "Brindo's database file is damaged";
 
@@ -21,7 +20,7 @@ std::string damage_text(const std::filesystem::path& db, std::string_view proble
 
 // Runs SQLite's quick check on `conn` (the database `db`). Damage is told as above; a check that
 // cannot run is one line on standard error and nothing more.
-void check_database_at_start(Shell& shell, Connection& conn, const std::filesystem::path& db,
+void check_database_at_start(Platform& platform, Connection& conn, const std::filesystem::path& db,
                              const std::filesystem::path& backups);
 
 }  // namespace brindo

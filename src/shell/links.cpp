@@ -76,7 +76,7 @@ bool RecentLinks::seen_recently(const std::string& key, MonotonicClock::TimePoin
 }
 
 void emit_open_task(Shell& shell, std::string_view id) {
-  show_main_window(shell);
+  show_main_window(shell.platform());
   if (!id.empty()) (void)shell.platform().emit(page_event::kOpenTask, Json(std::string(id)));
 }
 
@@ -114,8 +114,8 @@ void on_second_instance(Shell& shell, const std::vector<std::string>& args) {
   }
   // The launcher's actions, and desktops that run a command for the capture shortcut.
   if (has_switch(args, kQuitSwitch)) return shell.platform().quit(0);
-  if (has_switch(args, kCaptureSwitch)) return show_capture_window(shell);
-  show_main_window(shell);
+  if (has_switch(args, kCaptureSwitch)) return show_capture_window(shell.platform());
+  show_main_window(shell.platform());
 }
 
 void register_url_protocol(Shell& shell) {

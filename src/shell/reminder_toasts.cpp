@@ -32,7 +32,7 @@ void attach_handlers(Shell& shell, Notification& n, const std::string& task_id) 
   n.on_action = [&shell, task_id, acted](std::string_view pressed) {
     acted->store(true);
     if (task_id.empty()) {
-      show_main_window(shell);
+      show_main_window(shell.platform());
       return;
     }
     handle_link(shell, make_link(link_scheme(shell.env().program), link_action(pressed), task_id),

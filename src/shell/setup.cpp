@@ -50,7 +50,7 @@ Status setup(Shell& shell) {
   if (auto tightened = make_tree_owner_only(data_folder); !tightened) {
     report_failure("data folder: ", tightened.error());
   }
-  if (!test_instance) BRINDO_TRY(build_tray(shell, data_folder));
+  if (!test_instance) BRINDO_TRY(build_tray(shell.platform(), shell.env().args, data_folder));
   Settings settings = read_settings(data_folder);
   std::optional<std::filesystem::path> db_override;
   if (shell.env().db_switch) db_override = std::filesystem::path(*shell.env().db_switch);
@@ -86,14 +86,14 @@ Status setup(Shell& shell) {
   auto previous_start = clock.now() - std::chrono::seconds(3600);
   clock.spawn([&shell, previous_start] { sync_loop(shell, previous_start); });
   spawn_change_listener(shell);
-  if (auto capture = setup_capture(shell); !capture) {
+  if (auto capture = setup_capture(shell.platform()); !capture) {
     report_failure("capture hotkey: ", capture.error());
   }
   // Started for a capture (the launcher's action, a desktop's own shortcut): that window alone.
   if (has_switch(shell.env().args, kCaptureSwitch)) {
     if (platform.has_window(window_label::kMain))
       report_if_failed("--capture: ", platform.hide_window(window_label::kMain));
-    show_capture_window(shell);
+    show_capture_window(shell.platform());
   }
   clock.spawn([&shell] { outside_change_watcher(shell); });
   clock.spawn([&shell, db] { reminder_check_loop(shell, db); });

@@ -126,19 +126,22 @@ void Shell::on_command(CommandCall call) {
 }
 
 bool Shell::on_close_requested(std::string_view label) {
-  return brindo::on_close_requested(*this, label);
+  return brindo::on_close_requested(platform(), label, test_instance(),
+                                    [this] { return data_folder(); });
 }
 
 void Shell::on_window_destroyed(std::string_view label) {
-  brindo::on_window_destroyed(*this, label);
+  brindo::on_window_destroyed(platform(), label);
 }
 
-void Shell::on_tray_menu(std::string_view item_id) { brindo::on_tray_menu(*this, item_id); }
+void Shell::on_tray_menu(std::string_view item_id) { brindo::on_tray_menu(platform(), item_id); }
 
-void Shell::on_tray_pointer(const TrayPointer& event) { brindo::on_tray_pointer(*this, event); }
+void Shell::on_tray_pointer(const TrayPointer& event) {
+  brindo::on_tray_pointer(platform(), event);
+}
 
 void Shell::on_shortcut(const Shortcut& shortcut, bool pressed) {
-  on_capture_shortcut(*this, shortcut, pressed);
+  on_capture_shortcut(platform(), shortcut, pressed);
 }
 
 void Shell::on_second_instance(const std::vector<std::string>& args, const std::filesystem::path&) {
