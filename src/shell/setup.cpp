@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <iostream>
 
 #include "core/attach/attachments.h"
 #include "core/attach/file_copy.h"
@@ -45,7 +46,6 @@ Status setup(Shell& shell) {
   const bool test_instance = shell.test_instance();
 
   auto data_folder = BRINDO_TRY(shell.env().data_folder());
-  shell.data_folder_ = data_folder;
   // A data folder of an earlier version, or one copied in, may be open to other users.
   if (auto tightened = make_tree_owner_only(data_folder); !tightened) {
     report_failure("data folder: ", tightened.error());
@@ -60,17 +60,11 @@ Status setup(Shell& shell) {
 
   auto store = BRINDO_TRY(open_store(db.string(), clock.wall()));
   const bool checkpoints = static_cast<bool>(disable_autocheckpoint(store));
-  (void)move_project_tasks_out_of_inbox(store);
-  (void)adopt_manual_order(store);
-  shell.db_path_ = db;
-  shell.files_dir_ = files_dir(db);
-  shell.app_ = std::make_unique<AppState>(std::move(store), clock.wall(), clock);
+  run_startup_fixes(store, std::cerr);
+  auto app = std::make_unique<AppState>(std::move(store), clock.wall(), clock);
   // slow.log beside the database, set before any shared use of the store.
-  shell.app_->slow_log().set_path(slow_log_path_for(db));
-  shell.services_.app = shell.app_.get();
-  shell.services_.tapped = &shell.tapped_;
-  shell.services_.files = &shell.files_dir_;
-  shell.services_.imports = &shell.imports_;
+  app->slow_log().set_path(slow_log_path_for(db));
+  shell.adopt(OpenedStore{data_folder, db, files_dir(db), std::move(app)});
   if (checkpoints) clock.spawn([&shell, db] { wal_checkpoint_loop(shell, db); });
 
   if (!test_instance || shell.env().link_test) register_url_protocol(shell);
@@ -78,9 +72,8 @@ Status setup(Shell& shell) {
 
   auto backups = backup_folders(settings, data_folder, db, test_instance);
 
-  shell.sync_ = std::make_unique<SyncState>(clock);
-  SyncState* sync = shell.sync_.get();
-  shell.app_->set_sync_wake([sync] { sync->wake(); });
+  SyncState* sync = shell.adopt(std::make_unique<SyncState>(clock));
+  shell.app()->set_sync_wake([sync] { sync->wake(); });
   sync->wake();
 
   auto previous_start = clock.now() - std::chrono::seconds(3600);
@@ -98,7 +91,7 @@ Status setup(Shell& shell) {
   clock.spawn([&shell] { outside_change_watcher(shell); });
   clock.spawn([&shell, db] { reminder_check_loop(shell, db); });
   clock.spawn(
-      [&shell, db, backups, files = shell.files_dir_] { backup_loop(shell, db, backups, files); });
+      [&shell, db, backups, files = shell.files_dir()] { backup_loop(shell, db, backups, files); });
   // One the program can do without: without it, freed memory only stays with the process.
   (void)clock.try_spawn([&shell] { shell.idle_trim().run(); });
 

@@ -12,13 +12,26 @@
 //
 // An error ends the program (the data folder cannot be found, the tray cannot be made, the
 // database folder cannot be created, the store does not open). A failing capture shortcut is
-// one "capture hotkey: " line on standard error.
+// one "capture hotkey: " line on standard error, a failing start-up fix one line of its own.
+// The state it makes goes to the shell through Shell::adopt.
 
+#include <filesystem>
+#include <memory>
+
+#include "commands/store_access/app_state.h"
 #include "core/base/error.h"
 
 namespace brindo {
 
 class Shell;
+
+// The data folder and the store as the start-up made them, for the shell to keep.
+struct OpenedStore {
+  std::filesystem::path data_folder;
+  std::filesystem::path db;
+  std::filesystem::path files_dir;
+  std::unique_ptr<AppState> app;
+};
 
 [[nodiscard]] Status setup(Shell& shell);
 

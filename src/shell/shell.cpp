@@ -90,6 +90,22 @@ void Shell::close_store() {
   store.conn = Connection();
 }
 
+void Shell::adopt(OpenedStore opened) {
+  data_folder_ = std::move(opened.data_folder);
+  db_path_ = std::move(opened.db);
+  files_dir_ = std::move(opened.files_dir);
+  app_ = std::move(opened.app);
+  services_.app = app_.get();
+  services_.tapped = &tapped_;
+  services_.files = &files_dir_;
+  services_.imports = &imports_;
+}
+
+SyncState* Shell::adopt(std::unique_ptr<SyncState> sync) {
+  sync_ = std::move(sync);
+  return sync_.get();
+}
+
 Result<std::filesystem::path> Shell::data_folder() const {
   if (data_folder_) return *data_folder_;
   return env_.data_folder();

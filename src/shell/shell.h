@@ -31,6 +31,7 @@
 #include "shell/process_memory.h"
 #include "shell/reminder_toasts.h"
 #include "shell/restart.h"
+#include "shell/setup.h"
 #include "shell/shell_clock.h"
 #include "shell/shell_desktop.h"
 #include "shell/shell_environment.h"
@@ -86,6 +87,12 @@ class Shell final : public PlatformHooks {
   // BRINDO_DB is set: a separate test instance (no tray, no single instance, closing ends).
   bool test_instance() const { return env_.db_switch.has_value(); }
 
+  // Takes over what setup made: the data folder, the store and the paths beside it (the
+  // commands' services point at them from then on). Main thread, once.
+  void adopt(OpenedStore opened);
+  // Takes over the sync state setup made; gives it. Main thread, once.
+  SyncState* adopt(std::unique_ptr<SyncState> sync);
+
   // Managed state, registered by setup; null before.
   AppState* app() { return app_.get(); }
   SyncState* sync() { return sync_.get(); }
@@ -130,8 +137,6 @@ class Shell final : public PlatformHooks {
                           const std::filesystem::path& working_folder) override;
 
  private:
-  friend Status setup(Shell& shell);
-
   ShellParts parts_;
   ShellEnvironment env_;
   // Set by shut_down and close_store: page calls are refused from then on.
