@@ -33,8 +33,9 @@ constexpr auto kMoveOnAfter = seconds(300);
 constexpr std::int64_t kSaveCheckAfterMs = 600'000;
 constexpr auto kBackupEvery = seconds(3600);
 
-void log_background(Shell& shell, std::string_view label, MonotonicClock::TimePoint since) {
-  shell.app()->slow_log().log_slow(label, kBackgroundHolder, {}, shell.clock().now() - since);
+void log_background(AppState& app, const ShellClock& clock, std::string_view label,
+                    MonotonicClock::TimePoint since) {
+  app.slow_log().log_slow(label, kBackgroundHolder, {}, clock.now() - since);
 }
 
 // The reminder check's own bookkeeping, kept across passes.
@@ -53,7 +54,7 @@ void move_on_step(Shell& shell, ReminderCheck& check) {
     if (auto moved = move_reminders_on(store, local_today(clock.wall())); !moved) {
       report_failure("reminders not moved on: ", moved.error());
     }
-    log_background(shell, timing_label::kRemindersMoveOn, t);
+    log_background(*shell.app(), clock, timing_label::kRemindersMoveOn, t);
   });
 }
 
@@ -77,7 +78,7 @@ void reminder_pass(Shell& shell, const std::filesystem::path& db, ReminderCheck&
         due_failed = true;
       }
     }
-    log_background(shell, timing_label::kReminderCheck, t);
+    log_background(*shell.app(), clock, timing_label::kReminderCheck, t);
     if (!due_failed) style = read_remind_style(store);
   });
   check.since = now;
@@ -87,7 +88,7 @@ void reminder_pass(Shell& shell, const std::filesystem::path& db, ReminderCheck&
     if (auto saved = write_remind_seen(db, now); !saved) {
       report_failure("reminder time not saved: ", saved.error());
     }
-    log_background(shell, timing_label::kReminderTimeSaved, t);
+    log_background(*shell.app(), clock, timing_label::kReminderTimeSaved, t);
   }
   for (const auto& reminder : due) show_reminder(shell, reminder.id, reminder.title, style, false);
   take_down_stale_toasts(shell);
@@ -101,10 +102,18 @@ struct BackupMemory {
   std::set<std::filesystem::path> damage_said;
 };
 
-void backup_pass(Shell& shell, const std::filesystem::path& db,
+// The parts of the program the backup thread uses.
+struct BackupParts {
+  const ShellClock& clock;
+  Platform& platform;
+  Backups& backups;
+  AppState& app;
+};
+
+void backup_pass(const BackupParts& parts, const std::filesystem::path& db,
                  const std::vector<BackupFolder>& folders, const std::filesystem::path& files,
                  BackupMemory& memory) {
-  const ShellClock& clock = shell.clock();
+  const ShellClock& clock = parts.clock;
   // A reader: the copy needs a read transaction alone, never the write lock another
   // connection may hold for a while.
   auto conn = open_store_reader(db.string());
@@ -114,12 +123,12 @@ void backup_pass(Shell& shell, const std::filesystem::path& db,
   }
   if (!memory.checked && !folders.empty()) {
     memory.checked = true;
-    check_database_at_start(shell.platform(), *conn, db, folders.front().folder);
+    check_database_at_start(parts.platform, *conn, db, folders.front().folder);
   }
   auto t = clock.now();
   for (const auto& entry : folders) {
     std::string date = local_today_text(clock.wall());
-    for (const auto& result : shell.backups().backup_all(*conn, {entry.folder}, entry.keep, date)) {
+    for (const auto& result : parts.backups.backup_all(*conn, {entry.folder}, entry.keep, date)) {
       if (result) {
         memory.damage_said.erase(entry.folder);
       } else if (result.error().kind() != ErrorKind::kCorrupt ||
@@ -131,13 +140,12 @@ void backup_pass(Shell& shell, const std::filesystem::path& db,
       report_failure("file backup failed: ", copied.error());
     }
   }
-  log_background(shell, timing_label::kBackup, t);
+  log_background(parts.app, clock, timing_label::kBackup, t);
 }
 
 }  // namespace
 
-void wal_checkpoint_loop(Shell& shell, std::filesystem::path db) {
-  const ShellClock& clock = shell.clock();
+void wal_checkpoint_loop(const ShellClock& clock, std::filesystem::path db) {
   while (!clock.stopping()) {
     clock.sleep_for(kCheckpointEvery);
     if (clock.stopping()) return;
@@ -146,9 +154,8 @@ void wal_checkpoint_loop(Shell& shell, std::filesystem::path db) {
   }
 }
 
-void outside_change_watcher(Shell& shell) {
-  const ShellClock& clock = shell.clock();
-  AppState& app = *shell.app();
+void outside_change_watcher(const ShellClock& clock, Platform& platform, AppState& app,
+                            SyncState& sync) {
   // The first pass only learns where the log stands; an explicit flag rather than "the last
   // number seen is 0", so that the first change on a fresh database is not passed over.
   bool first_pass = true;
@@ -159,7 +166,7 @@ void outside_change_watcher(Shell& shell) {
     use_store(&app, holder_label::kWatcher, [&](Store& store) {
       auto t = clock.now();
       seq = max_txn_seq(store);
-      log_background(shell, timing_label::kWatcher, t);
+      log_background(app, clock, timing_label::kWatcher, t);
     });
     if (!seq) continue;
     std::int64_t old = app.last_txn_seq().exchange(*seq);
@@ -168,8 +175,8 @@ void outside_change_watcher(Shell& shell) {
       continue;
     }
     if (*seq > old) {
-      (void)shell.platform().emit(page_event::kSynced, Json(1));
-      shell.sync()->wake();
+      (void)platform.emit(page_event::kSynced, Json(1));
+      sync.wake();
     }
   }
 }
@@ -183,12 +190,13 @@ void reminder_check_loop(Shell& shell, std::filesystem::path db) {
   }
 }
 
-void backup_loop(Shell& shell, std::filesystem::path db, std::vector<BackupFolder> folders,
+void backup_loop(const ShellClock& clock, Platform& platform, Backups& backups, AppState& app,
+                 std::filesystem::path db, std::vector<BackupFolder> folders,
                  std::filesystem::path files) {
-  const ShellClock& clock = shell.clock();
+  const BackupParts parts{clock, platform, backups, app};
   BackupMemory memory;
   while (!clock.stopping()) {
-    backup_pass(shell, db, folders, files, memory);
+    backup_pass(parts, db, folders, files, memory);
     clock.sleep_for(kBackupEvery);
   }
 }

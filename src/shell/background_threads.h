@@ -1,6 +1,6 @@
 #pragma once
 // The four timer threads setup starts besides the sync loop and the change listener. Each body
-// runs until the clock stops (in the program: until the process ends). Failures are one line
+// runs until the clock stops (in the program: at quit, Shell::shut_down). Failures are one line
 // each on standard error; none stops a thread.
 //
 //   wal_checkpoint_loop     sleep 30 s, then a passive checkpoint on a connection of its own
@@ -20,16 +20,23 @@
 #include <filesystem>
 #include <vector>
 
+#include "commands/store_access/app_state.h"
 #include "core/settings/data_paths.h"
+#include "shell/backups.h"
+#include "shell/platform.h"
+#include "shell/shell_clock.h"
+#include "shell/sync_state.h"
 
 namespace brindo {
 
 class Shell;
 
-void wal_checkpoint_loop(Shell& shell, std::filesystem::path db);
-void outside_change_watcher(Shell& shell);
+void wal_checkpoint_loop(const ShellClock& clock, std::filesystem::path db);
+void outside_change_watcher(const ShellClock& clock, Platform& platform, AppState& app,
+                            SyncState& sync);
 void reminder_check_loop(Shell& shell, std::filesystem::path db);
-void backup_loop(Shell& shell, std::filesystem::path db, std::vector<BackupFolder> folders,
+void backup_loop(const ShellClock& clock, Platform& platform, Backups& backups, AppState& app,
+                 std::filesystem::path db, std::vector<BackupFolder> folders,
                  std::filesystem::path files);
 
 }  // namespace brindo

@@ -65,7 +65,7 @@ Status setup(Shell& shell) {
   // slow.log beside the database, set before any shared use of the store.
   app->slow_log().set_path(slow_log_path_for(db));
   shell.adopt(OpenedStore{data_folder, db, files_dir(db), std::move(app)});
-  if (checkpoints) clock.spawn([&shell, db] { wal_checkpoint_loop(shell, db); });
+  if (checkpoints) clock.spawn([&clock, db] { wal_checkpoint_loop(clock, db); });
 
   if (!test_instance || shell.env().link_test) register_url_protocol(shell);
   handle_start_link(shell);
@@ -88,10 +88,14 @@ Status setup(Shell& shell) {
       report_if_failed("--capture: ", platform.hide_window(window_label::kMain));
     show_capture_window(shell.platform());
   }
-  clock.spawn([&shell] { outside_change_watcher(shell); });
-  clock.spawn([&shell, db] { reminder_check_loop(shell, db); });
+  AppState* state = shell.app();
   clock.spawn(
-      [&shell, db, backups, files = shell.files_dir()] { backup_loop(shell, db, backups, files); });
+      [&clock, &platform, state, sync] { outside_change_watcher(clock, platform, *state, *sync); });
+  clock.spawn([&shell, db] { reminder_check_loop(shell, db); });
+  clock.spawn([&clock, &platform, &writer = shell.backups(), state, db, backups,
+               files = shell.files_dir()] {
+    backup_loop(clock, platform, writer, *state, db, backups, files);
+  });
   // One the program can do without: without it, freed memory only stays with the process.
   (void)clock.try_spawn([&shell] { shell.idle_trim().run(); });
 
