@@ -77,8 +77,9 @@ Status setup(Shell& shell) {
   sync->wake();
 
   auto previous_start = clock.now() - std::chrono::seconds(3600);
-  clock.spawn([&shell, previous_start] { sync_loop(shell, previous_start); });
-  spawn_change_listener(shell);
+  clock.spawn(
+      [parts = shell.sync_loop_parts(), previous_start] { sync_loop(parts, previous_start); });
+  spawn_change_listener(shell.sync_loop_parts());
   if (auto capture = setup_capture(shell.platform()); !capture) {
     report_failure("capture hotkey: ", capture.error());
   }

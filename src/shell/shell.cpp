@@ -106,6 +106,10 @@ SyncState* Shell::adopt(std::unique_ptr<SyncState> sync) {
   return sync_.get();
 }
 
+SyncLoopParts Shell::sync_loop_parts() {
+  return {clock(), platform(), sync_backend(), *app_, *sync_, files_dir_};
+}
+
 Result<std::filesystem::path> Shell::data_folder() const {
   if (data_folder_) return *data_folder_;
   return env_.data_folder();

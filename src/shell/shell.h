@@ -37,6 +37,7 @@
 #include "shell/shell_environment.h"
 #include "shell/snooze_timer.h"
 #include "shell/sync_backend.h"
+#include "shell/sync_loop.h"
 #include "shell/sync_state.h"
 #include "updater/pending_update.h"
 #include "updater/update_settings.h"
@@ -92,6 +93,10 @@ class Shell final : public PlatformHooks {
   void adopt(OpenedStore opened);
   // Takes over the sync state setup made; gives it. Main thread, once.
   SyncState* adopt(std::unique_ptr<SyncState> sync);
+
+  // What the sync loop and the change listener use. Only once setup made the store and the
+  // sync state.
+  SyncLoopParts sync_loop_parts();
 
   // Managed state, registered by setup; null before.
   AppState* app() { return app_.get(); }

@@ -44,7 +44,7 @@ void register_shell_commands(CommandRouter& router, Shell& shell) {
   router.add(
       {"sync_resume", CommandRun::Inline, 0, [&shell](const CommandContext& ctx) -> Result<Json> {
          BRINDO_TRY(sync_state_for(shell, ctx))->wake();
-         spawn_change_listener(shell);
+         spawn_change_listener(shell.sync_loop_parts());
          return Json(nullptr);
        }});
   router.add(

@@ -16,12 +16,26 @@
 // acting on the poll it was in.
 
 #include <chrono>
+#include <filesystem>
 
+#include "commands/store_access/app_state.h"
 #include "core/base/monotonic_clock.h"
+#include "shell/platform.h"
+#include "shell/shell_clock.h"
+#include "shell/sync_backend.h"
+#include "shell/sync_state.h"
 
 namespace brindo {
 
-class Shell;
+// What the sync loop and the change listener use; each part must outlive their threads.
+struct SyncLoopParts {
+  const ShellClock& clock;
+  Platform& platform;
+  SyncBackend& backend;
+  AppState& app;
+  SyncState& sync;
+  std::filesystem::path files;  // the attachments folder the runs send and fetch
+};
 
 inline constexpr auto kSyncIdleWait = std::chrono::seconds(15);
 inline constexpr auto kSyncFoldHold = std::chrono::milliseconds(500);
@@ -29,9 +43,9 @@ inline constexpr auto kSyncConnectedEvery = std::chrono::seconds(300);
 
 // The sync loop's body: runs until the clock stops. `previous_start` is the start of the
 // previous run (setup passes one 3600 s in the past).
-void sync_loop(Shell& shell, MonotonicClock::TimePoint previous_start);
+void sync_loop(const SyncLoopParts& parts, MonotonicClock::TimePoint previous_start);
 
 // Starts a change listener in place of the running one (setup and sync_resume).
-void spawn_change_listener(Shell& shell);
+void spawn_change_listener(const SyncLoopParts& parts);
 
 }  // namespace brindo
