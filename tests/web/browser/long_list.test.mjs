@@ -7,7 +7,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { before, test } from 'node:test';
-import { browserSession, invoke, openPage, saveScreenshot } from '../../../tools/page_host/harness.mjs';
+import { browserSession, invoke, openPage, saveScreenshot, until } from '../../../tools/page_host/harness.mjs';
 
 const session = browserSession();
 const folder = mkdtempSync(join(tmpdir(), 'brindo-long-lists-'));
@@ -89,6 +89,34 @@ const visible_title = (page, skip = 0) =>
     };
   }, skip);
 
+// Waits until the row of task `id` has stayed in the same place for five frames: rows drawn
+// for the first time are measured and may move the rows after them, and a drag started
+// meanwhile would pick up whatever row came under the pointer.
+const row_at_rest = (page, id) =>
+  page.waitForFunction(
+    (task) => {
+      const row = document.querySelector(`[data-task="${CSS.escape(task)}"]`);
+      const box = row?.getBoundingClientRect();
+      const at = box ? `${box.top},${box.left},${box.height}` : '';
+      if (!at || at !== window.rest_at) {
+        window.rest_at = at;
+        window.rest_frames = 0;
+        return false;
+      }
+      window.rest_frames += 1;
+      return window.rest_frames >= 5;
+    },
+    id,
+    { polling: 'raf' },
+  );
+
+// Notes the task of every drag the page starts, so that a test can tell which row it dragged.
+const note_drags = (page) =>
+  page.evaluate(() => {
+    window.dragged = [];
+    document.addEventListener('dragstart', (event) => window.dragged.push(event.target.dataset?.task), true);
+  });
+
 const in_view = (page, id) =>
   page.evaluate((task) => {
     const row = document.querySelector(`[data-task="${CSS.escape(task)}"]`);
@@ -167,6 +195,8 @@ test('a row dragged from the top scrolls the list and drops onto a row far below
   const page = await open_on(big, 'Next Actions');
   const first = await visible_title(page, 0);
   const target_index = 80;
+  await note_drags(page);
+  await row_at_rest(page, first.id);
   // The drag: press on the first row, go to the bottom edge and wait there until the target
   // row comes into view, then drop onto its middle.
   const main = await page.locator('main').boundingBox();
@@ -206,9 +236,11 @@ test('a row dragged from the top scrolls the list and drops onto a row far below
   );
   assert.ok(index > 60, `dropped onto item ${index}`);
   target = onto.id;
+  await row_at_rest(page, target);
   const box = await page.locator(`[data-task="${target}"]`).boundingBox();
   await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2, { steps: 4 });
   await page.mouse.up();
+  assert.deepEqual(await page.evaluate(() => window.dragged), [first.id], 'the first row was dragged');
   await page.waitForFunction((id) => !document.querySelector(`[data-task="${id}"]`), first.id, { timeout: 90000 });
   const detail = await invoke(page, 'task', { id: target });
   assert.ok(
@@ -229,12 +261,16 @@ test('a row deep in a long list dropped onto the sidebar moves there', async () 
     });
     return { id: row.dataset.task };
   });
+  await note_drags(page);
+  await row_at_rest(page, deep.id);
   await page.dragAndDrop(`[data-task="${deep.id}"]`, side('Someday/Maybe'));
+  assert.deepEqual(await page.evaluate(() => window.dragged), [deep.id], 'the row was dragged');
   // The move and the re-read of over 4,000 rows after it take a while on a busy machine.
-  for (let i = 0; i < 120 && (await invoke(page, 'task', { id: deep.id })).row.list !== 'someday'; i += 1) {
-    await page.waitForTimeout(500);
-  }
-  assert.equal((await invoke(page, 'task', { id: deep.id })).row.list, 'someday', 'the dropped task moved');
+  await until(
+    'the dropped task in Someday/Maybe',
+    async () => (await invoke(page, 'task', { id: deep.id })).row.list === 'someday',
+    { timeout: 90_000 },
+  );
   await page.waitForFunction((id) => !document.querySelector(`[data-task="${id}"]`), deep.id, { timeout: 90000 });
   await page.close();
 });

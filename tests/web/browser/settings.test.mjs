@@ -57,13 +57,12 @@ async function open_settings(page) {
   await page.waitForSelector('.settings-menu');
 }
 
-const sync_line = (page) => page.textContent('.menu-sync-line');
-
 test('sync on, a second device joins by the code, and a friend joins a shared project by link', async () => {
   const env = { BRINDO_SYNC_URL: await start_sync_server() };
   const laptop = await host_page({ env });
   await open_settings(laptop.page);
-  assert.match(await sync_line(laptop.page), /off ▾/);
+  // The sync state is read as the page starts, behind its first reads; the menu may open first.
+  await laptop.page.waitForFunction(() => /off ▾/.test(document.querySelector('.menu-sync-line')?.textContent));
   await laptop.page.click('.menu-sync-line');
   await laptop.page.click('.sync-panel button.primary:text-is("Turn on sync")');
   await laptop.page.waitForSelector('.sync-panel .code');
