@@ -18,7 +18,6 @@
 #include "shell/database_check.h"
 #include "shell/failure_line.h"
 #include "shell/reminder_toasts.h"
-#include "shell/shell.h"
 #include "shell/store_use.h"
 
 namespace brindo {
@@ -45,26 +44,27 @@ struct ReminderCheck {
   std::optional<UtcInstant> last_saved;
 };
 
-void move_on_step(Shell& shell, ReminderCheck& check) {
-  const ShellClock& clock = shell.clock();
+void move_on_step(const ReminderDesk& desk, ReminderCheck& check) {
+  const ShellClock& clock = desk.clock;
   if (check.last_move_on && clock.now() - *check.last_move_on <= kMoveOnAfter) return;
   check.last_move_on = clock.now();
-  use_store(shell.app(), holder_label::kRemindersMoveOn, [&](Store& store) {
+  use_store(desk.app, holder_label::kRemindersMoveOn, [&](Store& store) {
     auto t = clock.now();
     if (auto moved = move_reminders_on(store, local_today(clock.wall())); !moved) {
       report_failure("reminders not moved on: ", moved.error());
     }
-    log_background(*shell.app(), clock, timing_label::kRemindersMoveOn, t);
+    log_background(*desk.app, clock, timing_label::kRemindersMoveOn, t);
   });
 }
 
-void reminder_pass(Shell& shell, const std::filesystem::path& db, ReminderCheck& check) {
-  const ShellClock& clock = shell.clock();
-  move_on_step(shell, check);
+void reminder_pass(const ReminderDesk& desk, const std::filesystem::path& db,
+                   ReminderCheck& check) {
+  const ShellClock& clock = desk.clock;
+  move_on_step(desk, check);
   UtcInstant now{clock.wall().now_ms()};
   std::vector<DueReminder> due;
   RemindStyle style = RemindStyle::Stay;
-  use_store(shell.app(), holder_label::kReminderCheck, [&](Store& store) {
+  use_store(desk.app, holder_label::kReminderCheck, [&](Store& store) {
     auto t = clock.now();
     std::optional<UtcInstant> from = check.since;
     if (!from) {
@@ -78,7 +78,7 @@ void reminder_pass(Shell& shell, const std::filesystem::path& db, ReminderCheck&
         due_failed = true;
       }
     }
-    log_background(*shell.app(), clock, timing_label::kReminderCheck, t);
+    log_background(*desk.app, clock, timing_label::kReminderCheck, t);
     if (!due_failed) style = read_remind_style(store);
   });
   check.since = now;
@@ -88,10 +88,10 @@ void reminder_pass(Shell& shell, const std::filesystem::path& db, ReminderCheck&
     if (auto saved = write_remind_seen(db, now); !saved) {
       report_failure("reminder time not saved: ", saved.error());
     }
-    log_background(*shell.app(), clock, timing_label::kReminderTimeSaved, t);
+    log_background(*desk.app, clock, timing_label::kReminderTimeSaved, t);
   }
-  for (const auto& reminder : due) show_reminder(shell, reminder.id, reminder.title, style, false);
-  take_down_stale_toasts(shell);
+  for (const auto& reminder : due) show_reminder(desk, reminder.id, reminder.title, style, false);
+  take_down_stale_toasts(desk);
 }
 
 // What the backup thread keeps across its passes.
@@ -181,11 +181,11 @@ void outside_change_watcher(const ShellClock& clock, Platform& platform, AppStat
   }
 }
 
-void reminder_check_loop(Shell& shell, std::filesystem::path db) {
-  const ShellClock& clock = shell.clock();
+void reminder_check_loop(const ReminderDesk& desk, std::filesystem::path db) {
+  const ShellClock& clock = desk.clock;
   ReminderCheck check;
   while (!clock.stopping()) {
-    reminder_pass(shell, db, check);
+    reminder_pass(desk, db, check);
     clock.sleep_for(kReminderCheckEvery);
   }
 }

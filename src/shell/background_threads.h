@@ -24,17 +24,16 @@
 #include "core/settings/data_paths.h"
 #include "shell/backups.h"
 #include "shell/platform.h"
+#include "shell/reminder_desk.h"
 #include "shell/shell_clock.h"
 #include "shell/sync_state.h"
 
 namespace brindo {
 
-class Shell;
-
 void wal_checkpoint_loop(const ShellClock& clock, std::filesystem::path db);
 void outside_change_watcher(const ShellClock& clock, Platform& platform, AppState& app,
                             SyncState& sync);
-void reminder_check_loop(Shell& shell, std::filesystem::path db);
+void reminder_check_loop(const ReminderDesk& desk, std::filesystem::path db);
 void backup_loop(const ShellClock& clock, Platform& platform, Backups& backups, AppState& app,
                  std::filesystem::path db, std::vector<BackupFolder> folders,
                  std::filesystem::path files);

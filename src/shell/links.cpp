@@ -4,12 +4,12 @@
 #include <cstdio>
 
 #include "commands/page_events.h"
+#include "commands/tapped_task.h"
 #include "core/model/task_detail.h"
 #include "shell/app_config.h"
 #include "shell/capture.h"
 #include "shell/failure_line.h"
 #include "shell/reminder_toasts.h"
-#include "shell/shell.h"
 #include "shell/store_use.h"
 #include "shell/tray.h"
 
@@ -23,9 +23,9 @@ bool is_id_char(char c) {
 }
 
 // The title of the task, or the empty text when it cannot be read.
-std::string link_task_title(Shell& shell, const std::string& id) {
+std::string link_task_title(const ReminderDesk& desk, const std::string& id) {
   std::string title;
-  use_store(shell.app(), "", [&](Store& store) {
+  use_store(desk.app, "", [&](Store& store) {
     if (auto detail = task_detail(store, id)) title = detail->row.title;
   });
   return title;
@@ -75,54 +75,54 @@ bool RecentLinks::seen_recently(const std::string& key, MonotonicClock::TimePoin
   return seen;
 }
 
-void emit_open_task(Shell& shell, std::string_view id) {
-  show_main_window(shell.platform());
-  if (!id.empty()) (void)shell.platform().emit(page_event::kOpenTask, Json(std::string(id)));
+void emit_open_task(const ReminderDesk& desk, std::string_view id) {
+  show_main_window(desk.platform);
+  if (!id.empty()) (void)desk.platform.emit(page_event::kOpenTask, Json(std::string(id)));
 }
 
-bool handle_link(Shell& shell, std::string_view text, bool at_start) {
-  auto link = parse_link(text, link_scheme(shell.env().program));
+bool handle_link(const ReminderDesk& desk, std::string_view text, bool at_start) {
+  auto link = parse_link(text, link_scheme(desk.program));
   if (!link) return false;
-  if (shell.recent_links().seen_recently(link->action + "/" + link->id, shell.clock().now())) {
+  if (desk.recent_links.seen_recently(link->action + "/" + link->id, desk.clock.now())) {
     return true;
   }
   if (link->action == "task") {
-    reminder_seen(shell, link->id);
+    reminder_seen(desk, link->id);
     if (at_start) {
-      shell.tapped().keep(link->id);
+      desk.tapped.keep(link->id);
     } else {
-      emit_open_task(shell, link->id);
+      emit_open_task(desk, link->id);
     }
     return true;
   }
   if (link->action == "snooze") {
-    std::string title = link_task_title(shell, link->id);
-    reminder_seen(shell, link->id);
-    snooze_reminder(shell, link->id, title);
+    std::string title = link_task_title(desk, link->id);
+    reminder_seen(desk, link->id);
+    snooze_reminder(desk, link->id, title);
     return true;
   }
   if (link->action == "done") {
-    reminder_done(shell, link->id);
+    reminder_done(desk, link->id);
     return true;
   }
   return false;
 }
 
-void on_second_instance(Shell& shell, const std::vector<std::string>& args) {
+void on_second_instance(const ReminderDesk& desk, const std::vector<std::string>& args) {
   for (const auto& arg : args) {
-    if (handle_link(shell, arg, false)) return;
+    if (handle_link(desk, arg, false)) return;
   }
   // The launcher's actions, and desktops that run a command for the capture shortcut.
-  if (has_switch(args, kQuitSwitch)) return shell.platform().quit(0);
-  if (has_switch(args, kCaptureSwitch)) return show_capture_window(shell.platform());
-  show_main_window(shell.platform());
+  if (has_switch(args, kQuitSwitch)) return desk.platform.quit(0);
+  if (has_switch(args, kCaptureSwitch)) return show_capture_window(desk.platform);
+  show_main_window(desk.platform);
 }
 
-void register_url_protocol(Shell& shell) {
-  if (!shell.env().program) return;
-  std::string scheme = link_scheme(shell.env().program);
+void register_url_protocol(const ReminderDesk& desk) {
+  if (!desk.program) return;
+  std::string scheme = link_scheme(desk.program);
   report_if_failed("register " + scheme + "://: ",
-                   shell.platform().register_url_scheme(scheme, launcher_actions()));
+                   desk.platform.register_url_scheme(scheme, launcher_actions()));
 }
 
 }  // namespace brindo

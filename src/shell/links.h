@@ -14,10 +14,9 @@
 #include <vector>
 
 #include "core/base/monotonic_clock.h"
+#include "shell/reminder_desk.h"
 
 namespace brindo {
-
-class Shell;
 
 // A link read from text: its action word (not yet checked) and the task id.
 struct LinkParts {
@@ -56,18 +55,18 @@ class RecentLinks {
 // Carries out `text` when it is a link of this build and gives true (also when the repeat
 // filter dropped it); false for any other text. `at_start`: one of the program's own
 // arguments during setup (a task link then keeps its id for the page instead of opening it).
-bool handle_link(Shell& shell, std::string_view text, bool at_start);
+bool handle_link(const ReminderDesk& desk, std::string_view text, bool at_start);
 
 // A second start: the first of its arguments that is a link is carried out; when none is,
 // "--quit" ends the program, else "--capture" brings up the capture window, else the main
 // window comes up.
-void on_second_instance(Shell& shell, const std::vector<std::string>& args);
+void on_second_instance(const ReminderDesk& desk, const std::vector<std::string>& args);
 
 // Makes the desktop hand links of this build's scheme to this program. Without a known program
 // path nothing is done; a failure is one line on standard error ("register <scheme>://: ...").
-void register_url_protocol(Shell& shell);
+void register_url_protocol(const ReminderDesk& desk);
 
 // Shows the main window and, for a non-empty id, sends the page "open-task" with it.
-void emit_open_task(Shell& shell, std::string_view id);
+void emit_open_task(const ReminderDesk& desk, std::string_view id);
 
 }  // namespace brindo

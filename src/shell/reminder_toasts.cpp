@@ -10,7 +10,7 @@
 #include "core/store/store_holder.h"
 #include "shell/failure_line.h"
 #include "shell/links.h"
-#include "shell/shell.h"
+#include "shell/snooze_timer.h"
 #include "shell/store_use.h"
 #include "shell/tray.h"
 
@@ -25,21 +25,20 @@ std::string_view link_action(std::string_view pressed) {
   return "task";
 }
 
-void attach_handlers(Shell& shell, Notification& n, const std::string& task_id) {
+void attach_handlers(const ReminderDesk& desk, Notification& n, const std::string& task_id) {
   // Some notification servers report "dismissed" after an action; the reminder was dealt with
   // by the action then, and must not be marked seen a second time.
   auto acted = std::make_shared<std::atomic<bool>>(false);
-  n.on_action = [&shell, task_id, acted](std::string_view pressed) {
+  n.on_action = [desk, task_id, acted](std::string_view pressed) {
     acted->store(true);
     if (task_id.empty()) {
-      show_main_window(shell.platform());
+      show_main_window(desk.platform);
       return;
     }
-    handle_link(shell, make_link(link_scheme(shell.env().program), link_action(pressed), task_id),
-                false);
+    handle_link(desk, make_link(link_scheme(desk.program), link_action(pressed), task_id), false);
   };
-  n.on_closed = [&shell, task_id, acted](NotificationClosed reason) {
-    if (reason == NotificationClosed::Dismissed && !acted->load()) reminder_seen(shell, task_id);
+  n.on_closed = [desk, task_id, acted](NotificationClosed reason) {
+    if (reason == NotificationClosed::Dismissed && !acted->load()) reminder_seen(desk, task_id);
   };
 }
 
@@ -80,67 +79,68 @@ std::vector<std::pair<std::string, bool>> RemindersOnScreen::entries() const {
   return {entries_.begin(), entries_.end()};
 }
 
-void show_reminder(Shell& shell, const std::string& task_id, const std::string& title,
+void show_reminder(const ReminderDesk& desk, const std::string& task_id, const std::string& title,
                    RemindStyle style, bool snoozed) {
   if (style == RemindStyle::Off) return;
-  Notification n = reminder_notification(task_id, title, style, shell.reminder_logo());
-  attach_handlers(shell, n, task_id);
-  if (auto shown = shell.platform().show_notification(std::move(n)); !shown) {
+  Notification n = reminder_notification(task_id, title, style, desk.logo());
+  attach_handlers(desk, n, task_id);
+  if (auto shown = desk.platform.show_notification(std::move(n)); !shown) {
     report_failure("reminder toast: ", shown.error());
   }
-  if (!task_id.empty()) shell.reminders_on_screen().put(task_id, snoozed);
+  if (!task_id.empty()) desk.on_screen.put(task_id, snoozed);
 }
 
-void take_down_stale_toasts(Shell& shell) {
-  auto entries = shell.reminders_on_screen().entries();
+void take_down_stale_toasts(const ReminderDesk& desk) {
+  auto entries = desk.on_screen.entries();
   if (entries.empty()) return;
-  UtcInstant now{shell.clock().wall().now_ms()};
+  UtcInstant now{desk.clock.wall().now_ms()};
   std::vector<std::string> stale;
-  use_store(shell.app(), holder_label::kRemindersOnScreen, [&](Store& store) {
+  use_store(desk.app, holder_label::kRemindersOnScreen, [&](Store& store) {
     for (const auto& [id, snoozed] : entries) {
       auto due = reminder_still_due(store, id, now, !snoozed);
       if (due && !*due) stale.push_back(id);
     }
   });
   for (const auto& id : stale) {
-    shell.reminders_on_screen().remove(id);
-    if (auto gone = shell.platform().withdraw_notification(id, kReminderGroup); !gone) {
+    desk.on_screen.remove(id);
+    if (auto gone = desk.platform.withdraw_notification(id, kReminderGroup); !gone) {
       report_failure("reminder take-down: ", gone.error());
     }
   }
 }
 
-void reminder_seen(Shell& shell, const std::string& task_id) {
+void reminder_seen(const ReminderDesk& desk, const std::string& task_id) {
   if (task_id.empty()) return;
-  shell.reminders_on_screen().remove(task_id);
-  use_store(shell.app(), holder_label::kReminderSeen, [&](Store& store) {
+  desk.on_screen.remove(task_id);
+  use_store(desk.app, holder_label::kReminderSeen, [&](Store& store) {
     if (auto marked = mark_reminder_seen(store, task_id); !marked) {
       report_failure("reminder seen: ", marked.error());
     }
   });
 }
 
-void reminder_done(Shell& shell, const std::string& task_id) {
-  shell.reminders_on_screen().remove(task_id);
-  use_store(shell.app(), holder_label::kReminderDone, [&](Store& store) {
+void reminder_done(const ReminderDesk& desk, const std::string& task_id) {
+  desk.on_screen.remove(task_id);
+  use_store(desk.app, holder_label::kReminderDone, [&](Store& store) {
     if (auto done = complete(store, task_id); !done) {
       report_failure("reminder Done: ", done.error());
     }
   });
 }
 
-void snooze_reminder(Shell& shell, const std::string& task_id, const std::string& title) {
-  shell.snoozes().add(task_id, title, kSnoozeWait);
+void snooze_reminder(const ReminderDesk& desk, const std::string& task_id,
+                     const std::string& title) {
+  desk.snoozes.add(task_id, title, kSnoozeWait);
 }
 
-void snooze_due(Shell& shell, const std::string& task_id, const std::string& title) {
+void snooze_due(const ReminderDesk& desk, const std::string& task_id, const std::string& title) {
   bool open = false;
   RemindStyle style = RemindStyle::Stay;
-  bool used = use_store(shell.app(), "", [&](Store& store) {
+  bool used = use_store(desk.app, "", [&](Store& store) {
     open = task_live_and_open(store, task_id);
     if (open) style = read_remind_style(store);
   });
-  if (used && open) show_reminder(shell, task_id, title, style, true);
+  if (used && open) show_reminder(desk, task_id, title, style, true);
 }
 
 }  // namespace brindo

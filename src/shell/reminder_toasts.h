@@ -21,10 +21,9 @@
 #include "core/remind/remind_style.h"
 #include "core/store/store.h"
 #include "shell/platform.h"
+#include "shell/reminder_desk.h"
 
 namespace brindo {
-
-class Shell;
 
 inline constexpr std::string_view kReminderGroup = "remind";
 inline constexpr std::string_view kSampleReminderTitle = "A sample reminder";
@@ -49,20 +48,21 @@ class RemindersOnScreen {
 
 // Shows the reminder in `style` and records it on screen (also when showing failed). Off shows
 // nothing and records nothing; an empty task id (the sample) is not recorded.
-void show_reminder(Shell& shell, const std::string& task_id, const std::string& title,
+void show_reminder(const ReminderDesk& desk, const std::string& task_id, const std::string& title,
                    RemindStyle style, bool snoozed);
 // Takes down the notifications whose reminder is no longer due (done, deleted, moved more than
 // 60 s ahead, or seen unless it came back from a snooze).
-void take_down_stale_toasts(Shell& shell);
+void take_down_stale_toasts(const ReminderDesk& desk);
 // Marks the reminder seen (holder "reminder seen"); nothing for an empty id.
-void reminder_seen(Shell& shell, const std::string& task_id);
+void reminder_seen(const ReminderDesk& desk, const std::string& task_id);
 // Completes the task (holder "reminder Done"): a repeating task moves to its next occurrence.
-void reminder_done(Shell& shell, const std::string& task_id);
+void reminder_done(const ReminderDesk& desk, const std::string& task_id);
 // Snoozes the reminder: after 600 s it shows again, when the task is still live and open. The
 // snoozes share the shell's one timer (snooze_timer.h), whatever their number.
-void snooze_reminder(Shell& shell, const std::string& task_id, const std::string& title);
+void snooze_reminder(const ReminderDesk& desk, const std::string& task_id,
+                     const std::string& title);
 // What a snooze does when it falls due: shows the reminder again (snoozed) in the current
 // style when the task is still live and open.
-void snooze_due(Shell& shell, const std::string& task_id, const std::string& title);
+void snooze_due(const ReminderDesk& desk, const std::string& task_id, const std::string& title);
 
 }  // namespace brindo

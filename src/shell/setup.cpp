@@ -34,7 +34,7 @@ Status create_database_folder(const std::filesystem::path& db) {
 void handle_start_link(Shell& shell) {
   const auto& args = shell.env().args;
   for (std::size_t i = 1; i < args.size(); ++i) {
-    if (handle_link(shell, args[i], true)) return;
+    if (handle_link(shell.reminder_desk(), args[i], true)) return;
   }
 }
 
@@ -67,7 +67,7 @@ Status setup(Shell& shell) {
   shell.adopt(OpenedStore{data_folder, db, files_dir(db), std::move(app)});
   if (checkpoints) clock.spawn([&clock, db] { wal_checkpoint_loop(clock, db); });
 
-  if (!test_instance || shell.env().link_test) register_url_protocol(shell);
+  if (!test_instance || shell.env().link_test) register_url_protocol(shell.reminder_desk());
   handle_start_link(shell);
 
   auto backups = backup_folders(settings, data_folder, db, test_instance);
@@ -92,7 +92,7 @@ Status setup(Shell& shell) {
   AppState* state = shell.app();
   clock.spawn(
       [&clock, &platform, state, sync] { outside_change_watcher(clock, platform, *state, *sync); });
-  clock.spawn([&shell, db] { reminder_check_loop(shell, db); });
+  clock.spawn([desk = shell.reminder_desk(), db] { reminder_check_loop(desk, db); });
   clock.spawn([&clock, &platform, &writer = shell.backups(), state, db, backups,
                files = shell.files_dir()] {
     backup_loop(clock, platform, writer, *state, db, backups, files);

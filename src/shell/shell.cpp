@@ -35,7 +35,7 @@ Shell::Shell(ShellParts parts, ShellEnvironment env)
       idle_trim_(parts.clock),
       snoozes_(parts.clock,
                [this](const std::string& task_id, const std::string& title) {
-                 snooze_due(*this, task_id, title);
+                 snooze_due(reminder_desk(), task_id, title);
                }),
       updater_settings_(default_updater_settings()),
       restarter_(parts.platform, env_.args),
@@ -106,6 +106,12 @@ SyncState* Shell::adopt(std::unique_ptr<SyncState> sync) {
   return sync_.get();
 }
 
+ReminderDesk Shell::reminder_desk() {
+  return {platform(),   clock(),       app_.get(),
+          env_.program, recent_links_, tapped_,
+          on_screen_,   snoozes_,      [this] { return reminder_logo(); }};
+}
+
 SyncLoopParts Shell::sync_loop_parts() {
   return {clock(), platform(), sync_backend(), *app_, *sync_, files_dir_};
 }
@@ -165,7 +171,7 @@ void Shell::on_shortcut(const Shortcut& shortcut, bool pressed) {
 }
 
 void Shell::on_second_instance(const std::vector<std::string>& args, const std::filesystem::path&) {
-  brindo::on_second_instance(*this, args);
+  brindo::on_second_instance(reminder_desk(), args);
 }
 
 }  // namespace brindo

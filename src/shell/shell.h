@@ -94,6 +94,9 @@ class Shell final : public PlatformHooks {
   // Takes over the sync state setup made; gives it. Main thread, once.
   SyncState* adopt(std::unique_ptr<SyncState> sync);
 
+  // What the links and the reminder notifications use, as things stand now.
+  ReminderDesk reminder_desk();
+
   // What the sync loop and the change listener use. Only once setup made the store and the
   // sync state.
   SyncLoopParts sync_loop_parts();
@@ -163,7 +166,10 @@ class Shell final : public PlatformHooks {
   ShellRestarter restarter_;
   MsTodoEndpoints mstodo_addresses_;
   ImportHolders imports_;
-  ShellDesktop desktop_{*this};
+  ShellDesktop desktop_{parts_.platform, [this](RemindStyle style) {
+                          show_reminder(reminder_desk(), "", std::string(kSampleReminderTitle),
+                                        style, false);
+                        }};
   CommandServices services_;
   CommandRouter router_;
   // The page's calls into the router; worker commands on workers_.

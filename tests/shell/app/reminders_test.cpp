@@ -122,7 +122,8 @@ TEST_F(Reminders, ManySnoozesShareOneTimer) {
   const std::size_t threads = thread_count();
   for (std::size_t i = 0; i < ids.size(); ++i) {
     if (i == 150) clock.advance(60s);  // the second half is due a minute later
-    ASSERT_TRUE(handle_link(*shell, make_link(link_scheme(kProgram), "snooze", ids[i]), false));
+    ASSERT_TRUE(handle_link(shell->reminder_desk(),
+                            make_link(link_scheme(kProgram), "snooze", ids[i]), false));
   }
   clock.settle();
   EXPECT_LE(thread_count(), threads + 1);
@@ -148,11 +149,13 @@ TEST_F(Reminders, ASnoozeWithoutAThreadIsALoggedFailure) {
   const std::string second = call("capture", {{"title", "Book the dentist"}})->get<std::string>();
   clock.refuse_threads(true);
   ::testing::internal::CaptureStderr();
-  ASSERT_TRUE(handle_link(*shell, make_link(link_scheme(kProgram), "snooze", first), false));
+  ASSERT_TRUE(handle_link(shell->reminder_desk(), make_link(link_scheme(kProgram), "snooze", first),
+                          false));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "snooze: Resource temporarily unavailable\n");
   clock.refuse_threads(false);
   clock.advance(300s);
-  ASSERT_TRUE(handle_link(*shell, make_link(link_scheme(kProgram), "snooze", second), false));
+  ASSERT_TRUE(handle_link(shell->reminder_desk(),
+                          make_link(link_scheme(kProgram), "snooze", second), false));
   clock.advance(600s);
   ASSERT_EQ(platform.notifications().size(), 2u);
   EXPECT_EQ(platform.notifications()[0].tag, first);
