@@ -33,6 +33,8 @@ struct Window {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   bool want_visible = false;
+  bool page_loaded = false;  // its page's first load has ended
+  std::string waiting_page;  // the page it loads once the first window's page has loaded
 };
 
 class GtkPlatform final : public Platform, public PageShell {
@@ -49,7 +51,10 @@ class GtkPlatform final : public Platform, public PageShell {
     tray_host_.reset();
     tray_.reset();
     notes_.reset();
-    for (auto& window : windows_) g_signal_handlers_disconnect_by_data(window->window, this);
+    for (auto& window : windows_) {
+      g_signal_handlers_disconnect_by_data(window->window, this);
+      g_signal_handlers_disconnect_by_data(window->view, this);
+    }
     for (auto& window : windows_) gtk_widget_destroy(window->window);
     windows_.clear();
     if (context_ != nullptr) g_object_unref(context_);
@@ -98,6 +103,7 @@ class GtkPlatform final : public Platform, public PageShell {
   Status show_window(std::string_view label) override {
     return with_window(label, [this](Window& w) {
       w.want_visible = true;
+      load_waiting_page(w);
       if (ready_) gtk_widget_show(w.window);
     });
   }
@@ -369,15 +375,30 @@ class GtkPlatform final : public Platform, public PageShell {
     gtk_window_set_skip_pager_hint(window, spec.skip_taskbar);
     gtk_window_set_position(window, GTK_WIN_POS_CENTER);
 
+    // Every later window's page runs in the first window's web process: one process less to
+    // start and to keep (the capture window's page alone held one of about 160 MiB).
+    Window* first = windows_.empty() ? nullptr : windows_.front().get();
     WebKitWebView* view =
         make_page_view(context_, {spec.label, config_.developer_tools, config_.accelerated},
-                       &page_handler_, &main_);
+                       &page_handler_, &main_, first != nullptr ? first->view : nullptr);
     gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(view));
     gtk_widget_show(GTK_WIDGET(view));
-    load_app_page(view, spec.page);
     reload_when_process_ends(view, spec.label, spec.page);
 
-    auto entry = std::make_unique<Window>(Window{spec.label, widget, view, spec.visible});
+    auto entry = std::make_unique<Window>();
+    entry->label = spec.label;
+    entry->window = widget;
+    entry->view = view;
+    entry->want_visible = spec.visible;
+    if (first == nullptr) {
+      load_app_page(view, spec.page);
+      g_signal_connect(view, "load-changed", G_CALLBACK(on_first_load_changed), this);
+    } else {
+      // Loaded once the first window's page has loaded, so that the first window's start does
+      // not share its process with a second page's; at once when the window is shown first.
+      entry->waiting_page = spec.page;
+      if (first->page_loaded || spec.visible) load_waiting_page(*entry);
+    }
     g_object_set_data_full(G_OBJECT(widget), "brindo-label", g_strdup(spec.label.c_str()), g_free);
     g_signal_connect(widget, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), this);
@@ -398,7 +419,26 @@ class GtkPlatform final : public Platform, public PageShell {
     const std::string label =
         static_cast<const char*>(g_object_get_data(G_OBJECT(widget), "brindo-label"));
     std::erase_if(self->windows_, [widget](const auto& w) { return w->window == widget; });
+    for (auto& window : self->windows_) self->load_waiting_page(*window);
     self->hooks_->on_window_destroyed(label);
+  }
+
+  // The first window's page has loaded (or failed to): the other windows load theirs.
+  static void on_first_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    auto* self = static_cast<GtkPlatform*>(data);
+    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_first_load_changed),
+                                         data);
+    for (auto& window : self->windows_) {
+      if (window->view == view) window->page_loaded = true;
+      self->load_waiting_page(*window);
+    }
+  }
+
+  void load_waiting_page(Window& window) {
+    if (window.waiting_page.empty()) return;
+    load_app_page(window.view, window.waiting_page);
+    window.waiting_page.clear();
   }
 
   static void center_on_pointer_monitor(GtkWindow* window) {

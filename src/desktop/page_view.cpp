@@ -221,7 +221,8 @@ void hold_tooltips_after_presses(WebKitWebView* view) {
 }  // namespace
 
 WebKitWebView* make_page_view(WebKitWebContext* context, const PageViewOptions& options,
-                              const PageCallHandler* on_call, const MainThread* main) {
+                              const PageCallHandler* on_call, const MainThread* main,
+                              WebKitWebView* related) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "ipc", nullptr);
   WebKitUserScript* raw_answers =
@@ -234,8 +235,12 @@ WebKitWebView* make_page_view(WebKitWebContext* context, const PageViewOptions& 
       content, "script-message-with-reply-received::ipc", G_CALLBACK(on_message), view_data,
       [](gpointer p, GClosure*) { delete static_cast<ViewData*>(p); }, GConnectFlags(0));
 
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                            "user-content-manager", content, nullptr));
+  // A related view takes its context from the view it is related to.
+  auto* view = WEBKIT_WEB_VIEW(related != nullptr
+                                   ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
+                                                  "user-content-manager", content, nullptr)
+                                   : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                                  "user-content-manager", content, nullptr));
   g_object_unref(content);
   view_data->view = view;
   WebKitSettings* settings = webkit_web_view_get_settings(view);

@@ -34,9 +34,11 @@ struct PageViewOptions {
 };
 
 // A new view in `context` (floating reference, as gtk widgets are). `on_call` and `main` must
-// outlive it.
+// outlive it. With `related`, the view shares that view's web process instead of starting one
+// of its own (it keeps its own message handler, so its calls carry its own label).
 WebKitWebView* make_page_view(WebKitWebContext* context, const PageViewOptions& options,
-                              const PageCallHandler* on_call, const MainThread* main);
+                              const PageCallHandler* on_call, const MainThread* main,
+                              WebKitWebView* related = nullptr);
 
 // Loads the page path ("index.html#capture") of the app's origin.
 void load_app_page(WebKitWebView* view, const std::string& page);

@@ -1,11 +1,11 @@
 // The real desktop backend on a virtual display (run through run_under_xvfb.sh): the page in
 // the main window answers calls and receives events, an attachment's bytes reach it as an
 // ArrayBuffer, refused calls and navigation away from
-// the app's page are stopped, both windows load their page again when their web process is
-// killed (one line on standard error each), the global shortcut shows the capture window, whose
-// page captures a task, a notification's Done button completes it, a second start hands its link to
-// the first, and the XDG desktop entries land where XDG says. A screenshot of the window goes
-// to $BRINDO_SCREENSHOT_DIR.
+// the app's page are stopped, both windows' pages run in one web process and load again when
+// it is killed (one line on standard error each), the global shortcut shows the capture window,
+// whose page captures a task, a notification's Done button completes it, a second start hands its
+// link to the first, and the XDG desktop entries land where XDG says. A screenshot of the window
+// goes to $BRINDO_SCREENSHOT_DIR.
 
 #include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -290,6 +290,8 @@ class DesktopScenario : public PlatformHooks {
 
   void on_report(const Json& report) {
     const bool main = report["label"] == "main";
+    if (report["ready"] == true && step_ != "crash")
+      ready_.insert(report["label"].get<std::string>());
     if (step_ == "start" && main && report["ready"] == true) {
       EXPECT_EQ(report["calls"]["version"]["ok"], "0.2.112");
       EXPECT_EQ(report["heading"], "rgb(47, 111, 222)");  // the stylesheet applies
@@ -319,7 +321,9 @@ class DesktopScenario : public PlatformHooks {
     } else if (step_ == "navigate" && main && has_event(report, "test-navigate")) {
       EXPECT_EQ(report["href"], "brindo://app/index.html");
       step_ = "crash";
-      kill_web_processes();
+      // The capture window's page loads after the main window's, in the same process.
+      when([this] { return ready_.contains("capture"); }, [this] { kill_web_processes(); },
+           "the capture window's page", [this] { platform_.quit(1); });
     } else if (step_ == "crash" && report["ready"] == true && report["events"].empty()) {
       // A page that is ready and has heard no event yet was loaded again.
       EXPECT_TRUE(report["calls"]["sidebar"]["ok"].is_object()) << report.dump();
@@ -452,7 +456,8 @@ class DesktopScenario : public PlatformHooks {
   // error meanwhile is kept.
   void kill_web_processes() {
     stderr_capture_.start(dir_.path() / "stderr.txt");
-    EXPECT_EQ(testing::kill_child_web_processes(), 2);
+    // Both windows' pages run in one web process.
+    EXPECT_EQ(testing::kill_child_web_processes(), 1);
   }
 
   void fire_portal_shortcut() {
@@ -572,6 +577,7 @@ class DesktopScenario : public PlatformHooks {
   WorkerPool pool_{2};
   CommandSink sink_;
   std::string step_ = "start";
+  std::set<std::string> ready_;     // the windows whose page was ready before the kill
   std::set<std::string> reloaded_;  // the windows whose page came back after the kill
   StderrCapture stderr_capture_;
   std::string task_id_;
