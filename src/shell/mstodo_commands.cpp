@@ -7,15 +7,14 @@
 #include "commands/import_commands.h"
 #include "commands/page_events.h"
 #include "mstodo_online/graph_reader.h"
-#include "shell/shell.h"
 
 namespace brindo {
 namespace {
 
-Result<Json> mstodo_connect(Shell& shell, const CommandContext& ctx) {
+Result<Json> mstodo_connect(const MsTodoEndpoints& addresses, const CommandContext& ctx) {
   ImportHolders* imports = BRINDO_TRY(ctx.imports());
   DesktopActions* desktop = BRINDO_TRY(ctx.desktop());
-  const MsTodoEndpoints endpoints = shell.mstodo_addresses();
+  const MsTodoEndpoints endpoints = addresses;
   SignInSetup sign_in;
   sign_in.endpoints = endpoints;
   // Whether a browser opened is not looked at: without one the sign-in times out.
@@ -32,9 +31,9 @@ Result<Json> mstodo_connect(Shell& shell, const CommandContext& ctx) {
 
 }  // namespace
 
-void register_mstodo_commands(CommandRouter& router, Shell& shell) {
+void register_mstodo_commands(CommandRouter& router, const MsTodoEndpoints& addresses) {
   router.add({"mstodo_connect", CommandRun::Blocking, 0,
-              [&shell](const CommandContext& ctx) { return mstodo_connect(shell, ctx); }});
+              [&addresses](const CommandContext& ctx) { return mstodo_connect(addresses, ctx); }});
 }
 
 }  // namespace brindo

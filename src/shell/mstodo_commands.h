@@ -10,12 +10,13 @@
 // held before.
 
 #include "commands/command_router.h"
+#include "mstodo_online/mstodo_endpoints.h"
 
 namespace brindo {
 
-class Shell;
-
 // Adds mstodo_connect to `router`; `shell` must outlive it.
-void register_mstodo_commands(CommandRouter& router, Shell& shell);
+// `addresses` (where the sign-in and the reads go) are read at each call; they must outlive the
+// router.
+void register_mstodo_commands(CommandRouter& router, const MsTodoEndpoints& addresses);
 
 }  // namespace brindo

@@ -7,8 +7,6 @@
 #include "commands/share_name.h"
 #include "commands/store_access/store_line.h"
 #include "core/store/meta_keys.h"
-#include "shell/shell.h"
-#include "shell/shell_commands.h"
 #include "sync/invite_link.h"
 #include "sync/share_create.h"
 #include "sync/share_end.h"
@@ -22,7 +20,7 @@
 namespace brindo {
 namespace {
 
-// What the share operations need of the shell: the store, the sync-run lock and the options of
+// What the share operations need: the store, the sync-run lock and the options of
 // their sync runs (the attachments folder and the shared projects' steps).
 struct ShareServices {
   AppState* app;
@@ -30,11 +28,11 @@ struct ShareServices {
   SyncRunOptions run;
 };
 
-Result<ShareServices> share_services(Shell& shell, const CommandContext& ctx) {
+Result<ShareServices> share_services(const SyncCommandParts& parts, const CommandContext& ctx) {
   AppState* app = BRINDO_TRY(ctx.app());
-  SyncState* sync = BRINDO_TRY(sync_state_for(shell, ctx));
+  SyncState* sync = BRINDO_TRY(sync_state_for(parts, ctx));
   SyncRunOptions run;
-  run.files_folder = shell.files_dir();
+  run.files_folder = parts.files;
   return ShareServices{app, sync, with_space_steps(std::move(run))};
 }
 
@@ -88,8 +86,8 @@ Result<Json> shared_projects(const CommandContext& ctx) {
 
 // ---- share_project, share_leave, share_stop --------------------------------------------------
 
-Result<Json> share_project(Shell& shell, const CommandContext& ctx) {
-  ShareServices s = BRINDO_TRY(share_services(shell, ctx));
+Result<Json> share_project(const SyncCommandParts& parts, const CommandContext& ctx) {
+  ShareServices s = BRINDO_TRY(share_services(parts, ctx));
   const std::string project_id = BRINDO_TRY(ctx.args().text("projectId"));
   const std::string typed = BRINDO_TRY(ctx.args().text("name"));
   const std::string name = BRINDO_TRY(save_share_name(*s.app, typed));
@@ -110,8 +108,9 @@ Status check_share_here(SharedStore& shared, std::string_view space, bool stoppi
   return {};
 }
 
-Result<Json> end_share_command(Shell& shell, const CommandContext& ctx, bool stopping) {
-  ShareServices s = BRINDO_TRY(share_services(shell, ctx));
+Result<Json> end_share_command(const SyncCommandParts& parts, const CommandContext& ctx,
+                               bool stopping) {
+  ShareServices s = BRINDO_TRY(share_services(parts, ctx));
   const std::string space = BRINDO_TRY(ctx.args().text("space"));
   std::lock_guard run_lock(s.sync->sync_run_lock());
   BRINDO_TRY(check_share_here(s.app->shared(), space, stopping));
@@ -124,12 +123,12 @@ Result<Json> end_share_command(Shell& shell, const CommandContext& ctx, bool sto
   return Json(nullptr);
 }
 
-Result<Json> share_leave(Shell& shell, const CommandContext& ctx) {
-  return end_share_command(shell, ctx, false);
+Result<Json> share_leave(const SyncCommandParts& parts, const CommandContext& ctx) {
+  return end_share_command(parts, ctx, false);
 }
 
-Result<Json> share_stop(Shell& shell, const CommandContext& ctx) {
-  return end_share_command(shell, ctx, true);
+Result<Json> share_stop(const SyncCommandParts& parts, const CommandContext& ctx) {
+  return end_share_command(parts, ctx, true);
 }
 
 // ---- share_peek, share_join ------------------------------------------------------------------
@@ -150,8 +149,8 @@ Result<Json> share_peek(const CommandContext& ctx) {
   return out;
 }
 
-Result<Json> share_join(Shell& shell, const CommandContext& ctx) {
-  ShareServices s = BRINDO_TRY(share_services(shell, ctx));
+Result<Json> share_join(const SyncCommandParts& parts, const CommandContext& ctx) {
+  ShareServices s = BRINDO_TRY(share_services(parts, ctx));
   const std::string link = BRINDO_TRY(ctx.args().text("link"));
   const std::string typed = BRINDO_TRY(ctx.args().text("name"));
   const std::string name = BRINDO_TRY(save_share_name(*s.app, typed));
@@ -170,14 +169,14 @@ CommandDescriptor worker(std::string_view name, int line, CommandHandler handler
 
 }  // namespace
 
-void register_share_commands(CommandRouter& router, Shell& shell) {
+void register_share_commands(CommandRouter& router, const SyncCommandParts& parts) {
   router.add(worker("share_info", store_line::kShareInfo, share_info));
   router.add(worker("shared_projects", store_line::kSharedProjects, shared_projects));
-  router.add(shell_worker("share_project", store_line::kSaveShareName, shell, share_project));
-  router.add(shell_worker("share_leave", 0, shell, share_leave));
-  router.add(shell_worker("share_stop", 0, shell, share_stop));
+  router.add(sync_worker("share_project", store_line::kSaveShareName, parts, share_project));
+  router.add(sync_worker("share_leave", 0, parts, share_leave));
+  router.add(sync_worker("share_stop", 0, parts, share_stop));
   router.add(worker("share_peek", store_line::kSharePeek, share_peek));
-  router.add(shell_worker("share_join", store_line::kShareJoin, shell, share_join));
+  router.add(sync_worker("share_join", store_line::kShareJoin, parts, share_join));
 }
 
 }  // namespace brindo

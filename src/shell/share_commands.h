@@ -13,16 +13,15 @@
 // the store lock, which the operation takes only in short steps and never across a request.
 
 #include "commands/command_router.h"
+#include "shell/sync_commands.h"
 
 namespace brindo {
-
-class Shell;
 
 inline constexpr const char* kShareNotHere = "That shared project is not on this device.";
 inline constexpr const char* kShareStopNotOwner =
     "Someone else shared this project: leave it instead.";
 
 // Adds the seven commands to `router`; `shell` must outlive it.
-void register_share_commands(CommandRouter& router, Shell& shell);
+void register_share_commands(CommandRouter& router, const SyncCommandParts& parts);
 
 }  // namespace brindo

@@ -45,9 +45,9 @@ Shell::Shell(ShellParts parts, ShellEnvironment env)
   register_shell_commands(router_, *this);
   register_update_commands(router_, *this);
   services_.desktop = &desktop_;
-  register_sync_commands(router_, *this);
-  register_share_commands(router_, *this);
-  register_mstodo_commands(router_, *this);
+  register_sync_commands(router_, sync_command_parts());
+  register_share_commands(router_, sync_command_parts());
+  register_mstodo_commands(router_, mstodo_addresses_);
   sink_ = router_sink(router_, services_, [this](std::function<void()> work) {
     workers_->spawn([this, work = std::move(work)] {
       work();
@@ -104,6 +104,10 @@ void Shell::adopt(OpenedStore opened) {
 SyncState* Shell::adopt(std::unique_ptr<SyncState> sync) {
   sync_ = std::move(sync);
   return sync_.get();
+}
+
+SyncCommandParts Shell::sync_command_parts() {
+  return {[this] { return sync_.get(); }, files_dir_};
 }
 
 ReminderDesk Shell::reminder_desk() {

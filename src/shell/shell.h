@@ -37,6 +37,7 @@
 #include "shell/shell_environment.h"
 #include "shell/snooze_timer.h"
 #include "shell/sync_backend.h"
+#include "shell/sync_commands.h"
 #include "shell/sync_loop.h"
 #include "shell/sync_state.h"
 #include "updater/pending_update.h"
@@ -96,6 +97,9 @@ class Shell final : public PlatformHooks {
 
   // What the links and the reminder notifications use, as things stand now.
   ReminderDesk reminder_desk();
+
+  // What the page's sync and share commands use.
+  SyncCommandParts sync_command_parts();
 
   // What the sync loop and the change listener use. Only once setup made the store and the
   // sync state.

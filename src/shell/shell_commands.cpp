@@ -4,22 +4,10 @@
 
 #include "shell/badge.h"
 #include "shell/shell.h"
+#include "shell/sync_commands.h"
 #include "shell/sync_loop.h"
 
 namespace brindo {
-
-Result<SyncState*> sync_state_for(Shell& shell, const CommandContext& ctx) {
-  if (shell.sync() == nullptr) {
-    return fail("state not managed for field `s` on command `" + std::string(ctx.command()) + "`");
-  }
-  return shell.sync();
-}
-
-CommandDescriptor shell_worker(std::string_view name, int line, Shell& shell,
-                               Result<Json> (*handler)(Shell&, const CommandContext&)) {
-  return {name, CommandRun::Worker, line,
-          [&shell, handler](const CommandContext& ctx) { return handler(shell, ctx); }};
-}
 
 namespace {
 
@@ -38,12 +26,12 @@ Result<std::uint32_t> unsigned_32(const CommandContext& ctx, std::string_view ke
 void register_shell_commands(CommandRouter& router, Shell& shell) {
   router.add(
       {"sync_soon", CommandRun::Inline, 0, [&shell](const CommandContext& ctx) -> Result<Json> {
-         BRINDO_TRY(sync_state_for(shell, ctx))->wake();
+         BRINDO_TRY(sync_state_for(shell.sync_command_parts(), ctx))->wake();
          return Json(nullptr);
        }});
   router.add(
       {"sync_resume", CommandRun::Inline, 0, [&shell](const CommandContext& ctx) -> Result<Json> {
-         BRINDO_TRY(sync_state_for(shell, ctx))->wake();
+         BRINDO_TRY(sync_state_for(shell.sync_command_parts(), ctx))->wake();
          spawn_change_listener(shell.sync_loop_parts());
          return Json(nullptr);
        }});

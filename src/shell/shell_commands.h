@@ -12,14 +12,6 @@
 namespace brindo {
 
 class Shell;
-class SyncState;
-
-// The shell's sync state, or the "state not managed" text of `ctx`'s command before setup.
-[[nodiscard]] Result<SyncState*> sync_state_for(Shell& shell, const CommandContext& ctx);
-
-// A worker command (`line`: its store step's label number) whose handler also needs the shell.
-CommandDescriptor shell_worker(std::string_view name, int line, Shell& shell,
-                               Result<Json> (*handler)(Shell&, const CommandContext&));
 
 // Adds the shell's commands to `router`; `shell` must outlive it.
 void register_shell_commands(CommandRouter& router, Shell& shell);

@@ -6,13 +6,27 @@
 #include "commands/store_access/store_line.h"
 #include "core/base/text.h"
 #include "core/store/meta_keys.h"
-#include "shell/shell.h"
-#include "shell/shell_commands.h"
 #include "sync/sync_client.h"
 #include "sync/sync_link.h"
 #include "sync/sync_switch.h"
 
 namespace brindo {
+
+Result<SyncState*> sync_state_for(const SyncCommandParts& parts, const CommandContext& ctx) {
+  SyncState* sync = parts.sync();
+  if (sync == nullptr) {
+    return fail("state not managed for field `s` on command `" + std::string(ctx.command()) + "`");
+  }
+  return sync;
+}
+
+CommandDescriptor sync_worker(std::string_view name, int line, const SyncCommandParts& parts,
+                              Result<Json> (*handler)(const SyncCommandParts&,
+                                                      const CommandContext&)) {
+  return {name, CommandRun::Worker, line,
+          [parts, handler](const CommandContext& ctx) { return handler(parts, ctx); }};
+}
+
 namespace {
 
 // What sync_info reads under the store lock.
@@ -35,8 +49,8 @@ Result<StoredSync> read_stored_sync(Store& store) {
   return out;
 }
 
-Result<Json> sync_info(Shell& shell, const CommandContext& ctx) {
-  SyncState* sync = BRINDO_TRY(sync_state_for(shell, ctx));
+Result<Json> sync_info(const SyncCommandParts& parts, const CommandContext& ctx) {
+  SyncState* sync = BRINDO_TRY(sync_state_for(parts, ctx));
   StoredSync stored = BRINDO_TRY(ctx.with_store(read_stored_sync));
   // The status lock only after the store lock is released: the two are never held together.
   const SyncStatus status = sync->status();
@@ -79,8 +93,8 @@ Status check_server_address(std::string_view url) {
   return {};
 }
 
-Result<Json> sync_enable(Shell& shell, const CommandContext& ctx) {
-  SyncState* sync = BRINDO_TRY(sync_state_for(shell, ctx));
+Result<Json> sync_enable(const SyncCommandParts& parts, const CommandContext& ctx) {
+  SyncState* sync = BRINDO_TRY(sync_state_for(parts, ctx));
   const std::optional<std::string> code = typed_code(BRINDO_TRY(ctx.args().optional_text("code")));
   if (code) {
     const SyncSettings link = BRINDO_TRY(parse_sync_link(*code));
@@ -99,15 +113,15 @@ Result<Json> sync_enable(Shell& shell, const CommandContext& ctx) {
   return Json(std::move(in_use));
 }
 
-Result<Json> sync_disable(Shell& shell, const CommandContext& ctx) {
-  SyncState* sync = BRINDO_TRY(sync_state_for(shell, ctx));
+Result<Json> sync_disable(const SyncCommandParts& parts, const CommandContext& ctx) {
+  SyncState* sync = BRINDO_TRY(sync_state_for(parts, ctx));
   BRINDO_TRY(ctx.with_store(disable_sync));
   sync->reset();
   return Json(nullptr);
 }
 
-Result<Json> sync_turn_back_on(Shell& shell, const CommandContext& ctx) {
-  SyncState* sync = BRINDO_TRY(sync_state_for(shell, ctx));
+Result<Json> sync_turn_back_on(const SyncCommandParts& parts, const CommandContext& ctx) {
+  SyncState* sync = BRINDO_TRY(sync_state_for(parts, ctx));
   BRINDO_TRY(ctx.with_store(turn_sync_back_on));
   sync->wake();
   return Json(nullptr);
@@ -115,12 +129,12 @@ Result<Json> sync_turn_back_on(Shell& shell, const CommandContext& ctx) {
 
 }  // namespace
 
-void register_sync_commands(CommandRouter& router, Shell& shell) {
-  router.add(shell_worker("sync_info", store_line::kSyncInfo, shell, sync_info));
-  router.add(shell_worker("sync_enable", store_line::kSyncEnableStore, shell, sync_enable));
-  router.add(shell_worker("sync_disable", store_line::kSyncDisable, shell, sync_disable));
+void register_sync_commands(CommandRouter& router, const SyncCommandParts& parts) {
+  router.add(sync_worker("sync_info", store_line::kSyncInfo, parts, sync_info));
+  router.add(sync_worker("sync_enable", store_line::kSyncEnableStore, parts, sync_enable));
+  router.add(sync_worker("sync_disable", store_line::kSyncDisable, parts, sync_disable));
   router.add(
-      shell_worker("sync_turn_back_on", store_line::kSyncTurnBackOn, shell, sync_turn_back_on));
+      sync_worker("sync_turn_back_on", store_line::kSyncTurnBackOn, parts, sync_turn_back_on));
 }
 
 }  // namespace brindo

@@ -8,13 +8,33 @@
 // They hold the store lock only inside their store steps and the status lock only after them;
 // none takes the sync-run lock. sync_soon and sync_resume are the shell's inline commands.
 
+#include <filesystem>
+#include <functional>
+#include <string_view>
+
 #include "commands/command_router.h"
+#include "shell/sync_state.h"
 
 namespace brindo {
 
-class Shell;
+// What the page's sync and share commands use of the program: the sync state, which setup
+// makes (null before), and the attachments folder the share operations' sync runs use. Both must
+// outlive the router.
+struct SyncCommandParts {
+  std::function<SyncState*()> sync;
+  const std::filesystem::path& files;
+};
+
+// The sync state, or the "state not managed" text of `ctx`'s command before setup.
+[[nodiscard]] Result<SyncState*> sync_state_for(const SyncCommandParts& parts,
+                                                const CommandContext& ctx);
+
+// A worker command (`line`: its store step's label number) whose handler also needs the parts.
+CommandDescriptor sync_worker(std::string_view name, int line, const SyncCommandParts& parts,
+                              Result<Json> (*handler)(const SyncCommandParts&,
+                                                      const CommandContext&));
 
 // Adds the four commands to `router`; `shell` must outlive it.
-void register_sync_commands(CommandRouter& router, Shell& shell);
+void register_sync_commands(CommandRouter& router, const SyncCommandParts& parts);
 
 }  // namespace brindo
