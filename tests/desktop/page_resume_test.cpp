@@ -54,7 +54,7 @@ const kept = () => JSON.parse(sessionStorage.getItem('brindo.resume') || 'null')
 constexpr const char* kVisit = R"JS(
 await until(() => side('Next Actions'), 'the sidebar');
 side('Next Actions').click();
-await until(() => document.querySelectorAll('.task-list[data-list="next"] .task').length > 30, 'Next');
+await until(() => document.querySelector('.task-list[data-list="next"] .task'), 'Next');
 await until(() => main().scrollHeight > main().clientHeight + 800, 'a list longer than the area');
 main().scrollTop = 500;
 await until(() => main().scrollTop >= 499, 'the scroll');

@@ -15,8 +15,9 @@ import { useLayoutEffect, useReducer, useRef } from 'preact/hooks';
 
 const OVERSCAN = 8;
 // A list of up to this many items is drawn whole (still measured and placed as a window);
-// only a longer one is cut to the scrolled area.
-const WHOLE = 200;
+// only a longer one is cut to the scrolled area. Drawing a whole list of 150-200 rows took a
+// view switch about 50-90 ms more than drawing the rows in view.
+const WHOLE = 50;
 
 // `items[i].key` names an item across reads; `estimate(item)` is its height until it is drawn
 // and `measured(item, size)` hears every measured height; `scroller()` is the scrolling
