@@ -1,22 +1,11 @@
 #include "app/desktop_run.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "app/desktop_module.h"
+#include "core/settings/environment.h"
 
 namespace brindo {
-namespace {
-
-bool has_display() {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 int run_desktop(int argc, char** argv) {
   if (!has_display()) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <system_error>
 
+#include "core/settings/environment.h"
+
 namespace brindo {
 
 std::filesystem::path module_path(const std::filesystem::path& executable,
@@ -13,10 +15,11 @@ std::filesystem::path module_path(const std::filesystem::path& executable,
 }
 
 Result<void*> load_module(const ModuleFile& module) {
+  const auto executable = running_executable();
+  if (!executable)
+    return fail("cannot find the running program's file: " + executable.error().message());
+  const auto path = module_path(*executable, module);
   std::error_code error;
-  const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return fail("cannot find the running program's file: " + error.message());
-  const auto path = module_path(executable, module);
   const std::string named = std::string(module.what) + " " + path.string();
   if (!std::filesystem::exists(path, error)) {
     return fail(named + " is missing; " + std::string(module.missing_hint), ErrorKind::kNotFound);

@@ -2,26 +2,16 @@
 
 #include <unicode/ucasemap.h>
 
-#include <cstdlib>
 #include <memory>
 
 #include "commands/store_access/store_line.h"
 #include "commands/store_access/with_store.h"
 #include "core/base/text.h"
+#include "core/settings/environment.h"
 #include "core/store/meta_keys.h"
 #include "core/time/local_zone.h"
 
 namespace brindo {
-namespace {
-
-// The variable's value when it is set and valid UTF-8.
-std::optional<std::string> env_text(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || !is_valid_utf8(value)) return std::nullopt;
-  return std::string(value);
-}
-
-}  // namespace
 
 Result<std::string> save_share_name(AppState& state, std::string_view name) {
   const std::string clean = sanitize_utf8(name);

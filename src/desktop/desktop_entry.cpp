@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include "core/settings/environment.h"
+
 namespace brindo {
 namespace {
 
@@ -127,9 +129,8 @@ Status register_scheme_handler(std::string_view app_id, const std::filesystem::p
 }
 
 Result<std::filesystem::path> own_executable() {
-  std::error_code ec;
-  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return fail("the program's own path: " + ec.message());
+  auto path = running_executable();
+  if (!path) return fail("the program's own path: " + path.error().message());
   return path;
 }
 

@@ -17,7 +17,7 @@
 #include "core/base/json.h"
 #include "imports/source_list.h"
 #include "mstodo_online/sign_in.h"
-#include "sync/http_transport.h"
+#include "net/http_transport.h"
 
 namespace brindo {
 

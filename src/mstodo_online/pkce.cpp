@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "mstodo_online/url_text.h"
-#include "sync/sha256.h"
+#include "net/sha256.h"
 
 namespace brindo {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/base/error.h"
-#include "sync/bytes.h"
-#include "sync/random_source.h"
+#include "net/bytes.h"
+#include "net/random_source.h"
 
 namespace brindo {
 

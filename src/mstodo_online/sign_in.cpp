@@ -6,9 +6,9 @@
 
 #include "core/base/text.h"
 #include "mstodo_online/browser_answers.h"
-#include "mstodo_online/loopback_listener.h"
 #include "mstodo_online/token_exchange.h"
 #include "mstodo_online/url_text.h"
+#include "net/loopback_listener.h"
 
 namespace brindo {
 namespace {
@@ -65,7 +65,7 @@ milliseconds until(Clock::time_point end) {
 }
 
 // Serves browser connections until one brings this sign-in's answer; gives its code.
-Result<std::string> wait_for_code(LoopbackListener& listener, const SignInTimes& times,
+Result<std::string> wait_for_code(net::LoopbackListener& listener, const SignInTimes& times,
                                   const std::string& state) {
   const auto deadline = Clock::now() + times.wait_for_browser;
   while (true) {
@@ -74,7 +74,7 @@ Result<std::string> wait_for_code(LoopbackListener& listener, const SignInTimes&
     if (Clock::now() > deadline) return fail("Sign-in timed out. Try again.");
     auto accepted = BRINDO_TRY(listener.accept(std::min(times.poll, until(deadline))));
     if (!accepted) continue;
-    BrowserConnection& connection = *accepted;
+    net::LoopbackConnection& connection = *accepted;
     const auto budget = std::min(times.per_connection, until(deadline));
     const Callback callback =
         read_callback(connection.read_request_line(kRequestLineLimit, budget));
@@ -101,7 +101,7 @@ std::string authorization_url(const MsTodoEndpoints& endpoints, const std::strin
 }
 
 Result<std::string> mstodo_sign_in(const SignInSetup& setup) {
-  auto listener = BRINDO_TRY(LoopbackListener::open());
+  auto listener = BRINDO_TRY(net::LoopbackListener::open());
   const std::string redirect_uri = "http://localhost:" + std::to_string(listener.port());
   const PkceCodes codes = BRINDO_TRY(make_pkce_codes(*setup.random));
   if (setup.open_browser)

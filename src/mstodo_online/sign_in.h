@@ -17,7 +17,7 @@
 #include "core/base/error.h"
 #include "mstodo_online/mstodo_endpoints.h"
 #include "mstodo_online/pkce.h"
-#include "sync/random_source.h"
+#include "net/random_source.h"
 
 namespace brindo {
 

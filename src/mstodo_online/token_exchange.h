@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/base/error.h"
-#include "sync/http_transport.h"
+#include "net/http_transport.h"
 
 namespace brindo {
 

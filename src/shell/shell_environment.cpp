@@ -12,9 +12,7 @@ ShellEnvironment ShellEnvironment::from_process(int argc, char** argv) {
   env.args.assign(argv, argv + argc);
   env.db_switch = brindo_db_switch();
   env.link_test = env_present("BRINDO_LINK_TEST");
-  std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) env.program = exe;
+  if (auto exe = running_executable()) env.program = *exe;
   env.data_folder = [] { return brindo::data_folder(); };
   return env;
 }

@@ -7,7 +7,7 @@
 
 #include "commands/store_access/app_state.h"
 #include "core/base/error.h"
-#include "sync/http_transport.h"
+#include "net/http_transport.h"
 #include "sync/sync_report.h"
 
 namespace brindo {

@@ -1,7 +1,8 @@
 #include "shell/update_commands.h"
 
+#include "connector/claude_connector.h"
+#include "core/settings/environment.h"
 #include "shell/shell.h"
-#include "updater/claude_connector.h"
 #include "updater/updater.h"
 
 namespace brindo {

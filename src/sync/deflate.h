@@ -5,7 +5,7 @@
 #include <span>
 
 #include "core/base/error.h"
-#include "sync/bytes.h"
+#include "net/bytes.h"
 
 namespace brindo {
 

@@ -2,8 +2,8 @@
 
 #include <sodium.h>
 
+#include "net/sodium_ready.h"
 #include "sync/deflate.h"
-#include "sync/sodium_ready.h"
 
 namespace brindo {
 namespace {

@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "core/base/error.h"
-#include "sync/bytes.h"
+#include "net/bytes.h"
+#include "net/random_source.h"
 #include "sync/payload_records.h"
-#include "sync/random_source.h"
 #include "sync/sync_key.h"
 
 namespace brindo {

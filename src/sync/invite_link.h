@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/base/error.h"
-#include "sync/http_transport.h"
+#include "net/http_transport.h"
 #include "sync/payload_records.h"
 #include "sync/sync_key.h"
 

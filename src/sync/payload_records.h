@@ -11,7 +11,7 @@
 #include "core/base/error.h"
 #include "core/base/json.h"
 #include "core/store/remote_change.h"
-#include "sync/bytes.h"
+#include "net/bytes.h"
 
 namespace brindo {
 

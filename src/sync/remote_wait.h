@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "core/base/error.h"
-#include "sync/http_transport.h"
+#include "net/http_transport.h"
 #include "sync/store_lock.h"
 
 namespace brindo {

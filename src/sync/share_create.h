@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/base/error.h"
-#include "sync/random_source.h"
+#include "net/random_source.h"
 #include "sync/store_lock.h"
 #include "sync/sync_run.h"
 

@@ -11,7 +11,7 @@
 
 #include "core/base/error.h"
 #include "core/base/json.h"
-#include "sync/bytes.h"
+#include "net/bytes.h"
 #include "sync/sync_client.h"
 
 namespace brindo {

@@ -18,7 +18,7 @@
 
 #include "core/base/error.h"
 #include "core/base/json.h"
-#include "sync/http_transport.h"
+#include "net/http_transport.h"
 #include "sync/sync_key.h"
 
 namespace brindo {

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include <vector>
-#include "sync/sodium_ready.h"
+#include "net/sodium_ready.h"
 
 namespace brindo {
 namespace {

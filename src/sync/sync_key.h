@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "core/base/error.h"
-#include "sync/random_source.h"
+#include "net/random_source.h"
 
 namespace brindo {
 

@@ -2,11 +2,11 @@
 
 #include <qrcodegen.hpp>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "core/base/text.h"
+#include "core/settings/environment.h"
 #include "sync/sync_client.h"
 
 namespace brindo {
@@ -20,11 +20,9 @@ constexpr int kMinPicture = 220;
 
 std::string_view default_sync_url() {
   static const std::string url = [] {
-    const char* named = std::getenv("BRINDO_SYNC_URL");
-    if (named == nullptr || *named == '\0' || !is_valid_utf8(named)) {
-      return std::string(BRINDO_DEFAULT_SYNC_URL);
-    }
-    return std::string(trim_trailing_slashes(named));
+    const auto named = env_switch("BRINDO_SYNC_URL");
+    if (!named) return std::string(BRINDO_DEFAULT_SYNC_URL);
+    return std::string(trim_trailing_slashes(*named));
   }();
   return url;
 }

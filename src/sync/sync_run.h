@@ -20,8 +20,8 @@
 #include <optional>
 
 #include "core/base/error.h"
+#include "net/http_transport.h"
 #include "sync/change_batches.h"
-#include "sync/http_transport.h"
 #include "sync/outgoing_changes.h"
 #include "sync/space_sync.h"
 #include "sync/store_lock.h"

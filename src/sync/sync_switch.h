@@ -26,7 +26,7 @@
 
 #include "core/base/error.h"
 #include "core/store/store.h"
-#include "sync/random_source.h"
+#include "net/random_source.h"
 #include "sync/sync_settings.h"
 
 namespace brindo {

@@ -1,20 +1,11 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdlib>
 
-#include "updater/file_replace.h"
+#include "core/attach/file_replace.h"
 #include "updater/update_installer.h"
 
 namespace brindo {
-
-std::optional<std::filesystem::path> running_appimage() {
-  const char* value = std::getenv("APPIMAGE");
-  if (value == nullptr) return std::nullopt;
-  std::filesystem::path path(value);
-  if (!path.is_absolute()) return std::nullopt;
-  return path;
-}
 
 Status AppImageInstaller::can_install() const {
   if (!appimage_) return fail(std::string(kPackageManagerMessage));

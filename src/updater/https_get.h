@@ -1,6 +1,7 @@
 #pragma once
-// One blocking GET over https for the updater (libcurl). Only https is spoken, redirects
-// included; TLS is verified against the system's roots, or only against a given CA file.
+// One blocking GET over https for the updater, through the program's HTTP client (net/). Only
+// https is spoken, redirects included; TLS is verified against the system's roots, or only
+// against a given CA file.
 
 #include <cstddef>
 #include <string>
@@ -33,9 +34,5 @@ struct HttpsReply {
 
 // The refusal of a reply larger than its cap.
 inline constexpr std::string_view kReplyTooLarge = "the reply is larger than the updater accepts";
-
-// "404 Not Found": the status code and its standard reason phrase (the code alone for codes
-// without one).
-std::string http_status_text(long status);
 
 }  // namespace brindo

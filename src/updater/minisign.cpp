@@ -9,6 +9,8 @@
 #include <tuple>
 #include <vector>
 
+#include "net/sodium_ready.h"
+
 namespace brindo {
 namespace {
 
@@ -18,14 +20,9 @@ constexpr std::size_t kSignatureBlobSize = 2 + 8 + crypto_sign_BYTES;
 constexpr std::size_t kKeyBlobSize = 2 + 8 + crypto_sign_PUBLICKEYBYTES;
 static_assert(std::tuple_size_v<MinisignHash> == crypto_generichash_BYTES_MAX);
 
-void ensure_sodium_ready() {
-  // Idempotent and thread-safe; its failure only concerns sodium's random source, unused here.
-  [[maybe_unused]] static const int ready = sodium_init();
-}
-
 // Strict standard Base64 (padding required, no white space), or nothing.
 std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
-  ensure_sodium_ready();
+  ensure_sodium();
   std::vector<std::uint8_t> out(text.size() / 4 * 3 + 3);
   std::size_t length = 0;
   const char* end = nullptr;
@@ -84,7 +81,7 @@ std::string minisign_key_id_text(const std::array<std::uint8_t, 8>& key_id) {
 }
 
 MinisignHash minisign_hash(std::string_view data) {
-  ensure_sodium_ready();
+  ensure_sodium();
   MinisignHash hash{};
   crypto_generichash(hash.data(), hash.size(), reinterpret_cast<const std::uint8_t*>(data.data()),
                      data.size(), nullptr, 0);
@@ -92,7 +89,7 @@ MinisignHash minisign_hash(std::string_view data) {
 }
 
 Result<MinisignHash> minisign_hash(const RegularFile& file) {
-  ensure_sodium_ready();
+  ensure_sodium();
   crypto_generichash_state state;
   crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
   for (;;) {

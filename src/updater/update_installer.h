@@ -55,7 +55,4 @@ inline constexpr std::string_view kPackageManagerMessage =
     "This copy of Brindo was not installed as an AppImage: its updates come from your package "
     "manager";
 
-// The AppImage this process runs from: $APPIMAGE when it is an absolute path, else nullopt.
-std::optional<std::filesystem::path> running_appimage();
-
 }  // namespace brindo

@@ -4,9 +4,10 @@
 
 #include <cerrno>
 
+#include "core/attach/file_replace.h"
 #include "core/base/regular_file.h"
 #include "core/base/text.h"
-#include "updater/file_replace.h"
+#include "net/http_status.h"
 #include "updater/https_get.h"
 #include "updater/minisign.h"
 #include "updater/semver.h"

@@ -21,9 +21,9 @@
 
 #include "mstodo_online/mstodo_endpoints.h"
 #include "mstodo_online/url_text.h"
+#include "net/sha256.h"
 #include "support/background_listener.h"
 #include "support/loopback_client.h"
-#include "sync/sha256.h"
 
 namespace brindo::testing {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "sync/http_transport.h"
+#include "net/http_transport.h"
 
 namespace brindo::testing {
 

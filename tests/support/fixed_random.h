@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "sync/random_source.h"
+#include "net/random_source.h"
 
 namespace brindo::testing {
 

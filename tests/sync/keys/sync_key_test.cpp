@@ -4,9 +4,9 @@
 
 #include <set>
 
+#include "net/bytes.h"
 #include "support/fixed_random.h"
 #include "support/sync_test_keys.h"
-#include "sync/bytes.h"
 
 namespace brindo {
 namespace {

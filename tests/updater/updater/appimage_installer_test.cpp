@@ -5,10 +5,10 @@
 
 #include <fstream>
 
+#include "core/attach/file_replace.h"
 #include "support/file_text.h"
 #include "support/result_asserts.h"
 #include "support/temp_dir.h"
-#include "updater/file_replace.h"
 #include "updater/update_installer.h"
 
 namespace brindo {

@@ -1,4 +1,4 @@
-#include "mstodo_online/loopback_listener.h"
+#include "net/loopback_listener.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -7,11 +7,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 #include <utility>
 
-namespace brindo {
+#include "net/deadline_socket.h"
+
+namespace brindo::net {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -39,21 +42,22 @@ bool wait_for(int fd, short events, Clock::time_point end) {
 
 }  // namespace
 
-BrowserConnection::BrowserConnection(BrowserConnection&& other) noexcept
+LoopbackConnection::LoopbackConnection(LoopbackConnection&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)) {}
 
-BrowserConnection::~BrowserConnection() {
+LoopbackConnection::~LoopbackConnection() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::string BrowserConnection::read_request_line(std::size_t limit, milliseconds deadline) {
+std::string LoopbackConnection::read_request_line(std::size_t limit, milliseconds deadline) {
   const auto end = Clock::now() + deadline;
+  DeadlineSocket stream(fd_, deadline, deadline);
+  stream.start_request(end, end);
   std::string line;
   char buffer[1024];
-  while (line.size() < limit && wait_for(fd_, POLLIN, end)) {
+  while (line.size() < limit) {
     const std::size_t want = std::min(sizeof buffer, limit - line.size());
-    const ssize_t n = ::recv(fd_, buffer, want, MSG_DONTWAIT);
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
+    const ssize_t n = stream.read(buffer, want);
     if (n <= 0) break;
     const std::string_view got(buffer, static_cast<std::size_t>(n));
     if (const auto lf = got.find('\n'); lf != std::string_view::npos) {
@@ -65,7 +69,7 @@ std::string BrowserConnection::read_request_line(std::size_t limit, milliseconds
   return line;
 }
 
-void BrowserConnection::write(std::string_view bytes, milliseconds deadline) {
+void LoopbackConnection::write(std::string_view bytes, milliseconds deadline) {
   const auto end = Clock::now() + deadline;
   while (!bytes.empty() && wait_for(fd_, POLLOUT, end)) {
     const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -100,15 +104,15 @@ LoopbackListener::~LoopbackListener() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-Result<std::optional<BrowserConnection>> LoopbackListener::accept(milliseconds wait) {
+Result<std::optional<LoopbackConnection>> LoopbackListener::accept(milliseconds wait) {
   wait_for(fd_, POLLIN, Clock::now() + wait);
   // The accepted socket does not inherit the listener's non-blocking mode; its reads and writes
   // wait through poll() with their own deadlines.
   const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-  if (fd >= 0) return std::optional<BrowserConnection>(BrowserConnection(fd));
+  if (fd >= 0) return std::optional<LoopbackConnection>(LoopbackConnection(fd));
   if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED)
-    return std::optional<BrowserConnection>();
+    return std::optional<LoopbackConnection>();
   return system_error();
 }
 
-}  // namespace brindo
+}  // namespace brindo::net

@@ -1,14 +1,12 @@
-#include "updater/claude_connector.h"
+#include "connector/claude_connector.h"
 
 #include <sys/stat.h>
 
-#include <cstdlib>
-
+#include "core/attach/file_replace.h"
 #include "core/base/json.h"
 #include "core/base/regular_file.h"
 #include "core/base/text.h"
-#include "updater/file_replace.h"
-#include "updater/update_installer.h"
+#include "core/settings/environment.h"
 
 namespace brindo {
 namespace {
@@ -60,24 +58,15 @@ fs::path write_target(const fs::path& path) {
 }  // namespace
 
 std::optional<fs::path> find_claude_config() {
-  // A relative XDG_CONFIG_HOME is invalid by the base-directory rules and is ignored.
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  fs::path base = xdg != nullptr ? fs::path(xdg) : fs::path();
-  if (!base.is_absolute()) {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || *home == '\0') return std::nullopt;
-    base = fs::path(home) / ".config";
-  }
-  return base / "Claude" / "claude_desktop_config.json";
+  const auto base = xdg_config_home();
+  if (!base) return std::nullopt;
+  return *base / "Claude" / "claude_desktop_config.json";
 }
 
 Result<fs::path> claude_server_command() {
   // Inside an AppImage the executable lies in a mount that is gone once the program ends.
   if (auto appimage = running_appimage()) return *appimage;
-  std::error_code ec;
-  fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return fail(ec.message(), ErrorKind::kIo);
-  return self;
+  return running_executable();
 }
 
 Status connect_claude() {

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <mutex>
 
-#include "sync/http_transport.h"
+#include "net/http_transport.h"
 
 namespace brindo {
 namespace {
@@ -14,9 +14,13 @@ void init_curl_once() {
 }
 
 struct ReplyBuffer {
-  std::string body;
-  std::vector<std::pair<std::string, std::string>> headers;
+  const HttpRequest* request = nullptr;
+  std::size_t max_bytes = 0;
+  std::size_t taken = 0;
+  std::string body = {};
+  std::vector<std::pair<std::string, std::string>> headers = {};
   bool too_large = false;
+  bool refused = false;  // the request's body sink stopped the transfer
 };
 
 std::string_view trim(std::string_view text) {
@@ -44,11 +48,20 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 size_t on_data(char* data, size_t size, size_t count, void* user) {
   auto* reply = static_cast<ReplyBuffer*>(user);
   const size_t n = size * count;
-  if (reply->body.size() + n > kMaxReplyBytes) {
+  if (reply->taken + n > reply->max_bytes) {
     reply->too_large = true;
     return 0;  // makes curl abort the transfer
   }
-  reply->body.append(data, n);
+  const std::string_view piece(data, n);
+  if (reply->request->body_sink) {
+    if (!reply->request->body_sink(piece)) {
+      reply->refused = true;
+      return 0;
+    }
+  } else {
+    reply->body.append(piece);
+  }
+  reply->taken += n;
   return n;
 }
 
@@ -62,7 +75,7 @@ bool starts_with_http(std::string_view url) {
 
 class CurlTransport final : public HttpTransport {
  public:
-  explicit CurlTransport(std::chrono::milliseconds deadline) : deadline_(deadline) {
+  explicit CurlTransport(HttpClientOptions options) : options_(std::move(options)) {
     init_curl_once();
     handle_ = curl_easy_init();
   }
@@ -82,17 +95,35 @@ class CurlTransport final : public HttpTransport {
       headers = curl_slist_append(headers, (name + ": " + value).c_str());
     headers = curl_slist_append(headers, "Expect:");
 
-    ReplyBuffer reply;
+    ReplyBuffer reply{.request = &request, .max_bytes = options_.max_reply_bytes};
     char error_text[CURL_ERROR_SIZE] = {0};
+    const bool plain_http = !options_.https_only && starts_with_http(request.url);
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, options_.https_only ? "https" : "http,https");
     curl_easy_setopt(h, CURLOPT_DEFAULT_PROTOCOL, "https");  // an address without a scheme
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR,
-                     starts_with_http(request.url) ? "http,https" : "https");
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(deadline_.count()));
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, plain_http ? "http,https" : "https");
+    if (options_.deadline.count() > 0)
+      curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.deadline.count()));
+    if (options_.connect_timeout.count() > 0)
+      curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT,
+                       static_cast<long>(options_.connect_timeout.count()));
+    if (options_.stall_timeout.count() > 0) {
+      curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+      curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME,
+                       static_cast<long>(options_.stall_timeout.count()));
+    }
+    if (!options_.user_agent.empty())
+      curl_easy_setopt(h, CURLOPT_USERAGENT, options_.user_agent.c_str());
+    if (options_.ca_file) {
+      curl_easy_setopt(h, CURLOPT_CAINFO, options_.ca_file->c_str());
+      curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+    }
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    // A declared Content-Length above the cap ends the transfer before its body is read.
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(options_.max_reply_bytes));
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_data);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply);
@@ -116,9 +147,9 @@ class CurlTransport final : public HttpTransport {
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(headers);
 
-    if (reply.too_large)
-      return fail("the reply is larger than the client accepts", ErrorKind::kNetwork);
-    if (rc != CURLE_OK)
+    if (reply.too_large || rc == CURLE_FILESIZE_EXCEEDED)
+      return fail(options_.too_large_message, ErrorKind::kNetwork);
+    if (rc != CURLE_OK && !reply.refused)
       return fail(
           error_text[0] != '\0' ? std::string(error_text) : std::string(curl_easy_strerror(rc)),
           ErrorKind::kNetwork);
@@ -126,15 +157,19 @@ class CurlTransport final : public HttpTransport {
   }
 
  private:
-  std::chrono::milliseconds deadline_;
+  HttpClientOptions options_;
   CURL* handle_ = nullptr;
   const std::string empty_;
 };
 
 }  // namespace
 
+std::unique_ptr<HttpTransport> make_curl_transport(const HttpClientOptions& options) {
+  return std::make_unique<CurlTransport>(options);
+}
+
 std::unique_ptr<HttpTransport> make_curl_transport(std::chrono::milliseconds deadline) {
-  return std::make_unique<CurlTransport>(deadline);
+  return make_curl_transport(HttpClientOptions{.deadline = deadline});
 }
 
 }  // namespace brindo

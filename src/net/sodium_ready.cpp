@@ -1,4 +1,4 @@
-#include "sync/sodium_ready.h"
+#include "net/sodium_ready.h"
 
 #include <sodium.h>
 

@@ -1,4 +1,4 @@
-#include "updater/claude_connector.h"
+#include "connector/claude_connector.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

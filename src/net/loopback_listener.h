@@ -1,7 +1,8 @@
 #pragma once
-// The listener that waits for the browser to come back from the sign-in page: a TCP socket on
-// 127.0.0.1 at a port the system picks, polled without blocking, and the one connection it
-// serves at a time. Linux sockets behind a small interface of our own.
+// A listener for one exchange at a time on 127.0.0.1 at a port the system picks, polled without
+// blocking (the browser sign-in's return address): the caller reads one request line and writes
+// its answer itself, byte for byte. Reads go through the servers' DeadlineSocket, so a client
+// that trickles or keeps silent is cut off at the read's deadline.
 
 #include <chrono>
 #include <cstdint>
@@ -11,16 +12,16 @@
 
 #include "core/base/error.h"
 
-namespace brindo {
+namespace brindo::net {
 
 // One accepted connection; closed when the object goes away.
-class BrowserConnection {
+class LoopbackConnection {
  public:
-  explicit BrowserConnection(int fd) : fd_(fd) {}
-  BrowserConnection(BrowserConnection&& other) noexcept;
-  BrowserConnection& operator=(BrowserConnection&&) = delete;
-  BrowserConnection(const BrowserConnection&) = delete;
-  ~BrowserConnection();
+  explicit LoopbackConnection(int fd) : fd_(fd) {}
+  LoopbackConnection(LoopbackConnection&& other) noexcept;
+  LoopbackConnection& operator=(LoopbackConnection&&) = delete;
+  LoopbackConnection(const LoopbackConnection&) = delete;
+  ~LoopbackConnection();
 
   // The bytes up to and including the first line feed, reading at most `limit` bytes and for
   // at most `deadline` in all. A read error, the deadline or the end of the stream ends the
@@ -49,7 +50,7 @@ class LoopbackListener {
 
   // A waiting connection, or nothing after `wait` passed without one. Fails with the system's
   // error text when accepting fails for another reason than nobody being there.
-  [[nodiscard]] Result<std::optional<BrowserConnection>> accept(std::chrono::milliseconds wait);
+  [[nodiscard]] Result<std::optional<LoopbackConnection>> accept(std::chrono::milliseconds wait);
 
  private:
   LoopbackListener(int fd, std::uint16_t port) : fd_(fd), port_(port) {}
@@ -57,4 +58,4 @@ class LoopbackListener {
   std::uint16_t port_ = 0;
 };
 
-}  // namespace brindo
+}  // namespace brindo::net

@@ -1,4 +1,4 @@
-#include "sync/random_source.h"
+#include "net/random_source.h"
 
 #include <sys/random.h>
 

@@ -1,8 +1,8 @@
-#include "sync/sha256.h"
+#include "net/sha256.h"
 
 #include <sodium.h>
 
-#include "sync/sodium_ready.h"
+#include "net/sodium_ready.h"
 
 namespace brindo {
 

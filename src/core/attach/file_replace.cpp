@@ -1,4 +1,4 @@
-#include "updater/file_replace.h"
+#include "core/attach/file_replace.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "sync/http_transport.h"
+#include "net/http_transport.h"
 
 #include <algorithm>
 #include <cctype>

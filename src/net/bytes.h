@@ -1,5 +1,5 @@
 #pragma once
-// Byte buffers of sync: envelopes, payloads and request bodies.
+// Byte buffers: envelopes, payloads, request bodies and digests.
 
 #include <cstdint>
 #include <span>

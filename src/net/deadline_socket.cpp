@@ -1,0 +1,103 @@
+#include "net/deadline_socket.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace brindo::net {
+namespace {
+
+// "\r\n\r\n": the empty line that ends a request's head.
+constexpr std::uint32_t kHeadEnd = 0x0d0a0d0a;
+
+}  // namespace
+
+DeadlineSocket::DeadlineSocket(int fd, std::chrono::milliseconds read_timeout,
+                               std::chrono::milliseconds write_timeout)
+    : fd_(fd), read_timeout_(read_timeout), write_timeout_(write_timeout) {}
+
+void DeadlineSocket::start_request(Clock::time_point head_deadline,
+                                   Clock::time_point request_deadline) {
+  head_deadline_ = head_deadline;
+  request_deadline_ = request_deadline;
+  head_done_ = false;
+  last_four_ = 0;
+  ran_out_ = false;
+}
+
+DeadlineSocket::Clock::time_point DeadlineSocket::deadline() const {
+  return head_done_ ? request_deadline_ : std::min(head_deadline_, request_deadline_);
+}
+
+bool DeadlineSocket::wait(short events, std::chrono::milliseconds limit, bool reading) const {
+  for (;;) {
+    std::chrono::milliseconds timeout = limit;
+    bool bounded_by_deadline = false;
+    if (reading) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline() - Clock::now());
+      if (left <= std::chrono::milliseconds::zero()) {
+        ran_out_ = true;
+        return false;
+      }
+      if (left <= timeout) {
+        timeout = left;
+        bounded_by_deadline = true;
+      }
+    }
+    pollfd p{fd_, events, 0};
+    const int n = ::poll(&p, 1, static_cast<int>(timeout.count()));
+    if (n > 0) return true;
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 && bounded_by_deadline) ran_out_ = true;
+    return false;
+  }
+}
+
+bool DeadlineSocket::wait_for_request(std::chrono::milliseconds idle) {
+  return begin_ < end_ || wait(POLLIN, idle, true);
+}
+
+bool DeadlineSocket::is_readable() const {
+  return begin_ < end_ || wait(POLLIN, read_timeout_, true);
+}
+
+bool DeadlineSocket::is_writable() const { return wait(POLLOUT, write_timeout_, false); }
+
+void DeadlineSocket::watch_head(const char* data, std::size_t size) {
+  for (std::size_t i = 0; i < size && !head_done_; ++i) {
+    last_four_ = (last_four_ << 8) | static_cast<unsigned char>(data[i]);
+    head_done_ = last_four_ == kHeadEnd;
+  }
+}
+
+ssize_t DeadlineSocket::read(char* ptr, size_t size) {
+  if (begin_ == end_) {
+    if (!wait(POLLIN, read_timeout_, true)) return -1;
+    ssize_t n;
+    do {
+      n = ::recv(fd_, buffer_.data(), buffer_.size(), 0);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) return n;
+    begin_ = 0;
+    end_ = static_cast<std::size_t>(n);
+  }
+  const std::size_t count = std::min(size, end_ - begin_);
+  std::memcpy(ptr, buffer_.data() + begin_, count);
+  begin_ += count;
+  if (!head_done_) watch_head(ptr, count);
+  return static_cast<ssize_t>(count);
+}
+
+ssize_t DeadlineSocket::write(const char* ptr, size_t size) {
+  if (!is_writable()) return -1;
+  ssize_t n;
+  do {
+    n = ::send(fd_, ptr, size, MSG_NOSIGNAL);
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
+}  // namespace brindo::net

@@ -1,0 +1,64 @@
+#pragma once
+// One accepted connection whose reads stop at a deadline: the request line and headers must have
+// arrived by the head deadline, the whole request (body included) by the request deadline. Reads
+// go through a buffer of its own, so bytes a client sent ahead (a second request on a kept-alive
+// connection) are kept for the next request. Writes are bounded per write only. Used by one
+// serving thread at a time. The loopback servers' base, below the HTTP library: DeadlineStream
+// (deadline_stream.h) gives it to httplib, and the sign-in listener reads through it directly.
+
+#include <sys/types.h>
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+namespace brindo::net {
+
+class DeadlineSocket {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  DeadlineSocket(int fd, std::chrono::milliseconds read_timeout,
+                 std::chrono::milliseconds write_timeout);
+
+  // Starts the budget of the next request.
+  void start_request(Clock::time_point head_deadline, Clock::time_point request_deadline);
+  // Waits up to `idle` (and never past the head deadline) for the next request to begin: true
+  // when bytes, or the end of the stream, can be read.
+  bool wait_for_request(std::chrono::milliseconds idle);
+  // True once a read failed because the request's budget ran out.
+  bool ran_out() const { return ran_out_; }
+
+  // True when bytes can be read now or arrive within the read time-out (and the deadline).
+  bool is_readable() const;
+  // True when the socket takes bytes within the write time-out.
+  bool is_writable() const;
+  // Up to `size` bytes, waiting for them within the read time-out and the deadline: the count,
+  // 0 at the end of the stream, -1 on an error or when the wait ran out.
+  ssize_t read(char* ptr, size_t size);
+  // Sends what the socket takes of `size` bytes once it is writable: the count, or -1.
+  ssize_t write(const char* ptr, size_t size);
+  int fd() const { return fd_; }
+
+ private:
+  Clock::time_point deadline() const;
+  // Polls for `events` up to `limit`, bounded by the deadline when `reading`.
+  bool wait(short events, std::chrono::milliseconds limit, bool reading) const;
+  // Notes the bytes handed out while the head is still coming, to see where it ends.
+  void watch_head(const char* data, std::size_t size);
+
+  int fd_;
+  std::chrono::milliseconds read_timeout_;
+  std::chrono::milliseconds write_timeout_;
+  Clock::time_point head_deadline_{};
+  Clock::time_point request_deadline_{};
+  bool head_done_ = false;
+  std::uint32_t last_four_ = 0;  // the last four head bytes handed out
+  mutable bool ran_out_ = false;
+  std::array<char, 8192> buffer_{};
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+};
+
+}  // namespace brindo::net
