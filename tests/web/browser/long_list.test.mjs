@@ -275,6 +275,31 @@ test('a row deep in a long list dropped onto the sidebar moves there', async () 
   await page.close();
 });
 
+test("a project's task dropped from Next onto Someday/Maybe leaves Next and stays in its project", async () => {
+  const page = await open_on(big, 'Next Actions');
+  const task = await page.evaluate(() => {
+    const main = document.querySelector('main').getBoundingClientRect();
+    const row = [...document.querySelectorAll('.drop-wrap')].find((r) => {
+      const box = r.getBoundingClientRect();
+      return box.top >= main.top && box.bottom <= main.bottom && r.querySelector('.chip.project');
+    });
+    return row.dataset.task;
+  });
+  const before = (await invoke(page, 'task', { id: task })).row;
+  assert.ok(before.project_id, 'a task of a project');
+  await note_drags(page);
+  await row_at_rest(page, task);
+  await page.dragAndDrop(`[data-task="${task}"]`, side('Someday/Maybe'));
+  assert.deepEqual(await page.evaluate(() => window.dragged), [task], 'the row was dragged');
+  await page.waitForFunction((id) => !document.querySelector(`[data-task="${id}"]`), task, { timeout: 90000 });
+  const after = (await invoke(page, 'task', { id: task })).row;
+  assert.equal(after.list, 'someday');
+  assert.equal(after.project_id, before.project_id);
+  const next = await invoke(page, 'view', { view: { kind: 'next' } });
+  assert.ok(!next.some((row) => row.id === task), 'not in Next');
+  await page.close();
+});
+
 test('the Logbook after a long list shows from its top', async () => {
   const page = await open_on(big, 'Next Actions');
   await scroll_to(page, 0.8);
