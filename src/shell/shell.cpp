@@ -42,7 +42,8 @@ Shell::Shell(ShellParts parts, ShellEnvironment env)
       mstodo_addresses_(mstodo_endpoints()),
       router_(build_command_router()),
       workers_(std::make_unique<WorkerPool>(kCommandWorkers)) {
-  register_shell_commands(router_, *this);
+  register_shell_commands(router_, platform(), sync_command_parts(),
+                          [this] { spawn_change_listener(sync_loop_parts()); });
   register_update_commands(router_, *this);
   services_.desktop = &desktop_;
   register_sync_commands(router_, sync_command_parts());

@@ -3,9 +3,7 @@
 #include <limits>
 
 #include "shell/badge.h"
-#include "shell/shell.h"
 #include "shell/sync_commands.h"
-#include "shell/sync_loop.h"
 
 namespace brindo {
 
@@ -23,25 +21,26 @@ Result<std::uint32_t> unsigned_32(const CommandContext& ctx, std::string_view ke
 
 }  // namespace
 
-void register_shell_commands(CommandRouter& router, Shell& shell) {
+void register_shell_commands(CommandRouter& router, Platform& platform,
+                             const SyncCommandParts& sync, std::function<void()> restart_listener) {
   router.add(
-      {"sync_soon", CommandRun::Inline, 0, [&shell](const CommandContext& ctx) -> Result<Json> {
-         BRINDO_TRY(sync_state_for(shell.sync_command_parts(), ctx))->wake();
+      {"sync_soon", CommandRun::Inline, 0, [sync](const CommandContext& ctx) -> Result<Json> {
+         BRINDO_TRY(sync_state_for(sync, ctx))->wake();
          return Json(nullptr);
        }});
+  router.add({"sync_resume", CommandRun::Inline, 0,
+              [sync, restart_listener](const CommandContext& ctx) -> Result<Json> {
+                BRINDO_TRY(sync_state_for(sync, ctx))->wake();
+                restart_listener();
+                return Json(nullptr);
+              }});
   router.add(
-      {"sync_resume", CommandRun::Inline, 0, [&shell](const CommandContext& ctx) -> Result<Json> {
-         BRINDO_TRY(sync_state_for(shell.sync_command_parts(), ctx))->wake();
-         spawn_change_listener(shell.sync_loop_parts());
-         return Json(nullptr);
-       }});
-  router.add(
-      {"set_badge", CommandRun::Inline, 0, [&shell](const CommandContext& ctx) -> Result<Json> {
+      {"set_badge", CommandRun::Inline, 0, [&platform](const CommandContext& ctx) -> Result<Json> {
          auto count = BRINDO_TRY(ctx.args().integer("count"));
          auto size = BRINDO_TRY(unsigned_32(ctx, "size"));
          auto overlay = BRINDO_TRY(ctx.args().byte_list("overlay"));
          auto corner = BRINDO_TRY(ctx.args().byte_list("corner"));
-         BRINDO_TRY(apply_badge(shell.platform(), count, size, overlay, corner));
+         BRINDO_TRY(apply_badge(platform, count, size, overlay, corner));
          return Json(nullptr);
        }});
 }

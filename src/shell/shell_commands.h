@@ -7,13 +7,18 @@
 //                launcher badge and the tray's mark and tooltip (badge.h); null or the
 //                platform's error text
 
+#include <functional>
+
 #include "commands/command_router.h"
+#include "shell/platform.h"
+#include "shell/sync_commands.h"
 
 namespace brindo {
 
-class Shell;
-
-// Adds the shell's commands to `router`; `shell` must outlive it.
-void register_shell_commands(CommandRouter& router, Shell& shell);
+// Adds the shell's commands to `router`: the badge goes to `platform`, the wakes to the sync
+// state of `sync`, and `restart_listener` starts a change listener in place of the running one.
+// Each must outlive the router.
+void register_shell_commands(CommandRouter& router, Platform& platform,
+                             const SyncCommandParts& sync, std::function<void()> restart_listener);
 
 }  // namespace brindo
