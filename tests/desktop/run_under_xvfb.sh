@@ -77,17 +77,25 @@ fi
 export DISPLAY=":$(head -1 "$scratch/display")"
 
 wmpid=""
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
 if [ "$wm" = 1 ]; then
-  openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
-  wmpid=$!
-  # Running once it announces itself on the root window.
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    sleep 0.1
+  # Running once it announces itself on the root window. On a heavily loaded machine openbox
+  # has been seen to give up on a display that had only just come up: it is started again
+  # (three tries, each given up to 30 s) rather than failing the test.
+  for try in 1 2 3; do
+    openbox --sm-disable >"$scratch/openbox.log" 2>&1 &
+    wmpid=$!
+    for _ in $(seq 300); do
+      wm_running && break
+      kill -0 "$wmpid" 2>/dev/null || break
+      sleep 0.1
+    done
+    wm_running && break
+    echo "openbox did not start (try $try):" >&2; cat "$scratch/openbox.log" >&2
+    kill "$wmpid" 2>/dev/null || true; wait "$wmpid" 2>/dev/null || true
+    wmpid=""
   done
-  if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
-    echo "openbox did not start:" >&2; cat "$scratch/openbox.log" >&2; exit 1
-  fi
+  wm_running || exit 1
 fi
 
 BRINDO_TEST_PORTAL=$portal BRINDO_TEST_HERE="$here" dbus-run-session -- bash -c '
