@@ -44,7 +44,7 @@ Shell::Shell(ShellParts parts, ShellEnvironment env)
       workers_(std::make_unique<WorkerPool>(kCommandWorkers)) {
   register_shell_commands(router_, platform(), sync_command_parts(),
                           [this] { spawn_change_listener(sync_loop_parts()); });
-  register_update_commands(router_, *this);
+  register_update_commands(router_, updater_settings_, pending_update_, restarter_);
   services_.desktop = &desktop_;
   register_sync_commands(router_, sync_command_parts());
   register_share_commands(router_, sync_command_parts());

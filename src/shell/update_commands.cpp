@@ -2,23 +2,22 @@
 
 #include "connector/claude_connector.h"
 #include "core/settings/environment.h"
-#include "shell/shell.h"
 #include "updater/updater.h"
 
 namespace brindo {
 
-void register_update_commands(CommandRouter& router, Shell& shell) {
-  router.add(
-      {"update_check", CommandRun::Worker, 0, [&shell](const CommandContext& ctx) -> Result<Json> {
-         const bool test = BRINDO_TRY(ctx.args().flag("test"));
-         return update_check(shell.updater_settings(), shell.pending_update(), test);
-       }});
+void register_update_commands(CommandRouter& router, UpdaterSettings& settings,
+                              PendingUpdate& pending, ShellRestarter& restarter) {
+  router.add({"update_check", CommandRun::Worker, 0,
+              [&settings, &pending](const CommandContext& ctx) -> Result<Json> {
+                const bool test = BRINDO_TRY(ctx.args().flag("test"));
+                return update_check(settings, pending, test);
+              }});
   router.add({"update_install", CommandRun::Worker, 0,
-              [&shell](const CommandContext& ctx) -> Result<Json> {
+              [&settings, &pending, &restarter](const CommandContext& ctx) -> Result<Json> {
                 const bool test = BRINDO_TRY(ctx.args().flag("test"));
                 AppImageInstaller installer(running_appimage());
-                BRINDO_TRY(update_install(shell.updater_settings(), shell.pending_update(), test,
-                                          installer, shell.restarter()));
+                BRINDO_TRY(update_install(settings, pending, test, installer, restarter));
                 return Json(nullptr);
               }});
   router.add({"claude_connected", CommandRun::Inline, 0, [](const CommandContext&) -> Result<Json> {
