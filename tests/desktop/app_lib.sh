@@ -27,6 +27,23 @@ mapped_window() {
   done
 }
 
+# Closes the mapped window $2 titled $1 as a person does under the window manager (Alt+F4 on the
+# active window) and waits up to 90 s for it to be hidden. On a heavily loaded machine a key
+# pressed just as the window became active has been seen to go nowhere, so while the window
+# still shows after 10 s it is activated and closed again.
+close_until_hidden() {
+  for _ in $(seq 9); do
+    xdotool windowactivate --sync "$2" 2>/dev/null || true
+    not_mapped "$1" && return
+    xdotool key alt+F4
+    for _ in $(seq 50); do
+      not_mapped "$1" && return
+      sleep 0.2
+    done
+  done
+  echo "timed out: closing $1 hid it"; return 1
+}
+
 # Waits up to 90 s until the command succeeds; fails with $1 as the reason otherwise.
 wait_until() {
   local why=$1; shift

@@ -20,9 +20,7 @@ trap 'kill $pid 2>/dev/null || true' EXIT
 window="$(mapped_window Brindo)"
 [ -n "$window" ] || { echo "no Brindo window"; cat "$log"; exit 1; }
 
-xdotool windowactivate --sync "$window"
-xdotool key alt+F4
-wait_until "closing the main window hid it" not_mapped Brindo
+close_until_hidden Brindo "$window"
 if [ "$tray" = 1 ]; then
   items="$(probe tray-item)"
   [ "$items" = $'brindo-main\nBrindo\nActive' ] || { echo "tray item: $items"; exit 1; }

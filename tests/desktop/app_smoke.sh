@@ -54,14 +54,11 @@ if has_task "lost thought"; then echo "the text typed before the focus left was 
 if [ "$wm" = 1 ]; then
   # The window manager's close (Alt+F4) on the capture window hides it, nothing more.
   capture="$(capture_window)"
-  xdotool key alt+F4
-  wait_until "closing the capture window hid it" not_mapped Capture
+  close_until_hidden Capture "$capture"
   kill -0 $pid || { echo "closing the capture window ended the program"; exit 1; }
   if notified "still running"; then echo "closing the capture window gave the hint"; exit 1; fi
   # On the main window it hides it with the hint once; a second start brings it back.
-  xdotool windowactivate --sync "$window"
-  xdotool key alt+F4
-  wait_until "closing the main window hid it" not_mapped Brindo
+  close_until_hidden Brindo "$window"
   kill -0 $pid || { echo "closing the main window ended the program"; exit 1; }
   wait_until "the hint" notified "^Brindo is still running|"
   timeout 90 "$brindo" || { echo "second start failed"; exit 1; }
