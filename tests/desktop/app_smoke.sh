@@ -25,8 +25,11 @@ geometry="$(xdotool getwindowgeometry "$window" | grep Geometry)"
 [[ "$geometry" == *"1200x800"* ]] || { echo "main window: $geometry"; exit 1; }
 timeout 90 "$brindo" "brindo://task/abc" || { echo "second start failed"; exit 1; }
 kill -0 $pid || { echo "the first instance ended"; exit 1; }
-# Home's cards, in the main pane right of the sidebar (under the window manager's title bar).
-drawn_screenshot "$shots/app-main$suffix.png" root 800x300+340+130
+# Home's cards, in the main pane right of the sidebar; under the window manager the window sits
+# lower and further right, below its title bar.
+cards=800x300+340+130
+[ "$wm" = 1 ] && cards=800x300+420+190
+drawn_screenshot "$shots/app-main$suffix.png" root "$cards"
 
 capture="$(capture_window)"
 drawn_screenshot "$shots/app-capture$suffix.png" "$capture"
