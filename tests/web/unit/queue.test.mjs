@@ -62,6 +62,20 @@ test("a call to an idle queue reaches the backend in the caller's turn; one that
   assert.equal(await throwing.queued_invoke('good', {}), 'good');
 });
 
+test('the next call goes out in the turn in which the one before it settles, before its caller handles the answer', async () => {
+  const { calls, queue } = fixture();
+  const sent_when_handled = [];
+  const handle = () => sent_when_handled.push(calls.map((c) => c.command).join(' '));
+  for (const command of ['sidebar', 'view', 'completed']) queue.queued_invoke(command, {}).then(handle, handle);
+  calls[0].resolve({});
+  await settle();
+  calls[1].reject('gone');
+  await settle();
+  calls[2].resolve([]);
+  await settle();
+  assert.deepEqual(sent_when_handled, ['sidebar view', 'sidebar view completed', 'sidebar view completed']);
+});
+
 test('slow waits and slow runs are noted with whole milliseconds; 2000 ms is not slow', async () => {
   const { clock, calls, notes, queue } = fixture();
   queue.queued_invoke('view', {});

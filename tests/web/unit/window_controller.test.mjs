@@ -148,6 +148,21 @@ test('a click on another view asks for its reads before anything is drawn, and s
   assert.equal(seen[0], 'scroll with next shown');
 });
 
+test("a view's rows are shown while its completed tasks are read; the Today badge is drawn after the reads", async () => {
+  const { c, store, backend, env } = fixture({ next: [row('n', { list: 'next' })] }, { nav: { kind: 'next' } });
+  let give_completed;
+  backend.completed = () => new Promise((resolve) => (give_completed = resolve));
+  const badges = [];
+  env.draw_badge = (count) => badges.push(`${count} with ${store.get().completed.length} completed`);
+  const reading = c.refresh_view();
+  await new Promise((resolve) => setImmediate(resolve));
+  assert.deepEqual(store.get().rows.map((r) => r.id), ['n']);
+  assert.deepEqual(badges, []);
+  give_completed([row('d', { status: 'done' })]);
+  await reading;
+  assert.deepEqual(badges, ['0 with 1 completed']);
+});
+
 test('undo goes back to the view of the change, selects nothing else and flashes the task', async () => {
   const { c, store } = fixture({ inbox: [row('a')], next: [] }, { nav: { kind: 'inbox' } });
   await c.list.onStar(row('a'));

@@ -9,55 +9,57 @@ const SLOW_MS = 2000;
 // `invoke(command, args)` calls the shell and answers a promise; `now()` is a monotonic clock
 // in milliseconds.
 export function make_queue({ invoke, now, report_slow }) {
-  let tail = Promise.resolve();
-  let unsettled = 0; // queued calls sent or waiting, not settled yet
+  const waiting = []; // queued calls not sent yet, in call order
+  let busy = false; // a queued call was sent and has not settled yet
   let running = '';
   let previous = '';
+
+  function send_next() {
+    const next = waiting.shift();
+    if (next) next();
+    else busy = false;
+  }
 
   function queued_invoke(command, args = {}) {
     if (direct_commands.has(command)) return invoke(command, args);
     const called = now();
-    const send = () => {
-      const wait = now() - called;
-      if (wait > SLOW_MS) report_slow(`"${command}" waited ${Math.round(wait)} ms behind "${previous}"`);
-      running = command;
-      previous = command;
-      const started = now();
-      const done = () => {
-        const ran = now() - started;
-        if (ran > SLOW_MS) report_slow(`"${command}" took ${Math.round(ran)} ms`);
-        running = '';
+    return new Promise((resolve, reject) => {
+      const send = () => {
+        const wait = now() - called;
+        if (wait > SLOW_MS) report_slow(`"${command}" waited ${Math.round(wait)} ms behind "${previous}"`);
+        running = command;
+        previous = command;
+        const started = now();
+        // The next call goes out in the turn in which this one settles, before whoever waits
+        // for this answer handles it (a reply that takes long to show does not hold up the
+        // reads queued behind it).
+        const settle = (finish, value) => {
+          const ran = now() - started;
+          if (ran > SLOW_MS) report_slow(`"${command}" took ${Math.round(ran)} ms`);
+          running = '';
+          send_next();
+          finish(value);
+        };
+        let sent;
+        try {
+          sent = Promise.resolve(invoke(command, args));
+        } catch (error) {
+          sent = Promise.reject(error);
+        }
+        sent.then(
+          (result) => settle(resolve, result),
+          (error) => settle(reject, error),
+        );
       };
-      let sent;
-      try {
-        sent = Promise.resolve(invoke(command, args));
-      } catch (error) {
-        sent = Promise.reject(error);
+      // A call to an idle queue is sent in this turn, before whatever the caller does next (a
+      // redraw, say); any other waits until every earlier call has settled.
+      if (busy) {
+        waiting.push(send);
+      } else {
+        busy = true;
+        send();
       }
-      return sent.then(
-        (result) => {
-          done();
-          return result;
-        },
-        (error) => {
-          done();
-          throw error;
-        },
-      );
-    };
-    // A call to an idle queue is sent in this turn, before whatever the caller does next (a
-    // redraw, say); any other waits until every earlier call has settled.
-    const call = unsettled === 0 ? send() : tail.then(send);
-    unsettled += 1;
-    tail = call.then(
-      () => {
-        unsettled -= 1;
-      },
-      () => {
-        unsettled -= 1;
-      },
-    );
-    return call;
+    });
   }
 
   return { queued_invoke, running_command: () => running };

@@ -106,14 +106,15 @@ export function make_window_controller({ store, api, env }) {
     return take_reads(ask_reads(get().nav));
   }
 
-  // Shows the replies of `ask_reads` of the shown nav.
+  // Shows the replies of `ask_reads` of the shown nav. The Today badge is drawn last, once
+  // the reads are shown: drawing it takes a while and nothing on the page waits for it.
   async function take_reads(asked) {
     const shown = get().nav;
     const still = () => nav_equal(shown, get().nav);
     const list = is_list_kind(shown.kind);
+    let fresh = null;
     try {
-      const fresh = take_side(await asked[0]);
-      env.draw_badge(fresh.counts.today);
+      fresh = take_side(await asked[0]);
       if (list) {
         let rows = await asked[1];
         const keep = get().selected;
@@ -143,6 +144,8 @@ export function make_window_controller({ store, api, env }) {
       if (ITEM_KINDS.includes(shown.kind)) set_nav({ kind: 'inbox' });
       else show_error(e);
       return null;
+    } finally {
+      if (fresh) env.draw_badge(fresh.counts.today);
     }
   }
 
