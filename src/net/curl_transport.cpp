@@ -78,15 +78,18 @@ class CurlTransport final : public HttpTransport {
   explicit CurlTransport(HttpClientOptions options) : options_(std::move(options)) {
     init_curl_once();
     handle_ = curl_easy_init();
+    multi_ = curl_multi_init();
   }
   ~CurlTransport() override {
+    if (multi_ != nullptr) curl_multi_cleanup(multi_);
     if (handle_ != nullptr) curl_easy_cleanup(handle_);
   }
   CurlTransport(const CurlTransport&) = delete;
   CurlTransport& operator=(const CurlTransport&) = delete;
 
   Result<HttpResponse> send(const HttpRequest& request) override {
-    if (handle_ == nullptr) return fail("could not start the HTTP client");
+    if (handle_ == nullptr || multi_ == nullptr) return fail("could not start the HTTP client");
+    if (stopped()) return fail(std::string(kTransferStoppedMessage), ErrorKind::kStopped);
     CURL* h = handle_;
     curl_easy_reset(h);  // keeps the open connections
 
@@ -141,12 +144,14 @@ class CurlTransport final : public HttpTransport {
       curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
 
-    const CURLcode rc = curl_easy_perform(h);
+    bool stopped_here = false;
+    const CURLcode rc = perform(h, stopped_here);
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(headers);
 
+    if (stopped_here) return fail(std::string(kTransferStoppedMessage), ErrorKind::kStopped);
     if (reply.too_large || rc == CURLE_FILESIZE_EXCEEDED)
       return fail(options_.too_large_message, ErrorKind::kNetwork);
     if (rc != CURLE_OK && !reply.refused)
@@ -157,8 +162,45 @@ class CurlTransport final : public HttpTransport {
   }
 
  private:
+  bool stopped() const { return options_.stop != nullptr && options_.stop->flipped(); }
+
+  // curl_easy_perform's loop, on the transport's multi handle so that flipping the stop switch
+  // wakes its wait at once; `stopped_here` tells a transfer the switch ended.
+  CURLcode perform(CURL* h, bool& stopped_here) {
+    if (curl_multi_add_handle(multi_, h) != CURLM_OK) return CURLE_FAILED_INIT;
+    std::unique_ptr<StopSwitch::Registration> watch;
+    if (options_.stop) watch = options_.stop->on_flip([m = multi_] { curl_multi_wakeup(m); });
+    CURLcode rc = CURLE_OK;
+    for (;;) {
+      int running = 0;
+      if (curl_multi_perform(multi_, &running) != CURLM_OK) {
+        rc = CURLE_FAILED_INIT;
+        break;
+      }
+      if (running == 0) {
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+          if (msg->msg == CURLMSG_DONE && msg->easy_handle == h) rc = msg->data.result;
+        }
+        break;
+      }
+      if (stopped()) {
+        stopped_here = true;
+        break;
+      }
+      if (curl_multi_poll(multi_, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+        rc = CURLE_FAILED_INIT;
+        break;
+      }
+    }
+    watch.reset();
+    curl_multi_remove_handle(multi_, h);
+    return rc;
+  }
+
   HttpClientOptions options_;
   CURL* handle_ = nullptr;
+  CURLM* multi_ = nullptr;
   const std::string empty_;
 };
 

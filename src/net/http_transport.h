@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/base/error.h"
+#include "net/stop_switch.h"
 
 namespace brindo {
 
@@ -72,7 +73,12 @@ struct HttpClientOptions {
   // the body is read, else once the body passes it.
   std::size_t max_reply_bytes = kMaxReplyBytes;
   std::string too_large_message = "the reply is larger than the client accepts";
+  // When set, flipping it ends a transfer in flight at once and fails every later one before it
+  // starts, with kTransferStoppedMessage of kind kStopped. It must outlive the transport.
+  std::shared_ptr<StopSwitch> stop = {};
 };
+
+inline constexpr std::string_view kTransferStoppedMessage = "the transfer was stopped";
 
 // libcurl: one connection pool per transport, TLS verified, no "Expect: 100-continue", at most
 // five redirects, an address without a scheme taken as https. Failures without a status are of

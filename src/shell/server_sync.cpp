@@ -11,12 +11,17 @@ namespace brindo {
 Result<SyncReport> ServerSync::run(AppState& state, const std::filesystem::path& files) {
   SyncRunOptions options;
   options.files_folder = files;
-  options.agent = agent_;
+  options.agent = agent();
   return run_sync(state.shared(), with_space_steps(std::move(options)));
 }
 
 Result<bool> ServerSync::wait(AppState& state) {
-  return wait_for_remote_changes(state.shared(), agent_);
+  return wait_for_remote_changes(state.shared(), agent());
+}
+
+std::shared_ptr<HttpTransport> ServerSync::agent() {
+  if (agent_) return agent_;
+  return make_curl_transport(HttpClientOptions{.stop = stop_});
 }
 
 }  // namespace brindo

@@ -70,6 +70,8 @@ int Shell::run() {
 
 void Shell::shut_down(std::chrono::milliseconds bound) {
   ending_ = true;
+  // Before the clock: a sync run or long poll in flight ends now instead of at its deadline.
+  parts_.sync.stop();
   if (std::size_t left = clock().stop(bound); left > 0) {
     report_failure("quit: ",
                    Error(std::to_string(left) + " background threads still running after " +

@@ -70,9 +70,10 @@ class Shell final : public PlatformHooks {
   int run();
 
   // The program's end, once run() gave its status: page calls from now on are answered with
-  // kEndingMessage, the background threads are told to stop and given up to `bound` to end (a
-  // line on standard error counts those that did not; they are left to the process's end), then
-  // close_store(). Main thread, once.
+  // kEndingMessage, the sync backend's run or long poll in flight is stopped, the background
+  // threads are told to stop and given up to `bound` to end (a line on standard error counts
+  // those that did not; they are left to the process's end), then close_store(). Main thread,
+  // once.
   void shut_down(std::chrono::milliseconds bound = kThreadsEndBound);
 
   // The commands queued already run to their end, then the store is closed with its write-ahead

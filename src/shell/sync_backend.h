@@ -21,18 +21,26 @@ class SyncBackend {
                                                const std::filesystem::path& files) = 0;
   // One long poll (wait_for_remote_changes): whether any watched log has new blobs.
   [[nodiscard]] virtual Result<bool> wait(AppState& state) = 0;
+  // The program is ending: a run or poll in flight ends at once (with an error) and every later
+  // one fails. Any thread.
+  virtual void stop() = 0;
 };
 
-// run_sync and wait_for_remote_changes of the sync library, through `agent` (libcurl with its
-// 60-second deadline when null).
+// run_sync and wait_for_remote_changes of the sync library, through `agent`; when null, through
+// a libcurl client of its own for each run and poll, with the 60-second deadline, which stop()
+// ends (stop() does not reach a given agent).
 class ServerSync final : public SyncBackend {
  public:
   explicit ServerSync(std::shared_ptr<HttpTransport> agent = nullptr) : agent_(std::move(agent)) {}
   Result<SyncReport> run(AppState& state, const std::filesystem::path& files) override;
   Result<bool> wait(AppState& state) override;
+  void stop() override { stop_->flip(); }
 
  private:
+  std::shared_ptr<HttpTransport> agent();
+
   std::shared_ptr<HttpTransport> agent_;
+  std::shared_ptr<StopSwitch> stop_ = std::make_shared<StopSwitch>();
 };
 
 }  // namespace brindo

@@ -190,9 +190,12 @@ std::optional<Error> insecure_server_error(std::string_view url) {
 Result<HttpResponse> send_sync_request(HttpTransport& agent, const HttpRequest& request) {
   if (auto refusal = insecure_server_error(request.url)) return fail(std::move(*refusal));
   auto reply = agent.send(request);
-  if (!reply)
-    return fail("Cannot reach the sync server (" + reply.error().message() + ")",
-                ErrorKind::kNetwork);
+  if (!reply) {
+    // A transfer stopped from outside keeps saying so: the program is ending.
+    const ErrorKind kind =
+        reply.error().kind() == ErrorKind::kStopped ? ErrorKind::kStopped : ErrorKind::kNetwork;
+    return fail("Cannot reach the sync server (" + reply.error().message() + ")", kind);
+  }
   return reply;
 }
 

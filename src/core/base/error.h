@@ -21,6 +21,7 @@ enum class ErrorKind : std::uint8_t {
   kIo,            // reading or writing a file failed
   kNetwork,       // a network exchange failed
   kCorrupt,       // stored or received data cannot be read
+  kStopped,       // the work was stopped from outside before it ended (the program is ending)
 };
 
 class Error {

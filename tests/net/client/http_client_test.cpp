@@ -2,6 +2,8 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <future>
 #include <mutex>
 #include <string>
 
@@ -38,7 +40,25 @@ class HttpClient : public ::testing::Test {
                               std::min<std::size_t>(16384, body_.size() - offset));
           });
     });
+    // Holds the request until the test lets it go.
+    server_.server.Get("/held", [this](const httplib::Request&, httplib::Response& res) {
+      std::unique_lock lock(mutex_);
+      ++held_;
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return released_; });
+      res.set_content("late", "text/plain");
+    });
     ASSERT_TRUE(server_.start());
+  }
+  // A held request goes before the server, which waits for its handlers.
+  void TearDown() override {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  bool wait_for_held(std::chrono::seconds bound) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, bound, [this] { return held_ > 0; });
   }
   std::string url(const std::string& path) const { return server_.url(path); }
 
@@ -50,6 +70,9 @@ class HttpClient : public ::testing::Test {
   std::string body_;
   std::atomic<int> hits_ = 0;
   std::mutex mutex_;
+  std::condition_variable changed_;
+  int held_ = 0;
+  bool released_ = false;
   std::string agent_;
   testing::LoopbackHttpServer server_;  // last: stops before the rest goes
 };
@@ -102,6 +125,28 @@ TEST_F(HttpClient, HttpsOnlyRefusesPlainHttpBeforeAnyRequest) {
   ASSERT_FALSE(reply);
   EXPECT_EQ(reply.error().kind(), ErrorKind::kNetwork);
   EXPECT_EQ(hits_, 0);
+}
+
+TEST_F(HttpClient, TheStopSwitchEndsATransferInFlightAndRefusesLaterOnes) {
+  auto stop = std::make_shared<StopSwitch>();
+  auto http = make_curl_transport(HttpClientOptions{.stop = stop});
+  auto held = std::async(std::launch::async, [&] {
+    return http->send(HttpRequest{.method = "GET", .url = url("/held")});
+  });
+  ASSERT_TRUE(wait_for_held(std::chrono::seconds(60)));
+  stop->flip();
+  // The server still holds the request: only the switch can end it.
+  ASSERT_EQ(held.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  auto reply = held.get();
+  ASSERT_FALSE(reply);
+  EXPECT_EQ(reply.error().kind(), ErrorKind::kStopped);
+  EXPECT_EQ(reply.error().message(), kTransferStoppedMessage);
+
+  const int hits = hits_;
+  auto later = http->send(HttpRequest{.method = "GET", .url = url("/sized")});
+  ASSERT_FALSE(later);
+  EXPECT_EQ(later.error().kind(), ErrorKind::kStopped);
+  EXPECT_EQ(hits_, hits);
 }
 
 }  // namespace

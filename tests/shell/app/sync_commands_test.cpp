@@ -22,6 +22,7 @@ class FailingSync final : public SyncBackend {
     return fail(Error::wrap("fetching changes", Error("Cannot reach the sync server (refused)")));
   }
   Result<bool> wait(AppState&) override { return fail("Cannot reach the sync server (refused)"); }
+  void stop() override {}
 };
 
 class SyncCommands : public ShellFixture {

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <mutex>
+#include <optional>
 
 #include "core/model/capture.h"
 #include "core/store/shared_store.h"
+#include "shell/shell_clock.h"
 #include "shell/support/shell_fixture.h"
 #include "support/result_asserts.h"
 #include "sync/sync_run.h"
@@ -55,6 +58,7 @@ class WatchedSync final : public SyncBackend {
     polls_.push_back({at, !changed ? "failed" : *changed ? "changed" : "quiet"});
     return changed;
   }
+  void stop() override { real_.stop(); }
 
   std::vector<Run> runs() const {
     std::lock_guard lock(mutex_);
@@ -269,6 +273,93 @@ TEST_F(SyncLoop, AnotherDevicesChangeRunsASyncAtOnce) {
   auto inbox = ASSERT_VALUE(call("view", {{"view", {{"kind", "inbox"}}}}));
   ASSERT_EQ(inbox.size(), 1u);
   EXPECT_EQ(inbox[0]["title"], "From the laptop");
+}
+
+// The real sync through the real clock, telling when a long poll is in flight with no run since
+// it began, so that the server holds it.
+class HeldPollSync final : public SyncBackend {
+ public:
+  Result<SyncReport> run(AppState& state, const std::filesystem::path& files) override {
+    change([&] { ++runs_in_flight_; });
+    auto report = real_.run(state, files);
+    change([&] {
+      --runs_in_flight_;
+      ++runs_ended_;
+    });
+    return report;
+  }
+  Result<bool> wait(AppState& state) override {
+    change([&] { poll_after_runs_ = runs_ended_; });
+    auto changed = real_.wait(state);
+    change([&] {
+      poll_after_runs_.reset();
+      last_poll_ = changed ? Status{} : Status(std::unexpected(changed.error()));
+    });
+    return changed;
+  }
+  void stop() override { real_.stop(); }
+
+  bool wait_for_held_poll(std::chrono::seconds bound) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, bound, [this] {
+      return runs_ended_ > 0 && runs_in_flight_ == 0 && poll_after_runs_ == runs_ended_;
+    });
+  }
+  std::optional<Status> last_poll() {
+    std::lock_guard lock(mutex_);
+    return last_poll_;
+  }
+
+ private:
+  template <class F>
+  void change(F&& f) {
+    std::lock_guard lock(mutex_);
+    f();
+    changed_.notify_all();
+  }
+
+  ServerSync real_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int runs_in_flight_ = 0;
+  int runs_ended_ = 0;
+  std::optional<int> poll_after_runs_;  // runs ended when the poll in flight began
+  std::optional<Status> last_poll_;
+};
+
+TEST(SyncQuit, QuitEndsALongPollTheServerHoldsAndEveryThreadEnds) {
+  TempDir dir;
+  sync_server::ServerOptions options;
+  options.port = 0;
+  options.hold = sync_server::kMaxHold;
+  options.db_path = dir.path() / "sync.db";
+  auto server = ASSERT_VALUE(sync_server::SyncServer::start(options));
+  const auto data = dir.path() / "data";
+  std::filesystem::create_directories(data);
+  {
+    auto store = ASSERT_VALUE(open_store((data / "brindo.db").string(), SystemClock::instance()));
+    ASSERT_OK(enable_sync(store, server->base_url(), std::nullopt));
+  }
+
+  SystemShellClock clock;
+  RecordingPlatform platform;
+  RecordingBackups backups;
+  HeldPollSync sync;
+  ShellEnvironment env;
+  env.args = {kProgram};
+  env.program = kProgram;
+  env.data_folder = [data] { return Result<std::filesystem::path>(data); };
+  Shell shell(ShellParts{platform, clock, backups, sync}, std::move(env));
+  (void)shell.run();
+  ASSERT_TRUE(sync.wait_for_held_poll(std::chrono::seconds(60)));
+
+  // A bound well below the server's hold: only ending the poll lets the listener end within it.
+  shell.shut_down(std::chrono::seconds(40));
+  EXPECT_EQ(clock.stop(std::chrono::milliseconds(0)), 0u) << "threads still running";
+  auto poll = sync.last_poll();
+  ASSERT_TRUE(poll.has_value());
+  ASSERT_FALSE(*poll);
+  EXPECT_EQ(poll->error().kind(), ErrorKind::kStopped) << poll->error().full();
 }
 
 }  // namespace

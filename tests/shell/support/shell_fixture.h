@@ -31,6 +31,7 @@ class IdleSync final : public SyncBackend {
  public:
   Result<SyncReport> run(AppState&, const std::filesystem::path&) override { return SyncReport{}; }
   Result<bool> wait(AppState&) override { return false; }
+  void stop() override {}
 };
 
 // Records each backup call: the folder, keep and date.
