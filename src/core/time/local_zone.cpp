@@ -1,6 +1,7 @@
 #include "core/time/local_zone.h"
 
 #include <ctime>
+#include <mutex>
 
 namespace brindo {
 namespace {
@@ -25,9 +26,19 @@ bool same_fields(const std::tm& tm, const LocalDateTime& t) {
          static_cast<std::uint32_t>(tm.tm_sec) == t.second;
 }
 
+// glibc's tzset() frees and copies the zone's names under a lock of its own that ThreadSanitizer
+// cannot see, and the program's threads (reminders, backups, commands) read the local time at
+// the same moments: they take turns here, which also keeps a change of zone from landing between
+// the reads of one call.
+std::mutex& zone_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 }  // namespace
 
 Result<std::int64_t> local_offset_seconds(std::int64_t ms) {
+  const std::lock_guard lock(zone_mutex());
   tzset();
   std::tm tm{};
   if (!local_fields(floor_div(ms, 1000), tm)) return fail("date out of range");
@@ -37,6 +48,7 @@ Result<std::int64_t> local_offset_seconds(std::int64_t ms) {
 Result<std::int64_t> local_to_utc_ms(const LocalDateTime& t) {
   if (!is_valid_date(t.date) || t.hour > 23 || t.minute > 59 || t.second > 59)
     return fail("date out of range");
+  const std::lock_guard lock(zone_mutex());
   tzset();
   // The wall-clock fields read as if they were UTC; the real instant lies within a day of it.
   const std::int64_t naive = utc_ms_from_fields(t) / 1000;
@@ -70,6 +82,7 @@ Result<LocalDateTime> reminder_local_time(const ReminderTime& t) {
 }
 
 Result<LocalDateTime> utc_ms_to_local(std::int64_t ms) {
+  const std::lock_guard lock(zone_mutex());
   tzset();
   std::tm tm{};
   if (!local_fields(floor_div(ms, 1000), tm)) return fail("date out of range");
