@@ -395,21 +395,21 @@ class DesktopScenario : public PlatformHooks {
   // and no critical warning is logged on the way.
   void cancel_file_chooser() {
     auto stuck = [this] { platform_.quit(1); };
-    auto focus_in_entry = [] {
+    // The chooser's focused entry once it is drawn, or null.
+    auto focused_entry = []() -> GtkEntry* {
       GtkWidget* dialog = shown_file_chooser();
       GtkWidget* focus = dialog != nullptr ? gtk_window_get_focus(GTK_WINDOW(dialog)) : nullptr;
-      return focus != nullptr && GTK_IS_ENTRY(focus) && gtk_widget_get_realized(focus);
+      return focus != nullptr && GTK_IS_ENTRY(focus) && gtk_widget_get_realized(focus)
+                 ? GTK_ENTRY(focus)
+                 : nullptr;
     };
     // GTK lists the typed folder for the location entry's completion in the background; when
     // that listing ends after the entry has gone, GTK itself logs critical warnings. A person's
     // Escape comes after the listing: the folder's entries are there and have stayed a moment.
     auto listed_looks = std::make_shared<int>(0);
     auto entry_listed = [=] {
-      GtkWidget* dialog = shown_file_chooser();
-      GtkWidget* focus = dialog != nullptr ? gtk_window_get_focus(GTK_WINDOW(dialog)) : nullptr;
-      GtkEntryCompletion* completion = focus != nullptr && GTK_IS_ENTRY(focus)
-                                           ? gtk_entry_get_completion(GTK_ENTRY(focus))
-                                           : nullptr;
+      GtkEntry* entry = focused_entry();
+      GtkEntryCompletion* completion = entry != nullptr ? gtk_entry_get_completion(entry) : nullptr;
       GtkTreeModel* model =
           completion != nullptr ? gtk_entry_completion_get_model(completion) : nullptr;
       const bool listed = model != nullptr && gtk_tree_model_iter_n_children(model, nullptr) > 0;
@@ -420,19 +420,19 @@ class DesktopScenario : public PlatformHooks {
     when([] { return shown_file_chooser() != nullptr; },
          [=, this] {
            spawn({"xdotool", "key", "slash"});
-           when([=] { return focus_in_entry() && entry_listed(); },
-                [=, this] {
-                  spawn({"xdotool", "key", "Escape"});
-                  when([=] { return !focus_in_entry(); },
-                       [=, this] {
-                         spawn({"xdotool", "key", "Escape"});
-                         when([] { return shown_file_chooser() == nullptr; },
-                              [this] { after_file_chooser(); }, "Escape closing the chooser",
-                              stuck);
-                       },
-                       "Escape closing the location entry", stuck);
-                },
-                "the location entry", stuck);
+           when(
+               entry_listed,
+               [=, this] {
+                 spawn({"xdotool", "key", "Escape"});
+                 when([=] { return focused_entry() == nullptr; },
+                      [=, this] {
+                        spawn({"xdotool", "key", "Escape"});
+                        when([] { return shown_file_chooser() == nullptr; },
+                             [this] { after_file_chooser(); }, "Escape closing the chooser", stuck);
+                      },
+                      "Escape closing the location entry", stuck);
+               },
+               "the location entry", stuck);
          },
          "the chooser again", stuck);
   }
