@@ -20,13 +20,13 @@
 #include <filesystem>
 #include <vector>
 
+#include "commands/online/sync_state.h"
 #include "commands/store_access/app_state.h"
 #include "core/settings/data_paths.h"
 #include "shell/backups.h"
 #include "shell/platform.h"
 #include "shell/reminder_desk.h"
 #include "shell/shell_clock.h"
-#include "shell/sync_state.h"
 
 namespace brindo {
 

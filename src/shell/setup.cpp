@@ -72,7 +72,7 @@ Status setup(Shell& shell) {
 
   auto backups = backup_folders(settings, data_folder, db, test_instance);
 
-  SyncState* sync = shell.adopt(std::make_unique<SyncState>(clock));
+  SyncState* sync = shell.adopt(std::make_unique<SyncState>(clock.make_signal()));
   shell.app()->set_sync_wake([sync] { sync->wake(); });
   sync->wake();
 

@@ -2,19 +2,20 @@
 
 #include <cstdio>
 
+#include "commands/badge_command.h"
 #include "commands/command_table.h"
+#include "commands/online/mstodo_commands.h"
+#include "commands/online/share_commands.h"
+#include "commands/online/sync_commands.h"
+#include "commands/online/update_commands.h"
 #include "core/settings/owner_only.h"
 #include "shell/app_config.h"
+#include "shell/badge.h"
 #include "shell/capture.h"
 #include "shell/failure_line.h"
-#include "shell/mstodo_commands.h"
 #include "shell/reminder_logo.h"
 #include "shell/setup.h"
-#include "shell/share_commands.h"
-#include "shell/shell_commands.h"
-#include "shell/sync_commands.h"
 #include "shell/tray.h"
-#include "shell/update_commands.h"
 
 namespace brindo {
 namespace {
@@ -42,11 +43,13 @@ Shell::Shell(ShellParts parts, ShellEnvironment env)
       mstodo_addresses_(mstodo_endpoints()),
       router_(build_command_router()),
       workers_(std::make_unique<WorkerPool>(kCommandWorkers)) {
-  register_shell_commands(router_, platform(), sync_command_parts(),
-                          [this] { spawn_change_listener(sync_loop_parts()); });
+  register_badge_command(router_, [this](const BadgeRequest& badge) {
+    return apply_badge(platform(), badge.count, badge.size, badge.overlay, badge.corner);
+  });
   register_update_commands(router_, updater_settings_, pending_update_, restarter_);
   services_.desktop = &desktop_;
-  register_sync_commands(router_, sync_command_parts());
+  register_sync_commands(router_, sync_command_parts(),
+                         [this] { spawn_change_listener(sync_loop_parts()); });
   register_share_commands(router_, sync_command_parts());
   register_mstodo_commands(router_, mstodo_addresses_);
   sink_ = router_sink(router_, services_, [this](std::function<void()> work) {

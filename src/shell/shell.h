@@ -20,6 +20,8 @@
 
 #include "commands/command_router.h"
 #include "commands/held_lists.h"
+#include "commands/online/sync_commands.h"
+#include "commands/online/sync_state.h"
 #include "commands/store_access/app_state.h"
 #include "commands/tapped_task.h"
 #include "commands/worker_pool.h"
@@ -37,9 +39,7 @@
 #include "shell/shell_environment.h"
 #include "shell/snooze_timer.h"
 #include "shell/sync_backend.h"
-#include "shell/sync_commands.h"
 #include "shell/sync_loop.h"
-#include "shell/sync_state.h"
 #include "updater/pending_update.h"
 #include "updater/update_settings.h"
 

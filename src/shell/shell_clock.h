@@ -10,22 +10,10 @@
 
 #include "core/base/error.h"
 #include "core/base/monotonic_clock.h"
+#include "core/base/signal.h"
 #include "core/base/wall_clock.h"
 
 namespace brindo {
-
-// A counting signal: post() adds one, wait_until() takes one. Any thread.
-class Signal {
- public:
-  virtual ~Signal() = default;
-  // Adds one; never blocks.
-  virtual void post() = 0;
-  // Takes one as soon as one is there, waiting at most until `deadline` (the clock's monotonic
-  // time). True when one was taken.
-  virtual bool wait_until(MonotonicClock::TimePoint deadline) = 0;
-  // Takes every one that is there without waiting; gives how many.
-  virtual std::size_t drain() = 0;
-};
 
 class ShellClock : public MonotonicClock {
  public:

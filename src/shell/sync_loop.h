@@ -18,12 +18,12 @@
 #include <chrono>
 #include <filesystem>
 
+#include "commands/online/sync_state.h"
 #include "commands/store_access/app_state.h"
 #include "core/base/monotonic_clock.h"
 #include "shell/platform.h"
 #include "shell/shell_clock.h"
 #include "shell/sync_backend.h"
-#include "shell/sync_state.h"
 
 namespace brindo {
 

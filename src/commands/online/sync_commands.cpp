@@ -1,5 +1,6 @@
-#include "shell/sync_commands.h"
+#include "commands/online/sync_commands.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -129,7 +130,19 @@ Result<Json> sync_turn_back_on(const SyncCommandParts& parts, const CommandConte
 
 }  // namespace
 
-void register_sync_commands(CommandRouter& router, const SyncCommandParts& parts) {
+void register_sync_commands(CommandRouter& router, const SyncCommandParts& parts,
+                            std::function<void()> restart_listener) {
+  router.add(
+      {"sync_soon", CommandRun::Inline, 0, [parts](const CommandContext& ctx) -> Result<Json> {
+         BRINDO_TRY(sync_state_for(parts, ctx))->wake();
+         return Json(nullptr);
+       }});
+  router.add({"sync_resume", CommandRun::Inline, 0,
+              [parts, restart_listener](const CommandContext& ctx) -> Result<Json> {
+                BRINDO_TRY(sync_state_for(parts, ctx))->wake();
+                restart_listener();
+                return Json(nullptr);
+              }});
   router.add(sync_worker("sync_info", store_line::kSyncInfo, parts, sync_info));
   router.add(sync_worker("sync_enable", store_line::kSyncEnableStore, parts, sync_enable));
   router.add(sync_worker("sync_disable", store_line::kSyncDisable, parts, sync_disable));

@@ -14,7 +14,7 @@
 
 namespace brindo {
 
-// Adds mstodo_connect to `router`; `shell` must outlive it.
+// Adds mstodo_connect to `router`.
 // `addresses` (where the sign-in and the reads go) are read at each call; they must outlive the
 // router.
 void register_mstodo_commands(CommandRouter& router, const MsTodoEndpoints& addresses);

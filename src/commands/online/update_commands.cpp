@@ -1,4 +1,4 @@
-#include "shell/update_commands.h"
+#include "commands/online/update_commands.h"
 
 #include "connector/claude_connector.h"
 #include "core/settings/environment.h"
@@ -7,7 +7,7 @@
 namespace brindo {
 
 void register_update_commands(CommandRouter& router, UpdaterSettings& settings,
-                              PendingUpdate& pending, ShellRestarter& restarter) {
+                              PendingUpdate& pending, AppRestarter& restarter) {
   router.add({"update_check", CommandRun::Worker, 0,
               [&settings, &pending](const CommandContext& ctx) -> Result<Json> {
                 const bool test = BRINDO_TRY(ctx.args().flag("test"));

@@ -11,8 +11,9 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
-#include "shell/shell_clock.h"
+#include "core/base/signal.h"
 
 namespace brindo {
 
@@ -27,7 +28,8 @@ struct SyncStatus {
 
 class SyncState {
  public:
-  explicit SyncState(const ShellClock& clock) : channel_(clock.make_signal()) {}
+  // `channel`: the wake channel, made by the clock the sync loop waits on.
+  explicit SyncState(std::unique_ptr<Signal> channel) : channel_(std::move(channel)) {}
   SyncState(const SyncState&) = delete;
   SyncState& operator=(const SyncState&) = delete;
 

@@ -7,14 +7,14 @@
 //   claude_connect         (inline) -> null; writes that entry
 
 #include "commands/command_router.h"
-#include "shell/restart.h"
 #include "updater/pending_update.h"
+#include "updater/update_installer.h"
 #include "updater/update_settings.h"
 
 namespace brindo {
 
 // `settings`, `pending` and `restarter` must outlive the router.
 void register_update_commands(CommandRouter& router, UpdaterSettings& settings,
-                              PendingUpdate& pending, ShellRestarter& restarter);
+                              PendingUpdate& pending, AppRestarter& restarter);
 
 }  // namespace brindo

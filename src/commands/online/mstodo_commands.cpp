@@ -1,4 +1,4 @@
-#include "shell/mstodo_commands.h"
+#include "commands/online/mstodo_commands.h"
 
 #include <string>
 #include <utility>

@@ -13,7 +13,7 @@
 // the store lock, which the operation takes only in short steps and never across a request.
 
 #include "commands/command_router.h"
-#include "shell/sync_commands.h"
+#include "commands/online/sync_commands.h"
 
 namespace brindo {
 
@@ -21,7 +21,7 @@ inline constexpr const char* kShareNotHere = "That shared project is not on this
 inline constexpr const char* kShareStopNotOwner =
     "Someone else shared this project: leave it instead.";
 
-// Adds the seven commands to `router`; `shell` must outlive it.
+// Adds the seven commands to `router`; what `parts` refers to must outlive it.
 void register_share_commands(CommandRouter& router, const SyncCommandParts& parts);
 
 }  // namespace brindo

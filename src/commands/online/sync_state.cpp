@@ -1,4 +1,4 @@
-#include "shell/sync_state.h"
+#include "commands/online/sync_state.h"
 
 #include <utility>
 

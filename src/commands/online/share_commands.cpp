@@ -1,4 +1,4 @@
-#include "shell/share_commands.h"
+#include "commands/online/share_commands.h"
 
 #include <mutex>
 #include <optional>

@@ -1,19 +1,23 @@
 #pragma once
-// The page's sync panel: worker commands over the sync settings of this device.
+// The page's sync panel: commands over the sync settings of this device (workers, but for the
+// two wakes).
 //   sync_info          {enabled, running, last, error, files_full, code, url, qr, back_on}
 //   sync_enable        code (text, optional): turns sync on with a new code (none, or blank) or
 //                      with a typed code or sync link, probed first; the code text in use
 //   sync_disable       turns sync off, keeping the code for sync_turn_back_on; null
 //   sync_turn_back_on  turns sync on again with the code kept by sync_disable; null
+//   sync_soon          (inline) one wake message for the sync loop; null
+//   sync_resume        (inline) one wake message, then a new change listener in place of the
+//                      running one; null
 // They hold the store lock only inside their store steps and the status lock only after them;
-// none takes the sync-run lock. sync_soon and sync_resume are the shell's inline commands.
+// none takes the sync-run lock.
 
 #include <filesystem>
 #include <functional>
 #include <string_view>
 
 #include "commands/command_router.h"
-#include "shell/sync_state.h"
+#include "commands/online/sync_state.h"
 
 namespace brindo {
 
@@ -34,7 +38,9 @@ CommandDescriptor sync_worker(std::string_view name, int line, const SyncCommand
                               Result<Json> (*handler)(const SyncCommandParts&,
                                                       const CommandContext&));
 
-// Adds the four commands to `router`; `shell` must outlive it.
-void register_sync_commands(CommandRouter& router, const SyncCommandParts& parts);
+// Adds the six commands to `router`; `restart_listener` starts a change listener in place of
+// the running one.
+void register_sync_commands(CommandRouter& router, const SyncCommandParts& parts,
+                            std::function<void()> restart_listener);
 
 }  // namespace brindo
