@@ -40,39 +40,45 @@ void handle_start_link(Shell& shell) {
 
 }  // namespace
 
-Status setup(Shell& shell) {
-  const ShellClock& clock = shell.clock();
-  Platform& platform = shell.platform();
-  const bool test_instance = shell.test_instance();
-
-  auto data_folder = BRINDO_TRY(shell.env().data_folder());
+Result<StartState> open_start_state(const ShellEnvironment& env, Platform& platform,
+                                    const ShellClock& clock, bool test_instance) {
+  auto data_folder = BRINDO_TRY(env.data_folder());
   // A data folder of an earlier version, or one copied in, may be open to other users.
   if (auto tightened = make_tree_owner_only(data_folder); !tightened) {
     report_failure("data folder: ", tightened.error());
   }
-  if (!test_instance) BRINDO_TRY(build_tray(shell.platform(), shell.env().args, data_folder));
+  if (!test_instance) BRINDO_TRY(build_tray(platform, env.args, data_folder));
   Settings settings = read_settings(data_folder);
   std::optional<std::filesystem::path> db_override;
-  if (shell.env().db_switch) db_override = std::filesystem::path(*shell.env().db_switch);
+  if (env.db_switch) db_override = std::filesystem::path(*env.db_switch);
   const auto db = database_path(settings, data_folder, db_override);
   BRINDO_TRY(check_database_path(db.native()));
   BRINDO_TRY(create_database_folder(db));
 
   auto store = BRINDO_TRY(open_store(db.string(), clock.wall()));
-  const bool checkpoints = static_cast<bool>(disable_autocheckpoint(store));
+  JobPlan jobs;
+  jobs.own_checkpoints = static_cast<bool>(disable_autocheckpoint(store));
   run_startup_fixes(store, std::cerr);
   auto app = std::make_unique<AppState>(std::move(store), clock.wall(), clock);
   // slow.log beside the database, set before any shared use of the store.
   app->slow_log().set_path(slow_log_path_for(db));
-  shell.adopt(OpenedStore{data_folder, db, files_dir(db), std::move(app)});
-  if (checkpoints) clock.spawn([&clock, db] { wal_checkpoint_loop(clock, db); });
+  jobs.backups = backup_folders(settings, data_folder, db, test_instance);
+  return StartState{OpenedStore{data_folder, db, files_dir(db), std::move(app)},
+                    std::make_unique<SyncState>(clock.make_signal()), std::move(jobs)};
+}
 
-  if (!test_instance || shell.env().link_test) register_url_protocol(shell.reminder_desk());
+Status start_jobs(Shell& shell, const JobPlan& plan) {
+  const ShellClock& clock = shell.clock();
+  Platform& platform = shell.platform();
+  const std::filesystem::path db = shell.db_path();
+  if (plan.own_checkpoints) clock.spawn([&clock, db] { wal_checkpoint_loop(clock, db); });
+
+  if (!shell.test_instance() || shell.env().link_test) {
+    register_url_protocol(shell.reminder_desk());
+  }
   handle_start_link(shell);
 
-  auto backups = backup_folders(settings, data_folder, db, test_instance);
-
-  SyncState* sync = shell.adopt(std::make_unique<SyncState>(clock.make_signal()));
+  SyncState* sync = shell.sync();
   shell.app()->set_sync_wake([sync] { sync->wake(); });
   sync->wake();
 
@@ -80,20 +86,20 @@ Status setup(Shell& shell) {
   clock.spawn(
       [parts = shell.sync_loop_parts(), previous_start] { sync_loop(parts, previous_start); });
   spawn_change_listener(shell.sync_loop_parts());
-  if (auto capture = setup_capture(shell.platform()); !capture) {
+  if (auto capture = setup_capture(platform); !capture) {
     report_failure("capture hotkey: ", capture.error());
   }
   // Started for a capture (the launcher's action, a desktop's own shortcut): that window alone.
   if (has_switch(shell.env().args, kCaptureSwitch)) {
     if (platform.has_window(window_label::kMain))
       report_if_failed("--capture: ", platform.hide_window(window_label::kMain));
-    show_capture_window(shell.platform());
+    show_capture_window(platform);
   }
   AppState* state = shell.app();
   clock.spawn(
       [&clock, &platform, state, sync] { outside_change_watcher(clock, platform, *state, *sync); });
   clock.spawn([desk = shell.reminder_desk(), db] { reminder_check_loop(desk, db); });
-  clock.spawn([&clock, &platform, &writer = shell.backups(), state, db, backups,
+  clock.spawn([&clock, &platform, &writer = shell.backups(), state, db, backups = plan.backups,
                files = shell.files_dir()] {
     backup_loop(clock, platform, writer, *state, db, backups, files);
   });

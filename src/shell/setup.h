@@ -13,13 +13,21 @@
 // An error ends the program (the data folder cannot be found, the tray cannot be made, the
 // database folder cannot be created, the store does not open). A failing capture shortcut is
 // one "capture hotkey: " line on standard error, a failing start-up fix one line of its own.
-// The state it makes goes to the shell through Shell::adopt.
+//
+// It runs in two halves: open_start_state makes the state (up to SyncState) and returns it, the
+// shell adopts it, then start_jobs starts what runs on it.
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
+#include "commands/online/sync_state.h"
 #include "commands/store_access/app_state.h"
 #include "core/base/error.h"
+#include "core/settings/data_paths.h"
+#include "shell/platform.h"
+#include "shell/shell_clock.h"
+#include "shell/shell_environment.h"
 
 namespace brindo {
 
@@ -33,6 +41,26 @@ struct OpenedStore {
   std::unique_ptr<AppState> app;
 };
 
-[[nodiscard]] Status setup(Shell& shell);
+// What the jobs' start reads of the first half.
+struct JobPlan {
+  std::vector<BackupFolder> backups;
+  // SQLite's own checkpoints are off, so the checkpoint thread takes them over.
+  bool own_checkpoints = false;
+};
+
+struct StartState {
+  OpenedStore opened;
+  std::unique_ptr<SyncState> sync;  // no wake queued yet
+  JobPlan jobs;
+};
+
+// The first half, from the data folder to SyncState; starts no thread. `test_instance`: a
+// BRINDO_DB start (no tray, the development backups).
+[[nodiscard]] Result<StartState> open_start_state(const ShellEnvironment& env, Platform& platform,
+                                                  const ShellClock& clock, bool test_instance);
+
+// The second half, once the shell holds the state: the checkpoint thread, the link scheme and
+// the first link, the sync wake, every other thread, the main window's title.
+[[nodiscard]] Status start_jobs(Shell& shell, const JobPlan& plan);
 
 }  // namespace brindo

@@ -96,7 +96,7 @@ void Shell::close_store() {
   store.conn = Connection();
 }
 
-void Shell::adopt(OpenedStore opened) {
+void Shell::adopt(OpenedStore opened, std::unique_ptr<SyncState> sync) {
   data_folder_ = std::move(opened.data_folder);
   db_path_ = std::move(opened.db);
   files_dir_ = std::move(opened.files_dir);
@@ -105,11 +105,7 @@ void Shell::adopt(OpenedStore opened) {
   services_.tapped = &tapped_;
   services_.files = &files_dir_;
   services_.imports = &imports_;
-}
-
-SyncState* Shell::adopt(std::unique_ptr<SyncState> sync) {
   sync_ = std::move(sync);
-  return sync_.get();
 }
 
 SyncCommandParts Shell::sync_command_parts() {
@@ -150,10 +146,16 @@ void Shell::on_ready() {
       report_if_failed("--quit: ", platform().hide_window(window_label::kMain));
     return platform().quit(0);
   }
-  if (auto done = setup(*this); !done) {
+  if (auto done = start(); !done) {
     report_failure("Failed to setup app: ", done.error());
     platform().quit(kFailedStart);
   }
+}
+
+Status Shell::start() {
+  StartState state = BRINDO_TRY(open_start_state(env_, platform(), clock(), test_instance()));
+  adopt(std::move(state.opened), std::move(state.sync));
+  return start_jobs(*this, state.jobs);
 }
 
 void Shell::on_command(CommandCall call) {

@@ -90,12 +90,6 @@ class Shell final : public PlatformHooks {
   // BRINDO_DB is set: a separate test instance (no tray, no single instance, closing ends).
   bool test_instance() const { return env_.db_switch.has_value(); }
 
-  // Takes over what setup made: the data folder, the store and the paths beside it (the
-  // commands' services point at them from then on). Main thread, once.
-  void adopt(OpenedStore opened);
-  // Takes over the sync state setup made; gives it. Main thread, once.
-  SyncState* adopt(std::unique_ptr<SyncState> sync);
-
   // What the links and the reminder notifications use, as things stand now.
   ReminderDesk reminder_desk();
 
@@ -150,6 +144,12 @@ class Shell final : public PlatformHooks {
                           const std::filesystem::path& working_folder) override;
 
  private:
+  // The start-up (setup.h): makes the state, adopts it, starts the jobs. Main thread, once.
+  Status start();
+  // Takes over what the start-up made: the data folder, the store and the paths beside it (the
+  // commands' services point at them from then on) and the sync state.
+  void adopt(OpenedStore opened, std::unique_ptr<SyncState> sync);
+
   ShellParts parts_;
   ShellEnvironment env_;
   // Set by shut_down and close_store: page calls are refused from then on.
