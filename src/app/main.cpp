@@ -30,7 +30,7 @@ brindo::Result<brindo::McpDatabase> open_database(const std::string& path) {
   auto store = std::make_shared<brindo::Store>(BRINDO_TRY(brindo::open_store(path)));
   // A server started for one request reads each page once: mapped, the file's pages are read
   // in place instead of copied into freshly allocated cache memory, one system call each.
-  BRINDO_TRY(store->conn.execute_batch("PRAGMA mmap_size = 1073741824"));
+  BRINDO_TRY(brindo::map_database_file(*store));
   BRINDO_TRY(brindo::meta_init(*store, brindo::meta_key::kMcpDeviceId));
   return brindo::McpDatabase{store.get(), store};
 }

@@ -27,7 +27,7 @@ class TemporaryFile {
     if (!path_.empty()) fs::remove(path_, ignored);
   }
 
-  // An empty file of a name no other file has, only the owner may read, for "VACUUM INTO" to
+  // An empty file of a name no other file has, only the owner may read, for vacuum_into to
   // fill: SQLite writes into an empty file it finds and keeps its mode, so the copy is never
   // readable by others, not even for a moment. `pattern` is made absolute first, so that a
   // folder whose name starts with "file:" is never read as a URI.
@@ -72,7 +72,7 @@ Status write_backup(Connection& conn, const fs::path& destination) {
   TemporaryFile partial;
   BRINDO_TRY(with_context(partial.create(pattern), "backing up to " + pattern));
   const std::string context = "backing up to " + partial.text();
-  BRINDO_TRY(with_context(conn.execute("VACUUM INTO ?1", {partial.text()}), context));
+  BRINDO_TRY(with_context(vacuum_into(conn, partial.text()), context));
   BRINDO_TRY(with_context(check_copy(partial.path()), context));
   fs::rename(partial.path(), destination, ec);
   if (ec) return fail(ec.message(), ErrorKind::kIo);

@@ -8,7 +8,7 @@
 
 namespace brindo {
 
-// Writes a complete copy of the database behind `conn` to `destination` with "VACUUM INTO",
+// Writes a complete copy of the database behind `conn` to `destination` with vacuum_into,
 // which reads in one read transaction and so gives a consistent copy while other connections
 // write, without ever waiting for their write lock: `conn` may be opened for reading alone
 // (open_store_reader). Runs outside every transaction of `conn`. Missing folders above

@@ -34,26 +34,22 @@ std::string fold_name(std::string_view text) {
   return out;
 }
 
-Result<NameIndex> NameIndex::read(Store& store, std::string_view sql) {
-  auto stmt = BRINDO_TRY(store.conn.prepare(sql));
+NameIndex NameIndex::from(const NameIdPairs& pairs) {
   NameIndex index;
-  BRINDO_TRY(query_each(stmt, {}, [&](const Statement& row) -> Status {
-    index.add(BRINDO_TRY(row.get<std::string>(0)), BRINDO_TRY(row.get<std::string>(1)));
-    return {};
-  }));
+  for (const auto& [name, id] : pairs) index.add(name, id);
   return index;
 }
 
 Result<NameIndex> NameIndex::areas(Store& store) {
-  return read(store, "SELECT title, id FROM areas WHERE deleted = 0");
+  return from(BRINDO_TRY(read_name_ids(store, NamedContainers::Areas)));
 }
 
 Result<NameIndex> NameIndex::contexts(Store& store) {
-  return read(store, "SELECT name, id FROM contexts WHERE deleted = 0");
+  return from(BRINDO_TRY(read_name_ids(store, NamedContainers::Contexts)));
 }
 
 Result<NameIndex> NameIndex::active_projects(Store& store) {
-  return read(store, "SELECT title, id FROM projects WHERE deleted = 0 AND status = 'active'");
+  return from(BRINDO_TRY(read_name_ids(store, NamedContainers::ActiveProjects)));
 }
 
 const std::string* NameIndex::find(std::string_view name) const {

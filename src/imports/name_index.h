@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "core/base/error.h"
+#include "core/model/name_ids.h"
 #include "core/store/entity.h"
 #include "core/store/store.h"
 #include "core/store/txn.h"
@@ -19,8 +20,8 @@ std::string fold_name(std::string_view text);
 
 class NameIndex {
  public:
-  // Reads (name, id) rows of a query; a later row with the same folded name wins.
-  [[nodiscard]] static Result<NameIndex> read(Store& store, std::string_view sql);
+  // The pairs in order; a later pair with the same folded name wins.
+  static NameIndex from(const NameIdPairs& pairs);
   // The live areas by title, the live contexts by name, the live active projects by title.
   [[nodiscard]] static Result<NameIndex> areas(Store& store);
   [[nodiscard]] static Result<NameIndex> contexts(Store& store);

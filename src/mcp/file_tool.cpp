@@ -66,15 +66,7 @@ Result<Json> get_file(Store& store, const std::filesystem::path& files_dir, cons
   std::optional<std::string> id = optional_str_arg(arguments, "id");
   if (!id) return std::unexpected(missing_arg("id"));
 
-  struct Row {
-    std::string name;
-    std::int64_t size = 0;
-  };
-  Result<Row> row = store.conn.query_row(
-      "SELECT name, size FROM attachments WHERE id = ?1 AND deleted = 0", {*id},
-      [](const Statement& s) -> Result<Row> {
-        return Row{BRINDO_TRY(s.get<std::string>(0)), BRINDO_TRY(s.get<std::int64_t>(1))};
-      });
+  Result<AttachmentNameSize> row = live_attachment_name_size(store, *id);
   if (!row)
     return fail("no file with id " + *id + "; get_task lists a task's files", ErrorKind::kNotFound);
 

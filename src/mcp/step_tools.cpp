@@ -19,13 +19,6 @@
 namespace brindo {
 namespace {
 
-// The task of a live step.
-Result<std::string> step_task_id(Connection& conn, std::string_view step_id) {
-  auto statement =
-      BRINDO_TRY(conn.prepare_cached("SELECT task_id FROM steps WHERE id = ?1 AND deleted = 0"));
-  return query_row(*statement, {step_id}, [](const Statement& s) { return s.get<std::string>(0); });
-}
-
 // A text holding a decimal 64-bit integer (optional sign, digits only), trimmed first.
 std::optional<std::int64_t> integer_from_text(std::string_view text) {
   text = trim_white_space(text);

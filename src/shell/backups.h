@@ -26,7 +26,7 @@ class Backups {
                                          std::uint64_t keep, std::string_view date) = 0;
 };
 
-// Daily "VACUUM INTO" snapshots, pruned to the keep count (backups/backup_all.h).
+// Daily vacuumed snapshots, pruned to the keep count (backups/backup_all.h).
 class SnapshotBackups final : public Backups {
  public:
   std::vector<Status> backup_all(Connection& conn,

@@ -92,7 +92,7 @@ void Shell::close_store() {
   Store& store = **closed_;
   // Closing the last connection would write the log back too; another one (the checkpoint or
   // backup thread's, an MCP server's) may still be open.
-  report_if_failed("checkpoint: ", store.conn.execute_batch("PRAGMA wal_checkpoint(TRUNCATE)"));
+  report_if_failed("checkpoint: ", checkpoint_wal_truncate(store));
   store.conn = Connection();
 }
 

@@ -137,6 +137,15 @@ Status delete_attachment(Store& store, std::string_view attachment_id) {
   return {};
 }
 
+Result<AttachmentNameSize> live_attachment_name_size(Store& store, std::string_view attachment_id) {
+  return store.conn.query_row("SELECT name, size FROM attachments WHERE id = ?1 AND deleted = 0",
+                              {attachment_id},
+                              [](const Statement& s) -> Result<AttachmentNameSize> {
+                                return AttachmentNameSize{BRINDO_TRY(s.get<std::string>(0)),
+                                                          BRINDO_TRY(s.get<std::int64_t>(1))};
+                              });
+}
+
 Result<fs::path> attachment_path(Store& store, const fs::path& files_folder,
                                  std::string_view attachment_id) {
   const auto stored = BRINDO_TRY(store.conn.query_value<std::string>(

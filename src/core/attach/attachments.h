@@ -78,6 +78,17 @@ struct CopiedAttachment {
 // already removed writes nothing and leaves no undo step. The file is not touched.
 [[nodiscard]] Status delete_attachment(Store& store, std::string_view attachment_id);
 
+// A live attachment's display name and recorded size in bytes.
+struct AttachmentNameSize {
+  std::string name;
+  std::int64_t size = 0;
+};
+
+// The name and size of the attachment `attachment_id`; a missing or removed one fails with
+// "Query returned no rows".
+[[nodiscard]] Result<AttachmentNameSize> live_attachment_name_size(Store& store,
+                                                                   std::string_view attachment_id);
+
 // The full path of the attachment's file: `files_folder` joined with the pieces of the stored
 // path split at "/" and "\". A removed attachment still resolves. Stored paths arrive by sync
 // from other devices, so a path that could leave the attachments folder fails with "bad file

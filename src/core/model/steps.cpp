@@ -37,6 +37,12 @@ Status run_step_txn(Store& store, const std::function<Result<std::string>()>& re
 
 }  // namespace
 
+Result<std::string> step_task_id(Connection& conn, std::string_view step_id) {
+  auto statement =
+      BRINDO_TRY(conn.prepare_cached("SELECT task_id FROM steps WHERE id = ?1 AND deleted = 0"));
+  return query_row(*statement, {step_id}, [](const Statement& s) { return s.get<std::string>(0); });
+}
+
 Result<double> max_step_sort(Connection& conn, std::string_view task_id) {
   auto stmt = BRINDO_TRY(conn.prepare_cached(
       "SELECT COALESCE(MAX(sort), 0) FROM steps WHERE task_id = ?1 AND deleted = 0"));

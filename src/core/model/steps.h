@@ -16,13 +16,17 @@
 
 namespace brindo {
 
-// A new last step of `task_id` (sort = the highest live sort + 1, so the first one gets 1),
-// titled with `title` trimmed of white space. Neither the task nor a non-empty title is
-// checked. Label: Add step "<title>". Gives the new step's id.
+// The task of the live step `step_id`; a missing or deleted step fails with "Query returned no
+// rows".
+[[nodiscard]] Result<std::string> step_task_id(Connection& conn, std::string_view step_id);
+
 // The largest sort of the task's live steps, or 0 when it has none: the base for steps added
 // after the others.
 [[nodiscard]] Result<double> max_step_sort(Connection& conn, std::string_view task_id);
 
+// A new last step of `task_id` (sort = the highest live sort + 1, so the first one gets 1),
+// titled with `title` trimmed of white space. Neither the task nor a non-empty title is
+// checked. Label: Add step "<title>". Gives the new step's id.
 [[nodiscard]] Result<std::string> add_step(Store& store, std::string_view task_id,
                                            std::string_view title);
 

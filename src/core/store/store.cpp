@@ -137,6 +137,19 @@ Status checkpoint_wal(const std::string& path) {
   return {};
 }
 
+Status checkpoint_wal_truncate(Store& store) {
+  return store.conn.execute_batch("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
+Status map_database_file(Store& store) {
+  return store.conn.execute_batch("PRAGMA mmap_size = 1073741824");
+}
+
+Status vacuum_into(Connection& conn, const std::string& path) {
+  BRINDO_TRY(conn.execute("VACUUM INTO ?1", {path}));
+  return {};
+}
+
 Status merge_stored_clock(Store& store) {
   const auto stored = BRINDO_TRY(read_meta(store.conn, meta_key::kHlc));
   if (stored) merge_clock(store.clock, parse_clock(*stored));

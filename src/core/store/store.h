@@ -78,6 +78,18 @@ struct Store {
 // One passive checkpoint of the database at `path` on a connection of its own (busy timeout
 // 2 s), closed before returning.
 [[nodiscard]] Status checkpoint_wal(const std::string& path);
+// A truncating checkpoint on the store's own connection: the log is written back and emptied as
+// far as other connections let it within the busy timeout. Fails with SQLite's message.
+[[nodiscard]] Status checkpoint_wal_truncate(Store& store);
+
+// Maps up to 1 GiB of the database file into memory for the store's connection, so pages are
+// read in place rather than copied into the page cache.
+[[nodiscard]] Status map_database_file(Store& store);
+
+// Writes a complete copy of the database behind `conn` into the file `path` ("VACUUM INTO"): one
+// read transaction, so the copy is consistent while other connections write; an empty file
+// already there is filled and keeps its mode. Fails with SQLite's message.
+[[nodiscard]] Status vacuum_into(Connection& conn, const std::string& path);
 
 // Moves the store's clock up to the one kept under `meta` `hlc` when that one is later. Every
 // process writing the same file commits its clock there, so a writer that calls this under the

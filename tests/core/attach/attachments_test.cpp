@@ -210,6 +210,21 @@ TEST_F(AttachmentsTest, RemovingMarksTheRowAndKeepsTheFile) {
   EXPECT_EQ(missing.error().message(), "Query returned no rows");
 }
 
+TEST_F(AttachmentsTest, NameAndSizeOfLiveAttachmentsOnly) {
+  const auto id = attach(make_task("Task"), {source("notes.txt", "twelve bytes")})[0];
+  const auto live = live_attachment_name_size(db(), id);
+  ASSERT_OK(live);
+  EXPECT_EQ(live->name, "notes.txt");
+  EXPECT_EQ(live->size, 12);
+
+  ASSERT_OK(delete_attachment(db(), id));
+  for (const std::string& gone : {id, std::string("nope")}) {
+    auto missing = live_attachment_name_size(db(), gone);
+    ASSERT_FALSE(missing) << gone;
+    EXPECT_EQ(missing.error().message(), "Query returned no rows");
+  }
+}
+
 TEST_F(AttachmentsTest, BackslashAndSlashPathsNameTheSameFile) {
   const auto task = make_task("Task");
   const auto id = attach(task, {source("a.txt")})[0];

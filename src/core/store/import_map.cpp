@@ -1,4 +1,4 @@
-#include "imports/import_map.h"
+#include "core/store/import_map.h"
 
 namespace brindo {
 namespace {
