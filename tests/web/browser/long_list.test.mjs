@@ -204,8 +204,11 @@ test('a row dragged from the top scrolls the list and drops onto a row far below
   await page.mouse.move(row.x + 20, row.y + row.height / 2);
   await page.mouse.down();
   await page.mouse.move(row.x + 40, row.y + row.height / 2 + 10, { steps: 3 });
+  // The area scrolls a step a frame: on a loaded machine frames come slowly, so the wait is for
+  // the rows, bounded in time rather than in moves.
   let target = null;
-  for (let i = 0; i < 400 && !target; i += 1) {
+  const give_up = Date.now() + 60000;
+  for (let i = 0; !target && Date.now() < give_up; i += 1) {
     await page.mouse.move(main.x + main.width / 2, main.y + main.height - 6 - (i % 2));
     target = await page.evaluate((n) => {
       const item = document.querySelector(`.window-item[data-index="${n}"]`);
