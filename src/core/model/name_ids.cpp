@@ -21,9 +21,9 @@ std::string_view name_id_sql(NamedContainers which) {
 
 Result<NameIdPairs> read_name_ids(Store& store, NamedContainers which) {
   return store.conn.query_rows(
-      name_id_sql(which), {}, [](const Statement& row) -> Result<std::pair<std::string, std::string>> {
-        return std::pair(BRINDO_TRY(row.get<std::string>(0)),
-                         BRINDO_TRY(row.get<std::string>(1)));
+      name_id_sql(which), {},
+      [](const Statement& row) -> Result<std::pair<std::string, std::string>> {
+        return std::pair(BRINDO_TRY(row.get<std::string>(0)), BRINDO_TRY(row.get<std::string>(1)));
       });
 }
 
