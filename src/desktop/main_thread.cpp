@@ -20,7 +20,6 @@ void MainThread::set_running(bool running) {
   std::set<std::shared_ptr<Waiting>> left;
   {
     std::lock_guard lock(calls_->mutex);
-    running_ = running;
     calls_->running = running;
     if (!running) left.swap(calls_->waiting);
   }

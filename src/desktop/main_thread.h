@@ -25,7 +25,6 @@ class MainThread {
   // Marks whether the loop turns (set by the platform around its loop). Marking it ended fails
   // the calls still waiting for it.
   void set_running(bool running);
-  bool running() const { return running_; }
 
   // Runs `work` on the main thread after what is queued already. Any thread.
   void post(std::function<void()> work) const;
@@ -53,7 +52,6 @@ class MainThread {
   };
 
   std::thread::id id_;
-  std::atomic<bool> running_{false};
   std::shared_ptr<Calls> calls_ = std::make_shared<Calls>();
 };
 

@@ -50,9 +50,8 @@ void move_on_step(const ReminderDesk& desk, ReminderCheck& check) {
   check.last_move_on = clock.now();
   use_store(desk.app, holder_label::kRemindersMoveOn, [&](Store& store) {
     auto t = clock.now();
-    if (auto moved = move_reminders_on(store, local_today(clock.wall())); !moved) {
-      report_failure("reminders not moved on: ", moved.error());
-    }
+    report_if_failed("reminders not moved on: ",
+                     move_reminders_on(store, local_today(clock.wall())));
     log_background(*desk.app, clock, timing_label::kRemindersMoveOn, t);
   });
 }
@@ -85,9 +84,7 @@ void reminder_pass(const ReminderDesk& desk, const std::filesystem::path& db,
   if (!due.empty() || !check.last_saved || now.ms - check.last_saved->ms > kSaveCheckAfterMs) {
     check.last_saved = now;
     auto t = clock.now();
-    if (auto saved = write_remind_seen(db, now); !saved) {
-      report_failure("reminder time not saved: ", saved.error());
-    }
+    report_if_failed("reminder time not saved: ", write_remind_seen(db, now));
     log_background(*desk.app, clock, timing_label::kReminderTimeSaved, t);
   }
   for (const auto& reminder : due) show_reminder(desk, reminder.id, reminder.title, style, false);
@@ -136,9 +133,7 @@ void backup_pass(const BackupParts& parts, const std::filesystem::path& db,
         report_failure("backup failed: ", result.error());
       }
     }
-    if (auto copied = copy_new_files(files, entry.folder / "files"); !copied) {
-      report_failure("file backup failed: ", copied.error());
-    }
+    report_if_failed("file backup failed: ", copy_new_files(files, entry.folder / "files"));
   }
   log_background(parts.app, clock, timing_label::kBackup, t);
 }
@@ -149,8 +144,7 @@ void wal_checkpoint_loop(const ShellClock& clock, std::filesystem::path db) {
   while (!clock.stopping()) {
     clock.sleep_for(kCheckpointEvery);
     if (clock.stopping()) return;
-    if (auto done = checkpoint_wal(db.string()); !done)
-      report_failure("checkpoint: ", done.error());
+    report_if_failed("checkpoint: ", checkpoint_wal(db.string()));
   }
 }
 

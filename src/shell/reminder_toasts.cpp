@@ -84,9 +84,7 @@ void show_reminder(const ReminderDesk& desk, const std::string& task_id, const s
   if (style == RemindStyle::Off) return;
   Notification n = reminder_notification(task_id, title, style, desk.logo());
   attach_handlers(desk, n, task_id);
-  if (auto shown = desk.platform.show_notification(std::move(n)); !shown) {
-    report_failure("reminder toast: ", shown.error());
-  }
+  report_if_failed("reminder toast: ", desk.platform.show_notification(std::move(n)));
   if (!task_id.empty()) desk.on_screen.put(task_id, snoozed);
 }
 
@@ -103,9 +101,8 @@ void take_down_stale_toasts(const ReminderDesk& desk) {
   });
   for (const auto& id : stale) {
     desk.on_screen.remove(id);
-    if (auto gone = desk.platform.withdraw_notification(id, kReminderGroup); !gone) {
-      report_failure("reminder take-down: ", gone.error());
-    }
+    report_if_failed("reminder take-down: ",
+                     desk.platform.withdraw_notification(id, kReminderGroup));
   }
 }
 
@@ -113,19 +110,14 @@ void reminder_seen(const ReminderDesk& desk, const std::string& task_id) {
   if (task_id.empty()) return;
   desk.on_screen.remove(task_id);
   use_store(desk.app, holder_label::kReminderSeen, [&](Store& store) {
-    if (auto marked = mark_reminder_seen(store, task_id); !marked) {
-      report_failure("reminder seen: ", marked.error());
-    }
+    report_if_failed("reminder seen: ", mark_reminder_seen(store, task_id));
   });
 }
 
 void reminder_done(const ReminderDesk& desk, const std::string& task_id) {
   desk.on_screen.remove(task_id);
-  use_store(desk.app, holder_label::kReminderDone, [&](Store& store) {
-    if (auto done = complete(store, task_id); !done) {
-      report_failure("reminder Done: ", done.error());
-    }
-  });
+  use_store(desk.app, holder_label::kReminderDone,
+            [&](Store& store) { report_if_failed("reminder Done: ", complete(store, task_id)); });
 }
 
 void snooze_reminder(const ReminderDesk& desk, const std::string& task_id,

@@ -44,9 +44,7 @@ Result<StartState> open_start_state(const ShellEnvironment& env, Platform& platf
                                     const ShellClock& clock, bool test_instance) {
   auto data_folder = BRINDO_TRY(env.data_folder());
   // A data folder of an earlier version, or one copied in, may be open to other users.
-  if (auto tightened = make_tree_owner_only(data_folder); !tightened) {
-    report_failure("data folder: ", tightened.error());
-  }
+  report_if_failed("data folder: ", make_tree_owner_only(data_folder));
   if (!test_instance) BRINDO_TRY(build_tray(platform, env.args, data_folder));
   Settings settings = read_settings(data_folder);
   std::optional<std::filesystem::path> db_override;
@@ -86,9 +84,7 @@ Status start_jobs(Shell& shell, const JobPlan& plan) {
   clock.spawn(
       [parts = shell.sync_loop_parts(), previous_start] { sync_loop(parts, previous_start); });
   spawn_change_listener(shell.sync_loop_parts());
-  if (auto capture = setup_capture(platform); !capture) {
-    report_failure("capture hotkey: ", capture.error());
-  }
+  report_if_failed("capture hotkey: ", setup_capture(platform));
   // Started for a capture (the launcher's action, a desktop's own shortcut): that window alone.
   if (has_switch(shell.env().args, kCaptureSwitch)) {
     if (platform.has_window(window_label::kMain))
