@@ -6,6 +6,9 @@ import { make_window_controller } from '../../../web/src/components/main/window_
 import { make_store, initial_window_state } from '../../../web/src/components/main/window_state.js';
 import { record_sort } from '../../../web/src/lib/undo_history.js';
 
+// Lets every promise that can settle now do so.
+const settle = () => new Promise((resolve) => setImmediate(resolve));
+
 const row = (id, extra = {}) => ({ id, title: id, status: 'open', list: 'inbox', ...extra });
 
 // A backend holding `tasks` by view kind; every command that changes something raises the
@@ -107,14 +110,14 @@ test('the edited task keeps its place after it left the view, and goes when the 
   await c.list.onComplete('b');
   assert.deepEqual(store.get().rows.map((r) => r.id), ['a', 'b', 'c']);
   c.close_editor();
-  await new Promise((resolve) => setImmediate(resolve));
+  await settle();
   assert.deepEqual(store.get().rows.map((r) => r.id), ['a', 'c']);
 });
 
 test('a project that cannot be read leads to the Inbox without an error; another failure shows', async () => {
   const { c, store } = fixture({ inbox: [row('a')] });
   await c.go_to({ kind: 'project', id: 'gone' });
-  await new Promise((resolve) => setImmediate(resolve));
+  await settle();
   assert.deepEqual(store.get().nav, { kind: 'inbox' });
   assert.equal(store.get().error, null);
   assert.deepEqual(store.get().rows.map((r) => r.id), ['a']);
@@ -125,7 +128,7 @@ test('rows read for a view the user already left are not shown', async () => {
   const first = c.go_to({ kind: 'inbox' });
   const second = c.go_to({ kind: 'next' });
   await Promise.all([first, second]);
-  assert.equal(store.get().rows_key, 'next');
+  assert.deepEqual(store.get().rows_nav, { kind: 'next' });
   assert.deepEqual(store.get().rows.map((r) => r.id), ['n']);
 });
 
@@ -133,7 +136,7 @@ test('a click on another view asks for its reads before anything is drawn, and s
   const { c, store, calls, env } = fixture({ inbox: [row('a')], next: [row('n', { list: 'next' })] });
   await c.go_to({ kind: 'inbox' });
   const seen = [];
-  env.scroll_top = () => seen.push(`scroll with ${store.get().rows_key} shown`);
+  env.scroll_top = () => seen.push(`scroll with ${store.get().rows_nav.kind} shown`);
   store.subscribe((state) => seen.push(`${state.nav.kind} after ${calls.length} calls`));
   calls.length = 0;
   const going = c.go_to({ kind: 'next' });
@@ -155,7 +158,7 @@ test("a view's rows are shown while its completed tasks are read; the Today badg
   const badges = [];
   env.draw_badge = (count) => badges.push(`${count} with ${store.get().completed.length} completed`);
   const reading = c.refresh_view();
-  await new Promise((resolve) => setImmediate(resolve));
+  await settle();
   assert.deepEqual(store.get().rows.map((r) => r.id), ['n']);
   assert.deepEqual(badges, []);
   give_completed([row('d', { status: 'done' })]);
@@ -168,7 +171,7 @@ test('undo goes back to the view of the change, selects nothing else and flashes
   await c.list.onStar(row('a'));
   await c.go_to({ kind: 'next' });
   await c.undo_change();
-  await new Promise((resolve) => setImmediate(resolve));
+  await settle();
   const s = store.get();
   assert.deepEqual(s.nav, { kind: 'inbox' });
   assert.deepEqual({ id: s.reveal.id, flash: s.reveal.flash }, { id: 'a', flash: true });

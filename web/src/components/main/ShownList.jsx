@@ -4,7 +4,7 @@
 import { memo } from 'preact/compat';
 import { useMemo } from 'preact/hooks';
 import { date_key, day_heading } from '../../lib/calendar.js';
-import { can_reorder, sort_list_key } from '../../lib/nav.js';
+import { can_reorder, list_key, sort_list_key } from '../../lib/nav.js';
 import { is_phone } from '../../lib/phone.js';
 import { sort_rows } from '../../lib/sort.js';
 import { find_item } from '../../lib/view_texts.js';
@@ -18,7 +18,6 @@ import { use_store } from './use_store.js';
 
 const SHOWN = [
   'rows_nav',
-  'rows_key',
   'rows',
   'completed',
   'side',
@@ -52,6 +51,7 @@ function ShownListView({ win }) {
     [kind, item_name],
   );
   if (!s.rows_nav) return null;
+  const shown_key = list_key(nav);
   const card = has_help_card(kind);
   const how = () => c.set({ how: true });
   const in_calendar = kind === 'scheduled' && s.sched_calendar;
@@ -102,9 +102,9 @@ function ShownListView({ win }) {
         </>
       )}
       <TaskList
-        key={s.rows_key}
-        listKey={s.rows_key}
-        shownKey={s.rows_key}
+        key={shown_key}
+        listKey={shown_key}
+        shownKey={shown_key}
         rows={on_day(sorted_rows)}
         completed={on_day(sorted_completed)}
         today={today}

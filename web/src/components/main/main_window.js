@@ -75,7 +75,8 @@ function keep_place(store, dom, resume) {
     }
     if (
       pending !== null &&
-      (state.rows_key === pending || (!state.home && state.side && state.nav.kind === 'projects'))
+      ((state.rows_nav && list_key(state.rows_nav) === pending) ||
+        (!state.home && state.side && state.nav.kind === 'projects'))
     ) {
       const to = scroll;
       pending = null;

@@ -129,7 +129,7 @@ export function make_window_controller({ store, api, env }) {
           // A new view's list starts at its top, scrolled there as it replaces the last one.
           if (to_top) env.scroll_top();
           to_top = false;
-          set({ rows: keep_unchanged(get().rows, rows), rows_key: list_key(shown), rows_nav: shown });
+          set({ rows: keep_unchanged(get().rows, rows), rows_nav: shown });
         }
         const done = await asked[2];
         if (still()) set({ completed: keep_unchanged(get().completed, done) });

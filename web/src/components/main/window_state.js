@@ -25,7 +25,6 @@ export function initial_window_state(resume = read_resume()) {
     cal_day: null, // the Scheduled calendar's chosen day, none for today
     side: null, // the last `SidebarInfo`
     rows: [], // the shown view's rows as last read
-    rows_key: '', // the list key of those rows
     rows_nav: null, // the nav they were read for
     completed: [],
     project: null, // the shown project's record
