@@ -290,8 +290,7 @@ class DesktopScenario : public PlatformHooks {
 
   void on_report(const Json& report) {
     const bool main = report["label"] == "main";
-    if (report["ready"] == true && step_ != "crash")
-      ready_.insert(report["label"].get<std::string>());
+    if (report["ready"] == true && !killed_) ready_.insert(report["label"].get<std::string>());
     if (step_ == "start" && main && report["ready"] == true) {
       EXPECT_EQ(report["calls"]["version"]["ok"], "0.2.112");
       EXPECT_EQ(report["heading"], "rgb(47, 111, 222)");  // the stylesheet applies
@@ -322,9 +321,13 @@ class DesktopScenario : public PlatformHooks {
       EXPECT_EQ(report["href"], "brindo://app/index.html");
       step_ = "crash";
       // The capture window's page loads after the main window's, in the same process.
-      when([this] { return ready_.contains("capture"); }, [this] { kill_web_processes(); },
+      when([this] { return ready_.contains("capture"); },
+           [this] {
+             killed_ = true;
+             kill_web_processes();
+           },
            "the capture window's page", [this] { platform_.quit(1); });
-    } else if (step_ == "crash" && report["ready"] == true && report["events"].empty()) {
+    } else if (step_ == "crash" && killed_ && report["ready"] == true && report["events"].empty()) {
       // A page that is ready and has heard no event yet was loaded again.
       EXPECT_TRUE(report["calls"]["sidebar"]["ok"].is_object()) << report.dump();
       reloaded_.insert(report["label"].get<std::string>());
@@ -405,16 +408,23 @@ class DesktopScenario : public PlatformHooks {
     };
     // GTK lists the typed folder for the location entry's completion in the background; when
     // that listing ends after the entry has gone, GTK itself logs critical warnings. A person's
-    // Escape comes after the listing: the folder's entries are there and have stayed a moment.
-    auto listed_looks = std::make_shared<int>(0);
+    // Escape comes after the listing: the folder's entries are there and their number has not
+    // changed for a moment.
+    struct Listing {
+      int entries = 0;
+      int same_looks = 0;
+    };
+    auto listing = std::make_shared<Listing>();
     auto entry_listed = [=] {
       GtkEntry* entry = focused_entry();
       GtkEntryCompletion* completion = entry != nullptr ? gtk_entry_get_completion(entry) : nullptr;
       GtkTreeModel* model =
           completion != nullptr ? gtk_entry_completion_get_model(completion) : nullptr;
-      const bool listed = model != nullptr && gtk_tree_model_iter_n_children(model, nullptr) > 0;
-      *listed_looks = listed ? *listed_looks + 1 : 0;
-      return *listed_looks >= 6;
+      const int entries = model != nullptr ? gtk_tree_model_iter_n_children(model, nullptr) : 0;
+      listing->same_looks =
+          entries > 0 && entries == listing->entries ? listing->same_looks + 1 : 0;
+      listing->entries = entries;
+      return listing->same_looks >= 6;
     };
     click_main_window();
     when([] { return shown_file_chooser() != nullptr; },
@@ -594,6 +604,7 @@ class DesktopScenario : public PlatformHooks {
   CommandSink sink_;
   std::string step_ = "start";
   std::set<std::string> ready_;     // the windows whose page was ready before the kill
+  bool killed_ = false;             // the web process was killed: a ready page came back
   std::set<std::string> reloaded_;  // the windows whose page came back after the kill
   StderrCapture stderr_capture_;
   std::string task_id_;

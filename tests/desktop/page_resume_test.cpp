@@ -17,7 +17,6 @@
 #include "core/base/json.h"
 #include "desktop/desktop_platform.h"
 #include "page/web_assets.h"
-#include "shell/app_config.h"
 #include "shell/backups.h"
 #include "shell/shell.h"
 #include "shell/shell_clock.h"
@@ -228,12 +227,7 @@ TEST(PageResume, TheMainWindowComesBackToItsViewScrollAndEditorAfterItsWebProces
                           std::move(env));
   Resume resume(*platform);
   resume.install();
-  LaunchOptions launch;
-  launch.args = {name};
-  launch.app_id = "com.mirel.brindo";
-  launch.single_instance = false;
-  launch.main_window = main_window_spec();
-  EXPECT_EQ(platform->run(launch, *shell), 0);
+  EXPECT_EQ(shell->run(), 0);
 }
 
 }  // namespace

@@ -5,35 +5,26 @@
 
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 
+#include "support/file_text.h"
+
 namespace brindo::testing {
-
-namespace {
-
-std::string read_text(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-}  // namespace
 
 int kill_child_web_processes() {
   int killed = 0;
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string pid = entry.path().filename();
     if (pid.empty() || !std::isdigit(static_cast<unsigned char>(pid[0]))) continue;
-    const std::string stat = read_text(entry.path() / "stat");
+    const std::string stat = read_file(entry.path() / "stat");
     const auto name_end = stat.rfind(')');
     if (name_end == std::string::npos) continue;
     std::istringstream rest(stat.substr(name_end + 2));
     std::string state;
     int parent = 0;
     rest >> state >> parent;
-    if (parent == getpid() && read_text(entry.path() / "comm") == "WebKitWebProces\n") {
+    if (parent == getpid() && read_file(entry.path() / "comm") == "WebKitWebProces\n") {
       ::kill(std::stoi(pid), SIGKILL);
       ++killed;
     }

@@ -212,10 +212,9 @@ TEST_F(AttachmentsTest, RemovingMarksTheRowAndKeepsTheFile) {
 
 TEST_F(AttachmentsTest, NameAndSizeOfLiveAttachmentsOnly) {
   const auto id = attach(make_task("Task"), {source("notes.txt", "twelve bytes")})[0];
-  const auto live = live_attachment_name_size(db(), id);
-  ASSERT_OK(live);
-  EXPECT_EQ(live->name, "notes.txt");
-  EXPECT_EQ(live->size, 12);
+  const auto live = ASSERT_VALUE(live_attachment_name_size(db(), id));
+  EXPECT_EQ(live.name, "notes.txt");
+  EXPECT_EQ(live.size, 12);
 
   ASSERT_OK(delete_attachment(db(), id));
   for (const std::string& gone : {id, std::string("nope")}) {

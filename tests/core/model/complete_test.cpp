@@ -86,7 +86,7 @@ TEST_F(CompleteTest, CompletionReadsTheTaskUnderTheWriteLock) {
         db(), other, [&](Store& store) { return complete(store, id); },
         [&](Txn& txn) {
           if (c.other_completes) {
-            ASSERT_TRUE(insert_row_with_id(
+            ASSERT_OK(insert_row_with_id(
                 txn, EntityKind::Completion, id + ":2024-03-10",
                 {{"task_id", id}, {"completed_at", kNow}, {"due", "2024-03-10"}}));
             ASSERT_OK(set_field(txn, EntityKind::Task, id, "due", "2024-03-11"));

@@ -26,7 +26,6 @@ class OrderingTest : public testing::ModelTest {
   std::vector<std::string> labels() {
     return db().conn.query_column<std::string>("SELECT label FROM txns ORDER BY seq").value();
   }
-  void ok(const Status& st) { ASSERT_OK(st); }
 };
 
 struct SlotCase {
@@ -49,7 +48,7 @@ TEST_F(OrderingTest, ListedTasksTradeTheirSlots) {
       ids.push_back("t" + std::to_string(i));
       task(ids.back(), {{"sort", c.sorts[i]}});
     }
-    ok(reorder(db(), ids));
+    ASSERT_OK(reorder(db(), ids));
     for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_DOUBLE_EQ(sort_of(ids[i]), c.expected[i]);
   }
   EXPECT_EQ(labels(), (Ids{"Reorder", "Reorder", "Reorder"}));
@@ -59,10 +58,10 @@ TEST_F(OrderingTest, ShortListsAndMissingIdsWriteNothing) {
   task("a", {{"sort", n(2)}});
   task("b", {{"sort", n(1)}});
   put("projects", "p", {{"sort", n(1)}});
-  ok(reorder(db(), Ids{"a"}));
-  ok(reorder(db(), Ids{}));
-  ok(reorder_projects(db(), Ids{"p"}));
-  ok(reorder_today(db(), Ids{"a"}));
+  ASSERT_OK(reorder(db(), Ids{"a"}));
+  ASSERT_OK(reorder(db(), Ids{}));
+  ASSERT_OK(reorder_projects(db(), Ids{"p"}));
+  ASSERT_OK(reorder_today(db(), Ids{"a"}));
   EXPECT_TRUE(labels().empty());
 
   auto st = reorder(db(), Ids{"a", "nope", "b"});
@@ -79,7 +78,7 @@ TEST_F(OrderingTest, DraggingTheNextActionPastALooseTaskMarksIt) {
   for (auto [id, sort] : {std::pair{"X", 1}, {"Y", 2}, {"Z", 3}})
     task(id, {{"list", s("next")}, {"project_id", s("P")}, {"sort", n(sort)}});
   task("L", {{"list", s("next")}, {"sort", n(10)}});
-  ok(reorder(db(), Ids{"L", "X"}));
+  ASSERT_OK(reorder(db(), Ids{"L", "X"}));
   EXPECT_DOUBLE_EQ(sort_of("L"), 1);
   EXPECT_DOUBLE_EQ(sort_of("X"), 10);
   EXPECT_EQ(later_of("X"), 0);
@@ -87,7 +86,7 @@ TEST_F(OrderingTest, DraggingTheNextActionPastALooseTaskMarksIt) {
 
   // In the project's own view every open undated task is listed: nothing is watched.
   exec("UPDATE tasks SET later = 1");
-  ok(reorder(db(), Ids{"Z", "Y", "X"}));
+  ASSERT_OK(reorder(db(), Ids{"Z", "Y", "X"}));
   for (auto id : {"X", "Y", "Z"}) EXPECT_EQ(later_of(id), 1);
   EXPECT_DOUBLE_EQ(sort_of("Z"), 2);
 }
@@ -100,7 +99,7 @@ TEST_F(OrderingTest, BackToAppOrder) {
   task("plain_second", {{"project_id", s("P")}, {"sort", n(4)}});
   task("starred", {{"project_id", s("P")}, {"important", n(1)}, {"sort", n(5)}});
   task("dated_earlier", {{"project_id", s("P")}, {"due", s("2030-01-01")}, {"sort", n(6)}});
-  ok(app_order(db(), View::project("P"), "2030-01-10"));
+  ASSERT_OK(app_order(db(), View::project("P"), "2030-01-10"));
   EXPECT_EQ(labels(), (Ids{"Back to app order"}));
   const Ids expected = {"starred", "dated_earlier", "dated", "plain_first", "plain_second"};
   const std::vector<double> slots = {1, 2, 4, 5, 6};
@@ -109,21 +108,21 @@ TEST_F(OrderingTest, BackToAppOrder) {
   EXPECT_DOUBLE_EQ(sort_of("done"), 3);
 
   exec("UPDATE tasks SET status = 'done' WHERE id <> 'plain_first'");
-  ok(app_order(db(), View::project("P"), "2030-01-10"));
+  ASSERT_OK(app_order(db(), View::project("P"), "2030-01-10"));
   EXPECT_EQ(labels().size(), 1u);
 }
 
 TEST_F(OrderingTest, ProjectsAndToday) {
   put("projects", "a", {{"sort", n(3)}});
   put("projects", "b", {{"sort", n(1)}});
-  ok(reorder_projects(db(), Ids{"a", "b"}));
+  ASSERT_OK(reorder_projects(db(), Ids{"a", "b"}));
   EXPECT_DOUBLE_EQ(sort_of("a", "sort", "projects"), 1);
   EXPECT_DOUBLE_EQ(sort_of("b", "sort", "projects"), 3);
 
   task("x", {});
   task("y", {{"today_sort", 7.5}});
   task("z", {{"today_sort", n(9)}});
-  ok(reorder_today(db(), Ids{"y", "x", "y"}));
+  ASSERT_OK(reorder_today(db(), Ids{"y", "x", "y"}));
   EXPECT_DOUBLE_EQ(sort_of("x", "today_sort"), 2);
   EXPECT_DOUBLE_EQ(sort_of("y", "today_sort"), 3);
   EXPECT_DOUBLE_EQ(sort_of("z", "today_sort"), 9);

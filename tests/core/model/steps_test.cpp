@@ -106,9 +106,8 @@ TEST_F(StepsTest, AddAndReorderSeeAStepAddedMeanwhile) {
   auto other = ASSERT_VALUE(open_store(store_.path(), store_.clock()));
   std::string added;
   const auto add_meanwhile = [&](Txn& txn) {
-    auto id = ASSERT_VALUE(
+    added = ASSERT_VALUE(
         insert_row(txn, EntityKind::Step, {{"task_id", task_}, {"title", "x"}, {"sort", 2}}));
-    added = id;
   };
 
   std::string mine;

@@ -57,7 +57,7 @@ TEST_F(MoveOnTest, ADueDateMovedMeanwhileIsNotSetBack) {
         moved = BRINDO_TRY(move_reminders_on(store, kToday));
         return {};
       },
-      [&](Txn& txn) { ASSERT_TRUE(set_field(txn, EntityKind::Task, id, "due", "2025-03-12")); });
+      [&](Txn& txn) { ASSERT_OK(set_field(txn, EntityKind::Task, id, "due", "2025-03-12")); });
   ASSERT_OK(ran);
   EXPECT_EQ(moved, 0u);
   EXPECT_EQ(text(id, "due"), "2025-03-12");

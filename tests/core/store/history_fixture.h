@@ -35,8 +35,7 @@ class HistoryFixture : public ::testing::Test {
   std::string make_task(const std::string& title, std::string_view label = "Add") {
     std::string id;
     act(label, [&](Txn& txn) {
-      auto r = ASSERT_VALUE(insert_row(txn, EntityKind::Task, {{"title", title}}));
-      id = r;
+      id = ASSERT_VALUE(insert_row(txn, EntityKind::Task, {{"title", title}}));
     });
     return id;
   }

@@ -175,8 +175,7 @@ INSTANTIATE_TEST_SUITE_P(RemoteAndSpace, ProtectedUndoTest, ::testing::Bool());
 // The window and the assistant are two devices on one file: neither's undo or redo takes
 // away a later edit of the other.
 TEST_F(UndoTest, LaterEditOfTheOtherDeviceOnTheFileKeepsItsValue) {
-  auto opened = ASSERT_VALUE(open_store(store_.path(), store_.clock()));
-  Store& assistant = opened;
+  Store assistant = ASSERT_VALUE(open_store(store_.path(), store_.clock()));
   ASSERT_OK(meta_init(assistant, "device_id_claude"));
   const auto rename = [](Store& store, const std::string& id, const char* title) {
     auto txn = ASSERT_VALUE(begin_txn(store, "Rename", TxnKind::Do));

@@ -47,8 +47,7 @@ const std::string kNote = R"({"jsonrpc":"2.0","method":"notifications/initialize
 class HttpTransportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto server = ASSERT_VALUE(McpHttpServer::listen(router_, HttpOptions{"127.0.0.1:0", kToken}));
-    server_ = std::move(server);
+    server_ = ASSERT_VALUE(McpHttpServer::listen(router_, HttpOptions{"127.0.0.1:0", kToken}));
     served_ = std::async(std::launch::async, [this] { return server_->serve(); });
   }
   void TearDown() override {

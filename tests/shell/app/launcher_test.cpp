@@ -106,10 +106,7 @@ TEST_F(Launcher, TheEndClosesTheStoreWithItsLogWrittenBack) {
 TEST_F(Launcher, QuitStopsTheThreadsAnswersEveryCallAndWritesTheLogBack) {
   start();
   // A call still queued when the program ends, and one that comes after.
-  auto queued = std::make_shared<std::promise<Result<Json>>>();
-  auto answer = queued->get_future();
-  shell->on_command(CommandCall{"capture", CommandPayload(Json{{"title", "Sent as Quit came"}}),
-                                [queued](Result<Json> r) { queued->set_value(std::move(r)); }});
+  auto answer = send("capture", {{"title", "Sent as Quit came"}});
   platform.tray_menu("quit");
   ASSERT_EQ(platform.quit_status(), 0);
   shell->shut_down();

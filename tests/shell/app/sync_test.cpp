@@ -84,8 +84,7 @@ class SyncLoop : public ShellFixture {
     options.port = 0;
     options.hold = 100ms;  // real time; the fake clock stands still meanwhile
     options.db_path = server_dir.path() / "sync.db";
-    auto started = ASSERT_VALUE(sync_server::SyncServer::start(options));
-    server = std::move(started);
+    server = ASSERT_VALUE(sync_server::SyncServer::start(options));
     auto watched = std::make_unique<WatchedSync>(clock);
     watched_ = watched.get();
     sync = std::move(watched);

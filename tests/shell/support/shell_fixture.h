@@ -85,13 +85,18 @@ class ShellFixture : public ::testing::Test {
   }
   int start() { return start(environment()); }
 
-  // A page call through the bridge; waits for its reply.
-  Result<Json> call(const std::string& name, Json args = Json::object()) {
+  // A page call through the bridge; its reply once it comes.
+  std::future<Result<Json>> send(const std::string& name, Json args = Json::object()) {
     auto reply = std::make_shared<std::promise<Result<Json>>>();
     auto answer = reply->get_future();
     shell->on_command(CommandCall{name, CommandPayload(std::move(args)),
                                   [reply](Result<Json> r) { reply->set_value(std::move(r)); }});
-    return answer.get();
+    return answer;
+  }
+
+  // A page call through the bridge; waits for its reply.
+  Result<Json> call(const std::string& name, Json args = Json::object()) {
+    return send(name, std::move(args)).get();
   }
 
   // The store of the running shell, for a look or a change outside every command.

@@ -25,7 +25,7 @@ class OutgoingTest : public ::testing::Test {
     auto txn = begin_txn(db(), "x", txn_kind).value();
     const bool exists = get_field(db(), kind, id, "created_at").value() != Json();
     if (exists) {
-      for (const auto& [f, v] : fields) ASSERT_TRUE(set_field(txn, kind, id, f, v));
+      for (const auto& [f, v] : fields) ASSERT_OK(set_field(txn, kind, id, f, v));
     } else {
       ASSERT_OK(insert_row_with_id(txn, kind, id, fields));
     }
@@ -36,7 +36,7 @@ class OutgoingTest : public ::testing::Test {
     EXPECT_TRUE(r) << r.error().full();
     return r.value_or(OutgoingChanges{});
   }
-  void mark(const OutgoingChanges& out) { ASSERT_TRUE(mark_changes_synced(db(), out)); }
+  void mark(const OutgoingChanges& out) { ASSERT_OK(mark_changes_synced(db(), out)); }
   std::int64_t max_seq() {
     return db().conn.query_value<std::int64_t>("SELECT MAX(seq) FROM changes").value();
   }
@@ -49,7 +49,7 @@ TEST_F(OutgoingTest, TheAccountGetsTheNewestUnsyncedChangeOfEveryField) {
   write(EntityKind::Context, "c1", {{"name", "one"}, {"created_at", "2026-01-01T00:00:00Z"}});
   write(EntityKind::Context, "c1", {{"name", "two"}});
   write(EntityKind::Context, "c1", {{"name", "three"}}, TxnKind::Space);
-  ASSERT_TRUE(db().conn.execute("UPDATE changes SET new = 'not json' WHERE field = 'created_at'"));
+  ASSERT_OK(db().conn.execute("UPDATE changes SET new = 'not json' WHERE field = 'created_at'"));
   const auto out = collect();
   EXPECT_EQ(out.max_seq, max_seq());
   EXPECT_EQ(brief(out.account),

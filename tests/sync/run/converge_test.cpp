@@ -98,7 +98,7 @@ TEST_F(ConvergeTest, RandomEditsWithAClockHoursAheadAndTwoAssistantsConverge) {
         ASSERT_OK(undo_last(pick(2) ? first : second));
         break;
       case 3:
-        window.with([](Store& s) { ASSERT_TRUE(undo_last(s)); });
+        window.with([](Store& s) { ASSERT_OK(undo_last(s)); });
         break;
       default:
         devices[pick(devices.size())]->write(EntityKind::Task, id, {{field, value}});

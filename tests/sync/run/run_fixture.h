@@ -82,12 +82,11 @@ class Device {
               .value()
               .has_value();
       if (exists) {
-        for (const auto& [field, value] : fields)
-          ASSERT_TRUE(set_field(txn, kind, id, field, value));
+        for (const auto& [field, value] : fields) ASSERT_OK(set_field(txn, kind, id, field, value));
       } else {
-        ASSERT_TRUE(insert_row_with_id(txn, kind, id, fields));
+        ASSERT_OK(insert_row_with_id(txn, kind, id, fields));
       }
-      ASSERT_TRUE(commit_txn(std::move(txn)));
+      ASSERT_OK(commit_txn(std::move(txn)));
     });
   }
   Json field(EntityKind kind, const std::string& id, const char* name) {
@@ -105,7 +104,7 @@ class Device {
 
   // A copy of the database as it stands now.
   void snapshot(const std::filesystem::path& to) {
-    with([&](Store& s) { ASSERT_TRUE(s.conn.execute("VACUUM INTO ?1", {to.string()})); });
+    with([&](Store& s) { ASSERT_OK(vacuum_into(s.conn, to.string())); });
   }
   // Puts a snapshot back in place of the database, as a power cut that lost the commits made
   // after it would leave the device.
@@ -133,8 +132,7 @@ class SyncRunTest : public ::testing::Test {
     options_.db_path = server_dir_ / "sync.db";
     options_.test_faults = true;
     configure(options_);
-    auto started = ASSERT_VALUE(sync_server::SyncServer::start(options_));
-    server_ = std::move(started);
+    server_ = ASSERT_VALUE(sync_server::SyncServer::start(options_));
   }
   virtual void configure(sync_server::ServerOptions&) {}
 
@@ -143,8 +141,7 @@ class SyncRunTest : public ::testing::Test {
     options_.port = server_->port();
     server_.reset();
     while_stopped(options_.db_path);
-    auto started = ASSERT_VALUE(sync_server::SyncServer::start(options_));
-    server_ = std::move(started);
+    server_ = ASSERT_VALUE(sync_server::SyncServer::start(options_));
   }
 
   std::string url() const { return server_->base_url(); }

@@ -59,8 +59,7 @@ class ServerTest : public ::testing::Test {
   void start() {
     options_.db_path = dir_ / "sync.db";
     options_.clock = &clock_;
-    auto started = ASSERT_VALUE(SyncServer::start(options_));
-    server_ = std::move(started);
+    server_ = ASSERT_VALUE(SyncServer::start(options_));
   }
   void restart() {
     server_.reset();
