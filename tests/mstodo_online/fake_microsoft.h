@@ -36,17 +36,17 @@ struct ScriptedAnswer {
 class FakeMicrosoft {
  public:
   FakeMicrosoft() {
-    server_.Get("/consumers/oauth2/v2.0/authorize",
-                [this](const httplib::Request& req, httplib::Response& res) {
-                  std::lock_guard lock(mutex_);
-                  authorize_query_ = req.target.substr(req.target.find('?') + 1);
-                  challenge_ = req.get_param_value("code_challenge");
-                  std::string query = "code=code-1&state=" + req.get_param_value("state");
-                  res.status = 302;
-                  res.set_header("Location", req.get_param_value("redirect_uri") + "/?" + query);
-                });
-    server_.Post("/consumers/oauth2/v2.0/token", [this](const httplib::Request& req,
-                                                        httplib::Response& res) {
+    http_.server.Get("/consumers/oauth2/v2.0/authorize", [this](const httplib::Request& req,
+                                                                httplib::Response& res) {
+      std::lock_guard lock(mutex_);
+      authorize_query_ = req.target.substr(req.target.find('?') + 1);
+      challenge_ = req.get_param_value("code_challenge");
+      std::string query = "code=code-1&state=" + req.get_param_value("state");
+      res.status = 302;
+      res.set_header("Location", req.get_param_value("redirect_uri") + "/?" + query);
+    });
+    http_.server.Post("/consumers/oauth2/v2.0/token", [this](const httplib::Request& req,
+                                                             httplib::Response& res) {
       std::lock_guard lock(mutex_);
       token_forms_.push_back(req.body);
       const std::string verifier = req.get_param_value("code_verifier");
@@ -59,7 +59,7 @@ class FakeMicrosoft {
       res.status = token_answer_.status;
       res.set_content(token_answer_.body, "application/json");
     });
-    server_.Get("/v1.0/.*", [this](const httplib::Request& req, httplib::Response& res) {
+    http_.server.Get("/v1.0/.*", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard lock(mutex_);
       graph_requests_.push_back(req.target);
       authorizations_.push_back(req.get_header_value("Authorization"));
@@ -76,16 +76,11 @@ class FakeMicrosoft {
       res.set_content(answer.body, "application/json");
     });
     // Bound and listening before the thread starts: early connections wait in the queue.
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = listen_in_background(server_);
-  }
-  ~FakeMicrosoft() {
-    server_.stop();
-    thread_.join();
+    http_.start();
   }
 
-  int port() const { return port_; }
-  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  int port() const { return http_.port(); }
+  std::string origin() const { return http_.url(); }
   MsTodoEndpoints endpoints() const {
     return {origin() + "/consumers/oauth2/v2.0", origin() + "/v1.0",
             "11111111-2222-3333-4444-555555555555"};
@@ -119,9 +114,6 @@ class FakeMicrosoft {
   }
 
  private:
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
   mutable std::mutex mutex_;
   std::string authorize_query_;
   std::string challenge_;
@@ -130,6 +122,8 @@ class FakeMicrosoft {
   std::map<std::string, std::deque<ScriptedAnswer>> graph_;
   std::vector<std::string> graph_requests_;
   std::vector<std::string> authorizations_;
+  // Last: stopped before what its handlers use goes.
+  LoopbackHttpServer http_;
 };
 
 // Two lists to read, with their tasks expanded: "Groceries" (Milk open, Eggs completed) and

@@ -37,6 +37,7 @@ class LoopbackHttpServer {
     thread_ = listen_in_background(server);
     return true;
   }
+  int port() const { return port_; }
   // "http://127.0.0.1:PORT" followed by `path`.
   std::string url(const std::string& path = "") const {
     return "http://127.0.0.1:" + std::to_string(port_) + path;

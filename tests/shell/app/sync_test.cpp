@@ -344,11 +344,7 @@ TEST(SyncQuit, QuitEndsALongPollTheServerHoldsAndEveryThreadEnds) {
   RecordingPlatform platform;
   RecordingBackups backups;
   HeldPollSync sync;
-  ShellEnvironment env;
-  env.args = {kProgram};
-  env.program = kProgram;
-  env.data_folder = [data] { return Result<std::filesystem::path>(data); };
-  Shell shell(ShellParts{platform, clock, backups, sync}, std::move(env));
+  Shell shell(ShellParts{platform, clock, backups, sync}, shell_environment(data));
   (void)shell.run();
   ASSERT_TRUE(sync.wait_for_held_poll(std::chrono::seconds(60)));
 

@@ -54,6 +54,17 @@ class RecordingBackups final : public Backups {
   std::vector<std::string> calls_;
 };
 
+// The environment of a start with `args` after the program path and its data in `data_folder`.
+inline ShellEnvironment shell_environment(const std::filesystem::path& data_folder,
+                                          std::vector<std::string> args = {}) {
+  ShellEnvironment env;
+  env.args = {kProgram};
+  env.args.insert(env.args.end(), args.begin(), args.end());
+  env.program = kProgram;
+  env.data_folder = [data_folder] { return Result<std::filesystem::path>(data_folder); };
+  return env;
+}
+
 class ShellFixture : public ::testing::Test {
  protected:
   ShellFixture() = default;
@@ -67,12 +78,7 @@ class ShellFixture : public ::testing::Test {
 
   // The environment of a start with `args` after the program path.
   ShellEnvironment environment(std::vector<std::string> args = {}) const {
-    ShellEnvironment env;
-    env.args = {kProgram};
-    env.args.insert(env.args.end(), args.begin(), args.end());
-    env.program = kProgram;
-    env.data_folder = [folder = data_folder()] { return Result<std::filesystem::path>(folder); };
-    return env;
+    return shell_environment(data_folder(), std::move(args));
   }
 
   // Runs the program; gives run()'s status once the threads settled.

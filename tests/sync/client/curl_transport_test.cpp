@@ -25,41 +25,34 @@ using testing::counting_key;
 class LoopbackServer : public ::testing::Test {
  protected:
   void SetUp() override {
-    server_.Post("/v1/push", [this](const httplib::Request& req, httplib::Response& res) {
+    http_.server.Post("/v1/push", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard lock(mutex_);
       seen_ = req;
       res.set_content(R"({"seq":7})", "application/json");
     });
-    server_.Get("/v1/pull", [](const httplib::Request&, httplib::Response& res) {
+    http_.server.Get("/v1/pull", [](const httplib::Request&, httplib::Response& res) {
       res.status = 404;
       res.set_content(R"({"error":"no such account"})", "application/json");
     });
-    server_.Get("/v1/wait", [](const httplib::Request&, httplib::Response& res) {
+    http_.server.Get("/v1/wait", [](const httplib::Request&, httplib::Response& res) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2500));
       res.set_content(R"({"changed":true})", "application/json");
     });
-    server_.Post("/v1/share/peek", [](const httplib::Request& req, httplib::Response& res) {
+    http_.server.Post("/v1/share/peek", [](const httplib::Request& req, httplib::Response& res) {
       if (req.has_header("Authorization")) {
         res.status = 500;
         return;
       }
       res.set_content(R"({"wrapped":"aGk=","used":false,"expired":true})", "application/json");
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    ASSERT_GT(port_, 0);
-    thread_ = testing::listen_in_background(server_);
+    ASSERT_TRUE(http_.start());
   }
-  void TearDown() override {
-    server_.stop();
-    if (thread_.joinable()) thread_.join();
-  }
-  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string base() const { return http_.url(); }
 
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
   std::mutex mutex_;
   httplib::Request seen_;
+  // Last: stopped before what its handlers use goes.
+  testing::LoopbackHttpServer http_;
 };
 
 TEST_F(LoopbackServer, PushesRawBytesWithOnlyTheSystemsHeaders) {

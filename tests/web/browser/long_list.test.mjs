@@ -117,6 +117,26 @@ const note_drags = (page) =>
     document.addEventListener('dragstart', (event) => window.dragged.push(event.target.dataset?.task), true);
   });
 
+// The id of the first row wholly inside the main area, of a project's task or not.
+const row_in_view = (page, of_project) =>
+  page.evaluate((project) => {
+    const main = document.querySelector('main').getBoundingClientRect();
+    const row = [...document.querySelectorAll('.drop-wrap')].find((r) => {
+      const box = r.getBoundingClientRect();
+      return box.top >= main.top && box.bottom <= main.bottom && !!r.querySelector('.chip.project') === project;
+    });
+    return row.dataset.task;
+  }, of_project);
+
+// Drags the row of task `id` onto the sidebar entry `label` once the row is at rest, and checks
+// that it was that row the page dragged.
+async function drag_onto_side(page, id, label) {
+  await note_drags(page);
+  await row_at_rest(page, id);
+  await page.dragAndDrop(`[data-task="${id}"]`, side(label));
+  assert.deepEqual(await page.evaluate(() => window.dragged), [id], 'the row was dragged');
+}
+
 const in_view = (page, id) =>
   page.evaluate((task) => {
     const row = document.querySelector(`[data-task="${CSS.escape(task)}"]`);
@@ -256,44 +276,24 @@ test('a row dragged from the top scrolls the list and drops onto a row far below
 test('a row deep in a long list dropped onto the sidebar moves there', async () => {
   const page = await open_on(big, 'Next Actions');
   await scroll_to(page, 0.4);
-  const deep = await page.evaluate(() => {
-    const main = document.querySelector('main').getBoundingClientRect();
-    const row = [...document.querySelectorAll('.drop-wrap')].find((r) => {
-      const box = r.getBoundingClientRect();
-      return box.top >= main.top && box.bottom <= main.bottom && !r.querySelector('.chip.project');
-    });
-    return { id: row.dataset.task };
-  });
-  await note_drags(page);
-  await row_at_rest(page, deep.id);
-  await page.dragAndDrop(`[data-task="${deep.id}"]`, side('Someday/Maybe'));
-  assert.deepEqual(await page.evaluate(() => window.dragged), [deep.id], 'the row was dragged');
+  const deep = await row_in_view(page, false);
+  await drag_onto_side(page, deep, 'Someday/Maybe');
   // The move and the re-read of over 4,000 rows after it take a while on a busy machine.
   await until(
     'the dropped task in Someday/Maybe',
-    async () => (await invoke(page, 'task', { id: deep.id })).row.list === 'someday',
+    async () => (await invoke(page, 'task', { id: deep })).row.list === 'someday',
     { timeout: 90_000 },
   );
-  await page.waitForFunction((id) => !document.querySelector(`[data-task="${id}"]`), deep.id, { timeout: 90000 });
+  await page.waitForFunction((id) => !document.querySelector(`[data-task="${id}"]`), deep, { timeout: 90000 });
   await page.close();
 });
 
 test("a project's task dropped from Next onto Someday/Maybe leaves Next and stays in its project", async () => {
   const page = await open_on(big, 'Next Actions');
-  const task = await page.evaluate(() => {
-    const main = document.querySelector('main').getBoundingClientRect();
-    const row = [...document.querySelectorAll('.drop-wrap')].find((r) => {
-      const box = r.getBoundingClientRect();
-      return box.top >= main.top && box.bottom <= main.bottom && r.querySelector('.chip.project');
-    });
-    return row.dataset.task;
-  });
+  const task = await row_in_view(page, true);
   const before = (await invoke(page, 'task', { id: task })).row;
   assert.ok(before.project_id, 'a task of a project');
-  await note_drags(page);
-  await row_at_rest(page, task);
-  await page.dragAndDrop(`[data-task="${task}"]`, side('Someday/Maybe'));
-  assert.deepEqual(await page.evaluate(() => window.dragged), [task], 'the row was dragged');
+  await drag_onto_side(page, task, 'Someday/Maybe');
   await page.waitForFunction((id) => !document.querySelector(`[data-task="${id}"]`), task, { timeout: 90000 });
   const after = (await invoke(page, 'task', { id: task })).row;
   assert.equal(after.list, 'someday');
