@@ -36,21 +36,26 @@ close_until_hidden() {
     xdotool windowactivate --sync "$2" 2>/dev/null || true
     not_mapped "$1" && return
     xdotool key alt+F4
-    for _ in $(seq 50); do
-      not_mapped "$1" && return
-      sleep 0.2
-    done
+    poll 50 not_mapped "$1" && return
   done
   echo "timed out: closing $1 hid it"; return 1
+}
+
+# Runs the command (its output dropped) every 0.2 s until it succeeds, at most $1 times; fails
+# when it never did.
+poll() {
+  local tries=$1; shift
+  for _ in $(seq "$tries"); do
+    "$@" >/dev/null 2>&1 && return
+    sleep 0.2
+  done
+  return 1
 }
 
 # Waits up to 90 s until the command succeeds; fails with $1 as the reason otherwise.
 wait_until() {
   local why=$1; shift
-  for _ in $(seq 450); do
-    "$@" >/dev/null 2>&1 && return
-    sleep 0.2
-  done
+  poll 450 "$@" && return
   echo "timed out: $why"; return 1
 }
 

@@ -2,7 +2,7 @@
 // (web/src/bridge/events.js) and the C++ side's (src/commands/page_events.h). The two hold the
 // same names, and the page listens and emits only by its list.
 import assert from 'node:assert/strict';
-import { readFileSync, readdirSync, statSync } from 'node:fs';
+import { readFileSync, readdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
@@ -22,13 +22,11 @@ test('the page and the C++ side name the same events', () => {
   assert.deepEqual([...constants].sort(), Object.values(events).sort());
 });
 
-function sources(folder) {
-  return readdirSync(folder).flatMap((name) => {
-    const path = join(folder, name);
-    if (statSync(path).isDirectory()) return sources(path);
-    return /\.(js|jsx)$/.test(name) ? [path] : [];
-  });
-}
+// The page's script files under `folder`, at any depth.
+const sources = (folder) =>
+  readdirSync(folder, { recursive: true })
+    .filter((name) => /\.(js|jsx)$/.test(name))
+    .map((name) => join(folder, name));
 
 test('the page listens and emits only by the list', () => {
   const literal = /\b(listen|emit)\(\s*['"`]/;
