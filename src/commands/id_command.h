@@ -2,7 +2,7 @@
 // The shape shared by the commands whose one argument is `id` (text) and whose store step is
 // one task-model operation on that id:
 //
-//   router.add({"complete", CommandRun::Worker, store_line::kComplete, id_command<complete>});
+//   router.add({"reopen", CommandRun::Worker, store_line::kReopen, id_command<reopen>});
 //
 // An operation Status(Store&, std::string_view) answers null; one giving
 // Result<std::string> (the id of the row it created) answers that id as a JSON string.

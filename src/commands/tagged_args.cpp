@@ -98,6 +98,16 @@ Result<Placement> decode_placement_arg(const JsonNode& node) {
   return out;
 }
 
+Result<SeenOccurrence> decode_occurrence_arg(const JsonNode& node) {
+  SeenOccurrence seen;
+  BRINDO_TRY(decode_struct(node, "struct SeenOccurrence",
+                           {{"due", false, [&](const JsonNode& due) -> Status {
+                               seen.due = BRINDO_TRY(decode_optional_string(due));
+                               return {};
+                             }}}));
+  return seen;
+}
+
 Result<RemindersShow> decode_reminders_show_arg(const JsonNode& node) {
   if (node.type == JsonNode::Type::Object) return decode_reminders_show(node);
   if (node.type != JsonNode::Type::Array)

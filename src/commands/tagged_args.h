@@ -9,6 +9,8 @@
 // Placement: an object of five optional strings (list, project_id, area_id, context_id,
 // my_day; other members ignored), or an array of exactly those five, each a string or null.
 //
+// SeenOccurrence: an object whose optional `due` is a string, or null for no due date.
+//
 // RemindersShow: an object of three optional flags (today, scheduled, calendar; absent is
 // false), or an array of up to three flags in that order.
 //
@@ -26,6 +28,7 @@
 
 #include "core/base/error.h"
 #include "core/base/json_reader.h"
+#include "core/model/complete.h"
 #include "core/model/placement.h"
 #include "core/model/target.h"
 #include "core/model/view.h"
@@ -85,6 +88,8 @@ inline constexpr std::array<TaggedKind, 9> kTargetArgKinds = {{
 [[nodiscard]] Result<Target> decode_target_arg(const JsonNode& node);
 
 [[nodiscard]] Result<Placement> decode_placement_arg(const JsonNode& node);
+
+[[nodiscard]] Result<SeenOccurrence> decode_occurrence_arg(const JsonNode& node);
 
 [[nodiscard]] Result<RemindersShow> decode_reminders_show_arg(const JsonNode& node);
 

@@ -28,6 +28,20 @@ Result<Json> capture_command(const CommandContext& ctx) {
       BRINDO_TRY(ctx.with_store([&](Store& store) { return capture(store, title, placement); })));
 }
 
+// Without `occurrence` as the command always was (null). With it, the occurrence the page saw:
+// {"completed": false} when that one was completed already and nothing was stored.
+Result<Json> complete_command(const CommandContext& ctx) {
+  const std::string id = BRINDO_TRY(ctx.args().text("id"));
+  const auto seen = BRINDO_TRY(ctx.args().optional_value("occurrence", decode_occurrence_arg));
+  if (!seen) {
+    BRINDO_TRY(ctx.with_store([&](Store& store) { return complete(store, id); }));
+    return Json(nullptr);
+  }
+  const bool completed =
+      BRINDO_TRY(ctx.with_store([&](Store& store) { return complete_seen(store, id, *seen); }));
+  return Json{{"completed", completed}};
+}
+
 Result<Json> update_task_command(const CommandContext& ctx) {
   const std::string id = BRINDO_TRY(ctx.args().text("id"));
   const Json object = BRINDO_TRY(ctx.args().changes("changes"));
@@ -73,7 +87,7 @@ void register_task_commands(CommandRouter& router) {
   using enum CommandRun;
   router.add({"capture", Worker, store_line::kCapture, capture_command});
   router.add({"update_task", Worker, store_line::kUpdateTask, update_task_command});
-  router.add({"complete", Worker, store_line::kComplete, id_command<complete>});
+  router.add({"complete", Worker, store_line::kComplete, complete_command});
   router.add({"reopen", Worker, store_line::kReopen, id_command<reopen>});
   router.add({"move_task", Worker, store_line::kMoveTask, move_task_command});
   router.add({"delete_task", Worker, store_line::kDeleteTask, id_command<delete_task>});

@@ -18,6 +18,7 @@ namespace {
 // What completing a task reads inside its transaction.
 struct TaskToComplete {
   std::string title;
+  std::string status;
   std::string rule;
   Json due;
   Json defer_until;
@@ -28,6 +29,7 @@ struct TaskToComplete {
 Result<TaskToComplete> read_task_to_complete(Store& store, std::string_view task_id) {
   TaskToComplete t;
   t.title = BRINDO_TRY(read_text_field(store, EntityKind::Task, task_id, "title"));
+  t.status = BRINDO_TRY(read_text_field(store, EntityKind::Task, task_id, "status"));
   t.rule = BRINDO_TRY(read_text_field(store, EntityKind::Task, task_id, "recurrence"));
   t.due = BRINDO_TRY(read_field(store.conn, EntityKind::Task, task_id, "due"));
   t.defer_until = BRINDO_TRY(read_field(store.conn, EntityKind::Task, task_id, "defer_until"));
@@ -66,9 +68,10 @@ Status move_on(Txn& txn, std::string_view task_id, const TaskToComplete& task,
   return set_field(txn, EntityKind::Task, task_id, "my_day", nullptr);
 }
 
-}  // namespace
-
-Status complete(Store& store, std::string_view task_id) {
+// Completes the task, or, given the occurrence the caller saw, stores nothing and answers
+// false when that occurrence is no longer the task's open one.
+Result<bool> complete_task(Store& store, std::string_view task_id,
+                           const std::optional<SeenOccurrence>& seen) {
   // The task is read under the write lock: another process completing it or moving its due
   // date meanwhile is seen, so no completion is lost and the due date never goes back.
   Txn txn = BRINDO_TRY(begin_txn(store, "", TxnKind::Do));
@@ -78,14 +81,32 @@ Status complete(Store& store, std::string_view task_id) {
 
   std::optional<Recurrence> rule;
   if (!task.rule.empty()) rule = BRINDO_TRY(parse_recurrence_json(task.rule));
-  if (rule && task.due.is_string()) {
+  const bool repeats = rule && task.due.is_string();
+  if (seen) {
+    // A missing task reads as no status and fails below, as it does without `seen`.
+    const bool finished = !task.status.empty() && task.status != "open";
+    const bool moved_on = repeats && task.due.get_ref<const std::string&>() != seen->due;
+    if (finished || moved_on) return false;  // the transaction rolls back: nothing is written
+  }
+  if (repeats) {
     BRINDO_TRY(move_on(txn, task_id, task, *rule, now));
   } else {
     BRINDO_TRY(set_field(txn, EntityKind::Task, task_id, "status", "done"));
     BRINDO_TRY(set_field(txn, EntityKind::Task, task_id, "completed_at", now));
   }
   BRINDO_TRY(commit_txn(std::move(txn)));
+  return true;
+}
+
+}  // namespace
+
+Status complete(Store& store, std::string_view task_id) {
+  BRINDO_TRY(complete_task(store, task_id, std::nullopt));
   return {};
+}
+
+Result<bool> complete_seen(Store& store, std::string_view task_id, const SeenOccurrence& seen) {
+  return complete_task(store, task_id, seen);
 }
 
 Status reopen(Store& store, std::string_view task_id) {

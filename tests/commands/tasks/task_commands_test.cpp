@@ -176,6 +176,12 @@ TEST_F(TaskCommandsTest, BadArgumentsAreRejectedBeforeTheStore) {
        "invalid args `id` for command `complete`: command complete missing required key id"},
       {"complete", R"({"id":5})",
        "invalid args `id` for command `complete`: invalid type: integer `5`, expected a string"},
+      {"complete", R"({"id":"t","occurrence":"2024-03-10"})",
+       "invalid args `occurrence` for command `complete`: invalid type: string \"2024-03-10\", "
+       "expected struct SeenOccurrence"},
+      {"complete", R"({"id":"t","occurrence":{"due":1}})",
+       "invalid args `occurrence` for command `complete`: invalid type: integer `1`, expected a "
+       "string"},
       {"reopen", R"({"id":true})",
        "invalid args `id` for command `reopen`: invalid type: boolean `true`, expected a string"},
       {"move_task", R"({"id":"t"})",
@@ -239,6 +245,27 @@ TEST_F(TaskCommandsTest, BadArgumentsAreRejectedBeforeTheStore) {
   EXPECT_EQ(state_->shared().holder().get(), "");
   EXPECT_EQ(txn_count(), 0);
   EXPECT_EQ(wakes_, 0);
+}
+
+// The page names the occurrence it ticked: a second call for it answers that nothing was
+// completed, stores nothing and wakes no sync.
+TEST_F(TaskCommandsTest, CompleteWithTheOccurrenceSeenCompletesItOnce) {
+  ids_["T"] = *capture(store(), "Water plants", Placement{});
+  ids_["D"] = *capture(store(), "Stretch", Placement{});
+  ASSERT_EQ(call("update_task", R"({"id":"$D","changes":{"due":"2024-03-10",)"
+                                R"("recurrence":"{\"kind\":\"daily\",\"interval\":1}"}})"),
+            "null");
+  const std::tuple<std::string, std::string> cases[] = {
+      {R"({"id":"$T","occurrence":{}})", R"({"completed":true})"},
+      {R"({"id":"$T","occurrence":{"due":null}})", R"({"completed":false})"},
+      {R"({"id":"$D","occurrence":{"due":"2024-03-10"}})", R"({"completed":true})"},
+      {R"({"id":"$D","occurrence":{"due":"2024-03-10"}})", R"({"completed":false})"},
+      {R"({"id":"$D","occurrence":null})", "null"},
+  };
+  const int woken = wakes_;
+  for (const auto& [args, reply] : cases) EXPECT_EQ(call("complete", args), reply) << args;
+  EXPECT_EQ(cell("SELECT due FROM tasks WHERE id = ?1", {ids_["D"]}), "2024-03-12");
+  EXPECT_EQ(wakes_, woken + 3);
 }
 
 TEST_F(TaskCommandsTest, CaptureWithoutAPlacementLandsInTheInbox) {
@@ -364,6 +391,7 @@ TEST_F(TaskCommandsTest, RefusalsOfTheOperationsReachThePageUnchanged) {
       {"delete_task", R"({"id":"nope"})", "error: task nope does not exist"},
       {"delete_step", R"({"id":"nope"})", "error: step nope does not exist"},
       {"complete", R"({"id":"nope"})", "error: task nope does not exist"},
+      {"complete", R"({"id":"nope","occurrence":{"due":null}})", "error: task nope does not exist"},
       {"step_to_task", R"({"id":"nope"})", "error: Query returned no rows"},
       {"update_task", R"({"id":"$T","changes":{"assignee":"xyz"}})", "error: bad assignee"},
   };

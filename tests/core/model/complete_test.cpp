@@ -158,6 +158,57 @@ TEST_F(CompleteTest, PlainCompletionAndReopen) {
   EXPECT_EQ(written(), idle);
 }
 
+// The page states the occurrence it saw; a second call for that occurrence (a second click,
+// a second window) stores nothing, so the task moves on one step and keeps its first time.
+TEST_F(CompleteTest, AnOccurrenceSeenIsCompletedOnce) {
+  struct Case {
+    const char* rule;
+    const char* due;
+    const char* next;
+  };
+  const Case cases[] = {
+      {kDaily, "2024-12-15", "2024-12-16"},
+      {R"({"kind":"absoluteMonthly","interval":1,"dayOfMonth":18})", "2024-12-18", "2025-01-18"},
+      {R"({"kind":"weekly","interval":1,"daysOfWeek":["wednesday"]})", "2024-12-18", "2024-12-25"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    const std::string id = task({{"title", "Pay rent"}, {"recurrence", c.rule}, {"due", c.due}});
+    EXPECT_EQ(complete_seen(db(), id, {c.due}), true);
+    const auto once = written();
+    const Rows completed = completions(id);
+    ASSERT_EQ(completed.size(), 1U);
+    EXPECT_TRUE(completed[0].starts_with(id + ":" + c.due + " " + c.due + " "));
+    store_.clock().advance(1'000);
+    EXPECT_EQ(complete_seen(db(), id, {c.due}), false);
+    EXPECT_EQ(written(), once);
+    EXPECT_EQ(task_field(id, "due"), c.next);
+    EXPECT_EQ(completions(id), completed);
+    // The next occurrence, as seen now, completes as before.
+    EXPECT_EQ(complete_seen(db(), id, {c.next}), true);
+    EXPECT_EQ(completions(id).size(), 2U);
+  }
+}
+
+TEST_F(CompleteTest, APlainTaskSeenOpenIsCompletedOnceAcrossSeconds) {
+  const std::string id = task({{"title", "Buy milk"}, {"due", "2026-03-05"}});
+  EXPECT_EQ(complete_seen(db(), id, {"2026-03-05"}), true);
+  const auto once = written();
+  store_.clock().advance(2'000);
+  EXPECT_EQ(complete_seen(db(), id, {"2026-03-05"}), false);
+  EXPECT_EQ(written(), once);
+  EXPECT_EQ(task_field(id, "completed_at"), kNow);
+
+  // Not repeating, a task is one occurrence whatever its due day: one moved since it was seen
+  // still completes. A missing task fails as without the statement.
+  const std::string moved = task({{"title", "Call Ann"}, {"due", "2026-03-09"}});
+  EXPECT_EQ(complete_seen(db(), moved, {std::nullopt}), true);
+  EXPECT_EQ(task_field(moved, "status"), "done");
+  auto missing = complete_seen(db(), "nope", {std::nullopt});
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message(), "task nope does not exist");
+}
+
 TEST_F(CompleteTest, ARuleWithoutADueDateOrAnEmptyRuleCompletesPlainly) {
   const std::string undated = task({{"title", "a"}, {"recurrence", kDaily}});
   const std::string empty_rule = task({{"title", "b"}, {"recurrence", ""}, {"due", "2026-03-05"}});
