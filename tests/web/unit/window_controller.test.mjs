@@ -107,7 +107,7 @@ test('the edited task keeps its place after it left the view, and goes when the 
   const { c, store } = fixture(tasks, { nav: { kind: 'inbox' } });
   await c.refresh_view();
   c.select('b');
-  await c.list.onComplete('b');
+  await c.row_menu(row('b')).complete();
   assert.deepEqual(store.get().rows.map((r) => r.id), ['a', 'b', 'c']);
   c.close_editor();
   await settle();
@@ -215,4 +215,117 @@ test('an undo pressed while a change re-reads the view takes that change back, n
   assert.equal(undone, 1, 'the backend undid the star');
   assert.deepEqual(c.history.undo.map((e) => e.kind), ['sort'], 'the sort switch waits for the next undo');
   assert.equal(store.get().toast.text, 'Undid: Change u2', "the undo's toast stays");
+});
+
+// Lets the fake backend's replies and everything waiting on them run.
+async function flush() {
+  for (let i = 0; i < 20; i += 1) await settle();
+}
+
+test('a tick is sent after its wait with the occurrence seen; a second click in the wait takes it back', async () => {
+  const a = row('a', { due: '2030-01-10', repeats: 'every day' });
+  const { c, calls, timers, backend } = fixture({ inbox: [a, row('b')] }, { nav: { kind: 'inbox' } });
+  await c.refresh_view();
+  const sent = [];
+  const complete = backend.complete;
+  backend.complete = (id, occurrence) => {
+    sent.push([id, occurrence]);
+    return complete(id);
+  };
+  calls.length = 0;
+  c.list.onTick(a);
+  const wait = timers.at(-1);
+  assert.equal(wait.ms, 700);
+  c.list.onTick(row('b'));
+  c.list.onTick(row('b'));
+  assert.ok(c.ticks.has('a') && !c.ticks.has('b'), 'b was taken back');
+  assert.deepEqual(
+    c.history.undo.map((e) => e.kind),
+    ['tick'],
+  );
+  timers.at(-1).f(); // b's wait ends all the same (this fake clears no timer): nothing is sent
+  await flush();
+  assert.deepEqual(calls, []);
+
+  wait.f();
+  await flush();
+  assert.deepEqual(sent, [['a', { due: '2030-01-10' }]]);
+  assert.ok(!c.ticks.has('a'));
+  assert.deepEqual(
+    c.history.undo.map((e) => e.kind),
+    ['txn'],
+  );
+  // A click on a row whose completion is on its way sends no second one.
+  const again = fixture({ inbox: [row('x')] });
+  again.c.list.onTick(row('x'));
+  again.timers.at(-1).f();
+  again.c.list.onTick(row('x'));
+  await flush();
+  assert.equal(again.calls.filter((name) => name === 'complete').length, 1);
+});
+
+test('undo while a tick waits takes the tick back, never the change before it', async () => {
+  const { c, store, calls, timers } = fixture({ inbox: [row('a'), row('b')] }, { nav: { kind: 'inbox' } });
+  await c.list.onStar(row('a'));
+  c.list.onTick(row('b', { title: 'Task B' }));
+  const wait = timers.at(-1);
+  calls.length = 0;
+  await c.undo_change();
+  assert.deepEqual(calls, [], 'nothing reaches the backend');
+  assert.ok(!c.ticks.has('b'));
+  assert.deepEqual(
+    c.history.undo.map((e) => e.id),
+    ['u2'],
+    "the star's entry stays",
+  );
+  assert.deepEqual(store.get().toast, { text: 'Undid: Complete "Task B"' });
+  wait.f();
+  await flush();
+  assert.deepEqual(calls, []);
+});
+
+test('a change asked for while a tick waits goes after it; a tick whose wait ends in an undo goes after the undo', async () => {
+  const { c, calls, timers, backend } = fixture({ inbox: [row('a'), row('b'), row('c')] }, { nav: { kind: 'inbox' } });
+  c.list.onTick(row('a'));
+  const star = c.list.onStar(row('b'));
+  await flush();
+  assert.ok(!calls.includes('updateTask'), 'the star waits for the tick');
+  timers.at(-1).f();
+  assert.equal(await star, true);
+  assert.ok(calls.indexOf('complete') < calls.indexOf('updateTask'));
+  assert.deepEqual(
+    c.history.undo.map((e) => e.id),
+    ['u2', 'u3'],
+  );
+
+  // An undo whose first read is held: the tick due meanwhile waits until the undo has ended.
+  c.list.onTick(row('c'));
+  record_sort(
+    c.history,
+    {
+      list: 'inbox',
+      prev: { by: 'title', rev: false },
+      next: { by: 'mine', rev: false },
+    },
+    {
+      kind: 'inbox',
+    },
+  );
+  const sidebar = backend.sidebar;
+  let release;
+  backend.sidebar = () => new Promise((resolve) => (release = () => resolve(sidebar())));
+  calls.length = 0;
+  const undoing = c.undo_change();
+  timers
+    .filter((t) => t.ms === 700)
+    .at(-1)
+    .f();
+  await flush();
+  assert.deepEqual(calls, ['sidebar'], 'the completion waits for the undo');
+  backend.sidebar = sidebar;
+  release();
+  await undoing;
+  await flush();
+  assert.deepEqual(calls.slice(0, 3), ['sidebar', 'sidebar', 'complete']);
+  assert.equal(c.history.undo.at(-1).kind, 'txn', 'the sort was undone, the tick stored');
 });

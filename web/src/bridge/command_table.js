@@ -18,7 +18,7 @@ const TABLE = [
   ['completed', 'completed', ['view']],
   ['task', 'task', ['id']],
   ['capture', 'capture', ['title', 'placement']],
-  ['complete', 'complete', ['id']],
+  ['complete', 'complete', ['id', 'occurrence']],
   ['reopen', 'reopen', ['id']],
   ['updateTask', 'update_task', ['id', 'changes']],
   ['deleteTask', 'delete_task', ['id']],

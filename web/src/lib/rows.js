@@ -15,6 +15,12 @@ export function later_eligible(row) {
   return row.status === 'open' && !!row.project_id && !row.due && (row.list === 'next' || row.list === 'inbox');
 }
 
+// The occurrence of a row that completing it means, as the backend checks it: the due day
+// shown (a repeating task's due day moves on once that occurrence is completed).
+export function seen_occurrence(row) {
+  return { due: row.due ?? null };
+}
+
 export function row_state(row, today, ticking = false) {
   const open = row.status === 'open';
   const on_today = row.my_day === today;

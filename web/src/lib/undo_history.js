@@ -1,6 +1,6 @@
 // The page's own undo history beside the backend's: where each stored change was made (by the
-// backend's undo id), and the stack entries of stored changes ("txn") and of list-sort changes
-// ("sort"), which only this page knows.
+// backend's undo id), and the stack entries of stored changes ("txn"), of list-sort changes
+// ("sort"), which only this page knows, and of ticks waiting to be sent ("tick", in_flight.js).
 
 export const HISTORY_LIMIT = 300;
 
@@ -11,6 +11,17 @@ export function make_history() {
 function push_limited(list, entry) {
   list.push(entry);
   if (list.length > HISTORY_LIMIT) list.shift();
+}
+
+// An entry onto the undo stack, within its limit.
+export function push_entry(history, entry) {
+  push_limited(history.undo, entry);
+}
+
+// Takes an entry off the undo stack, wherever it stands.
+export function drop_entry(history, entry) {
+  const at = history.undo.indexOf(entry);
+  if (at >= 0) history.undo.splice(at, 1);
 }
 
 // A change's reply has come: it enters the undo stack at once, before the page re-reads what

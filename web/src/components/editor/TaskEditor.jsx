@@ -4,6 +4,7 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { api } from '../../bridge/api.js';
 import { candidate_parents } from '../../lib/editor.js';
+import { seen_occurrence } from '../../lib/rows.js';
 import { is_fresh, is_row_key, mark_fresh, take_focus_title, unmark_fresh } from '../../lib/focus_title.js';
 import { SortControl, use_sort } from '../SortControl.jsx';
 import { Files, Footer, History, NoteLinks } from './EditorParts.jsx';
@@ -124,7 +125,9 @@ export function TaskEditor(props) {
         <button
           type="button"
           class={`check big${row.status !== 'open' ? ' on' : ''}`}
-          onClick={() => act(() => (row.status === 'open' ? api.complete(id) : api.reopen(id)), { task: id })}
+          onClick={() =>
+            act(() => (row.status === 'open' ? api.complete(id, seen_occurrence(row)) : api.reopen(id)), { task: id })
+          }
         >
           {row.status !== 'open' ? '✓' : ''}
         </button>

@@ -1,17 +1,16 @@
 // The tasks of one view: open rows in their groups, the finished rows under "Completed" or
-// behind the completed toggle, ticking with its short wait, and revealing a row. A long list
-// is windowed (use_window.js): only the items in and near the scrolled area are drawn.
+// behind the completed toggle, and revealing a row. A long list is windowed (use_window.js):
+// only the items in and near the scrolled area are drawn. A tick goes to `onTick`; the rows
+// shown ticked meanwhile are `ticks` (the window's, followed row by row).
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { drag_state } from '../../lib/drag_state.js';
 import { list_items } from '../../lib/rows.js';
 import { completed_toggle_text } from '../../lib/rows.js';
-import { make_ticks } from '../../lib/ticks.js';
 import { use_drag_scroll } from './drag_scroll.js';
 import { make_row_drag } from './row_drag.js';
 import { TaskItem } from './TaskItem.jsx';
 import { use_window } from './use_window.js';
 
-const TICK_MS = 700;
 const REVEAL_TRIES = 40;
 
 // Heights of items not drawn yet; a row takes the mean of the rows measured so far.
@@ -82,9 +81,8 @@ export function TaskList(props) {
     showCompleted,
     hide,
     empty,
+    ticks,
   } = props;
-  const ticks = useRef(null);
-  if (!ticks.current) ticks.current = make_ticks();
   const estimates = useRef(null);
   if (!estimates.current) estimates.current = make_estimates();
   const [indicator, set_indicator_state] = useState(null);
@@ -114,20 +112,7 @@ export function TaskList(props) {
       onToday: (row) => call('onToday', row),
       onLater: (row) => call('onLater', row),
       onDelete: (row) => call('onDelete', row),
-      // The row shows done at once; after the wait it is completed, and it shows done until the
-      // refresh after that has taken it away (or, if it stays, shows it as it is now).
-      onTick: (row) => {
-        if (row.status !== 'open') return call('onReopen', row.id);
-        ticks.current.add(row.id);
-        setTimeout(async () => {
-          try {
-            await call('onComplete', row.id);
-          } finally {
-            ticks.current.delete(row.id);
-          }
-        }, TICK_MS);
-        return undefined;
-      },
+      onTick: (row) => call('onTick', row),
       onMenu: (row, event) => {
         event.preventDefault();
         call('onMenu', row, event.clientX, event.clientY);
@@ -193,7 +178,7 @@ export function TaskList(props) {
       hide={hide}
       today={today}
       selected={row.id === selected}
-      ticks={ticks.current}
+      ticks={ticks}
       onSelect={h.onSelect}
       onTick={h.onTick}
       onStar={h.onStar}

@@ -35,7 +35,8 @@ export function use_sorted_projects(side) {
 
 export function undo_buttons(win, side) {
   const c = win.controller;
-  const label = side?.undo ?? null;
+  // A tick waiting on top is what an undo takes back first.
+  const label = c.waiting_tick_label() ?? side?.undo ?? null;
   return {
     undoLabel: label,
     canUndo: !!label || c.history.undo.at(-1)?.kind === 'sort',

@@ -125,6 +125,7 @@ function ShownListView({ win }) {
         }
         editor={side ? task_editor : undefined}
         {...c.list}
+        ticks={c.ticks}
         onReorder={can_reorder(kind) ? c.list.onReorder : undefined}
       />
     </>

@@ -1,6 +1,7 @@
 // The main window's controller: it runs every change (`run_change`), re-reads what is shown
 // (`refresh_view`), navigates, and keeps the page's own undo history beside the backend's, so
-// that undo and redo lead back to where a change happened. It writes the window's store and
+// that undo and redo lead back to where a change happened. What is in flight (ticks waiting to
+// be sent, the changes running) is ordered by in_flight.js. It writes the window's store and
 // reaches the backend only through the command table; everything else it needs (events, the
 // badge, the focus, the scroll) comes in `env`, so it runs without a browser.
 import { events } from '../../bridge/events.js';
@@ -12,11 +13,13 @@ import { set_icon_map } from '../../lib/icons.js';
 import { capture_placement, is_list_kind, list_key, nav_equal, sort_list_key } from '../../lib/nav.js';
 import { home_view_of_task, place_of_change } from '../../lib/places.js';
 import { read_pref, write_pref } from '../../lib/prefs.js';
+import { seen_occurrence } from '../../lib/rows.js';
 import { change_sort, on_sort_changed, sort_names, write_sort } from '../../lib/sort.js';
 import {
   after_redo,
   after_undo,
   begin_change,
+  drop_entry,
   end_change,
   make_history,
   pop_redo_place,
@@ -26,6 +29,7 @@ import {
   undo_place,
   undo_sort,
 } from '../../lib/undo_history.js';
+import { make_in_flight, PHONE_TICK_MS, TICK_MS } from './in_flight.js';
 
 const ITEM_KINDS = ['project', 'area', 'context'];
 const MINE = { by: 'mine', rev: false };
@@ -54,6 +58,20 @@ export function make_window_controller({ store, api, env }) {
   const show_error = (e) => set({ error: error_text(e) });
   const today = () => get().side?.today ?? local_today();
   const here = () => ({ nav: get().nav, home: get().home });
+  // Where a change is made: taken when it is asked for, before the user can move on.
+  const place_of = (task) => {
+    const now = get();
+    return { nav: now.nav, item: now.selected, task: task ?? now.selected ?? null, home: now.home };
+  };
+  const in_flight = make_in_flight({
+    history,
+    wait_ms: env.phone ? PHONE_TICK_MS : TICK_MS,
+    set_timeout,
+    clear_timeout,
+    send: (row, entry) =>
+      change_now(() => api.complete(row.id, seen_occurrence(row)), { place: entry.place, replaces: entry }),
+    changed: () => history_changed(),
+  });
 
   function show_toast(toast) {
     clear_timeout(toast_timer);
@@ -181,17 +199,29 @@ export function make_window_controller({ store, api, env }) {
     return refresh_view();
   }
 
+  // A change runs once the ticks made before it was asked for have been stored, so that the
+  // backend stores what the person did in the order they did it.
   async function run_change(change, options = {}) {
-    // Where the change is made, taken before the user can move on while it runs.
-    const now = get();
-    const place = { nav: now.nav, item: now.selected, task: options.task ?? now.selected ?? null, home: now.home };
+    const place = place_of(options.task);
+    if (in_flight.unsettled()) await in_flight.settled();
+    return in_flight.run(() => change_now(change, { ...options, place }));
+  }
+
+  // `options.place`: where the change was asked for; `options.replaces`: the undo entry that
+  // stood for it while it waited (a tick), which its own entry replaces on top once it has
+  // been stored.
+  async function change_now(change, options) {
     let entry = null;
     try {
       // The sidebar read before the change is asked for, not waited for: the queue runs it first.
       const asked = api.sidebar();
       asked.catch(() => {});
-      await change();
-      entry = begin_change(history, place);
+      try {
+        await change();
+      } finally {
+        if (options.replaces) drop_entry(history, options.replaces);
+      }
+      entry = begin_change(history, options.place);
       const before = (await asked).last_seq;
       const fresh = await refresh_view();
       const stored = !(fresh && fresh.last_seq === before);
@@ -240,7 +270,16 @@ export function make_window_controller({ store, api, env }) {
     show_toast(toast);
   }
 
-  async function undo_change() {
+  // A tick still waiting on top of the history is taken back first (nothing was sent);
+  // anything else is the backend's undo, with the ticks whose wait ends meanwhile held back.
+  function undo_change() {
+    const tick = in_flight.take_back_top();
+    if (!tick) return in_flight.run(undo_stored);
+    show_toast({ text: `Undid: ${tick.label}` });
+    return Promise.resolve();
+  }
+
+  async function undo_stored() {
     try {
       const h = (await api.sidebar()).undo_id;
       const entry = top(history.undo);
@@ -269,7 +308,11 @@ export function make_window_controller({ store, api, env }) {
     }
   }
 
-  async function redo_change() {
+  function redo_change() {
+    return in_flight.run(redo_stored);
+  }
+
+  async function redo_stored() {
     try {
       const entry = top(history.redo);
       if (entry && entry.kind === 'sort') {
@@ -391,10 +434,11 @@ export function make_window_controller({ store, api, env }) {
     },
   };
 
-  // The task list's callbacks; each runs as a change whose place is the task concerned.
+  // The task list's callbacks; each runs as a change whose place is the task concerned. A tick
+  // on an open row waits a moment (in_flight.js) before it is sent.
   const list = {
     onSelect: (id) => (get().selected === id ? close_editor() : select(id)),
-    onComplete: (id) => run_change(() => api.complete(id), { task: id }),
+    onTick: (row) => (row.status === 'open' ? in_flight.tick(row, place_of(row.id)) : list.onReopen(row.id)),
     onReopen: (id) => run_change(() => api.reopen(id), { task: id }),
     onStar: (row) => run_change(() => api.updateTask(row.id, { important: !row.important }), { task: row.id }),
     onToday: toggle_today,
@@ -420,7 +464,9 @@ export function make_window_controller({ store, api, env }) {
     into: (target) => run_change(() => api.taskInto(row.id, target), { task: target }),
     open: () => select(row.id),
     complete: () =>
-      run_change(() => (row.status === 'open' ? api.complete(row.id) : api.reopen(row.id)), { task: row.id }),
+      run_change(() => (row.status === 'open' ? api.complete(row.id, seen_occurrence(row)) : api.reopen(row.id)), {
+        task: row.id,
+      }),
     project: () => make_project(row.id),
     later: () => list.onLater(row),
     remove: () => list.onDelete(row),
@@ -498,6 +544,12 @@ export function make_window_controller({ store, api, env }) {
   return {
     store,
     history,
+    ticks: in_flight.ticks,
+    // The undo label of a tick waiting on top of the history, else none.
+    waiting_tick_label: () => {
+      const entry = history.undo.at(-1);
+      return entry?.kind === 'tick' && !entry.sent ? entry.label : null;
+    },
     today,
     show_toast,
     show_error,

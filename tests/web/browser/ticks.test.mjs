@@ -1,0 +1,160 @@
+// A tick's short wait in Chromium against the page host: `complete` goes out 700 ms after the
+// click, a second click inside the wait takes the tick back, a second click after it (or on
+// the editor's check) completes nothing more, and Ctrl+Z inside the wait takes back the tick,
+// never the change before it. Each case runs at full speed and with the CPU slowed six times.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { browserSession, invoke, openPage, toastSeen } from '../../../tools/page_host/harness.mjs';
+
+const session = browserSession();
+const DAILY = JSON.stringify({ kind: 'daily', interval: 1 });
+
+const row = (title) => `.drop-wrap:has(.title-ink:text-is("${title}"))`;
+const today = (page) => page.evaluate(() => new Date().toLocaleDateString('sv'));
+const tomorrow = (page) =>
+  page.evaluate(() => {
+    const d = new Date();
+    d.setDate(d.getDate() + 1);
+    return d.toLocaleDateString('sv');
+  });
+
+// Runs in the page before its script: notes every command the page sends with its time
+// (window.__sent; `answered` once it has) and every click on a check (window.__ticked). Once
+// `window.__click_after_complete` names a check, it is clicked right after the next `complete`
+// has gone out.
+function note_commands() {
+  const sent = (window.__sent = []);
+  window.__ticked = [];
+  const note = () => {
+    const ipc = window.webkit?.messageHandlers?.ipc;
+    if (!ipc || ipc.__noted) return;
+    const post = ipc.postMessage.bind(ipc);
+    ipc.postMessage = (message) => {
+      const noted = { cmd: message.cmd, args: message.args, t: performance.now(), answered: false };
+      sent.push(noted);
+      const answer = post(message);
+      answer.finally(() => (noted.answered = true)).catch(() => {});
+      const again = window.__click_after_complete;
+      if (message.cmd === 'complete' && again) {
+        window.__click_after_complete = null;
+        setTimeout(() => document.querySelector(again).click(), 0);
+      }
+      return answer;
+    };
+    ipc.__noted = true;
+  };
+  note();
+  document.addEventListener('DOMContentLoaded', note);
+  window.addEventListener(
+    'click',
+    (event) => event.target.closest?.('.check') && window.__ticked.push(performance.now()),
+    true,
+  );
+}
+
+// A page on a fresh database showing `list` with `titles` (each a daily task due today when
+// `daily`), with its commands noted and the CPU slowed `rate` times.
+async function page_with(titles, { rate, list = 'inbox', daily = false }) {
+  const host = await session.startHost();
+  const page = await openPage(session.browser, host.url);
+  const ids = {};
+  const day = await today(page);
+  for (const title of titles) {
+    ids[title] = await invoke(page, 'capture', { title });
+    if (daily) await invoke(page, 'update_task', { id: ids[title], changes: { due: day, recurrence: DAILY } });
+  }
+  await page.evaluate((l) => localStorage.setItem('brindo.nav', JSON.stringify({ kind: l })), list);
+  await page.addInitScript(note_commands);
+  await page.reload();
+  await page.waitForSelector(`.task-list[data-list="${list}"] .task`);
+  if (rate > 1) {
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate });
+  }
+  return { page, ids, day };
+}
+
+const sent = (page, cmd) => page.evaluate((c) => window.__sent.filter((s) => s.cmd === c), cmd);
+const due_of = async (page, id) => (await invoke(page, 'task', { id })).row.due;
+
+// Waits in the page until 1500 ms after the first click on a check. The page's timers run in
+// the order of their deadlines, so by then the tick's 700 ms timer has run, and a `complete` it
+// sent (the queue is idle in these cases) is among the commands noted.
+const past_the_wait = (page) =>
+  page.evaluate(
+    () => new Promise((resolve) => setTimeout(resolve, Math.max(0, window.__ticked[0] + 1500 - performance.now()))),
+  );
+
+for (const rate of [1, 6]) {
+  const cpu = rate > 1 ? ` (CPU slowed ${rate}x)` : '';
+
+  test(`a tick sends complete 700 ms after the click, naming the occurrence seen${cpu}`, async () => {
+    const { page, ids, day } = await page_with(['Water plants'], { rate, list: 'today', daily: true });
+    await page.click(`${row('Water plants')} .check`);
+    await page.waitForSelector(`${row('Water plants')} .task.ticking`);
+    await page.waitForFunction(() => window.__sent.some((s) => s.cmd === 'complete'));
+    const [complete] = await sent(page, 'complete');
+    const [clicked] = await page.evaluate(() => window.__ticked);
+    assert.ok(complete.t - clicked >= 699, `sent ${complete.t - clicked} ms after the click`);
+    assert.deepEqual(complete.args, { id: ids['Water plants'], occurrence: { due: day } });
+    await page.waitForSelector(row('Water plants'), { state: 'detached' });
+    assert.equal(await due_of(page, ids['Water plants']), await tomorrow(page));
+    await page.close();
+  });
+
+  test(`two clicks complete a daily task once: inside the wait nothing is sent, after it nothing more${cpu}`, async () => {
+    const { page, ids, day } = await page_with(['Stretch', 'Read'], { rate, list: 'today', daily: true });
+
+    // Both clicks of a double click fall inside the wait: the second takes the tick back.
+    await page.dblclick(`${row('Stretch')} .check`);
+    await page.waitForSelector(`${row('Stretch')} .task:not(.ticking)`);
+    await past_the_wait(page);
+    assert.deepEqual(await sent(page, 'complete'), []);
+    assert.equal(await due_of(page, ids.Stretch), day);
+
+    // A second click right after `complete` has gone out completes nothing more.
+    await page.evaluate((id) => (window.__click_after_complete = `[data-task="${id}"] .check`), ids.Read);
+    await page.click(`${row('Read')} .check`);
+    await page.waitForSelector(row('Read'), { state: 'detached' });
+    assert.equal(await page.evaluate(() => window.__ticked.length), 4, 'the second click came');
+    assert.equal(await due_of(page, ids.Read), await tomorrow(page));
+
+    // The editor's check clicked twice before the page has read the task again (both clicks in
+    // one turn): the second `complete` names the occurrence the first completed, and the
+    // backend stores nothing.
+    await page.click(`${row('Stretch')} .task-title`);
+    await page.waitForSelector('.detail .check.big');
+    await page.evaluate(() => {
+      const check = document.querySelector('.detail .check.big');
+      check.click();
+      check.click();
+    });
+    await page.waitForFunction(() => {
+      const completes = window.__sent.filter((s) => s.cmd === 'complete');
+      return completes.length === 3 && completes.every((s) => s.answered);
+    });
+    assert.equal(await due_of(page, ids.Stretch), await tomorrow(page));
+    await page.close();
+  });
+
+  test(`Ctrl+Z inside the wait after a star keeps the star and takes back the tick${cpu}`, async () => {
+    const { page, ids } = await page_with(['Task A', 'Task B'], { rate });
+    await page.click(`${row('Task B')} .star`);
+    await page.waitForSelector(`${row('Task B')} .star.on`);
+    await page.waitForSelector('.toast button:text-is("↶ Undo")');
+    await page.click(`${row('Task A')} .check`);
+    await page.keyboard.press('Control+z');
+    await toastSeen(page, 'Undid: Complete "Task A"');
+    await page.waitForSelector(`${row('Task A')} .task:not(.ticking):not(.done)`);
+    await past_the_wait(page);
+    assert.deepEqual(await sent(page, 'complete'), []);
+    assert.deepEqual(await sent(page, 'undo'), []);
+    assert.equal((await invoke(page, 'task', { id: ids['Task B'] })).row.important, true, 'the star stays');
+    assert.equal((await invoke(page, 'task', { id: ids['Task A'] })).row.status, 'open');
+    assert.equal(
+      await page.getAttribute('.main-head button:has-text("↶ Undo")', 'title'),
+      'Undo: Star "Task B"  (Ctrl+Z)',
+    );
+    await page.close();
+  });
+}
