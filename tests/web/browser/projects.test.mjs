@@ -124,6 +124,34 @@ test('a folded group stays folded across a reload; "+" unfolds it and adds', asy
   await page.close();
 });
 
+// Names typed at once after a click on "+", as a quick typist does (the click is the pointer's
+// alone: nothing waits for the page to draw the field), at full speed and with the CPU slowed
+// six times: every key lands in its field, and each add is stored. Bottom up, so that no group
+// moves under the pointer when the one above it grows.
+for (const rate of [1, 6]) {
+  test(`three names typed quickly into the "+" fields are all stored${rate > 1 ? ` (CPU slowed ${rate}x)` : ''}`, async () => {
+    const page = await fresh_page();
+    if (rate > 1) await (await page.context().newCDPSession(page)).send('Emulation.setCPUThrottlingRate', { rate });
+    const names = { area: 'Health', context: 'errands', project: 'Move house' };
+    for (const [kind, name] of Object.entries(names)) {
+      const plus = await page.locator(`${group(kind)} .link`).boundingBox();
+      await page.mouse.click(plus.x + plus.width / 2, plus.y + plus.height / 2);
+      await page.keyboard.type(name);
+      await page.keyboard.press('Enter');
+    }
+    for (const [kind, name] of Object.entries(names)) {
+      await page.waitForSelector(`${group(kind)} .side-item .label:text-is("${kind === 'context' ? '@' : ''}${name}")`);
+    }
+    const side = await invoke(page, 'sidebar');
+    assert.deepEqual(
+      [side.projects, side.contexts, side.areas].map((items) => items.map((item) => item.name)),
+      [['Move house'], ['@errands'], ['Health']],
+    );
+    assert.equal(await page.$('.side-add'), null, 'no field is left open');
+    await page.close();
+  });
+}
+
 test('renaming, pinning to Home and deleting a context from its header; undo brings it back', async () => {
   const page = await fresh_page();
   const ctx = await invoke(page, 'create_context', { name: 'errands' });

@@ -2,7 +2,7 @@
 // the group, opens the Projects view and adds an item, then one entry per item, which a swipe to
 // the left deletes on the phone (`onDelete(kind, id)`).
 import { memo } from 'preact/compat';
-import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { drag_state, reordered } from '../../lib/drag_state.js';
 import { nav_equal } from '../../lib/nav.js';
 import { read_pref, write_pref } from '../../lib/prefs.js';
@@ -56,9 +56,11 @@ export const SideGroupItem = memo(function SideGroupItem({ kind, item, active, g
   );
 });
 
+// The field takes the focus as it is drawn, in the turn of the click on "+": keys typed at
+// once (the next events) land in it, however busy the page is until its next frame.
 function AddField({ label, onAdd, onClose }) {
   const field = useRef(null);
-  useEffect(() => field.current?.focus(), []);
+  useLayoutEffect(() => field.current?.focus(), []);
   return (
     <input
       ref={field}
