@@ -105,7 +105,6 @@ class Shell final : public PlatformHooks {
   SyncState* sync() { return sync_.get(); }
   TappedTask& tapped() { return tapped_; }
   RecentLinks& recent_links() { return recent_links_; }
-  RemindersOnScreen& reminders_on_screen() { return on_screen_; }
   // The snoozed reminders waiting to come back (snooze_reminder).
   SnoozeTimer& snoozes() { return snoozes_; }
   const std::filesystem::path& files_dir() const { return files_dir_; }

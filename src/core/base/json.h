@@ -18,9 +18,6 @@ using Json = nlohmann::ordered_json;
 // library itself holds 3 == 3.0). Objects compare member by member regardless of order.
 bool json_equal(const Json& a, const Json& b);
 
-// True for the two integer kinds (nlohmann keeps non-negative integers as unsigned).
-inline bool json_is_integer(const Json& v) { return v.is_number_integer(); }
-
 // The text as a JSON string, or null when absent.
 inline Json optional_json(const std::optional<std::string>& text) {
   return text ? Json(*text) : Json(nullptr);

@@ -92,19 +92,6 @@ Result<std::uint8_t> decode_u8(const JsonNode& node) {
   return decode_unsigned<std::uint8_t>(node, "u8");
 }
 
-Result<double> decode_f64(const JsonNode& node) {
-  switch (node.type) {
-    case JsonNode::Type::Float:
-      return node.float_value;
-    case JsonNode::Type::Int:
-      return static_cast<double>(node.int_value);
-    case JsonNode::Type::Uint:
-      return static_cast<double>(node.uint_value);
-    default:
-      return fail(json_invalid_type(node, "f64"));
-  }
-}
-
 Result<std::vector<std::string>> decode_string_list(const JsonNode& node) {
   if (node.type != JsonNode::Type::Array) return fail(json_invalid_type(node, "a sequence"));
   std::vector<std::string> out;

@@ -33,7 +33,6 @@ Result<std::int64_t> decode_i64(const JsonNode& node);
 Result<std::uint64_t> decode_u64(const JsonNode& node);
 Result<std::uint32_t> decode_u32(const JsonNode& node);
 Result<std::uint8_t> decode_u8(const JsonNode& node);
-Result<double> decode_f64(const JsonNode& node);  // integers are taken as reals
 // An array of strings; the first element of another type fails the whole list.
 Result<std::vector<std::string>> decode_string_list(const JsonNode& node);
 

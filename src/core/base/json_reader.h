@@ -49,7 +49,6 @@ class JsonNode {
   JsonPos type_error_pos() const {
     return type == Type::Array || type == Type::Object ? begin : end;
   }
-  bool is_container() const { return type == Type::Array || type == Type::Object; }
 
   // The value as a Json (a repeated key keeps its last value).
   Json to_json() const&;

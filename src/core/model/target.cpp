@@ -52,6 +52,4 @@ bool target_has_id(TargetKind kind) {
   return kind == TargetKind::Project || kind == TargetKind::Area || kind == TargetKind::Context;
 }
 
-bool target_is_list(TargetKind kind) { return target_list(kind).has_value(); }
-
 }  // namespace brindo

@@ -46,8 +46,6 @@ std::optional<TargetKind> target_kind_from_name(std::string_view name);
 // True for the kinds that carry an id (project, area, context).
 bool target_has_id(TargetKind kind);
 
-// True for the five lists (inbox, next, waiting, someday, reminders).
-bool target_is_list(TargetKind kind);
 // The list of a list kind; nullopt for the others.
 std::optional<TaskList> target_list(TargetKind kind);
 

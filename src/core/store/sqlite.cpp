@@ -20,8 +20,6 @@ std::string_view sql_type_name(SqlType type) {
   return "Null";
 }
 
-SqlType sql_value_type(const SqlValue& value) { return static_cast<SqlType>(value.index()); }
-
 SqlArg::SqlArg(const SqlValue& v) {
   switch (v.index()) {
     case 1:
@@ -347,7 +345,5 @@ Result<std::int64_t> Connection::execute(std::string_view sql, SqlArgs args) {
 }
 
 bool Connection::in_transaction() const { return db_ && sqlite3_get_autocommit(db_) == 0; }
-
-std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
 
 }  // namespace brindo

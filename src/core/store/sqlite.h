@@ -40,7 +40,6 @@ using SqlValue = std::variant<std::monostate, std::int64_t, double, std::string,
 
 enum class SqlType { Null, Integer, Real, Text, Blob };
 std::string_view sql_type_name(SqlType type);
-SqlType sql_value_type(const SqlValue& value);
 
 // The kind of failure a SQLite result code means; kOther for the rest.
 ErrorKind sqlite_error_kind(int code);
@@ -301,7 +300,6 @@ class Connection {
   ~Connection();
 
   sqlite3* handle() const { return db_; }
-  bool is_open() const { return db_ != nullptr; }
 
   [[nodiscard]] Status set_busy_timeout(int ms);
   // Runs every statement of `sql` in order (sqlite3_exec); rows are passed over.
@@ -352,7 +350,6 @@ class Connection {
 
   // True while an explicit transaction is open on this connection.
   bool in_transaction() const;
-  std::int64_t last_insert_rowid() const;
   // The error SQLite holds for this connection now.
   Error last_error() const;
 

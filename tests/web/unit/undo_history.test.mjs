@@ -3,12 +3,18 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { home_view_of_task, place_of_change } from '../../../web/src/lib/places.js';
 import {
-  HISTORY_LIMIT, after_redo, after_undo, begin_change, end_change, make_history, pop_redo_place, record_change, record_sort,
+  HISTORY_LIMIT, after_redo, after_undo, begin_change, end_change, make_history, pop_redo_place, record_sort,
   redo_sort, top, undo_place, undo_sort,
 } from '../../../web/src/lib/undo_history.js';
 import { capture_placement, list_key, nav_equal, read_nav, sort_list_key } from '../../../web/src/lib/nav.js';
 
 const inbox = { kind: 'inbox' };
+
+// A change stored with the undo id `undo_id` (none: only the redo stack empties), its reply and
+// its sidebar read at once.
+function record_change(history, undo_id, place) {
+  end_change(history, begin_change(history, place), true, undo_id);
+}
 
 test('stored changes and sort changes share one stack; a new change empties redo', () => {
   const h = make_history();

@@ -54,11 +54,6 @@ export function end_change(history, entry, stored, undo_id) {
   return true;
 }
 
-// A change stored with the undo id `undo_id` (none: only the redo stack empties), recorded at once.
-export function record_change(history, undo_id, place) {
-  end_change(history, begin_change(history, place), true, undo_id);
-}
-
 // The place of the change with undo id `h` that an undo is about to take back: the recorded one,
 // or that of a change still waiting for its id on top of the stack; none when not known.
 export function undo_place(history, h) {
