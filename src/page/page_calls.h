@@ -5,7 +5,7 @@
 //
 // The order of the decision: a call that does not come from the app's own page is refused
 // (shell calls and application commands alike); a shell call ("plugin:...") must be granted
-// to the calling window (page_grant.h) and is carried out by the PageShell; any other name is
+// to the calling window and is carried out as page_grant.h says; any other name is
 // an application command for the router, and a name the router does not know answers
 // "Command <name> not found".
 
@@ -14,7 +14,6 @@
 #include <string_view>
 
 #include "commands/command_router.h"
-#include "core/base/app_version.h"
 #include "core/base/error.h"
 #include "core/base/json.h"
 
@@ -70,8 +69,6 @@ class PageCallDispatcher {
   void dispatch(PageCall call, PageReply reply) const;
 
  private:
-  void run_shell_call(const PageCall& call, PageReply reply) const;
-
   PageShell& shell_;
   CommandSink commands_;
 };
