@@ -1,7 +1,7 @@
 // The window's command queue, the slow-call notes and the stall watchdog, on a fake clock.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { make_api } from '../../../web/src/bridge/command_table.js';
+import { direct_commands, make_api, make_direct } from '../../../web/src/bridge/command_table.js';
 import { make_queue, make_watchdog } from '../../../web/src/bridge/queue.js';
 
 // A backend whose calls settle when the test says so, and a clock the test moves.
@@ -123,6 +123,26 @@ test('the command table leaves unset arguments out', () => {
     ['capture', { title: 'Call Ann', placement: { my_day: '2026-05-01' } }],
     ['set_context', { taskId: 't', contextId: 'c', on: false }],
   ]);
+});
+
+test('the commands sent outside the queue are the table\'s, and only the sign-ins are also methods of api', () => {
+  const sent = [];
+  const api = make_api((command, args) => sent.push(['queued', command, args]));
+  const direct = make_direct((command, args) => sent.push(['direct', command, args]));
+  assert.deepEqual(Object.keys(direct).sort(), ['noteSlow', 'setBadge', 'updateCheck', 'updateInstall']);
+  for (const method of Object.keys(direct)) assert.equal(method in api, false, method);
+  api.mstodoConnect();
+  direct.noteSlow('slow');
+  direct.setBadge(3, 32, [1], []);
+  assert.deepEqual(sent, [
+    ['queued', 'mstodo_connect', {}],
+    ['direct', 'note_slow', { what: 'slow' }],
+    ['direct', 'set_badge', { count: 3, size: 32, overlay: [1], corner: [] }],
+  ]);
+  for (const command of ['claude_connect', 'mstodo_connect', 'note_slow', 'update_check', 'update_install', 'set_badge']) {
+    assert.equal(direct_commands.has(command), true, command);
+  }
+  assert.equal(direct_commands.has('view'), false);
 });
 
 test('the stall watchdog reports long gaps of a visible page only', () => {

@@ -8,7 +8,7 @@ const now = () => performance.now();
 
 // Sends `note_slow` directly; a note that cannot be written is lost.
 export function report_slow(what) {
-  invoke('note_slow', { what }).catch(() => {});
+  direct.noteSlow(what).catch(() => {});
 }
 
 const queue = make_queue({ invoke, now, report_slow });

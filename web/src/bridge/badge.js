@@ -1,7 +1,7 @@
 // The Today count drawn for the taskbar overlay and the tray icon, sent to the shell when it
 // changes.
 import { badge_font_px, badge_size, badge_text } from '../lib/icons.js';
-import { invoke } from './shell.js';
+import { direct } from './api.js';
 
 // RGBA bytes of a red disc with the count in white; [] without a 2D context.
 export function draw_count_image(size, count, cx, cy, radius) {
@@ -31,5 +31,5 @@ export function draw_today_badge(count) {
   const size = badge_size(window.devicePixelRatio);
   const overlay = count > 0 ? draw_count_image(size, count, size / 2, size / 2, size / 2 - 0.25) : [];
   const corner = count > 0 ? draw_count_image(32, count, 21, 21, 11) : [];
-  invoke('set_badge', { count, size, overlay, corner }).catch(() => {});
+  direct.setBadge(count, size, overlay, corner).catch(() => {});
 }

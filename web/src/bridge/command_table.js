@@ -1,6 +1,6 @@
 // The page's command table: one method per application command, naming the command and its
-// argument keys as they are sent. Arguments left undefined are left out of the object rather
-// than sent as null.
+// argument keys as they are sent, and whether it goes through the window's one queue. Arguments
+// left undefined are left out of the object rather than sent as null.
 
 // The argument object with its unset members left out.
 export function args_of(keys, values) {
@@ -11,7 +11,14 @@ export function args_of(keys, values) {
   return args;
 }
 
-// [method, command, argument keys]
+// How a command is sent when not through the queue: BESIDE, a method of `api` that
+// `queued_invoke` sends at once (the sign-ins, which wait minutes on the browser); DIRECT, a
+// method of `direct` sent with the shell's invoke (the update check and install, which can wait
+// on the network for long, the slow-call note and the badge).
+const BESIDE = 'beside';
+const DIRECT = 'direct';
+
+// [method, command, argument keys, how it is sent when not queued]
 const TABLE = [
   ['sidebar', 'sidebar', []],
   ['view', 'view', ['view']],
@@ -78,8 +85,8 @@ const TABLE = [
   ['txnTask', 'txn_task', ['id']],
   ['importMstodo', 'import_mstodo', ['dir']],
   ['claudeConnected', 'claude_connected', []],
-  ['claudeConnect', 'claude_connect', []],
-  ['mstodoConnect', 'mstodo_connect', []],
+  ['claudeConnect', 'claude_connect', [], BESIDE],
+  ['mstodoConnect', 'mstodo_connect', [], BESIDE],
   ['mstodoImport', 'mstodo_import', ['rules']],
   ['appleConnect', 'apple_connect', []],
   ['appleImport', 'apple_import', ['rules', 'done', 'empty']],
@@ -89,26 +96,33 @@ const TABLE = [
   ['calendarSet', 'calendar_set', ['cal', 'name']],
   ['calendarNow', 'calendar_now', []],
   ['openLink', 'open_link', ['url']],
+  ['noteSlow', 'note_slow', ['what'], DIRECT],
+  ['updateCheck', 'update_check', ['test'], DIRECT],
+  ['updateInstall', 'update_install', ['test'], DIRECT],
+  ['setBadge', 'set_badge', ['count', 'size', 'overlay', 'corner'], DIRECT],
 ];
 
-// Commands sent straight to the shell, beside the queue: the update check and install, which
-// can wait on the network for long.
-const DIRECT = [
-  ['updateCheck', 'update_check', ['test']],
-  ['updateInstall', 'update_install', ['test']],
-];
+// The commands that never enter the queue, whoever sends them.
+export const direct_commands = new Set(TABLE.filter(([, , , how]) => how).map(([, command]) => command));
 
-const methods = (table, call) =>
+const methods = (rows, call) =>
   Object.fromEntries(
-    table.map(([method, command, keys]) => [method, (...values) => call(command, args_of(keys, values))]),
+    rows.map(([method, command, keys]) => [method, (...values) => call(command, args_of(keys, values))]),
   );
 
-// The table's methods over `queued_invoke(command, args)`.
+// The methods of the commands sent through `queued_invoke(command, args)`, the queue's and
+// those it sends beside it.
 export function make_api(queued_invoke) {
-  return methods(TABLE, queued_invoke);
+  return methods(
+    TABLE.filter(([, , , how]) => how !== DIRECT),
+    queued_invoke,
+  );
 }
 
-// The direct commands' methods over the shell's `invoke(command, args)`.
+// The methods of the commands sent with the shell's `invoke(command, args)`.
 export function make_direct(invoke) {
-  return methods(DIRECT, invoke);
+  return methods(
+    TABLE.filter(([, , , how]) => how === DIRECT),
+    invoke,
+  );
 }

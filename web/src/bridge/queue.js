@@ -1,8 +1,7 @@
 // The window's one command queue: queued commands reach the backend one at a time, in the
 // order in which they were called, each only after the previous one has settled (a failure
 // never stops the queue). Slow waits and slow runs are reported through `report_slow`.
-
-export const direct_commands = new Set(['mstodo_connect', 'claude_connect', 'note_slow']);
+import { direct_commands } from './command_table.js';
 
 const SLOW_MS = 2000;
 
