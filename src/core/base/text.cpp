@@ -141,39 +141,61 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
-std::string quote_debug(std::string_view text) {
-  std::string out = "\"";
+void append_escaped(std::string& out, std::string_view text, ControlEscape style) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const bool json = style == ControlEscape::kJson;
   for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
     switch (c) {
       case '"':
         out += "\\\"";
-        break;
+        continue;
       case '\\':
         out += "\\\\";
-        break;
+        continue;
       case '\n':
         out += "\\n";
-        break;
+        continue;
       case '\r':
         out += "\\r";
-        break;
+        continue;
       case '\t':
         out += "\\t";
+        continue;
+      case '\b':
+        if (json) {
+          out += "\\b";
+          continue;
+        }
+        break;
+      case '\f':
+        if (json) {
+          out += "\\f";
+          continue;
+        }
         break;
       default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          static const char* hex = "0123456789abcdef";
-          const auto b = static_cast<unsigned char>(c);
-          out += "\\u{";
-          if (b >= 0x10) out += hex[b >> 4];
-          out += hex[b & 0xF];
-          out += "}";
-        } else {
-          out += c;
-        }
+        break;
+    }
+    if (b >= 0x20) {
+      out += c;
+    } else if (json) {
+      out += "\\u00";
+      out += kHex[b >> 4];
+      out += kHex[b & 0xF];
+    } else {
+      out += "\\u{";
+      if (b >= 0x10) out += kHex[b >> 4];
+      out += kHex[b & 0xF];
+      out += '}';
     }
   }
-  return out + "\"";
+}
+
+std::string quote_debug(std::string_view text) {
+  std::string out = "\"";
+  append_escaped(out, text, ControlEscape::kDebug);
+  return out + '"';
 }
 
 std::string lowercase_unicode(std::string_view text) {

@@ -36,9 +36,19 @@ char32_t next_code_point(std::string_view text, std::size_t& pos);
 // Appends `c` to `out` as UTF-8.
 void append_utf8(std::string& out, char32_t c);
 
-// `text` in double quotes for messages that repeat what a user or importer gave: double
-// quotes and backslashes are escaped with a backslash, line feed, carriage return and tab as
-// \n, \r and \t, other control characters as \u{hex}; every other byte is kept.
+// How append_escaped writes the control characters without a short escape of their own.
+enum class ControlEscape {
+  kJson,   // \b and \f, the others as \u00hh (as JSON writes a string)
+  kDebug,  // \u{h}, without leading zeros (as messages quote a text)
+};
+
+// Appends `text` with double quotes and backslashes escaped with a backslash, line feed,
+// carriage return and tab as \n, \r and \t, other control characters as `style` has them;
+// every other byte is kept. No quotes are added.
+void append_escaped(std::string& out, std::string_view text, ControlEscape style);
+
+// `text` in double quotes for messages that repeat what a user or importer gave, escaped as
+// ControlEscape::kDebug has it.
 std::string quote_debug(std::string_view text);
 
 // `text` lower-cased by the Unicode default rules (full case mapping, as ICU's root locale

@@ -14,6 +14,13 @@ TEST(TextTest, TrimRemovesUnicodeWhiteSpaceOnly) {
   EXPECT_EQ(trim_white_space(""), "");
 }
 
+TEST(TextTest, QuotedTextEscapesQuotesBackslashesAndControlCharacters) {
+  EXPECT_EQ(quote_debug("a\"b\\c\n\r\t\b\x01\x1f\x7f caf\u00e9"),
+            R"("a\"b\\c\n\r\t\u{8}\u{1}\u{1f})"
+            "\x7f caf\u00e9\"");
+  EXPECT_EQ(quote_debug(""), "\"\"");
+}
+
 TEST(TextTest, CodePoints) {
   EXPECT_EQ(code_point_count("h\u00e9llo \U0001F600"), 7u);
   EXPECT_EQ(take_code_points("h\u00e9llo", 2), "h\u00e9");
