@@ -109,7 +109,7 @@ struct CommandCall {
   std::function<void(Result<Json>)> reply;
 };
 
-// Starts a unit of work on a worker thread (worker_pool.h, or the shell's runtime).
+// Starts a unit of work on a worker thread (a WorkerPool's spawn: worker_pool.h).
 using CommandSpawner = std::function<void(std::function<void()>)>;
 
 class CommandRouter {

@@ -1,9 +1,10 @@
 #pragma once
-// Making attachment files survive a power cut before any row points at them. A file's bytes
-// are written under a temporary name and synced, the file is renamed into place, and then the
-// folder is synced so that the new name itself is on the disk. Only after that may the caller
-// commit a row that names the file: a committed row then never points at an empty or missing
-// file.
+// Writing whole files so that they survive a power cut: attachments before any row points at
+// them, and the files sync brings. A file's bytes are written under a temporary name and
+// synced, the file is renamed into place, and then the folder is synced so that the new name
+// itself is on the disk. Only after that may the caller commit a row that names the file: a
+// committed row then never points at an empty or missing file. Its write_all also serves the
+// settings file, the attachment commands and the updater's download.
 
 #include <cstdint>
 #include <filesystem>

@@ -5,7 +5,7 @@
 namespace brindo {
 namespace {
 
-TEST(DesktopEntry, ExecArgumentsAreQuotedAndEscapedAsTheSpecificationAsks) {
+TEST(DesktopEntry, ExecArgumentsAreQuotedAndEscapedAsTheDesktopEntryStandardAsks) {
   const struct {
     const char* argument;
     const char* written;

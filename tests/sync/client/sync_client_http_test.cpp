@@ -21,8 +21,9 @@ namespace {
 
 using testing::counting_key;
 
-// A loopback server on an ephemeral port, answering a few sync paths.
-class LoopbackServer : public ::testing::Test {
+// The sync client over real HTTP: a loopback server on an ephemeral port, answering a few sync
+// paths.
+class SyncClientOverHttp : public ::testing::Test {
  protected:
   void SetUp() override {
     http_.server.Post("/v1/push", [this](const httplib::Request& req, httplib::Response& res) {
@@ -55,7 +56,7 @@ class LoopbackServer : public ::testing::Test {
   testing::LoopbackHttpServer http_;
 };
 
-TEST_F(LoopbackServer, PushesRawBytesWithOnlyTheSystemsHeaders) {
+TEST_F(SyncClientOverHttp, PushesRawBytesWithOnlyTheSystemsHeaders) {
   SyncClient client = sync_client(base(), counting_key(), "dev00001");
   Bytes sealed(3 << 20);
   for (std::size_t i = 0; i < sealed.size(); ++i) sealed[i] = static_cast<std::uint8_t>(i * 31);
@@ -76,7 +77,7 @@ TEST_F(LoopbackServer, PushesRawBytesWithOnlyTheSystemsHeaders) {
   EXPECT_FALSE(seen_.has_header("X-Kind"));
 }
 
-TEST_F(LoopbackServer, StatusesAndPeek) {
+TEST_F(SyncClientOverHttp, StatusesAndPeek) {
   auto probe =
       ASSERT_VALUE(check_sync_code(base() + "/", format_sync_code(counting_key()), "dev00001"));
   EXPECT_FALSE(probe);
@@ -93,7 +94,7 @@ TEST_F(LoopbackServer, StatusesAndPeek) {
   EXPECT_TRUE(peek.expired);
 }
 
-TEST_F(LoopbackServer, TheDeadlineCoversTheWholeExchange) {
+TEST_F(SyncClientOverHttp, TheDeadlineCoversTheWholeExchange) {
   SyncClient client = sync_client(base(), counting_key(), "dev00001",
                                   make_curl_transport(std::chrono::milliseconds(800)));
   auto changed = wait_for_changes(client, 0, {});
@@ -102,7 +103,7 @@ TEST_F(LoopbackServer, TheDeadlineCoversTheWholeExchange) {
       << changed.error().full();
 }
 
-TEST(CurlTransport, RefusedConnectionIsATransportFailure) {
+TEST(SyncClientWithoutServer, RefusedConnectionIsATransportFailure) {
   // Bind a port without listening, so that connecting to it is refused.
   const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
   ASSERT_GE(sock, 0);
