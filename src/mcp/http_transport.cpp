@@ -18,6 +18,7 @@
 #include "mcp/listen_address.h"
 #include "mcp/sorted_json.h"
 #include "net/deadline_server.h"
+#include "net/large_blocks.h"
 
 namespace brindo {
 namespace {
@@ -236,6 +237,7 @@ void McpHttpServer::stop() {
 }
 
 Status mcp_serve_http(RpcRouter& router, const HttpOptions& options) {
+  net::map_large_blocks_apart();
   std::unique_ptr<McpHttpServer> server = BRINDO_TRY(McpHttpServer::listen(router, options));
   return server->serve();
 }

@@ -57,6 +57,8 @@ bool DeadlineServer::process_and_close_socket(socket_t sock) {
     t_close_requested = false;
     bool connection_closed = false;
     ok = process_request(stream, left == 1, connection_closed, nullptr);
+    // The rest of a head cut at its bound is still coming: it closes the connection as well.
+    if (stream.head_cut()) t_close_requested = true;
     if (!ok || connection_closed || t_close_requested || stream.ran_out()) break;
   }
   if (t_close_requested) drain_before_close(sock);

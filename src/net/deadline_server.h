@@ -7,6 +7,10 @@
 // still applies; writing the answer has no budget of its own. Kept-alive connections wait for
 // their next request at most the keep-alive time-out (and never past `head`).
 //
+// The request line and headers are bounded as they are read (deadline_socket.h): a line past
+// 8 KiB is refused by httplib as soon as its first 8 KiB have come, a head past 64 KiB as well,
+// and the connection closes after the answer, so a long line is never held in memory whole.
+//
 // How many connections are served at once is the task queue's business (new_task_queue).
 
 #include <httplib.h>

@@ -24,7 +24,10 @@ void DeadlineSocket::start_request(Clock::time_point head_deadline,
   head_deadline_ = head_deadline;
   request_deadline_ = request_deadline;
   head_done_ = false;
+  head_cut_ = false;
   last_four_ = 0;
+  head_bytes_ = 0;
+  line_bytes_ = 0;
   ran_out_ = false;
 }
 
@@ -61,19 +64,29 @@ bool DeadlineSocket::wait_for_request(std::chrono::milliseconds idle) {
 }
 
 bool DeadlineSocket::is_readable() const {
-  return begin_ < end_ || wait(POLLIN, read_timeout_, true);
+  return head_cut_ || begin_ < end_ || wait(POLLIN, read_timeout_, true);
 }
 
 bool DeadlineSocket::is_writable() const { return wait(POLLOUT, write_timeout_, false); }
 
-void DeadlineSocket::watch_head(const char* data, std::size_t size) {
-  for (std::size_t i = 0; i < size && !head_done_; ++i) {
-    last_four_ = (last_four_ << 8) | static_cast<unsigned char>(data[i]);
+std::size_t DeadlineSocket::admit_head(const char* data, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    if (head_done_) return size;
+    if (line_bytes_ > kLongestHeadLine || head_bytes_ >= kLongestHead) {
+      head_cut_ = true;
+      return i;
+    }
+    const auto byte = static_cast<unsigned char>(data[i]);
+    last_four_ = (last_four_ << 8) | byte;
     head_done_ = last_four_ == kHeadEnd;
+    ++head_bytes_;
+    line_bytes_ = byte == '\n' ? 0 : line_bytes_ + 1;
   }
+  return size;
 }
 
 ssize_t DeadlineSocket::read(char* ptr, size_t size) {
+  if (head_cut_) return 0;
   if (begin_ == end_) {
     if (!wait(POLLIN, read_timeout_, true)) return -1;
     ssize_t n;
@@ -84,10 +97,10 @@ ssize_t DeadlineSocket::read(char* ptr, size_t size) {
     begin_ = 0;
     end_ = static_cast<std::size_t>(n);
   }
-  const std::size_t count = std::min(size, end_ - begin_);
+  std::size_t count = std::min(size, end_ - begin_);
+  if (!head_done_) count = admit_head(buffer_.data() + begin_, count);
   std::memcpy(ptr, buffer_.data() + begin_, count);
   begin_ += count;
-  if (!head_done_) watch_head(ptr, count);
   return static_cast<ssize_t>(count);
 }
 

@@ -5,6 +5,12 @@
 // connection) are kept for the next request. Writes are bounded per write only. Used by one
 // serving thread at a time. The loopback servers' base, below the HTTP library: DeadlineStream
 // (deadline_stream.h) gives it to httplib, and the sign-in listener reads through it directly.
+//
+// The head is bounded as it is read, because the reader above keeps a line whole until its end
+// before it looks at its length: of one line, at most kLongestHeadLine + 1 bytes are handed out,
+// of the whole head at most kLongestHead, and past either bound the head reads as ended (0). The
+// one byte over lets the reader see the line is too long and refuse the request itself
+// (httplib answers 414 for a request line, 400 for a header line).
 
 #include <sys/types.h>
 
@@ -14,6 +20,11 @@
 #include <cstdint>
 
 namespace brindo::net {
+
+// The longest line of a request's head, its line end included (httplib's own bound).
+inline constexpr std::size_t kLongestHeadLine = 8192;
+// The longest head: request line and headers together, the empty line included.
+inline constexpr std::size_t kLongestHead = 64 * 1024;
 
 class DeadlineSocket {
  public:
@@ -29,13 +40,17 @@ class DeadlineSocket {
   bool wait_for_request(std::chrono::milliseconds idle);
   // True once a read failed because the request's budget ran out.
   bool ran_out() const { return ran_out_; }
+  // True once the head went past a bound and the rest of it was read as its end: what the
+  // client still sends is not this request's.
+  bool head_cut() const { return head_cut_; }
 
   // True when bytes can be read now or arrive within the read time-out (and the deadline).
   bool is_readable() const;
   // True when the socket takes bytes within the write time-out.
   bool is_writable() const;
   // Up to `size` bytes, waiting for them within the read time-out and the deadline: the count,
-  // 0 at the end of the stream, -1 on an error or when the wait ran out.
+  // 0 at the end of the stream or of a head cut at its bound, -1 on an error or when the wait
+  // ran out.
   ssize_t read(char* ptr, size_t size);
   // Sends what the socket takes of `size` bytes once it is writable: the count, or -1.
   ssize_t write(const char* ptr, size_t size);
@@ -45,8 +60,9 @@ class DeadlineSocket {
   Clock::time_point deadline() const;
   // Polls for `events` up to `limit`, bounded by the deadline when `reading`.
   bool wait(short events, std::chrono::milliseconds limit, bool reading) const;
-  // Notes the bytes handed out while the head is still coming, to see where it ends.
-  void watch_head(const char* data, std::size_t size);
+  // How many of the `size` head bytes at `data` may be handed out within the head's bounds,
+  // noting them to see where the head ends; sets head_cut_ at a bound.
+  std::size_t admit_head(const char* data, std::size_t size);
 
   int fd_;
   std::chrono::milliseconds read_timeout_;
@@ -54,7 +70,10 @@ class DeadlineSocket {
   Clock::time_point head_deadline_{};
   Clock::time_point request_deadline_{};
   bool head_done_ = false;
+  bool head_cut_ = false;
   std::uint32_t last_four_ = 0;  // the last four head bytes handed out
+  std::size_t head_bytes_ = 0;   // head bytes handed out
+  std::size_t line_bytes_ = 0;   // of them, those of the line not yet ended
   mutable bool ran_out_ = false;
   std::array<char, 8192> buffer_{};
   std::size_t begin_ = 0;

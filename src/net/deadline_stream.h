@@ -28,6 +28,8 @@ class DeadlineStream final : public httplib::Stream {
   bool wait_for_request(std::chrono::milliseconds idle) { return socket_.wait_for_request(idle); }
   // True once a read failed because the request's budget ran out.
   bool ran_out() const { return socket_.ran_out(); }
+  // True once the request's head went past its bounds (deadline_socket.h).
+  bool head_cut() const { return socket_.head_cut(); }
 
   bool is_readable() const override { return socket_.is_readable(); }
   bool is_writable() const override { return socket_.is_writable(); }

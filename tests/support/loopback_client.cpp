@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+
 namespace brindo::testing {
 namespace {
 
@@ -46,6 +49,21 @@ std::string loopback_exchange(int port, std::string_view request) {
   }
   ::close(fd);
   return answer;
+}
+
+std::vector<std::string> loopback_exchanges(int port, std::string_view request, int count,
+                                            int at_once) {
+  std::vector<std::string> answers(static_cast<std::size_t>(count));
+  for (int first = 0; first < count; first += at_once) {
+    std::vector<std::thread> clients;
+    for (int i = first; i < std::min(count, first + at_once); ++i) {
+      clients.emplace_back([&answers, port, request, i] {
+        answers[static_cast<std::size_t>(i)] = loopback_exchange(port, request);
+      });
+    }
+    for (std::thread& client : clients) client.join();
+  }
+  return answers;
 }
 
 bool loopback_accepts(int port) {

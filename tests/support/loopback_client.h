@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brindo::testing {
 
@@ -11,6 +12,11 @@ namespace brindo::testing {
 // connection (or 10 s pass) and returns everything read. Fails the current test on a
 // connection error.
 std::string loopback_exchange(int port, std::string_view request);
+
+// `count` exchanges of the same `request`, `at_once` of them at a time on threads of their own,
+// as loopback_exchange: the answers in the order of the connections.
+std::vector<std::string> loopback_exchanges(int port, std::string_view request, int count,
+                                            int at_once);
 
 // True when something accepts connections on 127.0.0.1:`port` (connects and closes at once).
 bool loopback_accepts(int port);

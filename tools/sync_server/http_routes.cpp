@@ -263,6 +263,8 @@ std::string_view status_text(int status) {
       return "method not allowed";
     case 413:
       return "request body too large";
+    case 414:
+      return "request line too long";
     default:
       return "request failed";
   }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "net/large_blocks.h"
 #include "sync_server/sync_server.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  brindo::net::map_large_blocks_apart();
   // Block the stop signals before any thread starts, so only sigwait below receives them.
   sigset_t stop_signals;
   sigemptyset(&stop_signals);

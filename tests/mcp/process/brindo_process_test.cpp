@@ -16,6 +16,7 @@
 #include "core/base/json.h"
 #include "support/file_text.h"
 #include "support/loopback_client.h"
+#include "support/process_memory.h"
 #include "support/temp_dir.h"
 
 namespace brindo {
@@ -200,33 +201,64 @@ TEST_F(BrindoProcessTest, AClientThatGoesAwayEndsTheServerWithStatusOne) {
   EXPECT_EQ(outcome.err, "writing a reply: Broken pipe\n");
 }
 
-TEST_F(BrindoProcessTest, ServesHttpUntilStopped) {
-  const std::string token = "0123456789abcdefghijklmnopqrstuv";
-  const int port = testing::free_loopback_port();
-  int null_in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  pid_t pid = start(
-      {"--mcp", "--db", db(), "--http", "127.0.0.1:" + std::to_string(port), "--token", token},
-      null_in);
-  ::close(null_in);
+// The HTTP server's token, a ping to it and the answer.
+const std::string kHttpToken = "0123456789abcdefghijklmnopqrstuv";
+const std::string kPingBody = R"({"jsonrpc":"2.0","id":9,"method":"ping"})";
+const std::string kPing = "POST /" + kHttpToken +
+                          "/mcp HTTP/1.1\r\nContent-Length: " + std::to_string(kPingBody.size()) +
+                          "\r\n\r\n" + kPingBody;
+const std::string kPong =
+    "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 36\r\nContent-Type: "
+    "application/json\r\n\r\n{\"id\":9,\"jsonrpc\":\"2.0\",\"result\":{}}";
 
-  const std::string body = R"({"jsonrpc":"2.0","id":9,"method":"ping"})";
-  const std::string request = "POST /" + token +
-                              "/mcp HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) +
-                              "\r\n\r\n" + body;
-  for (int attempt = 0; attempt < 200 && !testing::loopback_accepts(port); ++attempt) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+class BrindoHttpProcessTest : public BrindoProcessTest {
+ protected:
+  // Starts the HTTP server on a free port and waits up to 10 s for it to accept connections.
+  pid_t start_http() {
+    int null_in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    pid_t pid = start({"--mcp", "--db", db(), "--http", "127.0.0.1:" + std::to_string(port_),
+                       "--token", kHttpToken},
+                      null_in);
+    ::close(null_in);
+    for (int attempt = 0; attempt < 200 && !testing::loopback_accepts(port_); ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return pid;
   }
-  std::string answer = testing::loopback_exchange(port, request);
-  EXPECT_EQ(answer,
-            "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 36\r\nContent-Type: "
-            "application/json\r\n\r\n{\"id\":9,\"jsonrpc\":\"2.0\",\"result\":{}}");
-  EXPECT_EQ(testing::loopback_exchange(port, "GET /" + token + "/mcp HTTP/1.1\r\n\r\n"),
+
+  const int port_ = testing::free_loopback_port();
+};
+
+TEST_F(BrindoHttpProcessTest, ServesHttpUntilStopped) {
+  pid_t pid = start_http();
+  EXPECT_EQ(testing::loopback_exchange(port_, kPing), kPong);
+  EXPECT_EQ(testing::loopback_exchange(port_, "GET /" + kHttpToken + "/mcp HTTP/1.1\r\n\r\n"),
             "HTTP/1.1 405 Method Not Allowed\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
 
   ::kill(pid, SIGTERM);
   Outcome outcome = finish(pid);
   EXPECT_EQ(outcome.status, 128 + SIGTERM);
   EXPECT_EQ(outcome.out, "");
+}
+
+TEST_F(BrindoHttpProcessTest, LongHeaderLinesLeaveTheServersMemoryAsItWas) {
+  pid_t pid = start_http();
+  ASSERT_EQ(testing::loopback_exchange(port_, kPing), kPong);
+
+  // Each line alone took about 25 MB of a serving thread, kept after the answer. Under
+  // AddressSanitizer the freed lines stay mapped in its quarantine (up to 256 MB), so a kept
+  // line shows there as well; the server now takes a few KiB per request.
+  const std::string flood =
+      "POST /" + kHttpToken + "/mcp HTTP/1.1\r\nX-Long: " + std::string(10 << 20, 'a') + "\r\n\r\n";
+  const std::size_t before = testing::resident_bytes(pid);
+  testing::loopback_exchanges(port_, flood, 16, 8);
+  const std::size_t after = testing::resident_bytes(pid);
+  EXPECT_LT(after, before + (48u << 20))
+      << "before " << (before >> 20) << " MiB, after " << (after >> 20) << " MiB";
+  EXPECT_EQ(testing::loopback_exchange(port_, kPing), kPong);
+
+  ::kill(pid, SIGTERM);
+  finish(pid);
 }
 
 }  // namespace

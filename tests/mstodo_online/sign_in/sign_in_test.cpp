@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <thread>
 
 #include "mstodo_online/browser_answers.h"
 #include "mstodo_online/fake_microsoft.h"
 #include "support/loopback_client.h"
+#include "support/process_memory.h"
 #include "support/result_asserts.h"
 
 namespace brindo::testing {
@@ -111,6 +113,32 @@ TEST_F(SignIn, ASlowOrGarbledClientGetsNotFoundWithinItsDeadline) {
   ASSERT_OK(sign_in());
   ASSERT_EQ(browser.answers().size(), 5u);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(browser.answers()[i], kNotFoundAnswer) << i;
+}
+
+TEST_F(SignIn, LongHeaderLinesLeaveTheListenersMemoryAsItWas) {
+  // Built before the first reading, so that only what the listener keeps can show.
+  const std::string flood =
+      "GET /?code=x HTTP/1.1\r\nX-Long: " + std::string(10 << 20, 'a') + "\r\n\r\n";
+  std::size_t before = 0;
+  std::size_t after = 0;
+  std::thread flooder;
+  auto s = setup();
+  s.open_browser = [&](const std::string& url) {
+    const int port = std::stoi(url.substr(url.find("localhost%3A") + 12));
+    const std::string state = url.substr(url.find("&state=") + 7, 22);
+    flooder = std::thread([&, port, state] {
+      before = resident_bytes();
+      loopback_exchanges(port, flood, 16, 4);
+      after = resident_bytes();
+      loopback_exchange(port, "GET /?error=done&state=" + state + " HTTP/1.1\r\n\r\n");
+    });
+  };
+  auto token = mstodo_sign_in(s);
+  flooder.join();
+  ASSERT_FALSE(token);
+  EXPECT_EQ(token.error().message(), "Microsoft sign-in did not complete: done");
+  EXPECT_LT(after, before + (48u << 20))
+      << "before " << (before >> 20) << " MiB, after " << (after >> 20) << " MiB";
 }
 
 TEST_F(SignIn, NoUsableAnswerInTimeEndsTheSignIn) {

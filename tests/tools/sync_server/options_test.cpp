@@ -2,24 +2,20 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <optional>
 #include <vector>
 
+#include "server_process.h"
 #include "support/result_asserts.h"
 #include "support/temp_dir.h"
 #include "sync_server/server_options.h"
 #include "sync_server/sync_server.h"
 
-extern char** environ;
-
 namespace brindo::sync_server {
 namespace {
+
+using testing::ServerProcess;
 
 Result<ServerOptions> parse(std::vector<std::string_view> args) { return parse_command_line(args); }
 
@@ -127,57 +123,6 @@ TEST(SyncServerStartTest, ServesOnIpv6LoopbackAndRefusesABusyPort) {
   EXPECT_FALSE(SyncServer::start(o));
 }
 
-// The executable, run as a child with its standard output on a pipe.
-class Child {
- public:
-  explicit Child(std::vector<std::string> args) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    args.insert(args.begin(), BRINDO_SYNC_SERVER_EXE);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    out_ = out[0];
-  }
-  ~Child() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (out_ >= 0) close(out_);
-  }
-
-  // The first line of standard output, waiting up to 20 s for it.
-  std::string first_line() {
-    std::string line;
-    char c;
-    while (true) {
-      pollfd p{out_, POLLIN, 0};
-      if (poll(&p, 1, 20000) <= 0 || read(out_, &c, 1) != 1 || c == '\n') return line;
-      line += c;
-    }
-  }
-  // Sends `signal` and returns the exit status, or -1 when it did not exit normally.
-  int stop(int signal) {
-    kill(pid_, signal);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-};
-
 TEST(SyncServerProgramTest, PrintsItsPortServesAndStopsCleanlyOnASignal) {
   brindo::testing::TempDir dir;
   const std::string db = (dir / "sync.db").string();
@@ -185,7 +130,7 @@ TEST(SyncServerProgramTest, PrintsItsPortServesAndStopsCleanlyOnASignal) {
                                 {"X-Device", "dev00001"},
                                 {"Authorization", "Bearer " + std::string(64, 'b')}};
   for (int run = 0; run < 2; ++run) {
-    Child server({"--listen", "127.0.0.1:0", "--db", db, "--hold-ms", "200"});
+    ServerProcess server({"--listen", "127.0.0.1:0", "--db", db, "--hold-ms", "200"});
     const std::string port = server.first_line();
     ASSERT_FALSE(port.empty());
     httplib::Client client("127.0.0.1", std::stoi(port));
@@ -202,7 +147,7 @@ TEST(SyncServerProgramTest, PrintsItsPortServesAndStopsCleanlyOnASignal) {
 }
 
 TEST(SyncServerProgramTest, ABadCommandLineExitsWithStatusTwo) {
-  Child server({"--listen", "127.0.0.1:0"});
+  ServerProcess server({"--listen", "127.0.0.1:0"});
   EXPECT_EQ(server.first_line(), "");
   EXPECT_EQ(server.stop(0), 2);
 }
