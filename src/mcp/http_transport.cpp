@@ -9,13 +9,14 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 
+#include "mcp/fifo_turns.h"
 #include "mcp/listen_address.h"
+#include "mcp/own_origin.h"
 #include "mcp/sorted_json.h"
 #include "net/deadline_server.h"
 #include "net/large_blocks.h"
@@ -90,9 +91,12 @@ BodyCheck check_body(const httplib::Request& req) {
 
 struct McpHttpServer::Impl {
   RpcRouter& router;
-  // The router and its tools run one message at a time, whichever connection brought it.
-  std::mutex router_mutex;
+  // The router and its tools run one message at a time, whichever connection brought it, in
+  // the order they came: a batch takes a turn for each of its messages, so requests that come
+  // beside it are answered between them.
+  FifoTurns router_turns;
   std::string expected_path;
+  OwnAddress own;
   net::DeadlineServer server{net::RequestBudget{kRequestBudget, kRequestBudget}};
   int port = 0;
   std::atomic<bool> stopped = false;
@@ -118,11 +122,27 @@ struct McpHttpServer::Impl {
     respond(res, 400, sorted_json_compact(parse_error_reply(error.full())));
   }
 
+  // False when a Host or Origin header names anything but this server: the request comes
+  // through a web page of another site. A request without them (not from a browser) passes.
+  bool from_own_site(const httplib::Request& req) const {
+    const auto all_own = [&](const char* header,
+                             bool (*own_value)(std::string_view, const OwnAddress&)) {
+      const std::size_t count = req.get_header_value_count(header);
+      for (std::size_t i = 0; i < count; ++i) {
+        if (!own_value(trim_blanks(req.get_header_value(header, i)), own)) return false;
+      }
+      return true;
+    };
+    return all_own("Host", is_own_host) && all_own("Origin", is_own_origin);
+  }
+
   httplib::Server::HandlerResponse check(const httplib::Request& req, httplib::Response& res) {
     t_answered = false;
     std::string_view target = req.target;
     std::string_view path = target.substr(0, target.find('?'));
-    if (!same_secret(path, expected_path)) {
+    if (!from_own_site(req)) {
+      respond(res, 403, "");
+    } else if (!same_secret(path, expected_path)) {
       respond(res, 404, "");
     } else if (req.method != "POST") {
       respond(res, 405, "");
@@ -141,20 +161,24 @@ struct McpHttpServer::Impl {
     return httplib::Server::HandlerResponse::Handled;
   }
 
+  std::optional<Json> handle(const Json& message) {
+    const FifoTurns::Turn turn = router_turns.wait_for_turn();
+    return router.handle(message);
+  }
+
   void answer(const std::string& body, httplib::Response& res) {
     Result<Json> message = parse_json(body);
     if (!message) return respond_unreadable(res, message.error());
 
     std::optional<Json> reply;
-    std::lock_guard lock(router_mutex);
     if (message->is_array()) {
       Json replies = Json::array();
       for (const Json& element : *message) {
-        if (std::optional<Json> one = router.handle(element)) replies.push_back(std::move(*one));
+        if (std::optional<Json> one = handle(element)) replies.push_back(std::move(*one));
       }
       if (!replies.empty()) reply = std::move(replies);
     } else {
-      reply = router.handle(*message);
+      reply = handle(*message);
     }
     if (reply) {
       respond(res, 200, sorted_json_compact(*reply));
@@ -210,6 +234,7 @@ Result<std::unique_ptr<McpHttpServer>> McpHttpServer::listen(RpcRouter& router,
                                  : (server.bind_to_port(host, address.port) ? address.port : -1);
     if (port >= 0) {
       impl->port = port;
+      impl->own = OwnAddress{host, port};
       return std::unique_ptr<McpHttpServer>(new McpHttpServer(std::move(impl)));
     }
     error = errno;

@@ -3,11 +3,15 @@
 // array), to "/" + token + "/mcp"; the answer is "200 OK" with the reply (or the array of
 // replies), "202 Accepted" when nothing is answered, "400 Bad Request" with the -32700 object
 // when the body is not one JSON value, "404 Not Found" for any other path, "405 Method Not
-// Allowed" for any other method, "413 Payload Too Large" for a body over 1,000,000 bytes. Every
-// answer closes its connection. Up to 32 connections are read and answered at once on threads
-// of the server's own, while the router takes their messages one at a time; a request that has
-// not arrived whole within 5 seconds of its connection being taken up is dropped, so a client
-// that trickles bytes or stays silent never holds the others up for long.
+// Allowed" for any other method, "413 Payload Too Large" for a body over 1,000,000 bytes. A
+// request whose Host or Origin header names anything but this server's own address and port
+// (a web page of another site, an Origin of "null" included) gets "403 Forbidden" before any of
+// that. Every answer closes its connection. Up to 32 connections are read and answered at once
+// on threads of the server's own, while the router takes their messages one at a time in the
+// order they came, a batch's one by one, so a request beside a long batch waits for one message
+// and not for the whole batch; a request that has not arrived whole within 5 seconds of its
+// connection being taken up is dropped, so a client that trickles bytes or stays silent never
+// holds the others up for long.
 
 #include <memory>
 

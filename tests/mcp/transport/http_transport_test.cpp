@@ -1,9 +1,13 @@
 #include "mcp/http_transport.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "fake_tools.h"
@@ -17,12 +21,6 @@ namespace {
 
 const std::string kToken = "s3cret-token-0123456789abcdef";
 const std::string kPath = "/" + kToken + "/mcp";
-
-std::string post(const std::string& target, const std::string& body,
-                 const std::string& extra = "") {
-  return "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
-         extra + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-}
 
 std::string ok(const std::string& body) {
   return "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) +
@@ -59,6 +57,19 @@ class HttpTransportTest : public ::testing::Test {
   std::string exchange(const std::string& request) {
     return testing::loopback_exchange(server_->port(), request);
   }
+  // The server's address as a client names it: "127.0.0.1:PORT".
+  std::string host() const { return "127.0.0.1:" + std::to_string(server_->port()); }
+  // A POST as a client of this server sends it, `headers` (each ending in a line end) added.
+  std::string post(const std::string& target, const std::string& body,
+                   const std::string& headers = "") const {
+    return post_to(host(), target, body, headers);
+  }
+  static std::string post_to(const std::string& host, const std::string& target,
+                             const std::string& body, const std::string& headers = "") {
+    return "POST " + target + " HTTP/1.1\r\nHost: " + host +
+           "\r\nContent-Type: application/json\r\n" + headers +
+           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  }
 
   ToolRegistry tools_ = testing::fake_tools();
   testing::FixedClock clock_{0};
@@ -90,7 +101,7 @@ TEST_F(HttpTransportTest, AnswersEachRequestAsTheEndpointPromises) {
        ok(R"({"error":{"code":-32601,"message":"unknown method prompts/list"},"id":2,"jsonrpc":"2.0"})")},
       {"not JSON", post(kPath, "{\"id\":1,"),
        bad_request("EOF while parsing an object at line 1 column 8")},
-      {"no body", "POST " + kPath + " HTTP/1.1\r\nHost: x\r\n\r\n",
+      {"no body", "POST " + kPath + " HTTP/1.1\r\nHost: " + host() + "\r\n\r\n",
        bad_request("EOF while parsing a value at line 1 column 0")},
       {"chunked body",
        "POST " + kPath + " HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" + "18\r\n" +
@@ -130,6 +141,105 @@ TEST_F(HttpTransportTest, ClientsThatTrickleTheirRequestsHoldUpNoOther) {
   // Each slow client is cut off once its request has taken longer than a request may.
   EXPECT_TRUE(slow.front()->wait_until_cut(std::chrono::seconds(30)));
   EXPECT_TRUE(slow.back()->wait_until_cut(std::chrono::seconds(30)));
+  EXPECT_EQ(exchange(post(kPath, kPing)), ok(kPong));
+}
+
+// A tool call as a web page could send it; the tool counts its runs.
+const std::string kCount =
+    R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"count","arguments":{}}})";
+const std::string kCounted =
+    R"({"id":1,"jsonrpc":"2.0","result":{"content":[{"text":"counted","type":"text"}]}})";
+
+TEST_F(HttpTransportTest, OnlyRequestsForItsOwnAddressAndFromNoOtherSiteRunTools) {
+  int runs = 0;
+  tools_.add("count", [&runs](const Json&, ToolContext&) -> Result<Json> {
+    ++runs;
+    return Json("counted");
+  });
+  const std::string port = std::to_string(server_->port());
+  const std::string other_port = std::to_string(server_->port() % 60000 + 1);
+  const auto origin = [](const std::string& site) { return "Origin: " + site + "\r\n"; };
+  struct Case {
+    const char* what;
+    std::string request;
+    bool runs;
+  } cases[] = {
+      {"its own address", post(kPath, kCount), true},
+      {"named localhost", post_to("LocalHost:" + port, kPath, kCount), true},
+      {"from its own address's page", post(kPath, kCount, origin("http://127.0.0.1:" + port)),
+       true},
+      {"from its own page under localhost", post(kPath, kCount, origin("http://localhost:" + port)),
+       true},
+      {"without Host, as no browser sends it",
+       "POST " + kPath + " HTTP/1.1\r\nContent-Length: " + std::to_string(kCount.size()) +
+           "\r\n\r\n" + kCount,
+       true},
+      {"another site's name for this address", post_to("evil.example:" + port, kPath, kCount),
+       false},
+      {"another site's name, no port", post_to("evil.example", kPath, kCount), false},
+      {"its address at another port", post_to("127.0.0.1:" + other_port, kPath, kCount), false},
+      {"its address without its port", post_to("127.0.0.1", kPath, kCount), false},
+      {"a second Host of another site", post(kPath, kCount, "Host: evil.example\r\n"), false},
+      {"another site's page", post(kPath, kCount, origin("http://evil.example")), false},
+      {"a page at another local port",
+       post(kPath, kCount, origin("http://localhost:" + other_port)), false},
+      {"its address over https", post(kPath, kCount, origin("https://127.0.0.1:" + port)), false},
+      {"its address with a path", post(kPath, kCount, origin("http://127.0.0.1:" + port + "/x")),
+       false},
+      {"a null origin's plain text, sent without asking first",
+       "POST " + kPath + " HTTP/1.1\r\nHost: " + host() +
+           "\r\nOrigin: null\r\nContent-Type: text/plain\r\nContent-Length: " +
+           std::to_string(kCount.size()) + "\r\n\r\n" + kCount,
+       false},
+      {"another site guessing at the path", post_to("evil.example:" + port, "/guess/mcp", kCount),
+       false},
+  };
+  for (const Case& c : cases) {
+    const int runs_before = runs;
+    EXPECT_EQ(exchange(c.request), c.runs ? ok(kCounted) : empty("403 Forbidden")) << c.what;
+    EXPECT_EQ(runs, runs_before + (c.runs ? 1 : 0)) << c.what;
+  }
+}
+
+TEST_F(HttpTransportTest, RequestsBesideALongBatchAreAnsweredBetweenItsCalls) {
+  // Each "slow" call takes 20 ms until "mark" has run, then no time at all: the batch would hold
+  // the router for 10 s, far longer than a request needs to come in beside it.
+  constexpr int kCalls = 500;
+  std::atomic<int> slow_done = 0;
+  std::atomic<int> done_at_mark = -1;
+  tools_.add("slow", [&](const Json&, ToolContext&) -> Result<Json> {
+    if (done_at_mark < 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ++slow_done;
+    return Json("slow");
+  });
+  tools_.add("mark", [&](const Json&, ToolContext&) -> Result<Json> {
+    done_at_mark = slow_done.load();
+    return Json("marked");
+  });
+  std::string batch = "[";
+  for (int i = 0; i < kCalls; ++i) {
+    batch += std::string(i ? "," : "") + R"({"id":)" + std::to_string(i) +
+             R"(,"method":"tools/call","params":{"name":"slow"}})";
+  }
+  batch += "]";
+  auto batch_answer = std::async(std::launch::async, [&] { return exchange(post(kPath, batch)); });
+  while (slow_done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+  EXPECT_EQ(
+      exchange(post(kPath, R"({"id":"m","method":"tools/call","params":{"name":"mark"}})")),
+      ok(R"({"id":"m","jsonrpc":"2.0","result":{"content":[{"text":"marked","type":"text"}]}})"));
+  EXPECT_LT(done_at_mark, kCalls) << "the mark waited for the whole batch";
+  EXPECT_THAT(batch_answer.get(), ::testing::StartsWith("HTTP/1.1 200 OK"));
+  EXPECT_EQ(slow_done, kCalls);
+}
+
+TEST_F(HttpTransportTest, ALineTooLongIsRefusedBeforeItEnds) {
+  // Sent and then nothing more: only the bound ends these requests before the 5 s budget would.
+  EXPECT_THAT(exchange("POST " + kPath + "?pad=" + std::string(20'000, 'p')),
+              ::testing::StartsWith("HTTP/1.1 414 URI Too Long\r\n"));
+  EXPECT_THAT(exchange("POST " + kPath + " HTTP/1.1\r\nHost: " + host() +
+                       "\r\nX-Pad: " + std::string(20'000, 'p')),
+              ::testing::StartsWith("HTTP/1.1 400 Bad Request\r\n"));
   EXPECT_EQ(exchange(post(kPath, kPing)), ok(kPong));
 }
 
