@@ -151,7 +151,7 @@ const std::string kCounted =
     R"({"id":1,"jsonrpc":"2.0","result":{"content":[{"text":"counted","type":"text"}]}})";
 
 TEST_F(HttpTransportTest, OnlyRequestsForItsOwnAddressAndFromNoOtherSiteRunTools) {
-  int runs = 0;
+  std::atomic<int> runs = 0;
   tools_.add("count", [&runs](const Json&, ToolContext&) -> Result<Json> {
     ++runs;
     return Json("counted");
@@ -195,7 +195,7 @@ TEST_F(HttpTransportTest, OnlyRequestsForItsOwnAddressAndFromNoOtherSiteRunTools
        false},
   };
   for (const Case& c : cases) {
-    const int runs_before = runs;
+    const int runs_before = runs.load();
     EXPECT_EQ(exchange(c.request), c.runs ? ok(kCounted) : empty("403 Forbidden")) << c.what;
     EXPECT_EQ(runs, runs_before + (c.runs ? 1 : 0)) << c.what;
   }
