@@ -1,8 +1,7 @@
 #include "mcp/http_transport.h"
 
-#include <sys/socket.h>
-
 #include <httplib.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -19,6 +18,7 @@
 #include "mcp/own_origin.h"
 #include "mcp/sorted_json.h"
 #include "net/deadline_server.h"
+#include "net/exclusive_port.h"
 #include "net/large_blocks.h"
 
 namespace brindo {
@@ -207,11 +207,7 @@ Result<std::unique_ptr<McpHttpServer>> McpHttpServer::listen(RpcRouter& router,
   auto impl = std::make_unique<Impl>(router, "/" + options.token + "/mcp");
   httplib::Server& server = impl->server;
   server.new_task_queue = [] { return new httplib::ThreadPool(kConnectionsAtOnce); };
-  // SO_REUSEADDR alone: a port another server listens on must fail to bind.
-  server.set_socket_options([](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
+  net::bind_exclusively(server);
   server.set_keep_alive_max_count(1);
   server.set_keep_alive_timeout(kTimeoutSeconds);
   server.set_read_timeout(kTimeoutSeconds, 0);

@@ -41,7 +41,7 @@ export const CHROMIUM_ARGS = [
   '--no-first-run',
 ];
 
-function hostExecutable() {
+export function hostExecutable() {
   return process.env.BRINDO_PAGE_HOST || join(here, '../../build/test/tools/page_host/brindo-page-host');
 }
 

@@ -16,7 +16,9 @@
 
 #include <httplib.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -30,6 +32,7 @@
 #include "commands/worker_pool.h"
 #include "core/attach/attachments.h"
 #include "core/settings/data_paths.h"
+#include "net/exclusive_port.h"
 #include "page/asset_server.h"
 #include "page/page_calls.h"
 #include "page/web_assets.h"
@@ -175,14 +178,29 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "brindo-page-host: %s\n", options.error().full().c_str());
     return 1;
   }
+  // The port comes first: a host that cannot have it ends before it opens the database or
+  // starts a thread, and a port another process listens on is never shared with it.
+  httplib::Server server;
+  net::bind_exclusively(server);
+  const int port = options->port;
+  errno = 0;
+  const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1")
+                              : (server.bind_to_port("127.0.0.1", port) ? port : -1);
+  if (bound < 0) {
+    const std::string why = errno != 0 ? std::string(": ") + std::strerror(errno) : "";
+    std::fprintf(stderr, "brindo-page-host: cannot listen on 127.0.0.1:%d%s\n", port, why.c_str());
+    return 1;
+  }
+
   EventQueue events;
   HostShell shell(events);
   HostDesktop desktop(events);
   const CommandRouter router = build_command_router();
   TappedTask tapped;
   CommandServices services;
-  WorkerPool pool(2);
   std::unique_ptr<AppState> state;
+  // After the state: its workers end before the state they work on goes.
+  WorkerPool pool(2);
   const std::filesystem::path files = files_dir(*options->db);
   std::optional<HostedShell> hosted;
   CommandSink sink;
@@ -205,9 +223,7 @@ int main(int argc, char** argv) {
                        [&pool](std::function<void()> w) { pool.spawn(std::move(w)); });
   }
   const PageCallDispatcher dispatcher(shell, std::move(sink));
-  const int port = options->port;
 
-  httplib::Server server;
   // A thread serves one connection for as long as it is kept alive (up to 5 s idle) and an
   // event long poll holds one for up to 20 s, so every page keeps a few threads busy: with a
   // small pool a page opened beside others (or loaded again) waited seconds for a free one.
@@ -277,12 +293,6 @@ int main(int argc, char** argv) {
     send_asset(res, serve_asset(web_page_assets(), req.path));
   });
 
-  const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1")
-                              : (server.bind_to_port("127.0.0.1", port) ? port : -1);
-  if (bound < 0) {
-    std::fprintf(stderr, "brindo-page-host: cannot listen on 127.0.0.1:%d\n", port);
-    return 1;
-  }
   std::printf("page host: http://127.0.0.1:%d/\n", bound);
   std::fflush(stdout);
   server.listen_after_bind();

@@ -1,10 +1,13 @@
 // The page host serves the embedded page, and a page in Chromium invokes real commands
-// through it, receives events and is refused what the desktop refuses.
+// through it, receives events and is refused what the desktop refuses. A second host on the
+// first one's port ends at once, before it opens anything.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { spawn } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { emitEvent, invoke, launchChromium, openPage, startPageHost } from './harness.mjs';
+import { emitEvent, hostExecutable, invoke, launchChromium, openPage, startPageHost } from './harness.mjs';
 
 let host;
 let browser;
@@ -76,4 +79,37 @@ test('a page in Chromium captures a task through the real router and sees the ev
     await page.screenshot({ path: join(shots, 'page-host.png') });
   }
   await page.close();
+});
+
+// Runs the host to its end, or kills it after 30 s (one that got the port serves on); gives its
+// exit status and what it wrote to standard error.
+function runHost(args, env) {
+  return new Promise((resolve) => {
+    const child = spawn(hostExecutable(), args, { stdio: ['ignore', 'ignore', 'pipe'], env: { ...process.env, ...env } });
+    let stderr = '';
+    child.stderr.on('data', (chunk) => (stderr += chunk));
+    const timer = setTimeout(() => child.kill('SIGKILL'), 30_000);
+    child.on('exit', (code, signal) => {
+      clearTimeout(timer);
+      resolve({ code, signal, stderr });
+    });
+  });
+}
+
+test('a host with the shell on a port another host listens on ends cleanly before it opens anything', async () => {
+  const port = new URL(host.url).port;
+  const folder = mkdtempSync(join(tmpdir(), 'brindo-page-host-taken-'));
+  try {
+    const db = join(folder, 'brindo.db');
+    const ended = await runHost(['--db', db, '--shell', '--port', port], { HOME: folder });
+    // Exactly the one line: under AddressSanitizer a use of freed memory would add its report.
+    assert.deepEqual(ended, {
+      code: 1,
+      signal: null,
+      stderr: `brindo-page-host: cannot listen on 127.0.0.1:${port}: Address already in use\n`,
+    });
+    assert.equal(existsSync(db), false);
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
 });

@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include "net/deadline_server.h"
+#include "net/exclusive_port.h"
 #include "sync_server/credentials.h"
 #include "sync_server/http_routes.h"
 #include "sync_server/sync_service.h"
@@ -26,12 +27,7 @@ Result<std::unique_ptr<SyncServer>> SyncServer::start(const ServerOptions& optio
   const std::size_t threads = options.threads;
   http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   http.set_payload_max_length(options.max_body_bytes);
-  // The library's default also sets SO_REUSEPORT, which would let a second server bind the same
-  // port and take a share of the requests; a busy port must fail the start instead.
-  http.set_socket_options([](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
+  net::bind_exclusively(http);
   install_routes(http, *server->service_, server->faults_, options);
 
   if (options.port == 0) {
