@@ -1,6 +1,7 @@
 #include "shell/shell.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "commands/badge_command.h"
 #include "commands/command_table.h"
@@ -27,6 +28,8 @@ constexpr std::size_t kCommandWorkers = 4;
 constexpr int kFailedStart = 101;
 // The store lock's holder from the program's end on.
 constexpr std::string_view kClosingHolder = "closing";
+// How long a shell that is being destroyed waits for the threads its shut-down left running.
+constexpr std::chrono::seconds kThreadsEndBeforeFree{30};
 
 }  // namespace
 
@@ -60,7 +63,19 @@ Shell::Shell(ShellParts parts, ShellEnvironment env)
   });
 }
 
-Shell::~Shell() = default;
+Shell::~Shell() {
+  if (!shut_) shut_down();
+  // The threads work on what this object owns (the store, the sync state, the paths): it may
+  // go only once they have ended. Freed under them, it took the process down later, somewhere
+  // else, or wrote through a freed statement.
+  if (const std::size_t left = clock().stop(kThreadsEndBeforeFree); left > 0) {
+    std::fprintf(stderr,
+                 "shell: %zu background threads still running %lld s after the end; stopping "
+                 "the process rather than freeing what they use\n",
+                 left, static_cast<long long>(kThreadsEndBeforeFree.count()));
+    std::abort();
+  }
+}
 
 int Shell::run() {
   LaunchOptions options;
@@ -72,6 +87,7 @@ int Shell::run() {
 }
 
 void Shell::shut_down(std::chrono::milliseconds bound) {
+  shut_ = true;
   ending_ = true;
   // Before the clock: a sync run or long poll in flight ends now instead of at its deadline.
   parts_.sync.stop();

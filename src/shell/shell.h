@@ -6,8 +6,11 @@
 // capture.h, links.h, reminder_toasts.h, sync_loop.h, background_threads.h, badge.h).
 //
 // Lifetime: one per process. shut_down() tells the background threads it started to stop and
-// waits a bounded time for them; one that has not ended by then (in a network exchange) keeps
-// its references, so the shell lives until the process ends.
+// waits a bounded time for them. The destructor ends a shell that was not shut down, and waits
+// for every thread of its clock to end before anything they use goes; one that never ends (still
+// in a network exchange, or waiting for the store closed under it) stops the process with a
+// line on standard error instead. The program's end therefore shuts the shell down and ends the
+// process without destroying it (a thread left over is left to the process's end).
 
 #include <atomic>
 #include <chrono>
@@ -75,6 +78,8 @@ class Shell final : public PlatformHooks {
   // those that did not; they are left to the process's end), then close_store(). Main thread,
   // once.
   void shut_down(std::chrono::milliseconds bound = kThreadsEndBound);
+  // Whether shut_down() ran.
+  bool shut() const { return shut_; }
 
   // The commands queued already run to their end, then the store is closed with its write-ahead
   // log written back into the database file. The store lock stays taken: a background thread
@@ -153,6 +158,8 @@ class Shell final : public PlatformHooks {
   ShellEnvironment env_;
   // Set by shut_down and close_store: page calls are refused from then on.
   std::atomic<bool> ending_{false};
+  // shut_down() ran (main thread only).
+  bool shut_ = false;
   IdleTrim idle_trim_;
   std::optional<std::filesystem::path> data_folder_;
   std::filesystem::path db_path_;

@@ -120,6 +120,23 @@ TEST_F(Launcher, QuitStopsTheThreadsAnswersEveryCallAndWritesTheLogBack) {
   expect_in_the_database_file(id, "Sent as Quit came");
 }
 
+// Freed without shut_down, on the real clock, while its threads make their first passes (the
+// backup thread copies the database, the reminder check reads it): the shell ends them first,
+// so none of them works on what it owned, and the store is closed with its log written back.
+TEST_F(Launcher, AShellFreedWithoutItsEndStopsItsThreadsBeforeItsStateGoes) {
+  SystemShellClock real_clock;
+  auto running =
+      std::make_unique<Shell>(ShellParts{platform, real_clock, backups, *sync}, environment());
+  (void)running->run();
+  ASSERT_NE(running->app(), nullptr);
+  auto id = ASSERT_VALUE(running->router().run(running->services(), "capture",
+                                               CommandPayload(Json{{"title", "Kept"}})));
+  running.reset();
+
+  EXPECT_EQ(real_clock.stop(std::chrono::milliseconds(0)), 0u) << "threads still running";
+  expect_in_the_database_file(id, "Kept");
+}
+
 mode_t mode_of(const std::filesystem::path& path) {
   struct stat st {};
   EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
