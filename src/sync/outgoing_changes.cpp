@@ -5,6 +5,7 @@
 #include "core/base/json.h"
 #include "core/store/remote.h"
 #include "core/store/unsynced.h"
+#include "sync/returning_rows.h"
 
 namespace brindo {
 namespace {
@@ -133,6 +134,7 @@ Status mark_changes_synced(Store& store, const OutgoingChanges& outgoing) {
           "DELETE FROM space_rows WHERE space = ?1 AND entity = ?2 AND entity_id = ?3"));
       BRINDO_TRY(stmt->execute({batch.space, row.entity, row.entity_id}));
     }
+    BRINDO_TRY(remember_departures(store, batch));
   }
   return {};
 }

@@ -43,8 +43,8 @@ struct OutgoingChanges {
                                                                std::string_view person_id);
 
 // After the pushes: marks the changes up to max_seq synced, then records each batch's entering
-// rows in `space_rows` and removes its leaving ones. One statement at a time, no transaction:
-// what ran before a failure stays.
+// rows in `space_rows`, removes its leaving ones and remembers the clocks of their departures
+// (returning_rows.h). One statement at a time, no transaction: what ran before a failure stays.
 [[nodiscard]] Status mark_changes_synced(Store& store, const OutgoingChanges& outgoing);
 
 }  // namespace brindo

@@ -13,6 +13,7 @@
 #include "sync/log_memory.h"
 #include "sync/log_position.h"
 #include "sync/payload_records.h"
+#include "sync/returning_rows.h"
 #include "sync/share_end.h"
 #include "sync/share_lookup.h"
 #include "sync/space_apply.h"
@@ -230,6 +231,8 @@ Result<std::vector<UploadCandidate>> space_candidates(SpaceRunContext& run,
 }
 
 }  // namespace
+
+Status SharedSpaces::before_collect(Store& store) { return revive_returning_rows(store); }
 
 Result<std::vector<EndedShare>> SharedSpaces::push_batches(SpaceRunContext& run,
                                                            const std::vector<ShareBatch>& batches) {

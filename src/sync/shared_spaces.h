@@ -15,6 +15,7 @@ namespace brindo {
 
 class SharedSpaces final : public SpaceSync {
  public:
+  [[nodiscard]] Status before_collect(Store& store) override;
   [[nodiscard]] Result<std::vector<EndedShare>> push_batches(
       SpaceRunContext& run, const std::vector<ShareBatch>& batches) override;
   [[nodiscard]] Status end_shares(Store& store, const std::vector<EndedShare>& ended) override;

@@ -36,6 +36,9 @@ struct SpaceRunContext {
 class SpaceSync {
  public:
   virtual ~SpaceSync() = default;
+  // Under the store, right before the run collects what to send: what must be logged for the
+  // spaces first (rows back in a project after a departure, returning_rows.h).
+  [[nodiscard]] virtual Status before_collect(Store& store) = 0;
   // Right after the account push: seals and pushes every batch that has changes to its space.
   // Gives the shares the server refused.
   [[nodiscard]] virtual Result<std::vector<EndedShare>> push_batches(

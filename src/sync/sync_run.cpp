@@ -85,6 +85,7 @@ Result<bool> run_pass(SharedStore& shared, const SyncRunOptions& options, const 
     auto store = BRINDO_TRY(lock_store(shared));
     const auto stored_person = BRINDO_TRY(meta_get(*store, meta_key::kPerson));
     if (stored_person != person) BRINDO_TRY(meta_set(*store, meta_key::kPerson, person));
+    if (options.spaces != nullptr) BRINDO_TRY(options.spaces->before_collect(*store));
     outgoing = BRINDO_TRY(collect_outgoing_changes(*store, person));
     announce = BRINDO_TRY(meta_get(*store, meta_key::kSyncNew)).has_value();
   }

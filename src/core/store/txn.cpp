@@ -64,20 +64,49 @@ Result<Txn> begin_quiet_txn(Store& store, std::string_view label) {
   return begin_txn(store, label, TxnKind::Quiet);
 }
 
-Result<Json> read_field(Connection& conn, EntityKind kind, std::string_view id,
-                        std::string_view field) {
+namespace {
+
+// The field's value, or nullopt when the row is missing.
+Result<std::optional<Json>> read_row_field(Connection& conn, EntityKind kind, std::string_view id,
+                                           std::string_view field) {
   const std::string sql = "SELECT " + std::string(field) + " FROM " +
                           std::string(entity_table(kind)) + " WHERE id = ?1";
   auto stmt = BRINDO_TRY(conn.prepare_cached(sql));
   const auto value =
       BRINDO_TRY(query_optional(*stmt, {id}, [](const Statement& s) { return s.column_value(0); }));
-  return value ? sql_to_json(*value) : Json(nullptr);
+  if (!value) return std::optional<Json>();
+  return std::optional<Json>(sql_to_json(*value));
+}
+
+}  // namespace
+
+Result<Json> read_field(Connection& conn, EntityKind kind, std::string_view id,
+                        std::string_view field) {
+  return BRINDO_TRY(read_row_field(conn, kind, id, field)).value_or(Json(nullptr));
 }
 
 Result<Json> get_field(Store& store, EntityKind kind, std::string_view id, std::string_view field) {
   BRINDO_TRY(check_field(kind, field));
   return read_field(store.conn, kind, id, field);
 }
+
+namespace {
+
+// Appends one change row of the transaction under a fresh tick of the clock.
+Status log_change(Txn& txn, EntityKind kind, std::string_view id, std::string_view field,
+                  const Json& old_value, const Json& new_normal) {
+  Store& store = txn.store();
+  const std::string hlc = tick_clock(store.clock, store.now_ms(), txn.device_id());
+  auto stmt = BRINDO_TRY(store.conn.prepare_cached(
+      "INSERT INTO changes (txn, hlc, device, entity, entity_id, field, old, new) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"));
+  BRINDO_TRY(stmt->execute({txn.id(), hlc, txn.device_id(), entity_name(kind), id, field,
+                            json_compact(old_value), json_compact(new_normal)}));
+  txn.count_change();
+  return {};
+}
+
+}  // namespace
 
 Status set_field(Txn& txn, EntityKind kind, std::string_view id, std::string_view field,
                  const Json& value) {
@@ -98,14 +127,15 @@ Status set_field(Txn& txn, EntityKind kind, std::string_view id, std::string_vie
       return fail(std::string(entity_name(kind)) + " " + std::string(id) + " does not exist");
   }
 
-  const std::string hlc = tick_clock(store.clock, store.now_ms(), txn.device_id());
-  auto stmt = BRINDO_TRY(store.conn.prepare_cached(
-      "INSERT INTO changes (txn, hlc, device, entity, entity_id, field, old, new) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"));
-  BRINDO_TRY(stmt->execute({txn.id(), hlc, txn.device_id(), entity_name(kind), id, field,
-                            json_compact(old_value), json_compact(new_normal)}));
-  txn.count_change();
-  return {};
+  return log_change(txn, kind, id, field, old_value, new_normal);
+}
+
+Status restamp_field(Txn& txn, EntityKind kind, std::string_view id, std::string_view field) {
+  BRINDO_TRY(check_field(kind, field));
+  const auto current = BRINDO_TRY(read_row_field(txn.store().conn, kind, id, field));
+  if (!current)
+    return fail(std::string(entity_name(kind)) + " " + std::string(id) + " does not exist");
+  return log_change(txn, kind, id, field, *current, normal_form(*current));
 }
 
 Status insert_row_with_id(Txn& txn, EntityKind kind, std::string_view id,
