@@ -1,7 +1,10 @@
 // The real program's shell and page in the WebKitGTK main window, on a generated database (run
 // under run_under_xvfb.sh): the user goes to Next Actions, scrolls down and opens a task's
 // editor; then the window's web process is killed, as a crash would end it, and the page that
-// the window loads again comes back to the same view, scroll and open editor.
+// the window loads again comes back to the same view, scroll and open editor. Deep in a long
+// list (a row some 3,000 down, of which the page draws only the rows near the scrolled area)
+// the row at the top comes back to its place, and a title typed and not yet saved comes back
+// in its field, unsaved.
 //
 //   test_desktop_page_resume GENERATOR   (GENERATOR: the read benchmark, which builds the database)
 
@@ -13,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/base/json.h"
 #include "desktop/desktop_platform.h"
@@ -46,6 +50,17 @@ const side = (label) =>
   [...document.querySelectorAll('.side-item')].find((b) => b.querySelector('.label')?.textContent === label);
 const main = () => document.querySelector('main');
 const kept = () => JSON.parse(sessionStorage.getItem('brindo.resume') || 'null');
+const draft = () => JSON.parse(sessionStorage.getItem('brindo.draft') || 'null');
+// The list items in the main area's top 300 px, from the first whose bottom is below the
+// area's top: [task id, its top below the area's top].
+const tops = () => {
+  const edge = main().getBoundingClientRect().top;
+  return [...document.querySelectorAll('.task-list [data-task]')]
+    .map((e) => [e.dataset.task, e.getBoundingClientRect()])
+    .filter(([, box]) => box.bottom > edge + 1 && box.top < edge + 300)
+    .map(([id, box]) => [id, Math.round(box.top - edge)]);
+};
+const ask = (cmd, args) => window.webkit.messageHandlers.ipc.postMessage({ cmd, args });
 )JS";
 
 // Goes to Next Actions, scrolls down, opens the editor of a row in view, and waits until the
@@ -97,6 +112,78 @@ try {
 return JSON.stringify(found());
 )JS";
 
+// Deep in Next Actions: scrolls until the rows drawn are 3,000 and more down, opens the editor
+// of a row in the upper half by a click on its title, types into the title without leaving it,
+// and waits until the page has kept the place and the typed title.
+constexpr const char* kVisitDeep = R"JS(
+await until(() => side('Next Actions'), 'the sidebar');
+side('Next Actions').click();
+await until(() => document.querySelector('.task-list[data-list="next"] .task'), 'Next');
+const first_drawn = () =>
+  Math.min(...[...document.querySelectorAll('.window-item[data-index]')].map((e) => Number(e.dataset.index)));
+await until(() => {
+  if (first_drawn() >= 3000) return true;
+  main().scrollTop += 2000;
+  return false;
+}, 'rows 3,000 down');
+const area = main().getBoundingClientRect();
+const row = await until(
+  () =>
+    [...document.querySelectorAll('.drop-wrap')].find((r) => {
+      const box = r.getBoundingClientRect();
+      return box.top > area.top + 60 && box.bottom < area.top + area.height / 2;
+    }),
+  'a row in the upper half');
+const id = row.dataset.task;
+const index = Number(row.closest('.window-item').dataset.index);
+const title = row.querySelector('.title-ink').textContent;
+row.querySelector('.task-title').click();
+const field = await until(
+  () => document.querySelector(`.inline-edit-wrap[data-task="${id}"] .detail-title:focus`), 'the editor');
+field.value = title + ' (typed, not saved)';
+field.dispatchEvent(new Event('input', { bubbles: true }));
+let seen = '';
+const top = await until(() => {
+  const now = JSON.stringify(tops()[0]);
+  const settled = now === seen && kept()?.selected === id && kept().top?.id === tops()[0][0] &&
+    kept().top.offset === tops()[0][1] && draft()?.text === field.value;
+  seen = now;
+  return settled && kept().top;
+}, 'the place and the title kept');
+window.before_the_kill = true;
+return JSON.stringify({ id, index, title, typed: field.value, top });
+)JS";
+
+// In the page loaded again: waits for Next Actions, the editor with the typed title in its
+// field, and the item that was at the top back at its place; answers what it found, with the
+// title stored for the task.
+constexpr const char* kBackDeep = R"JS(
+const found = async () => {
+  const editor = document.querySelector('.inline-edit-wrap');
+  const at = tops().find(([id]) => id === place.top.id);
+  return {
+    old_page: !!window.before_the_kill,
+    view: document.querySelector('.side-item.active .label')?.textContent ?? '',
+    editor: editor?.dataset.task ?? '',
+    field: editor?.querySelector('.detail-title')?.value ?? '',
+    top: at ? at[1] : null,
+    stored: (await ask('task', { id: place.id })).row.title,
+  };
+};
+try {
+  await until(() => {
+    const editor = document.querySelector('.inline-edit-wrap');
+    const at = tops().find(([id]) => id === place.top.id);
+    return document.querySelector('.side-item.active .label')?.textContent === 'Next Actions' &&
+      editor?.dataset.task === place.id && editor.querySelector('.detail-title')?.value === place.typed &&
+      at && Math.abs(at[1] - place.top.offset) <= 1;
+  }, 'the place');
+} catch {
+  // what was found is answered below
+}
+return JSON.stringify(await found());
+)JS";
+
 // Runs `body` (an async function's body, given `args` as `place`) in the page; gives the text it
 // answers, or "error: ..." when it failed.
 void run_js(WebKitWebView* view, const std::string& body, const Json& args,
@@ -127,10 +214,19 @@ void run_js(WebKitWebView* view, const std::string& body, const Json& args,
       pending);
 }
 
-// Drives the main window's page through the steps above once its web view is made.
+// What one run does: the visit before the kill, the look after it, and the checks of what the
+// look found against the place the visit answered.
+struct Scenario {
+  const char* visit;
+  const char* back;
+  std::function<void(const Json& place, const Json& found, const std::string& answer)> check;
+};
+
+// Drives the main window's page through a scenario once its web view is made.
 class Resume {
  public:
-  explicit Resume(Platform& platform) : platform_(platform) {}
+  Resume(Platform& platform, Scenario scenario)
+      : platform_(platform), scenario_(std::move(scenario)) {}
 
   void install() {
     // A page that never comes back ends the run.
@@ -171,7 +267,7 @@ class Resume {
   }
 
   void visit() {
-    run_js(view_, kVisit, Json::object(), [this](std::string answer) {
+    run_js(view_, scenario_.visit, Json::object(), [this](std::string answer) {
       auto place = parse_json(answer);
       if (!place) {
         ADD_FAILURE() << "the visit: " << answer;
@@ -185,7 +281,7 @@ class Resume {
   }
 
   void come_back() {
-    run_js(view_, kBack, place_, [this](std::string answer) {
+    run_js(view_, scenario_.back, place_, [this](std::string answer) {
       auto found = parse_json(answer);
       if (!found) {
         ADD_FAILURE() << "after the kill: " << answer;
@@ -194,24 +290,26 @@ class Resume {
       EXPECT_EQ((*found)["old_page"], false) << "the page was not loaded again";
       EXPECT_EQ((*found)["view"], "Next Actions");
       EXPECT_EQ((*found)["editor"], place_["id"]);
-      EXPECT_NEAR((*found)["scroll"].get<double>(), place_["scroll"].get<double>(), 1.0) << answer;
+      scenario_.check(place_, *found, answer);
       platform_.quit(0);
     });
   }
 
   Platform& platform_;
+  Scenario scenario_;
   WebKitWebView* view_ = nullptr;
   int loads_ = 0;
   int killed_ = 0;
   Json place_;
 };
 
-TEST(PageResume, TheMainWindowComesBackToItsViewScrollAndEditorAfterItsWebProcessIsKilled) {
+// Runs the real shell on a database of `tasks` generated tasks through `scenario`.
+void run_resume(int tasks, Scenario scenario) {
   ASSERT_NE(g_generator, nullptr);
   testing::TempDir dir;
   const std::string db = (dir.path() / "brindo.db").string();
-  const std::string build =
-      std::string(g_generator) + " " + db + " --tasks 1000 --build-only > /dev/null 2>&1";
+  const std::string build = std::string(g_generator) + " " + db + " --tasks " +
+                            std::to_string(tasks) + " --build-only > /dev/null 2>&1";
   ASSERT_EQ(std::system(build.c_str()), 0) << build;
   setenv("BRINDO_DB", db.c_str(), 1);
 
@@ -225,9 +323,32 @@ TEST(PageResume, TheMainWindowComesBackToItsViewScrollAndEditorAfterItsWebProces
   auto* sync = new ServerSync;
   auto* shell = new Shell(ShellParts{*platform, SystemShellClock::instance(), *backups, *sync},
                           std::move(env));
-  Resume resume(*platform);
+  Resume resume(*platform, std::move(scenario));
   resume.install();
   EXPECT_EQ(shell->run(), 0);
+}
+
+// One run per process (ctest runs each with a filter): the shell and its platform live until
+// the process ends.
+TEST(PageResume, TheMainWindowComesBackToItsViewScrollAndEditorAfterItsWebProcessIsKilled) {
+  run_resume(1000,
+             {kVisit, kBack, [](const Json& place, const Json& found, const std::string& answer) {
+                EXPECT_NEAR(found["scroll"].get<double>(), place["scroll"].get<double>(), 1.0)
+                    << answer;
+              }});
+}
+
+TEST(PageResume, DeepInALongListTheRowAtTheTopTheEditorAndATypedTitleComeBack) {
+  run_resume(
+      100000,
+      {kVisitDeep, kBackDeep, [](const Json& place, const Json& found, const std::string& answer) {
+         EXPECT_GE(place["index"].get<int>(), 3000);
+         ASSERT_TRUE(found["top"].is_number()) << "the row at the top is not drawn: " << answer;
+         EXPECT_NEAR(found["top"].get<double>(), place["top"]["offset"].get<double>(), 1.0)
+             << answer;
+         EXPECT_EQ(found["field"], place["typed"]) << "the typed title is back in its field";
+         EXPECT_EQ(found["stored"], place["title"]) << "and it is not saved";
+       }});
 }
 
 }  // namespace

@@ -341,3 +341,51 @@ test('the completed part of a project of 3,000 tasks opens at the end of its lon
   assert.ok(await in_view(page, last.id));
   await page.close();
 });
+
+// The page loaded again as after its web process died: the web view keeps the page's session
+// storage, and the page's own "pagehide" (which forgets the place on an ordinary reload) never
+// ran. Deep in Next, the row at the top comes back to its place, the editor opens again, and a
+// title typed and not left is back in its field, not saved.
+test('a page loaded again after its web process died comes back to the row at the top, the editor and a typed title', async () => {
+  const page = await open_on(big, 'Next Actions');
+  await scroll_to(page, 0.75);
+  const { id, title } = await visible_title(page, 2);
+  await page.click(`[data-task="${id}"] .task-title`);
+  await page.waitForSelector(`.inline-edit-wrap[data-task="${id}"] .detail-title:focus`);
+  await page.keyboard.type(' and more');
+  const typed = await page.inputValue('.detail-title');
+  const tops = () =>
+    page.evaluate(() => {
+      const edge = document.querySelector('main').getBoundingClientRect().top;
+      return [...document.querySelectorAll('.task-list [data-task]')]
+        .map((e) => [e.dataset.task, e.getBoundingClientRect()])
+        .filter(([, box]) => box.bottom > edge + 1)
+        .slice(0, 3)
+        .map(([task, box]) => [task, Math.round(box.top - edge)]);
+    });
+  const kept = await until('the place kept', async () => {
+    const record = await page.evaluate(() => ({
+      resume: sessionStorage.getItem('brindo.resume'),
+      draft: sessionStorage.getItem('brindo.draft'),
+    }));
+    const top = JSON.parse(record.resume)?.top;
+    const [first] = await tops();
+    return JSON.parse(record.draft)?.text === typed && top?.id === first[0] && top.offset === first[1] && record;
+  });
+  const before = await tops();
+  await page.addInitScript((record) => {
+    if (sessionStorage.getItem('brindo.resume') !== null) return;
+    sessionStorage.setItem('brindo.resume', record.resume);
+    sessionStorage.setItem('brindo.draft', record.draft);
+  }, kept);
+  await page.reload();
+  await page.waitForSelector(`.inline-edit-wrap[data-task="${id}"] .detail-title:focus`);
+  assert.equal(await page.inputValue('.detail-title'), typed);
+  await until(
+    'the row at the top back at its place',
+    async () => JSON.stringify(await tops()) === JSON.stringify(before),
+  );
+  assert.equal((await invoke(page, 'task', { id })).row.title, title, 'the typed title is not saved');
+  await saveScreenshot(page, 'page-resumed-deep.png');
+  await page.close();
+});

@@ -1,9 +1,12 @@
 // One task edited in full, under its row: header, quick bar, where it is filed, steps, notes
 // with their links, attachments, history and footer. It reads the task with `task` after
-// every refresh and changes it only through `act`; what is being typed survives a refresh.
+// every refresh and changes it only through `act`; what is being typed survives a refresh, and
+// a page loaded again after its web process died (resume.js) shows it again in its field, with
+// the caret at its end, saved only when the field is left as always.
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { api } from '../../bridge/api.js';
 import { candidate_parents } from '../../lib/editor.js';
+import { read_draft, write_draft } from '../main/resume.js';
 import { seen_occurrence } from '../../lib/rows.js';
 import { is_fresh, is_row_key, mark_fresh, take_focus_title, unmark_fresh } from '../../lib/focus_title.js';
 import { SortControl, use_sort } from '../SortControl.jsx';
@@ -33,6 +36,7 @@ export function TaskEditor(props) {
     shared,
     onAttached,
     placeholder,
+    scrollIn = true,
   } = props;
   const [detail, set_detail] = useState(null);
   const [title, set_title] = useState('');
@@ -47,6 +51,12 @@ export function TaskEditor(props) {
   const title_ref = useRef(null);
   const notes_ref = useRef(null);
   const wanted = useRef('');
+  // The field typed in before the page was loaded again, shown at the first read.
+  const draft = useRef(undefined);
+  if (draft.current === undefined) {
+    const kept = read_draft();
+    draft.current = kept?.task === id ? kept : null;
+  }
 
   // Reads the task; typed fields keep their text while they have the focus.
   useEffect(() => {
@@ -55,9 +65,13 @@ export function TaskEditor(props) {
       (d) => {
         if (!live) return;
         set_detail(d);
-        if (!focused_has('detail-title')) set_title(d.row.title);
-        if (document.activeElement !== notes_ref.current) set_notes(d.notes || '');
-        if (!focused_has('waiting-on')) set_waiting(d.row.waiting_for || '');
+        const typed = draft.current;
+        if (typed?.field === 'title') set_title(typed.text);
+        else if (!focused_has('detail-title')) set_title(d.row.title);
+        if (typed?.field === 'notes') set_notes(typed.text);
+        else if (document.activeElement !== notes_ref.current) set_notes(d.notes || '');
+        if (typed?.field === 'waiting') set_waiting(typed.text);
+        else if (!focused_has('waiting-on')) set_waiting(d.row.waiting_for || '');
       },
       () => live && close(),
     );
@@ -82,26 +96,39 @@ export function TaskEditor(props) {
     };
   }, [id, eligible]);
 
-  // The first drawing scrolls the editor into view, once.
+  // The first drawing scrolls the editor into view, once, unless it stands where it was
+  // before the page was loaded again.
   useLayoutEffect(() => {
     const el = box.current;
     if (!el || sheet || el.dataset.shown === '1') return;
     el.dataset.shown = '1';
-    el.scrollIntoView?.({ block: 'nearest', behavior: 'smooth' });
+    if (scrollIn) el.scrollIntoView?.({ block: 'nearest', behavior: 'smooth' });
   });
   useLayoutEffect(() => {
     fit_height(title_ref.current);
     fit_height(notes_ref.current);
   });
-  // A click on the row's title asked for the title field.
+  // A click on the row's title asked for the title field; a field typed in before the page was
+  // loaded again takes the focus back.
+  const read = !!detail;
   useLayoutEffect(() => {
+    const typed = draft.current;
+    if (read && typed) {
+      draft.current = null;
+      const el =
+        { title: title_ref, notes: notes_ref }[typed.field]?.current ?? box.current?.querySelector('.waiting-on');
+      if (!el) return write_draft(null);
+      el.focus({ preventScroll: true });
+      el.setSelectionRange(el.value.length, el.value.length);
+      return;
+    }
     const el = title_ref.current;
     if (el && take_focus_title()) {
       el.focus();
       el.setSelectionRange(el.value.length, el.value.length);
       mark_fresh(el);
     }
-  }, [!!detail]);
+  }, [read]);
 
   const { dropping, drops, on_paste, files_button } = use_file_adding({ id, act, sheet, box });
   const pull = use_pull_to_close(close);
@@ -113,6 +140,9 @@ export function TaskEditor(props) {
   const row = detail.row;
   const today = side?.today;
   const change = (changes) => act(() => api.updateTask(id, changes), { task: id });
+  // A field's text is kept as it is typed, for a page loaded again, until the field is left.
+  const typing = (field) => (event) => write_draft({ task: id, field, text: event.currentTarget.value });
+  const left = () => write_draft(null);
   const into = async (target) => {
     await act(() => api.taskInto(id, target), { task: id });
     close();
@@ -140,6 +170,7 @@ export function TaskEditor(props) {
           onInput={(event) => {
             unmark_fresh(event.currentTarget);
             grow(set_title)(event);
+            typing('title')(event);
           }}
           onMouseDown={(event) => unmark_fresh(event.currentTarget)}
           onKeyDown={(event) => {
@@ -160,6 +191,7 @@ export function TaskEditor(props) {
           }}
           onBlur={(event) => {
             unmark_fresh(event.currentTarget);
+            left();
             const text = event.currentTarget.value.trim();
             if (text && text !== row.title) change({ title: text });
           }}
@@ -220,9 +252,13 @@ export function TaskEditor(props) {
             class="waiting-on"
             placeholder="⏳ Waiting on who or what?"
             value={waiting}
-            onInput={(event) => set_waiting(event.currentTarget.value)}
+            onInput={(event) => {
+              set_waiting(event.currentTarget.value);
+              typing('waiting')(event);
+            }}
             onKeyDown={(event) => event.key === 'Enter' && event.currentTarget.blur()}
             onBlur={(event) => {
+              left();
               const text = event.currentTarget.value;
               if (text !== (row.waiting_for || '')) change({ waiting_for: text });
             }}
@@ -244,8 +280,12 @@ export function TaskEditor(props) {
         class="notes notes-inline"
         placeholder="Notes"
         value={notes}
-        onInput={grow(set_notes)}
+        onInput={(event) => {
+          grow(set_notes)(event);
+          typing('notes')(event);
+        }}
         onBlur={(event) => {
+          left();
           const text = event.currentTarget.value;
           if (text !== (detail.notes || '')) change({ notes: text });
         }}

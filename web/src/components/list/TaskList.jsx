@@ -12,6 +12,7 @@ import { TaskItem } from './TaskItem.jsx';
 import { use_window } from './use_window.js';
 
 const REVEAL_TRIES = 40;
+const PLACE_TRIES = 200; // a row brought to a place: up to 10 s of scrolling and measuring
 
 // Heights of items not drawn yet; a row takes the mean of the rows measured so far.
 function make_estimates() {
@@ -33,13 +34,18 @@ function make_estimates() {
 
 // Scrolls to the row of `reveal.id` once it is in the list (the list may come with the next
 // read of the view, which a busy machine can take seconds for), then flashes it when asked.
-function use_reveal(reveal, items, v) {
+// With `reveal.at` the row's top is brought to that many pixels below the scrolled area's top,
+// and held there while the rows drawn around it are measured.
+function use_reveal(reveal, items, v, scroller) {
   const latest = useRef(items);
   latest.current = items;
   useEffect(() => {
     if (!reveal) return undefined;
     let timer;
     let attempts = 0;
+    let steady = 0;
+    const aligned = typeof reveal.at === 'number';
+    const tries = aligned ? PLACE_TRIES : REVEAL_TRIES;
     const flash = (element) => {
       element.scrollIntoView({ block: 'nearest' });
       if (!reveal.flash) return;
@@ -48,18 +54,32 @@ function use_reveal(reveal, items, v) {
       element.classList.add('flash');
       timer = setTimeout(() => element.classList.remove('flash'), 1700);
     };
+    // Answers whether the row stands where it was asked for, or as near as the area scrolls.
+    const place = (element) => {
+      const area = scroller();
+      const off = element.getBoundingClientRect().top - area.getBoundingClientRect().top - reveal.at;
+      if (Math.abs(off) < 1) return true;
+      const was = area.scrollTop;
+      area.scrollTop += off;
+      return area.scrollTop === was;
+    };
     const attempt = () => {
       attempts += 1;
       const index = latest.current.findIndex((item) => item.id === reveal.id);
       if (index < 0) {
-        if (attempts < REVEAL_TRIES) timer = setTimeout(attempt, 100);
+        if (attempts < tries) timer = setTimeout(attempt, 100);
         return;
       }
       const shown = document.querySelector(`[data-task="${CSS.escape(reveal.id)}"]`);
-      if (shown) return flash(shown);
+      if (shown && !aligned) return flash(shown);
+      if (shown) {
+        steady = place(shown) ? steady + 1 : 0;
+        if (steady < 3 && attempts < tries) timer = setTimeout(attempt, 50);
+        return;
+      }
       // Drawn once the list has scrolled to it.
-      v.scrollToIndex(index, { align: 'center' });
-      if (attempts < REVEAL_TRIES) timer = setTimeout(attempt, 50);
+      v.scrollToIndex(index, { align: aligned ? 'start' : 'center' });
+      if (attempts < tries) timer = setTimeout(attempt, 50);
     };
     timer = setTimeout(attempt, 0);
     return () => clearTimeout(timer);
@@ -152,7 +172,7 @@ export function TaskList(props) {
       return keys.filter(Boolean).map((key) => items.findIndex((item) => item.key === key));
     },
   });
-  use_reveal(reveal, items, v);
+  use_reveal(reveal, items, v, scroller);
   use_drag_scroll(scroller);
 
   const toggle = (shown) =>

@@ -28,6 +28,7 @@ const SHOWN = [
   'help',
   'sched_calendar',
   'cal_day',
+  'resumed_editor',
 ];
 
 function ShownListView({ win }) {
@@ -65,6 +66,7 @@ function ShownListView({ win }) {
       inline={!is_phone}
       sheet={is_phone}
       id={id}
+      scrollIn={id !== s.resumed_editor}
       refreshKey={s.refreshes}
       side={side}
       act={c.run_change}

@@ -7,7 +7,7 @@ import { draw_today_badge } from '../../bridge/badge.js';
 import { app_version, listen } from '../../bridge/shell.js';
 import { list_key } from '../../lib/nav.js';
 import { is_phone } from '../../lib/phone.js';
-import { read_resume, write_resume } from './resume.js';
+import { forget_resume, read_resume, write_resume } from './resume.js';
 import { make_window_controller } from './window_controller.js';
 import { initial_window_state, make_store } from './window_state.js';
 
@@ -29,25 +29,43 @@ export function make_main_window() {
   };
   const controller = make_window_controller({ store, api, env });
   controller.load();
-  keep_place(store, dom, resume);
+  keep_place(store, dom, controller, resume);
   return { store, controller, dom };
 }
 
-// Keeps the view, Home, the open editor, the search text and the scroll in session storage;
-// after a reload, scrolls back once the restored view's rows are drawn. A page that ends as
+// The list item at the top of the main area: the first drawn one (a row or the open editor)
+// whose bottom is below the area's top, by its task id, and how far its top stands below the
+// area's (negative when it is partly scrolled away). A windowed list draws only the rows near
+// the scrolled area, so a row, not a pixel offset, says where the user was.
+function top_item(area) {
+  if (!area) return null;
+  const edge = area.getBoundingClientRect().top;
+  for (const element of area.querySelectorAll('.task-list [data-task]')) {
+    const box = element.getBoundingClientRect();
+    if (box.bottom > edge + 1) return { id: element.dataset.task, offset: Math.round(box.top - edge) };
+  }
+  return null;
+}
+
+// Keeps the view, Home, the open editor, the search text and the scroll (the item at the top,
+// and the pixels for views without rows) in session storage; after a reload, brings the item
+// that was at the top back there once the restored view's rows are drawn. A page that ends as
 // pages do (a reload asked for, a window closed) forgets it, so only a page whose web process
 // died comes back this way; any other load starts from the stored preferences.
-function keep_place(store, dom, resume) {
+function keep_place(store, dom, controller, resume) {
   let scroll = resume?.scroll ?? 0;
+  let top = resume?.top ?? null;
   let pending = resume && !resume.home ? list_key(resume.nav) : null;
   const keep = () => {
     if (ended) return;
     const { nav, home, selected, search } = store.get();
-    write_resume({ nav, home, selected, search, scroll });
+    write_resume({ nav, home, selected, search, scroll, top });
   };
   let timer = 0;
   const on_scroll = () => {
+    if (pending !== null) return; // the restored place is being brought back
     scroll = dom.main.current?.scrollTop ?? 0;
+    top = top_item(dom.main.current);
     if (!timer) {
       timer = setTimeout(() => {
         timer = 0;
@@ -59,12 +77,21 @@ function keep_place(store, dom, resume) {
   globalThis.addEventListener?.('pagehide', () => {
     ended = true;
     clearTimeout(timer);
-    try {
-      globalThis.sessionStorage.removeItem('brindo.resume');
-    } catch {
-      // nothing kept
-    }
+    forget_resume();
   });
+  // Once the restored view's rows are drawn: its top item is revealed at its place, or, when
+  // it is gone (or the view has no rows), the pixels are.
+  const come_back = (state) => {
+    const to = scroll;
+    const item = top;
+    pending = null;
+    const listed = (rows) => rows.some((row) => row.id === item?.id);
+    if (item && state.rows_nav && (listed(state.rows) || listed(state.completed))) {
+      controller.reveal_task(item.id, false, item.offset);
+    } else {
+      requestAnimationFrame(() => requestAnimationFrame(() => dom.main.current?.scrollTo({ top: to })));
+    }
+  };
   let seen = null;
   let area = null;
   store.subscribe((state) => {
@@ -78,13 +105,16 @@ function keep_place(store, dom, resume) {
       ((state.rows_nav && list_key(state.rows_nav) === pending) ||
         (!state.home && state.side && state.nav.kind === 'projects'))
     ) {
-      const to = scroll;
-      pending = null;
-      requestAnimationFrame(() => requestAnimationFrame(() => dom.main.current?.scrollTo({ top: to })));
+      come_back(state);
     }
     const now = [state.nav, state.home, state.selected, state.search];
     if (seen && now.every((value, i) => value === seen[i])) return;
-    if (seen && (state.nav !== seen[0] || state.home !== seen[1])) scroll = 0;
+    if (seen && (state.nav !== seen[0] || state.home !== seen[1])) {
+      scroll = 0;
+      top = null;
+    } else if (seen && pending === null) {
+      top = top_item(dom.main.current) ?? top;
+    }
     seen = now;
     keep();
   });

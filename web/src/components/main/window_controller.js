@@ -82,7 +82,7 @@ export function make_window_controller({ store, api, env }) {
   // Selects a task (opens its editor) or none; answers the one selected before.
   function select(id) {
     const was = get().selected;
-    set({ selected: id ?? null });
+    set({ selected: id ?? null, resumed_editor: null });
     return was;
   }
 
@@ -90,9 +90,11 @@ export function make_window_controller({ store, api, env }) {
     if (select(null) !== null) refresh_view();
   }
 
-  function reveal_task(id, flash) {
+  // Scrolls a task's row into view, flashing it when asked; with `at`, so that its top stands
+  // `at` pixels below the main area's top.
+  function reveal_task(id, flash, at = null) {
     reveals += 1;
-    set({ reveal: { id, flash, n: reveals } });
+    set({ reveal: { id, flash, n: reveals, at } });
   }
 
   // A sidebar read becomes the shown one, its unchanged parts kept as they were.

@@ -29,7 +29,8 @@ export function initial_window_state(resume = read_resume()) {
     completed: [],
     project: null, // the shown project's record
     selected: resume?.selected ?? null, // the task whose editor is open
-    reveal: null, // {id, flash, n}: the last request to scroll a row into view
+    resumed_editor: resume?.selected ?? null, // an editor open again where it stood: it stays put
+    reveal: null, // {id, flash, n, at}: the last request to scroll a row into view
     refreshes: 0,
     show_completed: read_pref('brindo.showCompleted') === '1',
     help: false,
