@@ -73,6 +73,8 @@ Status write_content(const fs::path& file, const ByteContent& content, const Err
   bool decoded = true;
   if (const auto* bytes = std::get_if<CommandBytes>(&content)) {
     err = write_all(fd, *bytes);
+  } else if (const auto* kept = std::get_if<std::span<const std::uint8_t>>(&content)) {
+    err = write_all(fd, *kept);
   } else {
     decoded = base64_decode_pieces(std::get<std::string_view>(content),
                                    [&](std::span<const std::uint8_t> piece) {

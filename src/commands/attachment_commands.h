@@ -8,8 +8,9 @@
 //   add_attachments       taskId, paths (texts)         the new attachment ids, in path order
 //   add_attachment_bytes  taskId, name, bytes           [the new id]; `bytes` is Base64 text
 //                         (the page's form: a third more than the file on the bridge) or an
-//                         array of 0-255; at most 64 MiB, else kAttachmentTooLarge before the
-//                         bytes are read (text by its length); Base64 is decoded a piece at a
+//                         array of 0-255 (which the bridge's reader keeps as bytes, one byte a
+//                         number); at most 64 MiB, else kAttachmentTooLarge before the bytes
+//                         are written (text by its length); Base64 is decoded a piece at a
 //                         time straight into a private scratch file (folder 0700, always new)
 //                         that is removed afterwards
 //   paste_picture         taskId, stem                  false: no clipboard picture here

@@ -78,6 +78,11 @@ Result<CommandBytes> CommandArgs::byte_list(std::string_view key) const {
 Result<CommandBytes> CommandArgs::byte_list(std::string_view key, std::size_t limit,
                                             std::string_view too_long) const {
   const Json* list = BRINDO_TRY(present(key));
+  if (list->is_binary()) {
+    if (list->get_binary().size() > limit)
+      return fail(std::string(too_long), ErrorKind::kRefusedInput);
+    return CommandBytes(list->get_binary().begin(), list->get_binary().end());
+  }
   if (!list->is_array()) {
     return with_reason(key, Result<CommandBytes>(
                                 fail(json_invalid_type(JsonNode::from_json(*list), "a sequence"))));
@@ -98,6 +103,11 @@ Result<CommandBytes> CommandArgs::byte_list(std::string_view key, std::size_t li
 Result<ByteContent> CommandArgs::byte_content(std::string_view key, std::size_t limit,
                                               std::string_view too_long) const {
   const Json* value = BRINDO_TRY(present(key));
+  if (value->is_binary()) {
+    const auto& bytes = value->get_binary();
+    if (bytes.size() > limit) return fail(std::string(too_long), ErrorKind::kRefusedInput);
+    return ByteContent(std::span<const std::uint8_t>(bytes.data(), bytes.size()));
+  }
   if (!value->is_string()) return ByteContent(BRINDO_TRY(byte_list(key, limit, too_long)));
   const std::string& text = value->get_ref<const std::string&>();
   const auto size = base64_decoded_size(text);

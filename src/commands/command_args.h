@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -28,9 +29,10 @@ namespace brindo {
 using CommandBytes = std::vector<std::uint8_t>;
 // What the bridge delivers as a call's arguments: a JSON value (normally an object) or bytes.
 using CommandPayload = std::variant<Json, CommandBytes>;
-// A file's content as a call carries it: Base64 text (a view into the call's payload) or the
-// bytes of a list of numbers.
-using ByteContent = std::variant<std::string_view, CommandBytes>;
+// A file's content as a call carries it: Base64 text (a view into the call's payload), a list
+// of numbers the call's reader kept as bytes (a view into the payload, JsonByteLists), or the
+// bytes of a list of numbers read one by one.
+using ByteContent = std::variant<std::string_view, std::span<const std::uint8_t>, CommandBytes>;
 
 // The argument error (kind refused input).
 Error command_arg_error(std::string_view command, std::string_view key, std::string_view reason);
@@ -53,15 +55,16 @@ class CommandArgs {
   [[nodiscard]] Result<std::vector<std::string>> texts(std::string_view key) const;
   // A JSON object, handed over unchanged.
   [[nodiscard]] Result<Json> changes(std::string_view key) const;
-  // An array of integers 0 to 255. Read element by element from the call's value, so a long
-  // list costs no more than its bytes.
+  // An array of integers 0 to 255 (or the bytes a call's reader kept of one). Read element by
+  // element from the call's value, so a long list costs no more than its bytes.
   [[nodiscard]] Result<CommandBytes> byte_list(std::string_view key) const;
   // As byte_list, but a list of more than `limit` elements fails with `too_long` (a sentence
   // for the user, not an argument error) before any element is read.
   [[nodiscard]] Result<CommandBytes> byte_list(std::string_view key, std::size_t limit,
                                                std::string_view too_long) const;
-  // A file's content: Base64 text, handed over as a view without being decoded or copied, or
-  // an array as byte_list reads it. Either is refused with `too_long` when it holds more than
+  // A file's content: Base64 text, handed over as a view without being decoded or copied, the
+  // bytes a call's reader kept of a list of numbers, handed over as a view too, or an array as
+  // byte_list reads it. Either is refused with `too_long` when it holds more than
   // `limit` bytes, judged before any byte is read (for text, by its length). Text whose length
   // or padding is not Base64's fails with the argument error "invalid Base64 text"; its other
   // characters are checked only as it is decoded.

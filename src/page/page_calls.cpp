@@ -16,7 +16,8 @@ std::string page_answer_text(const Json& result) { return json_compact(page_answ
 
 Result<PageCall> read_page_message(std::string_view json_text, std::string window_label,
                                    bool from_app_page) {
-  Json message = BRINDO_TRY(parse_json(json_text));
+  // A file's bytes sent as a list of numbers are kept as bytes, not a JSON value per number.
+  Json message = BRINDO_TRY(parse_json(json_text, JsonByteLists::kBinary));
   if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
     return fail("a page call names its command under \"cmd\"", ErrorKind::kRefusedInput);
   }

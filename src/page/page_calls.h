@@ -26,7 +26,9 @@ struct PageCall {
   bool from_app_page = true;  // the window shows the app's own page (not a remote origin)
 };
 
-// Reads a posted message (its JSON text). Missing or null "args" is an empty object.
+// Reads a posted message (its JSON text). Missing or null "args" is an empty object. A long
+// list of byte values in it is kept as a binary value (JsonByteLists::kBinary), which the
+// commands' argument readers take as the list it was.
 [[nodiscard]] Result<PageCall> read_page_message(std::string_view json_text,
                                                  std::string window_label, bool from_app_page);
 

@@ -30,24 +30,14 @@
 #include "core/model/capture.h"
 #include "must.h"
 #include "page/page_calls.h"
+#include "support/memory_peak.h"
 
 namespace {
 
 using namespace brindo;
 using bench::must;
-
-// A line of /proc/self/status in kB ("VmHWM", "VmRSS").
-long status_kb(const std::string& key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(key + ":", 0) == 0)
-      return std::strtol(line.c_str() + key.size() + 1, nullptr, 10);
-  }
-  return -1;
-}
-
-void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+using testing::reset_memory_peak;
+using testing::status_kb;
 
 std::string message_text(const std::string& task_id, std::size_t size, bool numbers) {
   std::vector<std::uint8_t> bytes(size);
@@ -84,7 +74,7 @@ int measure(const std::filesystem::path& folder, std::size_t mib, bool numbers) 
   const long before_kb = status_kb("VmRSS");
   std::string text = message_text(task, size, numbers);
   const long message_kb = status_kb("VmRSS");
-  reset_peak();
+  reset_memory_peak();
   const auto start = std::chrono::steady_clock::now();
   {
     PageCall call = must(read_page_message(text, "main", true), "message");

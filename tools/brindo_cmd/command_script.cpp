@@ -26,13 +26,13 @@ Json reply_object(const Result<Json>& result) {
 }  // namespace
 
 Json run_script_line(const CommandBridge& bridge, std::string_view line) {
-  auto parsed = parse_json(line);
+  auto parsed = parse_json(line, JsonByteLists::kBinary);
   if (!parsed) return reply_object(fail("not JSON: " + parsed.error().message()));
-  const Json& call = *parsed;
+  Json& call = *parsed;
   if (!call.is_object() || !call.contains("cmd") || !call["cmd"].is_string())
     return reply_object(fail("a line is an object with the command name under \"cmd\""));
   const std::string name = call["cmd"].get<std::string>();
-  Json args = call.contains("args") ? call["args"] : Json::object();
+  Json args = call.contains("args") ? std::move(call["args"]) : Json::object();
 
   auto answer = std::make_shared<std::promise<Result<Json>>>();
   std::future<Result<Json>> reply = answer->get_future();

@@ -44,9 +44,8 @@ std::string json_pretty(const Json& v) {
   return v.dump(2, ' ', false, Json::error_handler_t::replace);
 }
 
-Result<Json> parse_json(std::string_view text) {
-  auto node = BRINDO_TRY(read_json(text));
-  return std::move(node).to_json();
+Result<Json> parse_json(std::string_view text, JsonByteLists byte_lists) {
+  return read_json_value(text, byte_lists);
 }
 
 }  // namespace brindo

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "core/base/text.h"
@@ -104,6 +106,16 @@ JsonNode JsonNode::from_json(const Json& value) {
         node.items.push_back(from_json(item));
       }
       break;
+    case Json::value_t::binary:
+      node.type = Type::Array;
+      node.items.reserve(value.get_binary().size());
+      for (const std::uint8_t byte : value.get_binary()) {
+        JsonNode& item = node.items.emplace_back();
+        item.begin = item.end = JsonPos{0, 0};
+        item.type = Type::Uint;
+        item.uint_value = byte;
+      }
+      break;
     default:
       break;
   }
@@ -116,11 +128,24 @@ constexpr int kMaxDepth = 128;
 
 bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-class Reader {
- public:
-  explicit Reader(std::string_view text) : text_(text) {}
+// A number as the text wrote it: a negative or non-negative integer that fits, else a real.
+struct Number {
+  JsonNode::Type type = JsonNode::Type::Uint;
+  std::int64_t int_value = 0;
+  std::uint64_t uint_value = 0;
+  double float_value = 0;
+};
 
-  Result<JsonNode> value() { return parse_value(kMaxDepth); }
+// Reads values into `V`: JsonNode (with the position of every value, for the typed readers'
+// error texts) or Json (nothing but the value: a tenth of the memory for a long list).
+template <class V>
+class Reader {
+  static constexpr bool kNodes = std::is_same_v<V, JsonNode>;
+
+ public:
+  Reader(std::string_view text, bool byte_lists) : text_(text), byte_lists_(byte_lists) {}
+
+  Result<V> value() { return parse_value(kMaxDepth); }
   std::size_t index() const { return index_; }
 
  private:
@@ -155,50 +180,79 @@ class Reader {
     while (!at_end() && is_json_space(peek())) ++index_;
   }
 
-  Result<JsonNode> parse_value(int depth) {
+  static V scalar(JsonNode::Type type, auto value) {
+    if constexpr (kNodes) {
+      JsonNode node;
+      node.type = type;
+      if constexpr (std::is_same_v<decltype(value), bool>) node.boolean = value;
+      if constexpr (std::is_same_v<decltype(value), std::string>) node.text = std::move(value);
+      return node;
+    } else {
+      if constexpr (std::is_same_v<decltype(value), std::nullptr_t>) return Json(nullptr);
+      return Json(std::move(value));
+    }
+  }
+
+  static V number(const Number& n) {
+    if constexpr (kNodes) {
+      JsonNode node;
+      node.type = n.type;
+      node.int_value = n.int_value;
+      node.uint_value = n.uint_value;
+      node.float_value = n.float_value;
+      return node;
+    } else {
+      if (n.type == JsonNode::Type::Int) return Json(n.int_value);
+      if (n.type == JsonNode::Type::Uint) return Json(n.uint_value);
+      return Json(n.float_value);
+    }
+  }
+
+  Result<V> parse_value(int depth) {
     skip_space();
     if (at_end()) return peek_error("EOF while parsing a value");
-    JsonNode node;
-    node.begin = position();
+    const JsonPos begin = kNodes ? position() : JsonPos{};
+    V out;
     const char c = peek();
     switch (c) {
       case 'n':
         ++index_;
         BRINDO_TRY(parse_ident("ull"));
-        node.type = JsonNode::Type::Null;
+        out = scalar(JsonNode::Type::Null, nullptr);
         break;
       case 't':
         ++index_;
         BRINDO_TRY(parse_ident("rue"));
-        node.type = JsonNode::Type::Bool;
-        node.boolean = true;
+        out = scalar(JsonNode::Type::Bool, true);
         break;
       case 'f':
         ++index_;
         BRINDO_TRY(parse_ident("alse"));
-        node.type = JsonNode::Type::Bool;
+        out = scalar(JsonNode::Type::Bool, false);
         break;
       case '"':
         ++index_;
-        node.type = JsonNode::Type::String;
-        node.text = BRINDO_TRY(parse_string());
+        out = scalar(JsonNode::Type::String, BRINDO_TRY(parse_string()));
         break;
       case '[':
       case '{': {
         if (depth - 1 == 0) return peek_error("recursion limit exceeded");
         ++index_;
-        BRINDO_TRY(c == '[' ? parse_array(node, depth - 1) : parse_object(node, depth - 1));
+        out = BRINDO_TRY(c == '[' ? parse_array(depth - 1) : parse_object(depth - 1));
         break;
       }
       default:
         if (c == '-' || (c >= '0' && c <= '9')) {
-          BRINDO_TRY(parse_number(node));
+          out = number(BRINDO_TRY(parse_number()));
           break;
         }
         return peek_error("expected value");
     }
-    node.end = position();
-    return node;
+    if constexpr (kNodes) {
+      out.begin = begin;
+      out.end = position();
+    }
+    return out;
   }
 
   Status parse_ident(std::string_view rest) {
@@ -210,7 +264,7 @@ class Reader {
     return {};
   }
 
-  Status parse_number(JsonNode& node) {
+  Result<Number> parse_number() {
     const std::size_t start = index_;
     const bool negative = peek() == '-';
     if (negative) ++index_;
@@ -240,30 +294,31 @@ class Reader {
       while (!at_end() && peek() >= '0' && peek() <= '9') ++index_;
     }
     const std::string literal(text_.substr(start, index_ - start));
+    Number n;
     if (!is_float) {
       errno = 0;
       if (negative) {
         const long long v = std::strtoll(literal.c_str(), nullptr, 10);
         if (errno != ERANGE) {
-          node.type = JsonNode::Type::Int;
-          node.int_value = v;
-          return {};
+          n.type = JsonNode::Type::Int;
+          n.int_value = v;
+          return n;
         }
       } else {
         const unsigned long long v = std::strtoull(literal.c_str(), nullptr, 10);
         if (errno != ERANGE) {
-          node.type = JsonNode::Type::Uint;
-          node.uint_value = v;
-          return {};
+          n.type = JsonNode::Type::Uint;
+          n.uint_value = v;
+          return n;
         }
       }
     }
     errno = 0;
     const double d = std::strtod(literal.c_str(), nullptr);
     if (!std::isfinite(d)) return error("number out of range");
-    node.type = JsonNode::Type::Float;
-    node.float_value = d;
-    return {};
+    n.type = JsonNode::Type::Float;
+    n.float_value = d;
+    return n;
   }
 
   Result<unsigned> parse_hex4() {
@@ -359,22 +414,82 @@ class Reader {
     return i - index_;
   }
 
-  Status parse_array(JsonNode& node, int depth) {
-    node.type = JsonNode::Type::Array;
+  // After the "[" of a list that holds only integers from 0 to 255 written plainly, each
+  // followed by "," or the closing "]" (white space between them allowed): calls `each` with
+  // every number and gives the offset just after the "]". Anything else (another value, a sign,
+  // a fraction, a leading zero, a trailing comma, the end of the text) gives nothing, and the
+  // list is read as any other.
+  template <class F>
+  std::optional<std::size_t> scan_byte_list(F&& each) const {
+    std::size_t i = index_;
+    const auto space = [&] {
+      while (i < text_.size() && is_json_space(text_[i])) ++i;
+    };
+    for (;;) {
+      space();
+      unsigned value = 0;
+      std::size_t digits = 0;
+      while (i < text_.size() && text_[i] >= '0' && text_[i] <= '9' && digits < 4) {
+        value = value * 10 + static_cast<unsigned>(text_[i] - '0');
+        ++digits;
+        ++i;
+      }
+      if (digits == 0 || digits > 3 || value > 255 || (digits > 1 && text_[i - digits] == '0'))
+        return std::nullopt;
+      space();
+      if (i >= text_.size()) return std::nullopt;
+      each(static_cast<std::uint8_t>(value));
+      if (text_[i] == ']') return i + 1;
+      if (text_[i] != ',') return std::nullopt;
+      ++i;
+    }
+  }
+
+  // A long list of byte values as one binary value (kCompactByteListMin): the bytes counted in
+  // a first pass, then written into a buffer of exactly that size.
+  std::optional<Json> byte_list() {
+    std::size_t count = 0;
+    const auto end = scan_byte_list([&](std::uint8_t) { ++count; });
+    if (!end || count < kCompactByteListMin) return std::nullopt;
+    Json::binary_t::container_type bytes;
+    bytes.reserve(count);
+    (void)scan_byte_list([&](std::uint8_t b) { bytes.push_back(b); });
+    index_ = *end;
+    return Json::binary(std::move(bytes));
+  }
+
+  void append(V& list, V item) {
+    if constexpr (kNodes) {
+      list.items.push_back(std::move(item));
+    } else {
+      list.push_back(std::move(item));
+    }
+  }
+
+  Result<V> parse_array(int depth) {
+    V list;
+    if constexpr (kNodes) {
+      list.type = JsonNode::Type::Array;
+    } else {
+      if (byte_lists_) {
+        if (auto bytes = byte_list()) return std::move(*bytes);
+      }
+      list = Json::array();
+    }
     skip_space();
     if (at_end()) return peek_error("EOF while parsing a list");
     if (peek() == ']') {
       ++index_;
-      return {};
+      return list;
     }
     for (;;) {
-      node.items.push_back(BRINDO_TRY(parse_value(depth)));
+      append(list, BRINDO_TRY(parse_value(depth)));
       skip_space();
       if (at_end()) return peek_error("EOF while parsing a list");
       const char c = peek();
       if (c == ']') {
         ++index_;
-        return {};
+        return list;
       }
       if (c != ',') return peek_error("expected `,` or `]`");
       ++index_;
@@ -383,13 +498,18 @@ class Reader {
     }
   }
 
-  Status parse_object(JsonNode& node, int depth) {
-    node.type = JsonNode::Type::Object;
+  Result<V> parse_object(int depth) {
+    V object;
+    if constexpr (kNodes) {
+      object.type = JsonNode::Type::Object;
+    } else {
+      object = Json::object();
+    }
     skip_space();
     if (at_end()) return peek_error("EOF while parsing an object");
     if (peek() == '}') {
       ++index_;
-      return {};
+      return object;
     }
     for (;;) {
       skip_space();
@@ -397,19 +517,24 @@ class Reader {
       if (peek() != '"') return peek_error("key must be a string");
       ++index_;
       std::string key = BRINDO_TRY(parse_string());
-      const JsonPos key_end = position();
+      const JsonPos key_end = kNodes ? position() : JsonPos{};
       skip_space();
       if (at_end()) return peek_error("EOF while parsing an object");
       if (peek() != ':') return peek_error("expected `:`");
       ++index_;
-      node.keys.emplace_back(std::move(key), key_end);
-      node.items.push_back(BRINDO_TRY(parse_value(depth)));
+      if constexpr (kNodes) {
+        object.keys.emplace_back(std::move(key), key_end);
+        object.items.push_back(BRINDO_TRY(parse_value(depth)));
+      } else {
+        // A repeated key keeps its first place and its last value.
+        object[std::move(key)] = BRINDO_TRY(parse_value(depth));
+      }
       skip_space();
       if (at_end()) return peek_error("EOF while parsing an object");
       const char c = peek();
       if (c == '}') {
         ++index_;
-        return {};
+        return object;
       }
       if (c != ',') return peek_error("expected `,` or `}`");
       ++index_;
@@ -419,6 +544,7 @@ class Reader {
   }
 
   std::string_view text_;
+  bool byte_lists_ = false;
   std::size_t index_ = 0;
   mutable std::size_t scanned_ = 0, line_ = 1, line_start_ = 0;
 };
@@ -426,7 +552,7 @@ class Reader {
 }  // namespace
 
 Result<JsonNode> read_json_prefix(std::string_view text, std::size_t& end) {
-  Reader reader(text);
+  Reader<JsonNode> reader(text, false);
   auto node = reader.value();
   end = reader.index();
   return node;
@@ -449,6 +575,13 @@ Result<JsonNode> read_json(std::string_view text) {
   auto node = BRINDO_TRY(read_json_prefix(text, end));
   BRINDO_TRY(check_json_trailing(text, end));
   return node;
+}
+
+Result<Json> read_json_value(std::string_view text, JsonByteLists byte_lists) {
+  Reader<Json> reader(text, byte_lists == JsonByteLists::kBinary);
+  auto value = BRINDO_TRY(reader.value());
+  BRINDO_TRY(check_json_trailing(text, reader.index()));
+  return value;
 }
 
 }  // namespace brindo

@@ -57,7 +57,8 @@ class JsonNode {
 
   // A node for an already parsed value, so that the typed readers of json_decode.h serve it
   // too. Such nodes carry no position: errors about them are the reason alone, without
-  // " at line L column C". Binary and discarded values read as null.
+  // " at line L column C". A binary value reads as the list of its bytes as numbers (the list
+  // it was read from, JsonByteLists); discarded values read as null.
   static JsonNode from_json(const Json& value);
 };
 
@@ -67,6 +68,9 @@ Result<JsonNode> read_json(std::string_view text);
 
 // Reads one value from the start of `text`; `end` receives the offset just after it.
 Result<JsonNode> read_json_prefix(std::string_view text, std::size_t& end);
+
+// The same reading straight into a Json, without positions (parse_json).
+Result<Json> read_json_value(std::string_view text, JsonByteLists byte_lists);
 
 // Fails with "trailing characters at ..." when anything but white space follows `offset`.
 Status check_json_trailing(std::string_view text, std::size_t offset);

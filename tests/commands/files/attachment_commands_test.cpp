@@ -189,6 +189,23 @@ TEST(AttachmentBytesLimit, ALongListIsRefusedBeforeItsBytesAreRead) {
             "AQIDBA==");
 }
 
+// A list the bridge's reader kept as bytes is taken as they are, without a copy, and refused by
+// its length like any list; any other reader sees the list of numbers it was.
+TEST(AttachmentBytesLimit, AListKeptAsBytesReadsAsThatList) {
+  const CommandPayload kept(Json{{"bytes", Json::binary({1, 2, 3, 4})}});
+  const CommandPayload numbers(Json{{"bytes", {1, 2, 3, 4}}});
+  const CommandArgs args("add_attachment_bytes", kept);
+  EXPECT_EQ(args.byte_content("bytes", 3, kAttachmentTooLarge).error().message(),
+            kAttachmentTooLarge);
+  const auto content = args.byte_content("bytes", 4, kAttachmentTooLarge);
+  ASSERT_TRUE(content);
+  const auto view = std::get<std::span<const std::uint8_t>>(*content);
+  EXPECT_EQ(CommandBytes(view.begin(), view.end()), (CommandBytes{1, 2, 3, 4}));
+  EXPECT_EQ(*args.byte_list("bytes"), (CommandBytes{1, 2, 3, 4}));
+  EXPECT_EQ(args.texts("bytes").error().message(),
+            CommandArgs("add_attachment_bytes", numbers).texts("bytes").error().message());
+}
+
 // The page sends a file's bytes as Base64 text, decoded straight into the scratch file; text
 // that is not Base64 is an argument error and leaves nothing behind.
 TEST_F(AttachmentCommandsTest, BytesArriveAsBase64Text) {

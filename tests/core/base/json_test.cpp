@@ -42,6 +42,17 @@ TEST_P(JsonReadTest, ErrorTexts) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().full(), GetParam().error);
   }
+  // Read straight into a value, with or without byte lists kept, the text reads the same.
+  for (const JsonByteLists lists : {JsonByteLists::kNumbers, JsonByteLists::kBinary}) {
+    const auto value = parse_json(GetParam().text, lists);
+    if (*GetParam().error == 0) {
+      ASSERT_TRUE(value) << value.error().full();
+      EXPECT_TRUE(json_equal(*value, r->to_json()));
+    } else {
+      ASSERT_FALSE(value);
+      EXPECT_EQ(value.error().full(), GetParam().error);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -66,6 +77,44 @@ TEST(JsonReadTest, RecursionLimit) {
   const auto r = read_json(std::string(128, '[') + std::string(128, ']'));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().full(), "recursion limit exceeded at line 1 column 128");
+}
+
+// A long list of byte values (a file's bytes sent as numbers) is kept as those bytes when the
+// reader is asked to, and reads back as the same numbers; a list with anything else in it, or
+// a short one, stays a list, and a faulty one fails with the same text at the same place.
+TEST(JsonReadTest, LongByteListsAreKeptAsBytes) {
+  const auto bytes_list = [](std::size_t count, const std::string& last) {
+    std::string text = "[";
+    for (std::size_t i = 0; i + 1 < count; ++i)
+      text += std::to_string(i * 7 % 256) + (i % 9 ? "," : " ,\n ");
+    return text + last + "]";
+  };
+  const std::string text = bytes_list(kCompactByteListMin, "255");
+  const Json kept = ASSERT_VALUE(parse_json(text, JsonByteLists::kBinary));
+  ASSERT_TRUE(kept.is_binary());
+  ASSERT_EQ(kept.get_binary().size(), kCompactByteListMin);
+  EXPECT_EQ(kept.get_binary()[100], 100 * 7 % 256);
+  EXPECT_EQ(kept.get_binary().back(), 255);
+  const Json numbers = ASSERT_VALUE(parse_json(text));
+  ASSERT_TRUE(numbers.is_array());
+  EXPECT_TRUE(json_equal(JsonNode::from_json(kept).to_json(), numbers));
+  EXPECT_EQ(decode_u8(JsonNode::from_json(kept).items[100]).value(), 100 * 7 % 256);
+
+  for (const std::string& list :
+       {bytes_list(kCompactByteListMin - 1, "1"), bytes_list(kCompactByteListMin, "256"),
+        bytes_list(kCompactByteListMin, "-1"), bytes_list(kCompactByteListMin, "1.0"),
+        bytes_list(kCompactByteListMin, "1e0"), bytes_list(kCompactByteListMin, "\"a\""),
+        bytes_list(kCompactByteListMin, "[1]")}) {
+    const Json value = ASSERT_VALUE(parse_json(list, JsonByteLists::kBinary));
+    EXPECT_TRUE(value.is_array());
+    EXPECT_TRUE(json_equal(value, parse_json(list).value()));
+  }
+  for (const std::string& faulty : {bytes_list(kCompactByteListMin, "01"),
+                                    bytes_list(kCompactByteListMin, "1,"), text.substr(0, 9000)}) {
+    const auto kept_fault = parse_json(faulty, JsonByteLists::kBinary);
+    ASSERT_FALSE(kept_fault);
+    EXPECT_EQ(kept_fault.error().full(), read_json(faulty).error().full());
+  }
 }
 
 TEST(JsonReadTest, NumbersKeepTheirKind) {
