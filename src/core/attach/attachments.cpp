@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/attach/attachment_name.h"
+#include "core/attach/copy_room.h"
 #include "core/attach/durable_file.h"
 #include "core/attach/file_copy.h"
 #include "core/base/text.h"
@@ -30,11 +31,21 @@ std::string source_file_name(const fs::path& source) {
   return sanitize_utf8(last);
 }
 
+// Fails when `source` names a regular file larger than copies into `files_folder` may write; a
+// source that cannot be looked at is left to the copy, which says why.
+Status check_stated_size(const fs::path& files_folder, const fs::path& source) {
+  struct stat st {};
+  if (::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  return check_fits(static_cast<std::uint64_t>(st.st_size), BRINDO_TRY(copy_room(files_folder)));
+}
+
 // Copies `source` into a new UUID folder under the display name `name`.
 Result<CopiedAttachment> copy_one(const fs::path& files_folder, const fs::path& source,
                                   std::string name) {
   CopiedAttachment file;
   file.name = std::move(name);
+  // A file whose size the disk cannot take is refused before anything is made for it.
+  BRINDO_TRY(with_context(check_stated_size(files_folder, source), "copying " + source.string()));
   const std::string folder_name = new_uuid();
   const fs::path folder = files_folder / folder_name;
   std::error_code ec;

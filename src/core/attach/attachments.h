@@ -37,10 +37,12 @@ std::filesystem::path files_dir(const std::filesystem::path& db_path);
 // is attachment_display_name of the path's last component at the store's local time now
 // ("file" when the path has none), the copy is written under attachment_file_name of it, and
 // `path` is the folder's UUID, "/", that file name. A failure fails with the context "creating
-// <folder>" or "copying <source>" over the system's message; copies made before it stay and
-// no row is written. Finally one "do" transaction inserts a row per file (task_id, name, path,
-// size), labelled `Attach "<name>" to "<title>"` for one file or `Attach <n> files to
-// "<title>"` (title shortened to 40 characters plus "..."). Store errors roll it back.
+// <folder>" or "copying <source>" over the system's message or the refusal of a file the disk
+// cannot take (copy_file_via: a file whose stated size does not fit is refused before its folder
+// is made); copies made before it stay and no row is written. Finally one "do" transaction
+// inserts a row per file (task_id, name, path, size), labelled `Attach "<name>" to "<title>"`
+// for one file or `Attach <n> files to "<title>"` (title shortened to 40 characters plus
+// "..."). Store errors roll it back.
 //
 // The same in three steps, for a caller that copies without holding the store lock:
 // attach_time under the lock, copy_attachments without it, record_attachments under it again.

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
+#include "core/attach/copy_room.h"
 #include "core/attach/durable_file.h"
 #include "core/base/regular_file.h"
 #include "core/base/uuid.h"
@@ -36,16 +38,26 @@ class Fd {
   int fd_;
 };
 
-Result<std::uint64_t> copy_contents(int in, int out) {
+// Copies from `in` to `out` until the end of `in`, but never more than `limit` bytes. With
+// `refuse_more`, the file is read in whole buffers (some files of /proc, pagemap among them,
+// read only in multiples of their record size) and holding more than `limit` bytes fails with
+// larger_than_room(limit).
+Result<std::uint64_t> copy_contents(int in, int out, std::uint64_t limit, bool refuse_more) {
   std::uint64_t total = 0;
   char buf[64 * 1024];
   for (;;) {
-    const ssize_t n = ::read(in, buf, sizeof buf);
+    const std::uint64_t left = limit - total;
+    if (left == 0 && !refuse_more) return total;
+    const std::size_t want =
+        refuse_more ? sizeof buf
+                    : static_cast<std::size_t>(std::min<std::uint64_t>(left, sizeof buf));
+    const ssize_t n = ::read(in, buf, want);
     if (n < 0) {
       if (errno == EINTR) continue;
       return fail_errno(errno);
     }
     if (n == 0) return total;
+    if (static_cast<std::uint64_t>(n) > left) return fail(larger_than_room(limit));
     if (const int err = write_all(out, std::span(reinterpret_cast<const std::uint8_t*>(buf),
                                                  static_cast<std::size_t>(n))))
       return fail_errno(err);
@@ -73,12 +85,18 @@ Result<std::uint64_t> copy_file_via(const std::filesystem::path& source,
                                     const std::filesystem::path& target,
                                     const std::filesystem::path& scratch_dir) {
   const RegularFile in = BRINDO_TRY(open_regular_file(source));
+  const std::uint64_t room = BRINDO_TRY(copy_room(scratch_dir));
+  BRINDO_TRY(check_fits(in.size(), room));
 
   const std::filesystem::path temp = scratch_dir / (".copy-" + new_uuid() + ".partial");
   Fd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   if (!out.ok()) return fail_errno(errno);
 
-  auto copied = copy_contents(in.fd(), out.get());
+  // A file is copied up to the size it stated when opened, so one that grows meanwhile is not
+  // followed; one that states none (a file of /proc, made as it is read) is read up to the
+  // room and refused when it holds more.
+  const bool sized = in.size() > 0;
+  auto copied = copy_contents(in.fd(), out.get(), sized ? in.size() : room, !sized);
   int err = copied && ::fsync(out.get()) != 0 ? errno : 0;
   if (copied && err == 0) err = out.close_now();
   if (copied && err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;

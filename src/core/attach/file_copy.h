@@ -17,12 +17,19 @@
 namespace brindo {
 
 // Copies the regular file `source` (symbolic links followed; opened without waiting, so a FIFO
-// never blocks) to `target`, using a temporary
-// file in `scratch_dir`, which must lie on the same file system as `target`'s folder and
-// exist; `target`'s folder must exist too. An existing `target` is replaced. Gives the number
-// of bytes copied. Fails with the system's message ("No such file or directory", ...) or with
-// "not a regular file"; on failure the temporary file is removed and `target` is untouched
-// (a failure to sync `target`'s folder comes after the rename, with `target` in place).
+// never blocks) to `target`, using a temporary file in `scratch_dir`, which must lie on the
+// same file system as `target`'s folder and exist; `target`'s folder must exist too. An
+// existing `target` is replaced. Gives the number of bytes copied.
+//
+// The copy never takes the disk's last free space (copy_room.h): a file whose size does not
+// fit is refused before a byte is written; the copy stops at the size the file had when it was
+// opened (a file that grows meanwhile is not followed); a file that states no size (/proc) is
+// read up to the room and refused when it holds more.
+//
+// Fails with the system's message ("No such file or directory", "No space left on device",
+// ...), with "not a regular file", or with the "not enough free space: ..." refusal; on
+// failure the temporary file is removed and `target` is untouched (a failure to sync
+// `target`'s folder comes after the rename, with `target` in place).
 [[nodiscard]] Result<std::uint64_t> copy_file_via(const std::filesystem::path& source,
                                                   const std::filesystem::path& target,
                                                   const std::filesystem::path& scratch_dir);

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "core/model/conversion_parts.h"
+#include "core/model/task_list.h"
 #include "core/model/undo_label.h"
 #include "core/store/entity.h"
 #include "core/store/txn.h"
