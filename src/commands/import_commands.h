@@ -7,7 +7,10 @@
 //   gtasks_import   rules (object), done, empty (flags)       ImportReport
 //   mstodo_import   rules (object)                            ImportReport
 //   import_mstodo   dir (text: an export folder)              ImportReport; every list by its
-//                                                             suggested rule
+//                                                             suggested rule; a folder or file
+//                                                             that does not read fails with
+//                                                             its reason ("reading <path>: No
+//                                                             such file or directory")
 //   apple_connect   no arguments    always kAppleOnPhone
 //   apple_import    rules, done, empty                        ImportReport (nothing is ever
 //                   held on the desktop: "Nothing to import: open Import from Apple Reminders

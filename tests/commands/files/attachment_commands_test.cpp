@@ -87,7 +87,7 @@ TEST_F(AttachmentCommandsTest, ChosenFilesAreCopiedInOneUndoStep) {
             "error: Query returned no rows");
   const std::string gone = (dir_ / "picked" / "gone.txt").string();
   EXPECT_EQ(call("add_attachments", {{"taskId", task_}, {"paths", {gone}}}),
-            "error: copying " + gone);
+            "error: copying " + gone + ": No such file or directory");
 }
 
 TEST_F(AttachmentCommandsTest, BytesAreAttachedUnderTheLastPartOfTheirName) {
@@ -143,7 +143,7 @@ TEST_F(AttachmentCommandsTest, OnlyRegularFilesAreCopiedAndNothingIsWaitedOn) {
   const auto txns = txn_count();
   for (const fs::path& path : {fifo, zeros}) {
     EXPECT_EQ(call("add_attachments", {{"taskId", task_}, {"paths", {path.string()}}}),
-              "error: copying " + path.string());
+              "error: copying " + path.string() + ": not a regular file");
   }
   EXPECT_EQ(txn_count(), txns);
 }

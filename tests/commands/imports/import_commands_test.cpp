@@ -157,7 +157,7 @@ TEST_F(ImportCommandsTest, AnExportFolderImportsByItsSuggestedRules) {
       call("import_mstodo", {{"dir", folder.string()}}),
       R"({"lists":2,"tasks_open":0,"tasks_done":0,"repeating":0,"completions":0,"projects":0,"skipped_existing":1,"warnings":[]})");
   EXPECT_EQ(call("import_mstodo", {{"dir", " " + folder.string()}}),
-            "error: reading  " + folder.string());
+            "error: reading  " + folder.string() + ": No such file or directory");
 }
 
 TEST_F(ImportCommandsTest, ArgumentsAreCheckedFirst) {
