@@ -52,6 +52,9 @@ Result<StartState> open_start_state(const ShellEnvironment& env, Platform& platf
   const auto db = database_path(settings, data_folder, db_override);
   BRINDO_TRY(check_database_path(db.native()));
   BRINDO_TRY(create_database_folder(db));
+  // settings.json may place the database outside the data folder: it is the user's alone all
+  // the same (before the open, so the -wal and -shm SQLite makes take the file's mode).
+  report_if_failed("database: ", make_database_owner_only(db));
 
   auto store = BRINDO_TRY(open_store(db.string(), clock.wall()));
   JobPlan jobs;

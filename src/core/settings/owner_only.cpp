@@ -54,6 +54,17 @@ Status make_tree_owner_only(const fs::path& root) {
   return {};
 }
 
+Status make_database_owner_only(const fs::path& db) {
+  std::optional<Error> first;
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    fs::path file = db;
+    file += suffix;
+    restrict_entry(file, true, first);
+  }
+  if (first) return fail(*first);
+  return {};
+}
+
 Status write_owner_only_file(const fs::path& file, std::string_view bytes) {
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return fail_errno(errno);

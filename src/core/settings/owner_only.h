@@ -16,6 +16,13 @@ namespace brindo {
 // and the path).
 [[nodiscard]] Status make_tree_owner_only(const std::filesystem::path& root);
 
+// Takes the group's and others' permission bits away from the database file `db` and the files
+// SQLite keeps beside it (-wal, -shm, -journal), wherever they lie; the owner's bits stay as
+// they are, and the folder holding them is left alone. A link is followed (the user's database
+// may be kept elsewhere through one). Missing files are not an error. Goes on past a failure
+// and gives the first one (the system's message and the path).
+[[nodiscard]] Status make_database_owner_only(const std::filesystem::path& db);
+
 // Writes `bytes` to `file`, which is owner-only afterwards (also when it existed before, with
 // other bits); an existing file is replaced by the bytes. Fails with the system's message.
 [[nodiscard]] Status write_owner_only_file(const std::filesystem::path& file,

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
+
+#include "support/result_asserts.h"
 
 #include "shell/support/shell_fixture.h"
 
@@ -101,6 +105,35 @@ TEST_F(Startup, ADatabaseFolderThatCannotBeMadeStopsBeforeAnyThread) {
   EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("Failed to setup app: "));
   EXPECT_EQ(shell->app(), nullptr);
   EXPECT_TRUE(backups.calls().empty());
+}
+
+// A database that settings.json keeps outside the data folder, left readable by others (by an
+// earlier version, or copied there), is the user's alone after a start, with the -wal and -shm
+// files beside it; the folder holding it is the user's own and keeps its mode.
+TEST_F(Startup, ADatabaseOutsideTheDataFolderIsTheOwnersAlone) {
+  const std::filesystem::path elsewhere = dir / "elsewhere";
+  std::filesystem::create_directories(elsewhere);
+  ::chmod(elsewhere.c_str(), 0755);
+  const std::filesystem::path db = elsewhere / "tasks.db";
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    const std::string file = db.string() + suffix;
+    std::ofstream(file).flush();
+    ::chmod(file.c_str(), 0644);
+  }
+  std::filesystem::create_directories(data_folder());
+  std::ofstream(data_folder() / "settings.json") << R"({"db": ")" << db.string() << R"("})";
+
+  start();
+  with_store([](Store& store) { ASSERT_OK(store.conn.execute("DELETE FROM meta WHERE 0")); });
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat((db.string() + suffix).c_str(), &st), 0) << suffix;
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << suffix;
+  }
+  EXPECT_EQ(shell->db_path(), db);
+  struct stat folder {};
+  ASSERT_EQ(::stat(elsewhere.c_str(), &folder), 0);
+  EXPECT_EQ(folder.st_mode & 07777, 0755u);
 }
 
 TEST_F(Startup, UnknownCommandsAreAnsweredByTheBridge) {
