@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include "core/settings/data_folder.h"
+#include "desktop/gnome_shortcut.h"
 #include "desktop/gtk_platform.h"
 #include "desktop/render_node.h"
 
@@ -18,7 +19,8 @@ std::unique_ptr<Platform> make_desktop_platform(
        .web_cache = cache / "webview",
        .runtime_folder = cache / "runtime",
        .owner_only = {cache},
-       .accelerated = has_render_node()});
+       .accelerated = has_render_node(),
+       .gnome_shortcut_marker = (data_folder ? *data_folder : cache) / kGnomeShortcutMarker});
 }
 
 std::unique_ptr<Platform> make_desktop_platform(const AssetSet& assets,

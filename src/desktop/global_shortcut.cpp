@@ -77,7 +77,7 @@ Status GlobalShortcuts::add(const Shortcut& shortcut, const std::string& name,
   GdkDisplay* display = gdk_display_get_default();
   // Checked by type name: the X11 header's macros clash with this code's names.
   if (display == nullptr || g_strcmp0(G_OBJECT_TYPE_NAME(display), "GdkX11Display") != 0) {
-    auto bound = bind_gnome_shortcut(shortcut, name, command_line);
+    auto bound = bind_gnome_shortcut(shortcut, name, command_line, gnome_marker_);
     if (!bound && bound.error().kind() == ErrorKind::kNotFound) {
       return fail(
           "this desktop offers no global shortcuts (no portal, not an X11 session, not GNOME)");

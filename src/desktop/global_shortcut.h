@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -31,7 +32,10 @@ std::string portal_trigger_text(const Shortcut& shortcut);
 class GlobalShortcuts {
  public:
   using Handler = std::function<void(const Shortcut&, bool pressed, std::uint32_t event_time)>;
-  explicit GlobalShortcuts(Handler on_shortcut) : on_shortcut_(std::move(on_shortcut)) {}
+  // `gnome_marker`: the file that remembers that GNOME's custom shortcut was added once
+  // (bind_gnome_shortcut).
+  GlobalShortcuts(Handler on_shortcut, std::filesystem::path gnome_marker)
+      : on_shortcut_(std::move(on_shortcut)), gnome_marker_(std::move(gnome_marker)) {}
   ~GlobalShortcuts();
   GlobalShortcuts(const GlobalShortcuts&) = delete;
   GlobalShortcuts& operator=(const GlobalShortcuts&) = delete;
@@ -55,6 +59,7 @@ class GlobalShortcuts {
   void subscribe_response(const std::string& token, const std::string& step);
 
   Handler on_shortcut_;
+  std::filesystem::path gnome_marker_;
   std::vector<Shortcut> shortcuts_;
   GDBusConnection* bus_ = nullptr;
   std::string session_;

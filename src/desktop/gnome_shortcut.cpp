@@ -1,9 +1,11 @@
 #include "desktop/gnome_shortcut.h"
 
+#include "core/settings/owner_only.h"
 #include "desktop/global_shortcut.h"
 
 #include <gdk/gdk.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -93,10 +95,23 @@ bool set_text(GSettings* settings, const char* key, const std::string& value) {
   return g_settings_set_string(settings, key, value.c_str());
 }
 
+// Whether GSettings takes `path` for a relocatable schema: it starts and ends with "/" and
+// holds no "//". GLib refuses any other path with critical warnings and gives no settings.
+bool is_settings_path(std::string_view path) {
+  return path.size() >= 2 && path.front() == '/' && path.back() == '/' &&
+         path.find("//") == std::string_view::npos;
+}
+
+bool file_exists(const std::filesystem::path& file) {
+  std::error_code ec;
+  return std::filesystem::exists(file, ec);
+}
+
 }  // namespace
 
 Status bind_gnome_shortcut(const Shortcut& shortcut, const std::string& name,
-                           const std::string& command, GnomeSettingsPlace place) {
+                           const std::string& command, const std::filesystem::path& added_marker,
+                           GnomeSettingsPlace place) {
   GSettingsSchemaSource* source =
       place.schemas != nullptr ? place.schemas : g_settings_schema_source_get_default();
   if (source == nullptr) return fail("no GNOME shortcut settings", ErrorKind::kNotFound);
@@ -114,13 +129,13 @@ Status bind_gnome_shortcut(const Shortcut& shortcut, const std::string& name,
   for (gchar** p = paths; *p != nullptr; ++p) entries.emplace_back(*p);
   g_strfreev(paths);
 
+  const bool listed = std::ranges::find(entries, kGnomeShortcutPath) != entries.end();
+  const bool added_before = !added_marker.empty() && file_exists(added_marker);
+  if (!listed && added_before) return {};  // the user removed it: it stays removed
+
   const Shortcut wanted = normalized(shortcut);
-  bool listed = false;
   for (const std::string& path : entries) {
-    if (path == kGnomeShortcutPath) {
-      listed = true;
-      continue;
-    }
+    if (path == kGnomeShortcutPath || !is_settings_path(path)) continue;
     SettingsPtr entry = settings_of(entry_schema.get(), place.backend, path.c_str());
     const std::string binding = owned_string(g_settings_get_string(entry.get(), "binding"));
     if (parse_binding(binding) == wanted) {
@@ -141,6 +156,9 @@ Status bind_gnome_shortcut(const Shortcut& shortcut, const std::string& name,
   }
   g_settings_sync();
   if (!written) return fail("GNOME's shortcut settings are locked");
+  // Without the marker the entry would come back at the next start after the user removed it;
+  // a marker that cannot be written only means that.
+  if (!added_before && !added_marker.empty()) (void)write_owner_only_file(added_marker, "added");
   return {};
 }
 

@@ -8,6 +8,7 @@
 
 #include <gio/gio.h>
 
+#include <filesystem>
 #include <string>
 
 #include "core/base/error.h"
@@ -27,12 +28,20 @@ struct GnomeSettingsPlace {
 inline constexpr const char* kGnomeShortcutPath =
     "/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/brindo-capture/";
 
+// The marker file, in the data folder, that says this program's entry was added once.
+inline constexpr const char* kGnomeShortcutMarker = "capture-shortcut-added";
+
 // Makes GNOME run `command` on `shortcut`: adds this program's entry (named `name`) to the
-// custom shortcuts, or, when it is there already, brings its name and command up to date and
-// leaves its keys as the user may have changed them. Fails, changing nothing, when GNOME's
-// settings schemas are not installed (not a GNOME desktop; the error's kind is kNotFound) or
-// when another custom shortcut holds the same keys (the user's own, left alone).
+// custom shortcuts once, or, when it is there, brings its name and command up to date and
+// leaves its keys as the user may have changed them. Once added, the file `added_marker` is
+// written (when not empty), and an entry the user has removed since stays removed: nothing is
+// added again while the marker exists. Entries of the list that are no settings path (GSettings
+// would refuse them) are passed over and kept as they are. Fails, changing nothing, when
+// GNOME's settings schemas are not installed (not a GNOME desktop; the error's kind is
+// kNotFound) or when another custom shortcut holds the same keys (the user's own, left alone).
 [[nodiscard]] Status bind_gnome_shortcut(const Shortcut& shortcut, const std::string& name,
-                                         const std::string& command, GnomeSettingsPlace place = {});
+                                         const std::string& command,
+                                         const std::filesystem::path& added_marker,
+                                         GnomeSettingsPlace place = {});
 
 }  // namespace brindo

@@ -238,7 +238,8 @@ class GtkPlatform final : public Platform, public PageShell {
               event_time_ = time;
               hooks_->on_shortcut(s, pressed);
               event_time_ = 0;
-            });
+            },
+            config_.gnome_shortcut_marker);
       }
       return shortcuts_->add(shortcut, command.name, command_line);
     });

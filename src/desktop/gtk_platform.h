@@ -26,6 +26,9 @@ struct GtkPlatformConfig {
   // Pages drawn through the GPU (WebKit's accelerated compositing); off where there is none
   // (render_node.h).
   bool accelerated = true;
+  // The marker that GNOME's custom capture shortcut was added once (gnome_shortcut.h); empty:
+  // nothing is remembered.
+  std::filesystem::path gnome_shortcut_marker = {};
 };
 
 std::unique_ptr<Platform> make_gtk_platform(GtkPlatformConfig config);

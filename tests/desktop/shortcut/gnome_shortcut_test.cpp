@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/file_text.h"
+#include "support/result_asserts.h"
 #include "support/temp_dir.h"
 
 namespace brindo::testing {
@@ -50,6 +51,34 @@ class GnomeShortcut : public ::testing::Test {
   }
 
   GnomeSettingsPlace place() const { return {source, backend}; }
+  fs::path marker() const { return dir / kGnomeShortcutMarker; }
+
+  // One start of the program: the entry bound as the desktop platform binds it.
+  Status start() {
+    return bind_gnome_shortcut(kCaptureKeys, "Brindo quick capture", "brindo --capture", marker(),
+                               place());
+  }
+
+  void set_list(const std::vector<const char*>& paths) {
+    GSettings* list = settings(kListSchema);
+    std::vector<const char*> terminated = paths;
+    terminated.push_back(nullptr);
+    g_settings_set_strv(list, "custom-keybindings", terminated.data());
+    g_object_unref(list);
+  }
+
+  // What GNOME's keyboard settings do when the user removes a custom shortcut: the entry's keys
+  // go back to their defaults and its path leaves the list.
+  void remove_as_gnome_does(const char* path) {
+    GSettings* entry = settings(kEntrySchema, path);
+    for (const char* key : {"name", "command", "binding"}) g_settings_reset(entry, key);
+    g_object_unref(entry);
+    std::vector<const char*> rest;
+    const std::vector<std::string> before = listed();
+    for (const std::string& p : before)
+      if (p != path) rest.push_back(p.c_str());
+    set_list(rest);
+  }
 
   GSettings* settings(const char* schema_id, const char* path = nullptr) {
     GSettingsSchema* schema = g_settings_schema_source_lookup(source, schema_id, FALSE);
@@ -99,7 +128,7 @@ class GnomeShortcut : public ::testing::Test {
 
 TEST_F(GnomeShortcut, AddsItsEntryOnceAndKeepsItsCommandUpToDate) {
   ASSERT_TRUE(bind_gnome_shortcut(kCaptureKeys, "Brindo quick capture",
-                                  "/opt/brindo/brindo --capture", place()));
+                                  "/opt/brindo/brindo --capture", marker(), place()));
   EXPECT_EQ(listed(), std::vector<std::string>{kGnomeShortcutPath});
   EXPECT_EQ(entry(kGnomeShortcutPath),
             (std::vector<std::string>{"Brindo quick capture", "/opt/brindo/brindo --capture",
@@ -112,7 +141,7 @@ TEST_F(GnomeShortcut, AddsItsEntryOnceAndKeepsItsCommandUpToDate) {
   g_settings_set_string(ours, "binding", "<Super>c");
   g_object_unref(ours);
   ASSERT_TRUE(bind_gnome_shortcut(kCaptureKeys, "Brindo quick capture",
-                                  "'/home/me/Brindo Apps/brindo' --capture", place()));
+                                  "'/home/me/Brindo Apps/brindo' --capture", marker(), place()));
   EXPECT_EQ(listed(), std::vector<std::string>{kGnomeShortcutPath});
   EXPECT_EQ(entry(kGnomeShortcutPath),
             (std::vector<std::string>{"Brindo quick capture",
@@ -121,8 +150,8 @@ TEST_F(GnomeShortcut, AddsItsEntryOnceAndKeepsItsCommandUpToDate) {
 
 TEST_F(GnomeShortcut, GoesAfterTheUsersOwnEntries) {
   add_user_entry(kUserPath, "Terminal", "<Super>t");
-  ASSERT_TRUE(
-      bind_gnome_shortcut(kCaptureKeys, "Brindo quick capture", "brindo --capture", place()));
+  ASSERT_TRUE(bind_gnome_shortcut(kCaptureKeys, "Brindo quick capture", "brindo --capture",
+                                  marker(), place()));
   EXPECT_EQ(listed(), (std::vector<std::string>{kUserPath, kGnomeShortcutPath}));
   EXPECT_EQ(entry(kUserPath), (std::vector<std::string>{"Terminal", "gnome-terminal", "<Super>t"}));
 }
@@ -131,8 +160,8 @@ TEST_F(GnomeShortcut, LeavesTheUsersOwnShortcutOnTheKeysAlone) {
   for (const char* binding : {"<Control><Alt>space", "<Primary><Alt>Space", "<Alt><Ctrl>space"}) {
     SCOPED_TRACE(binding);
     add_user_entry(kUserPath, "Terminal", binding);
-    auto bound =
-        bind_gnome_shortcut(kCaptureKeys, "Brindo quick capture", "brindo --capture", place());
+    auto bound = bind_gnome_shortcut(kCaptureKeys, "Brindo quick capture", "brindo --capture",
+                                     marker(), place());
     ASSERT_FALSE(bound);
     EXPECT_EQ(bound.error().message(),
               "Ctrl+Alt+Space is GNOME's custom shortcut \"Terminal\" already");
@@ -140,6 +169,59 @@ TEST_F(GnomeShortcut, LeavesTheUsersOwnShortcutOnTheKeysAlone) {
     EXPECT_EQ(entry(kGnomeShortcutPath), (std::vector<std::string>{"", "", ""}));
     EXPECT_EQ(entry(kUserPath)[2], binding);
   }
+}
+
+// Added once: a user who removed the entry in GNOME's settings keeps it removed at every later
+// start, and an entry an earlier version added (before the marker) is remembered the same way.
+TEST_F(GnomeShortcut, AnEntryTheUserRemovedStaysRemoved) {
+  ASSERT_OK(start());
+  EXPECT_EQ(listed(), std::vector<std::string>{kGnomeShortcutPath});
+  EXPECT_TRUE(fs::exists(marker()));
+
+  remove_as_gnome_does(kGnomeShortcutPath);
+  for (int later = 0; later < 2; ++later) {
+    ASSERT_OK(start());
+    EXPECT_TRUE(listed().empty());
+    EXPECT_EQ(entry(kGnomeShortcutPath), (std::vector<std::string>{"", "", ""}));
+  }
+
+  fs::remove(marker());
+  set_list({kGnomeShortcutPath});
+  ASSERT_OK(start());
+  EXPECT_TRUE(fs::exists(marker()));
+  remove_as_gnome_does(kGnomeShortcutPath);
+  ASSERT_OK(start());
+  EXPECT_TRUE(listed().empty());
+}
+
+// Entries GSettings cannot read (no leading or trailing slash, a doubled one, empty) are passed
+// over without a word from GLib and stay in the list; a readable one on the keys still counts.
+TEST_F(GnomeShortcut, OddEntriesAreReadWithoutWarnings) {
+  struct Logged {
+    int count = 0;
+    std::string first;
+  } logged;
+  const GLogFunc previous = g_log_set_default_handler(
+      +[](const gchar* domain, GLogLevelFlags, const gchar* message, gpointer data) {
+        auto* log = static_cast<Logged*>(data);
+        if (log->count++ == 0) log->first = std::string(domain ? domain : "") + ": " + message;
+      },
+      &logged);
+  const std::vector<const char*> odd = {"", "custom1/", "/org/custom2", "/org//custom3/", "/"};
+  set_list(odd);
+  ASSERT_OK(start());
+  std::vector<std::string> expected(odd.begin(), odd.end());
+  expected.push_back(kGnomeShortcutPath);
+  EXPECT_EQ(listed(), expected);
+
+  add_user_entry(kUserPath, "Terminal", "<Control><Alt>space");
+  std::vector<const char*> with_user = odd;
+  with_user.push_back(kUserPath);
+  set_list(with_user);
+  fs::remove(marker());
+  EXPECT_FALSE(start());
+  g_log_set_default_handler(previous, nullptr);
+  EXPECT_EQ(logged.count, 0) << logged.first;
 }
 
 TEST_F(GnomeShortcut, ADesktopWithoutGnomesSettingsIsToldApart) {
@@ -153,7 +235,7 @@ TEST_F(GnomeShortcut, ADesktopWithoutGnomesSettingsIsToldApart) {
       g_settings_schema_source_new_from_directory((dir / "other").c_str(), nullptr, TRUE, nullptr);
   ASSERT_NE(other, nullptr);
   auto bound = bind_gnome_shortcut(kCaptureKeys, "Brindo quick capture", "brindo --capture",
-                                   {other, backend});
+                                   marker(), {other, backend});
   g_settings_schema_source_unref(other);
   ASSERT_FALSE(bound);
   EXPECT_EQ(bound.error().kind(), ErrorKind::kNotFound);
