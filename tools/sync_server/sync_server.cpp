@@ -51,6 +51,8 @@ std::string SyncServer::base_url() const {
   return "http://" + (v6 ? "[" + options_.host + "]" : options_.host) + ":" + std::to_string(port_);
 }
 
+std::size_t SyncServer::waiting_polls() const { return service_->waiting_polls(); }
+
 void SyncServer::stop() {
   if (!thread_.joinable()) return;
   service_->shut_down();

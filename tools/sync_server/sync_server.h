@@ -42,6 +42,9 @@ class SyncServer {
   // Calling it again does nothing.
   void stop();
 
+  // The long polls parked now (SyncService::waiting_polls), for tests that must know one waits.
+  std::size_t waiting_polls() const;
+
  private:
   SyncServer() = default;
 

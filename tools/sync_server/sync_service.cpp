@@ -53,6 +53,11 @@ void SyncService::wake_waiters() {
   changed_.notify_all();
 }
 
+std::size_t SyncService::waiting_polls() {
+  Lock lock(mutex_);
+  return all_waiting_polls_;
+}
+
 void SyncService::shut_down() {
   Lock lock(mutex_);
   stopping_ = true;

@@ -89,6 +89,10 @@ class SyncService {
   // Ends every long poll at once (answering "not changed") and makes new ones return at once.
   void shut_down();
 
+  // The long polls parked now: counted, and waiting for a change, their hold or the end. A poll
+  // counted here is past its first look at the logs, so any change from now on wakes it.
+  std::size_t waiting_polls();
+
   // The id of the database's current opening (LogEpoch), fixed while the server runs.
   const std::string& log_id() const { return db_->epoch().id; }
 

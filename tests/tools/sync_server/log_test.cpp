@@ -257,7 +257,7 @@ TEST_F(LogTest, LongPollAnswersAtOnceEarlyOnAPushOrFalseAfterTheHold) {
 
   started = std::chrono::steady_clock::now();
   auto waiting = std::async(std::launch::async, [&] { return body(get(a, "/v1/wait?after=1")); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  wait_for_parked_polls(1);
   ASSERT_EQ(status(push(a.on_device("dev00002"), "news")), 200);
   EXPECT_EQ(waiting.get(), (Json{{"changed", true}}));
   EXPECT_LT(std::chrono::steady_clock::now() - started, hold - std::chrono::milliseconds(200));
@@ -265,7 +265,7 @@ TEST_F(LogTest, LongPollAnswersAtOnceEarlyOnAPushOrFalseAfterTheHold) {
   // Another account's push does not answer this account's poll.
   const Account b = account(2);
   auto other = std::async(std::launch::async, [&] { return body(get(a, "/v1/wait?after=2")); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  wait_for_parked_polls(1);
   ASSERT_EQ(status(push(b, "elsewhere")), 200);
   EXPECT_EQ(other.get(), (Json{{"changed", false}}));
 
@@ -279,7 +279,7 @@ TEST_F(LogTest, StoppingTheServerEndsAWaitingPoll) {
   register_account(a);
   const auto started = std::chrono::steady_clock::now();
   auto waiting = std::async(std::launch::async, [&] { return get(a, "/v1/wait?after=1"); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  wait_for_parked_polls(1);
   server().stop();
   const auto r = waiting.get();
   if (r) {

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "core/base/json.h"
 #include "support/fixed_clock.h"
@@ -67,6 +69,16 @@ class ServerTest : public ::testing::Test {
   }
 
   SyncServer& server() { return *server_; }
+
+  // Waits until `n` long polls are parked in the server, so that what the test does next
+  // happens while they wait; fails the test after 10 s.
+  void wait_for_parked_polls(std::size_t n) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (server_->waiting_polls() < n) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no parked poll after 10 s";
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
 
   httplib::Client client() const {
     httplib::Client c("127.0.0.1", server_->port());

@@ -188,14 +188,14 @@ TEST_F(ShareTest, LongPollsWatchTheSpacesTheyName) {
 
   const auto started = std::chrono::steady_clock::now();
   auto waiting = std::async(std::launch::async, [&] { return body(get(guest, own + "1")); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  wait_for_parked_polls(1);
   ASSERT_EQ(status(push(owner, "two", space)), 200);
   EXPECT_EQ(waiting.get(), (Json{{"changed", true}}));
   EXPECT_LT(std::chrono::steady_clock::now() - started, hold - std::chrono::milliseconds(200));
 
   // Closing the space answers its members' polls too.
   auto closing = std::async(std::launch::async, [&] { return body(get(guest, own + "2")); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  wait_for_parked_polls(1);
   ASSERT_EQ(status(share(owner, "close", Json{{"space", space}})), 200);
   EXPECT_EQ(closing.get(), (Json{{"changed", true}}));
   // A space the caller has no part in is news as well: its pull will say so.
