@@ -49,8 +49,12 @@ test('the title renames with Enter; Escape and blanks send nothing', async () =>
 
   await page.fill('.detail-title', '   ');
   await page.click('.notes-inline');
-  await page.waitForTimeout(150);
-  assert.equal((await sent(page, 'update_task')).length, 1);
+  // A later save goes through the same queue: a save of the blank title would have gone first.
+  await page.fill('.detail-title', 'Buy milk');
+  await page.press('.detail-title', 'Enter');
+  await page.waitForFunction(() => window.__sent.filter((m) => m.cmd === 'update_task').length >= 2);
+  assert.deepEqual((await sent(page, 'update_task'))[1], { id, changes: { title: 'Buy milk' } });
+  assert.equal((await sent(page, 'update_task')).length, 2);
   await page.close();
 });
 
@@ -145,6 +149,8 @@ test('a link in the notes opens through the opener; a phone number offers the ca
   assert.equal(await page.textContent('.task .title-ink'), 'Ring (202) 555-0143 today');
   await page.click('.task .phone-link[title="Call (202) 555-0143"]');
   await page.waitForSelector('.call-menu .menu-title:text-is("(202) 555-0143")');
+  // A row selected by this click would be drawn with the menu, in the same render; the wait
+  // leaves room for the editor, which opens one read of the task later.
   await page.waitForTimeout(200);
   assert.equal(await page.$('.task.selected, .detail'), null, 'the call link does not select its row');
   await page.click('.call-menu button:text-is("Call with Google Voice")');

@@ -83,7 +83,6 @@ test('a card dragged onto another takes its place; a short press moves nothing',
   await page.mouse.down();
   await page.mouse.move(from.x + 5, from.y + 5);
   await page.mouse.up();
-  await page.waitForTimeout(300);
   assert.equal((await invoke(page, 'sidebar')).last_seq, before_seq);
 
   from = await centre('inbox');
@@ -96,6 +95,8 @@ test('a card dragged onto another takes its place; a short press moves nothing',
   await page.waitForFunction(() => document.querySelector('.home-card:nth-child(3)')?.dataset.key === 'inbox');
   assert.deepEqual((await stored_cards(page)).slice(0, 4), ['today', 'starred', 'inbox', 'next']);
   assert.equal((await invoke(page, 'sidebar')).undo, 'Arrange Home');
+  // One change: the short drag before this one, through the same queue, stored nothing.
+  assert.equal((await invoke(page, 'sidebar')).last_seq, before_seq + 1);
   assert.equal(await page.$('.home-card.dragging'), null);
   await page.close();
 });

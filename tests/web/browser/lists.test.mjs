@@ -51,9 +51,13 @@ test('a row dropped on a sidebar list moves there; Starred stars it; Scheduled r
 
   const before = await invoke(page, 'sidebar');
   await drag(page, row('Buy stamps'), side('Scheduled'));
-  await page.waitForTimeout(600);
   assert.equal((await invoke(page, 'sidebar')).last_seq, before.last_seq);
   assert.deepEqual(await titles(page), ['Buy stamps']);
+  // A later drop goes through the same queue: once it has moved the row, a change from the
+  // refused drop would have been stored before it.
+  await drag(page, row('Buy stamps'), side('Someday/Maybe'));
+  await page.waitForFunction(() => document.querySelectorAll('.task').length === 0);
+  assert.equal((await invoke(page, 'sidebar')).last_seq, before.last_seq + 1);
   await page.close();
 });
 

@@ -75,6 +75,8 @@ test('a project made in the Projects view opens, shows as stalled, and is reorde
   await page.waitForSelector(`${row(other.name)} .chip:text-is("Music")`);
   const seq = (await invoke(page, 'sidebar')).last_seq;
   await page.dragAndDrop(row(last), row(other.name));
+  // The row takes or refuses a drop in the drop's own turn, and a change it took would be sent
+  // at once on the idle queue, behind one sidebar read: 500 ms is many times that on the host.
   await page.waitForTimeout(500);
   assert.equal((await invoke(page, 'sidebar')).last_seq, seq);
   await invoke(page, 'delete_item', { kind: 'area', id: area });
