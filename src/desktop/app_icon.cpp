@@ -105,4 +105,22 @@ Status write_png(const Image& image, const std::filesystem::path& file) {
   return {};
 }
 
+Result<std::string> png_bytes(const Image& image) {
+  GdkPixbuf* pixbuf = pixbuf_from_image(image);
+  if (pixbuf == nullptr) return fail("the image's bytes do not match its size");
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  GError* error = nullptr;
+  const bool saved = gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", &error, nullptr);
+  g_object_unref(pixbuf);
+  if (!saved) {
+    std::string message = error != nullptr ? error->message : "cannot encode the image";
+    g_clear_error(&error);
+    return fail(message);
+  }
+  std::string bytes(buffer, size);
+  g_free(buffer);
+  return bytes;
+}
+
 }  // namespace brindo

@@ -34,4 +34,7 @@ GdkPixbuf* pixbuf_from_image(const Image& image);
 // Writes the image as a PNG file (through a temporary file and a rename).
 [[nodiscard]] Status write_png(const Image& image, const std::filesystem::path& file);
 
+// The image as the bytes of a PNG file.
+[[nodiscard]] Result<std::string> png_bytes(const Image& image);
+
 }  // namespace brindo

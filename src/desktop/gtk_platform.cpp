@@ -192,6 +192,8 @@ class GtkPlatform final : public Platform, public PageShell {
 
   std::optional<Image> default_window_icon() override { return draw_app_icon(kIconSize); }
 
+  Result<std::string> logo_png(int size) override { return png_bytes(draw_app_icon(size)); }
+
   Status set_badge(std::string_view label, const std::optional<Image>&,
                    std::int64_t count) override {
     return main_.call([&]() -> Status {

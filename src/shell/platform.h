@@ -219,6 +219,9 @@ class Platform {
   virtual bool tray_host_present() = 0;
   // The application's own window icon, when it has one.
   virtual std::optional<Image> default_window_icon() = 0;
+  // The application's logo drawn at `size` x `size` pixels, as the bytes of a PNG file (for
+  // notifications, which name their icon by file). Fails where the platform draws none.
+  [[nodiscard]] virtual Result<std::string> logo_png(int size) = 0;
   // The badge of the window's launcher or taskbar entry: an overlay image with the count it
   // shows, or none to clear it. A desktop that shows counts rather than images uses `count`.
   virtual Status set_badge(std::string_view label, const std::optional<Image>& overlay,

@@ -9,7 +9,6 @@
 #include "commands/online/share_commands.h"
 #include "commands/online/sync_commands.h"
 #include "commands/online/update_commands.h"
-#include "core/settings/owner_only.h"
 #include "shell/app_config.h"
 #include "shell/badge.h"
 #include "shell/capture.h"
@@ -145,12 +144,7 @@ Result<std::filesystem::path> Shell::data_folder() const {
 
 std::optional<std::filesystem::path> Shell::reminder_logo() {
   std::call_once(logo_once_, [this] {
-    auto folder = data_folder();
-    if (!folder) return;
-    auto path = *folder / kReminderLogoFile;
-    const std::string_view bytes(reinterpret_cast<const char*>(kReminderLogoPng.data()),
-                                 kReminderLogoPng.size());
-    if (write_owner_only_file(path, bytes)) logo_ = path;
+    if (auto folder = data_folder()) logo_ = write_reminder_logo(platform(), *folder);
   });
   return logo_;
 }

@@ -44,6 +44,7 @@ class ScriptPlatform final : public Platform {
   Status set_tray_tooltip(std::string_view, std::string_view) override { return {}; }
   bool tray_host_present() override { return false; }
   std::optional<Image> default_window_icon() override { return std::nullopt; }
+  Result<std::string> logo_png(int) override { return fail("no logo without a desktop"); }
   Status set_badge(std::string_view, const std::optional<Image>&, std::int64_t) override {
     return {};
   }

@@ -3,6 +3,8 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "support/result_asserts.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -38,6 +40,31 @@ TEST(AppIcon, TheIconIsTheLogoAtEverySize) {
     EXPECT_GT(bird.r, 240) << size;
     EXPECT_GT(bird.b, 240) << size;
   }
+}
+
+// The notifications' logo file: the icon's pixels, unchanged, in a PNG.
+TEST(AppIcon, PngBytesHoldTheImageExactly) {
+  const Image icon = draw_app_icon(256);
+  const std::string png = ASSERT_VALUE(png_bytes(icon));
+  ASSERT_TRUE(png.starts_with("\x89PNG\r\n\x1a\n"));
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  ASSERT_NE(loader, nullptr);
+  ASSERT_TRUE(gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()),
+                                      png.size(), nullptr));
+  ASSERT_TRUE(gdk_pixbuf_loader_close(loader, nullptr));
+  GdkPixbuf* read = gdk_pixbuf_loader_get_pixbuf(loader);
+  ASSERT_EQ(gdk_pixbuf_get_width(read), 256);
+  ASSERT_EQ(gdk_pixbuf_get_height(read), 256);
+  ASSERT_EQ(gdk_pixbuf_get_n_channels(read), 4);
+  const int stride = gdk_pixbuf_get_rowstride(read);
+  const guchar* pixels = gdk_pixbuf_read_pixels(read);
+  std::size_t differing = 0;
+  for (std::size_t y = 0; y < 256; ++y) {
+    differing += std::memcmp(pixels + y * stride, icon.rgba.data() + y * 256 * 4, 256 * 4) != 0;
+  }
+  EXPECT_EQ(differing, 0u) << "rows that differ";
+  g_object_unref(loader);
+  EXPECT_FALSE(png_bytes(Image{2, 2, {1, 2, 3}}));
 }
 
 TEST(AppIcon, InstalledAtTheThemeSizesAndAsSvg) {

@@ -120,6 +120,10 @@ std::optional<Image> RecordingPlatform::default_window_icon() {
   return default_icon_;
 }
 
+Result<std::string> RecordingPlatform::logo_png(int size) {
+  return "\x89PNG logo " + std::to_string(size);
+}
+
 Status RecordingPlatform::set_badge(std::string_view label, const std::optional<Image>& overlay,
                                     std::int64_t count) {
   std::lock_guard lock(mutex_);

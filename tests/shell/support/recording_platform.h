@@ -61,6 +61,8 @@ class RecordingPlatform final : public Platform {
   Status set_tray_icon(std::string_view id, const Image& icon) override;
   Status set_tray_tooltip(std::string_view id, std::string_view tooltip) override;
   std::optional<Image> default_window_icon() override;
+  // A few bytes that stand for the PNG: the shell only writes them into a file.
+  Result<std::string> logo_png(int size) override;
   Status set_badge(std::string_view label, const std::optional<Image>& overlay,
                    std::int64_t count) override;
   Status register_shortcut(const Shortcut& shortcut, const LauncherAction& command) override;
