@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include "core/base/check.h"
 #include "core/settings/owner_only.h"
 #include "desktop/app_icon.h"
 #include "desktop/desktop_entry.h"
@@ -41,7 +42,7 @@ class GtkPlatform final : public Platform, public PageShell {
  public:
   explicit GtkPlatform(GtkPlatformConfig config)
       : config_(std::move(config)),
-        dispatcher_(*this, [this](CommandCall call) { hooks_->on_command(std::move(call)); }),
+        dispatcher_(*this, [this](CommandCall call) { hooks().on_command(std::move(call)); }),
         page_handler_([this](PageCall call, PageReply reply) {
           dispatcher_.dispatch(std::move(call), std::move(reply));
         }) {}
@@ -63,6 +64,8 @@ class GtkPlatform final : public Platform, public PageShell {
 
   // --- The event loop ---------------------------------------------------------------------
   int run(const LaunchOptions& options, PlatformHooks& hooks) override {
+    // The loop turns on the thread that built the platform, its main thread.
+    BRINDO_CHECK(main_.is_current());
     options_ = options;
     hooks_ = &hooks;
     auto flags = G_APPLICATION_HANDLES_COMMAND_LINE;
@@ -150,7 +153,7 @@ class GtkPlatform final : public Platform, public PageShell {
   Status create_tray(const TraySpec& spec) override {
     return main_.call([&]() -> Status {
       tray_ = std::make_unique<Tray>(spec, config_.runtime_folder / "tray",
-                                     [this](std::string_view id) { hooks_->on_tray_menu(id); });
+                                     [this](std::string_view id) { hooks().on_tray_menu(id); });
       return {};
     });
   }
@@ -238,7 +241,7 @@ class GtkPlatform final : public Platform, public PageShell {
         shortcuts_ = std::make_unique<GlobalShortcuts>(
             [this](const Shortcut& s, bool pressed, std::uint32_t time) {
               event_time_ = time;
-              hooks_->on_shortcut(s, pressed);
+              hooks().on_shortcut(s, pressed);
               event_time_ = 0;
             },
             config_.gnome_shortcut_marker);
@@ -315,7 +318,7 @@ class GtkPlatform final : public Platform, public PageShell {
       std::vector<std::string> args(argv, argv + argc);
       g_strfreev(argv);
       const char* cwd = g_application_command_line_get_cwd(line);
-      self->hooks_->on_second_instance(args, cwd != nullptr ? cwd : "");
+      self->hooks().on_second_instance(args, cwd != nullptr ? cwd : "");
       return 0;
     }
     self->primary_ = true;
@@ -343,7 +346,7 @@ class GtkPlatform final : public Platform, public PageShell {
     if (auto made = make_window(options_.main_window); !made) {
       std::fprintf(stderr, "main window: %s\n", made.error().full().c_str());
     }
-    hooks_->on_ready();
+    hooks().on_ready();
     ready_ = true;
     for (auto& window : windows_) {
       if (window->want_visible) gtk_widget_show(window->window);
@@ -414,7 +417,7 @@ class GtkPlatform final : public Platform, public PageShell {
     auto* self = static_cast<GtkPlatform*>(data);
     const char* label =
         static_cast<const char*>(g_object_get_data(G_OBJECT(widget), "brindo-label"));
-    return self->hooks_->on_close_requested(label) ? FALSE : TRUE;
+    return self->hooks().on_close_requested(label) ? FALSE : TRUE;
   }
 
   static void on_destroy(GtkWidget* widget, gpointer data) {
@@ -423,7 +426,7 @@ class GtkPlatform final : public Platform, public PageShell {
         static_cast<const char*>(g_object_get_data(G_OBJECT(widget), "brindo-label"));
     std::erase_if(self->windows_, [widget](const auto& w) { return w->window == widget; });
     for (auto& window : self->windows_) self->load_waiting_page(*window);
-    self->hooks_->on_window_destroyed(label);
+    self->hooks().on_window_destroyed(label);
   }
 
   // The first window's page has loaded (or failed to): the other windows load theirs.
@@ -481,6 +484,12 @@ class GtkPlatform final : public Platform, public PageShell {
   PageCallDispatcher dispatcher_;
   PageCallHandler page_handler_;
   LaunchOptions options_;
+  // The shell's hooks, called on the main thread only.
+  PlatformHooks& hooks() const {
+    BRINDO_CHECK(main_.is_current());
+    return *hooks_;
+  }
+
   PlatformHooks* hooks_ = nullptr;
   GtkApplication* app_ = nullptr;
   WebKitWebContext* context_ = nullptr;

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "core/base/check.h"
+
 namespace brindo {
 namespace {
 
@@ -15,6 +17,12 @@ gboolean run_posted(gpointer data) {
 void drop_posted(gpointer data) { delete static_cast<std::function<void()>*>(data); }
 
 }  // namespace
+
+bool MainThread::is_current() const {
+  const bool current = std::this_thread::get_id() == id_;
+  BRINDO_CHECK(current || !g_main_context_is_owner(g_main_context_default()));
+  return current;
+}
 
 void MainThread::set_running(bool running) {
   std::set<std::shared_ptr<Waiting>> left;

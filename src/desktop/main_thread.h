@@ -21,7 +21,9 @@ class MainThread {
  public:
   MainThread() : id_(std::this_thread::get_id()) {}
 
-  bool is_current() const { return std::this_thread::get_id() == id_; }
+  // True on the main thread. The thread that turns GLib's default main context, which runs the
+  // posted work, must be that thread (checked where checks run).
+  bool is_current() const;
   // Marks whether the loop turns (set by the platform around its loop). Marking it ended fails
   // the calls still waiting for it.
   void set_running(bool running);

@@ -1,7 +1,10 @@
 #include "desktop/page_view.h"
 
+#include <atomic>
 #include <cmath>
+#include <memory>
 
+#include "core/base/check.h"
 #include "desktop/file_chooser.h"
 #include "desktop/page_scheme.h"
 
@@ -46,7 +49,10 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   auto* pending = new PendingReply{webkit_script_message_reply_ref(reply),
                                    JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
   const MainThread* main = view_data->main;
-  PageReply reply_fn = [pending, main](Result<Json> result) {
+  // A second answer would find `pending` gone.
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  PageReply reply_fn = [pending, main, answered](Result<Json> result) {
+    BRINDO_CHECK(!answered->exchange(true));
     // The text is written by the thread that answers, so that a long list keeps the main
     // thread (which draws the windows and serves the page) busy only for handing it over.
     Result<std::string> text = result ? Result<std::string>(page_answer_text(*result))
@@ -101,11 +107,12 @@ gboolean on_run_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* requ
   run_file_chooser(
       GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr,
       chooser_for_types(types, webkit_file_chooser_request_get_select_multiple(request)),
-      [request](std::vector<std::string> paths) {
+      [request](const std::vector<std::string>& paths) {
         if (paths.empty()) {
           webkit_file_chooser_request_cancel(request);
         } else {
           std::vector<const char*> files;
+          files.reserve(paths.size() + 1);
           for (const std::string& path : paths) files.push_back(path.c_str());
           files.push_back(nullptr);
           webkit_file_chooser_request_select_files(request, files.data());
