@@ -27,7 +27,7 @@ export default [
     processor: 'page/snake-hooks',
     rules: {
       'react-hooks/rules-of-hooks': 'error',
-      'react-hooks/exhaustive-deps': 'warn',
+      'react-hooks/exhaustive-deps': 'error',
       'no-unused-vars': ['error', { args: 'none', caughtErrors: 'none' }],
     },
   },

@@ -3,7 +3,9 @@
 // all scenarios; each scenario gets a fresh page host.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { browserSession, invoke, openedLinks, openPage, saveScreenshot, until } from '../../../tools/page_host/harness.mjs';
+import {
+  browserSession, emitEvent, invoke, openedLinks, openPage, saveScreenshot, until,
+} from '../../../tools/page_host/harness.mjs';
 
 const session = browserSession();
 
@@ -202,6 +204,19 @@ test('File it in: a project\'s tasks drill down, and choosing one makes the task
   const [args] = await sent(page, 'task_into');
   assert.equal(args.id, id);
   assert.equal((await detail(page, args.target)).steps[0].title, 'Pack sunscreen');
+  await page.close();
+});
+
+test('a project that comes while the editor is open offers its tasks in File it in', async () => {
+  const { host, page } = await editor_on('Pack sunscreen');
+  await page.waitForSelector('.file-pick:text-is("No project")');
+  // Another program (the MCP server, another device) adds a project and a task in it.
+  const trip = await invoke(page, 'create_project', { title: 'Summer trip' });
+  await invoke(page, 'capture', { title: 'Pack the bags', placement: { project_id: trip } });
+  await emitEvent(host, 'synced', 2);
+  await page.waitForSelector('.side-item .label:text-is("Summer trip")');
+  await page.click('.file-pick');
+  await page.waitForSelector('.file-menu .drill[aria-label="Tasks in Summer trip"]');
   await page.close();
 });
 

@@ -44,7 +44,7 @@ export function SharedBar({ task_id, attach }) {
       () => wanted.current === q && set_hits([]),
     );
     return undefined;
-  }, [text]);
+  }, [text, task_id]);
   if (!searching) {
     return (
       <div class="shared-bar">
@@ -111,6 +111,9 @@ export function Viewer({ file, close }) {
       live = false;
       if (url) URL.revokeObjectURL(url);
     };
+    // A file is loaded once: its name goes with its id, and a failed load closes the viewer through
+    // the close it was opened with.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [file.id]);
   return (
     <div class="viewer">

@@ -78,23 +78,33 @@ export function TaskEditor(props) {
     return () => {
       live = false;
     };
+    // Read for each task and refresh; a failed read closes the editor it was made for.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [id, refreshKey]);
 
-  // The candidate parents of an open task that does not repeat, read once per task.
+  // The candidate parents of an open task that does not repeat, read once per task and again
+  // when the sidebar's active projects change (one was added, deleted, finished or made active),
+  // not on every refresh.
   const eligible = !!detail && detail.row.status === 'open' && !detail.row.repeats;
+  const latest_side = useRef(side);
+  latest_side.current = side;
+  const active_projects = (side?.projects || [])
+    .filter((p) => p.status === 'active')
+    .map((p) => p.id)
+    .join(' ');
   useEffect(() => {
     set_parents(new Map());
     if (!eligible) return;
     const ask = `${id}:${Date.now()}`;
     wanted.current = ask;
-    candidate_parents((view) => api.view(view), side, id).then(
+    candidate_parents((view) => api.view(view), latest_side.current, id).then(
       (map) => wanted.current === ask && set_parents(map),
       () => {},
     );
     return () => {
       wanted.current = '';
     };
-  }, [id, eligible]);
+  }, [id, eligible, active_projects]);
 
   // The first drawing scrolls the editor into view, once, unless it stands where it was
   // before the page was loaded again.

@@ -64,6 +64,8 @@ export function use_keep_inside(pop, when) {
       document.removeEventListener('scroll', moved, true);
       window.removeEventListener('resize', moved);
     };
+    // `when` is the caller's own list of what moves the pop-over.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, when);
 }
 

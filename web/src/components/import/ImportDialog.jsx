@@ -144,6 +144,8 @@ export function ImportDialog({ from = 'mstodo', onClose, onDone }) {
       open.current = false;
       stop?.then((f) => f());
     };
+    // Once per dialog: where it imports from is fixed while it is open.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   async function read_file(file) {

@@ -19,7 +19,7 @@ export function use_menu_place(box, x, y, again) {
     if (!box.current) return;
     const { width, height } = box.current.getBoundingClientRect();
     set_place(clamp_into_window(x, y, width, height));
-  }, [x, y, again]);
+  }, [box, x, y, again]);
   return place;
 }
 
@@ -39,6 +39,8 @@ export function use_menu_close(box, close) {
       document.removeEventListener('pointerdown', press, true);
       document.removeEventListener('keydown', key, true);
     };
+    // For the menu's life: its box is one ref, and `close` closes the same menu from any render.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 }
 

@@ -53,6 +53,8 @@ export function RowMenu({ row, x, y, side, close, move, into, other }) {
       document.removeEventListener('mousedown', outside, true);
       document.removeEventListener('keydown', escape);
     };
+    // For the menu's life: `close` closes the same menu from any render.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   const run = (action) => () => {

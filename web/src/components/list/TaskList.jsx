@@ -143,6 +143,8 @@ export function TaskList(props) {
   const h = handlers.current;
 
   const show_finished = doneMode === 'always' || showCompleted;
+  const editing = editor ? selected : null;
+  const reorder = !!props.onReorder;
   const list = useMemo(
     () =>
       list_items({
@@ -151,10 +153,10 @@ export function TaskList(props) {
         group_by: groupBy,
         done_mode: doneMode,
         show_completed: showCompleted,
-        editing: editor ? selected : null,
-        reorder: !!props.onReorder,
+        editing,
+        reorder,
       }),
-    [rows, completed, groupBy, doneMode, showCompleted, editor ? selected : null, !!props.onReorder],
+    [rows, completed, groupBy, doneMode, showCompleted, editing, reorder],
   );
   const { items, finished } = list;
 

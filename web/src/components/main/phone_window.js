@@ -109,5 +109,5 @@ export function use_phone_window({ mainRef, homeShown, goHome, openTask, setShar
       window.visualViewport?.removeEventListener('resize', settle);
       document.removeEventListener('visibilitychange', on_visibility);
     };
-  }, []);
+  }, [mainRef]);
 }

@@ -72,6 +72,8 @@ function use_reply(ask) {
     return () => {
       open = false;
     };
+    // Asked once while the menu is open.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
   return reply;
 }

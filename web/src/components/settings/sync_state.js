@@ -29,6 +29,8 @@ function use_window_value(event, read) {
     update();
     window.addEventListener(event, update);
     return () => window.removeEventListener(event, update);
+    // One subscription per use: each caller names a fixed event and reader.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
   return value;
 }

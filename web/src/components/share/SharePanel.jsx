@@ -35,6 +35,8 @@ export function SharePanel({ projectId, fresh, onChanged }) {
   }, [projectId]);
   useEffect(() => {
     read();
+    // Read again for another project or when asked to; `read` is this render's.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [projectId, fresh]);
 
   async function run(kind, action) {
