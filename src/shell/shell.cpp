@@ -9,6 +9,7 @@
 #include "commands/online/share_commands.h"
 #include "commands/online/sync_commands.h"
 #include "commands/online/update_commands.h"
+#include "core/base/check.h"
 #include "shell/app_config.h"
 #include "shell/badge.h"
 #include "shell/capture.h"
@@ -86,6 +87,8 @@ int Shell::run() {
 }
 
 void Shell::shut_down(std::chrono::milliseconds bound) {
+  BRINDO_CHECK(std::this_thread::get_id() == main_thread_);
+  BRINDO_CHECK(!shut_);
   shut_ = true;
   ending_ = true;
   // Before the clock: a sync run or long poll in flight ends now instead of at its deadline.
@@ -99,6 +102,7 @@ void Shell::shut_down(std::chrono::milliseconds bound) {
 }
 
 void Shell::close_store() {
+  BRINDO_CHECK(std::this_thread::get_id() == main_thread_);
   ending_ = true;
   workers_.reset();
   if (app_ == nullptr || closed_) return;
@@ -150,6 +154,7 @@ std::optional<std::filesystem::path> Shell::reminder_logo() {
 }
 
 void Shell::on_ready() {
+  BRINDO_CHECK(std::this_thread::get_id() == main_thread_);
   // "--quit" with no program running: nothing to end, nothing to start.
   if (has_switch(env_.args, kQuitSwitch)) {
     if (platform().has_window(window_label::kMain))
@@ -163,6 +168,8 @@ void Shell::on_ready() {
 }
 
 Status Shell::start() {
+  BRINDO_CHECK(!started_);
+  started_ = true;
   StartState state = BRINDO_TRY(open_start_state(env_, platform(), clock(), test_instance()));
   adopt(std::move(state.opened), std::move(state.sync));
   return start_jobs(*this, state.jobs);

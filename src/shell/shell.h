@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commands/command_router.h"
@@ -160,6 +161,10 @@ class Shell final : public PlatformHooks {
   std::atomic<bool> ending_{false};
   // shut_down() ran (main thread only).
   bool shut_ = false;
+  // start() ran (main thread only).
+  bool started_ = false;
+  // The thread that built the shell: the main thread, which runs the platform's loop.
+  const std::thread::id main_thread_ = std::this_thread::get_id();
   IdleTrim idle_trim_;
   std::optional<std::filesystem::path> data_folder_;
   std::filesystem::path db_path_;
