@@ -5,9 +5,9 @@
 
 #include <condition_variable>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "core/base/file_mode_mask.h"
@@ -39,7 +39,7 @@ Status XdgDesktop::open(std::string_view target) {
     const int error = with_file_mode_mask(original_file_mode_mask(), [&] {
       return posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
     });
-    if (error != 0) return fail(std::strerror(error), ErrorKind::kIo);
+    if (error != 0) return fail(std::generic_category().message(error), ErrorKind::kIo);
     ++children_->running;
   }
   std::thread([children = children_, pid] {

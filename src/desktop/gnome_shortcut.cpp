@@ -149,6 +149,7 @@ Status bind_gnome_shortcut(const Shortcut& shortcut, const std::string& name,
   if (!listed) {
     written = written && set_text(ours.get(), "binding", binding_text(wanted));
     std::vector<const char*> grown;
+    grown.reserve(entries.size() + 2);
     for (const std::string& path : entries) grown.push_back(path.c_str());
     grown.push_back(kGnomeShortcutPath);
     grown.push_back(nullptr);

@@ -73,6 +73,7 @@ class GtkPlatform final : public Platform, public PageShell {
     app_ = gtk_application_new(options.app_id.c_str(), flags);
     g_signal_connect(app_, "command-line", G_CALLBACK(on_command_line), this);
     std::vector<char*> argv;
+    argv.reserve(options.args.size() + 1);
     for (const std::string& arg : options.args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     const int status = g_application_run(G_APPLICATION(app_), int(argv.size() - 1), argv.data());

@@ -52,7 +52,7 @@ void on_closed(NotifyNotification* handle, gpointer data) {
 
 }  // namespace
 
-NotificationCenter::NotificationCenter(std::string app_name, std::string desktop_entry)
+NotificationCenter::NotificationCenter(const std::string& app_name, std::string desktop_entry)
     : desktop_entry_(std::move(desktop_entry)) {
   if (!notify_is_initted()) notify_init(app_name.c_str());
 }

@@ -18,7 +18,7 @@ namespace brindo {
 class NotificationCenter {
  public:
   // `app_name` is shown by the server; `desktop_entry` names the launcher entry (no suffix).
-  NotificationCenter(std::string app_name, std::string desktop_entry);
+  NotificationCenter(const std::string& app_name, std::string desktop_entry);
   ~NotificationCenter();
   NotificationCenter(const NotificationCenter&) = delete;
   NotificationCenter& operator=(const NotificationCenter&) = delete;

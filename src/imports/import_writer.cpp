@@ -125,8 +125,10 @@ class ImportRun {
     // The task of an earlier import, from the first record it knows. A record that became a
     // project counts as unknown here: the series gets a task of its own.
     const std::string* existing = nullptr;
-    for (const Json* record : records)
-      if ((existing = known_task(source_id_of(*record)))) break;
+    for (const Json* record : records) {
+      existing = known_task(source_id_of(*record));
+      if (existing != nullptr) break;
+    }
 
     std::size_t open_count = 0;
     const Json* representative = nullptr;

@@ -9,7 +9,7 @@
 namespace brindo {
 namespace {
 
-constexpr std::int64_t kTwelveHoursSeconds = 12 * 3600;
+constexpr std::int64_t kTwelveHoursSeconds = std::int64_t{12} * 3600;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 

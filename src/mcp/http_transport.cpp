@@ -6,11 +6,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "mcp/fifo_turns.h"
@@ -235,8 +235,8 @@ Result<std::unique_ptr<McpHttpServer>> McpHttpServer::listen(RpcRouter& router,
     }
     error = errno;
   }
-  return fail(
-      Error::wrap(context, Error(error != 0 ? std::strerror(error) : "cannot bind the address")));
+  return fail(Error::wrap(context, Error(error != 0 ? std::generic_category().message(error)
+                                                    : "cannot bind the address")));
 }
 
 int McpHttpServer::port() const { return impl_->port; }

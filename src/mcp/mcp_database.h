@@ -11,7 +11,7 @@
 
 namespace brindo {
 
-class Store;
+struct Store;
 
 // An open database as the opener hands it over. `store` is borrowed by every tool call;
 // `owner` keeps it open, and dropping the last copy closes it.

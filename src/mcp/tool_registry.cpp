@@ -21,6 +21,7 @@ const ToolEntry* ToolRegistry::find(std::string_view name) const {
 
 std::vector<std::string> ToolRegistry::names() const {
   std::vector<std::string> out;
+  out.reserve(entries_.size());
   for (const ToolEntry& entry : entries_) out.push_back(entry.name);
   return out;
 }

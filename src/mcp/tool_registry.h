@@ -16,7 +16,7 @@
 
 namespace brindo {
 
-class Store;
+struct Store;
 
 // What one tool call may use. Built by the router for every call; valid only during it.
 struct ToolContext {

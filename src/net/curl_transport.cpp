@@ -95,7 +95,7 @@ class CurlTransport final : public HttpTransport {
 
     curl_slist* headers = nullptr;
     for (const auto& [name, value] : request.headers)
-      headers = curl_slist_append(headers, (name + ": " + value).c_str());
+      headers = curl_slist_append(headers, (name + ": ").append(value).c_str());
     headers = curl_slist_append(headers, "Expect:");
 
     ReplyBuffer reply{.request = &request, .max_bytes = options_.max_reply_bytes};

@@ -24,7 +24,7 @@ namespace brindo::net {
 // The longest line of a request's head, its line end included (httplib's own bound).
 inline constexpr std::size_t kLongestHeadLine = 8192;
 // The longest head: request line and headers together, the empty line included.
-inline constexpr std::size_t kLongestHead = 64 * 1024;
+inline constexpr std::size_t kLongestHead = std::size_t{64} << 10;
 
 class DeadlineSocket {
  public:

@@ -3,8 +3,8 @@
 #include <sys/random.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
+#include <system_error>
 
 namespace brindo {
 namespace {
@@ -17,7 +17,7 @@ class SystemRandom final : public RandomSource {
       const ssize_t n = ::getrandom(out.data() + done, out.size() - done, 0);
       if (n < 0) {
         if (errno == EINTR) continue;
-        return fail("no randomness: " + std::string(std::strerror(errno)));
+        return fail("no randomness: " + std::generic_category().message(errno));
       }
       done += static_cast<std::size_t>(n);
     }

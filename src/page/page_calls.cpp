@@ -37,7 +37,7 @@ void PageCallDispatcher::dispatch(PageCall call, PageReply reply) const {
   if (is_shell_call(call.name)) {
     const ShellCallRun run = granted_shell_call(call.name, call.window_label);
     if (run == nullptr) return reply(fail(not_allowed_text(call.name), ErrorKind::kRefusedInput));
-    return run(shell_, call, std::move(reply));
+    return run(shell_, call, reply);
   }
   commands_(CommandCall{std::move(call.name), std::move(call.args), std::move(reply)});
 }

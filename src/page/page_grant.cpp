@@ -14,11 +14,11 @@ std::string text_arg(const Json& args, const char* key) {
   return it != args.end() && it->is_string() ? it->get<std::string>() : "";
 }
 
-void app_version(PageShell&, const PageCall&, PageReply reply) {
+void app_version(PageShell&, const PageCall&, const PageReply& reply) {
   reply(Json(std::string(kAppVersion)));
 }
 
-void emit_event(PageShell& shell, const PageCall& call, PageReply reply) {
+void emit_event(PageShell& shell, const PageCall& call, const PageReply& reply) {
   const std::string event = text_arg(call.args, "event");
   if (event.empty())
     return reply(fail("plugin:event|emit needs the event's name", ErrorKind::kRefusedInput));
@@ -28,21 +28,21 @@ void emit_event(PageShell& shell, const PageCall& call, PageReply reply) {
   reply(Json());
 }
 
-void hide_window(PageShell& shell, const PageCall& call, PageReply reply) {
+void hide_window(PageShell& shell, const PageCall& call, const PageReply& reply) {
   const std::string label = text_arg(call.args, "label");
   auto hidden = shell.hide_window(label.empty() ? call.window_label : label);
   if (!hidden) return reply(std::unexpected(hidden.error()));
   reply(Json());
 }
 
-void open_files(PageShell& shell, const PageCall& call, PageReply reply) {
+void open_files(PageShell& shell, const PageCall& call, const PageReply& reply) {
   const Json& args = call.args;
   const Json options = args.is_object() && args.contains("options") && args["options"].is_object()
                            ? args["options"]
                            : Json::object();
   const bool multiple = options.contains("multiple") && options["multiple"].is_boolean() &&
                         options["multiple"].get<bool>();
-  shell.choose_files(call.window_label, multiple, text_arg(options, "title"), std::move(reply));
+  shell.choose_files(call.window_label, multiple, text_arg(options, "title"), reply);
 }
 
 struct ShellCall {

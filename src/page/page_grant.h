@@ -18,7 +18,7 @@ bool is_shell_call(std::string_view name);
 
 // Carries out a granted shell call: answers through `reply`, at once or (the file chooser)
 // once the shell has an answer.
-using ShellCallRun = void (*)(PageShell& shell, const PageCall& call, PageReply reply);
+using ShellCallRun = void (*)(PageShell& shell, const PageCall& call, const PageReply& reply);
 
 // The shell call of that name when the window of this label may make it; null otherwise. Names
 // match byte for byte.

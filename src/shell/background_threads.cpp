@@ -140,7 +140,7 @@ void backup_pass(const BackupParts& parts, const std::filesystem::path& db,
 
 }  // namespace
 
-void wal_checkpoint_loop(const ShellClock& clock, std::filesystem::path db) {
+void wal_checkpoint_loop(const ShellClock& clock, const std::filesystem::path& db) {
   while (!clock.stopping()) {
     clock.sleep_for(kCheckpointEvery);
     if (clock.stopping()) return;
@@ -175,7 +175,7 @@ void outside_change_watcher(const ShellClock& clock, Platform& platform, AppStat
   }
 }
 
-void reminder_check_loop(const ReminderDesk& desk, std::filesystem::path db) {
+void reminder_check_loop(const ReminderDesk& desk, const std::filesystem::path& db) {
   const ShellClock& clock = desk.clock;
   ReminderCheck check;
   while (!clock.stopping()) {
@@ -185,8 +185,8 @@ void reminder_check_loop(const ReminderDesk& desk, std::filesystem::path db) {
 }
 
 void backup_loop(const ShellClock& clock, Platform& platform, Backups& backups, AppState& app,
-                 std::filesystem::path db, std::vector<BackupFolder> folders,
-                 std::filesystem::path files) {
+                 const std::filesystem::path& db, const std::vector<BackupFolder>& folders,
+                 const std::filesystem::path& files) {
   const BackupParts parts{clock, platform, backups, app};
   BackupMemory memory;
   while (!clock.stopping()) {

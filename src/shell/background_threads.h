@@ -30,12 +30,12 @@
 
 namespace brindo {
 
-void wal_checkpoint_loop(const ShellClock& clock, std::filesystem::path db);
+void wal_checkpoint_loop(const ShellClock& clock, const std::filesystem::path& db);
 void outside_change_watcher(const ShellClock& clock, Platform& platform, AppState& app,
                             SyncState& sync);
-void reminder_check_loop(const ReminderDesk& desk, std::filesystem::path db);
+void reminder_check_loop(const ReminderDesk& desk, const std::filesystem::path& db);
 void backup_loop(const ShellClock& clock, Platform& platform, Backups& backups, AppState& app,
-                 std::filesystem::path db, std::vector<BackupFolder> folders,
-                 std::filesystem::path files);
+                 const std::filesystem::path& db, const std::vector<BackupFolder>& folders,
+                 const std::filesystem::path& files);
 
 }  // namespace brindo

@@ -9,7 +9,7 @@ namespace {
 
 constexpr std::string_view kTrayId = "main";
 constexpr std::uint32_t kCornerEdge = 32;
-constexpr std::size_t kCornerBytes = kCornerEdge * kCornerEdge * 4;
+constexpr std::size_t kCornerBytes = std::size_t{kCornerEdge} * kCornerEdge * 4;
 
 }  // namespace
 

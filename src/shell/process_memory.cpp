@@ -13,7 +13,8 @@ constexpr auto kForever = std::chrono::hours(24 * 365);
 
 }  // namespace
 
-void limit_malloc_arenas() { mallopt(M_ARENA_MAX, 2); }
+// Called at the start, before any thread: glibc's warning about mallopt is for later calls.
+void limit_malloc_arenas() { mallopt(M_ARENA_MAX, 2); }  // NOLINT(concurrency-mt-unsafe)
 
 IdleTrim::IdleTrim(const ShellClock& clock, std::function<void()> trim)
     : clock_(clock),

@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <system_error>
 
 namespace brindo {
 
@@ -24,10 +24,11 @@ Status ShellRestarter::replace_if_asked() {
   if (!program) return {};
   std::vector<std::string> args = restart_arguments(*program, args_);
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   execv(program->c_str(), argv.data());
-  const std::string reason = std::strerror(errno);
+  const std::string reason = std::generic_category().message(errno);
   {
     std::lock_guard lock(mutex_);
     gave_up_ = true;

@@ -25,7 +25,7 @@ std::optional<std::string> title_of(Store& store, std::string_view table, std::s
 // "the task \"Plan\"", "a step of the task \"Plan\"", "the project \"Home\"", or kind and id.
 std::string owner_of(Store& store, const RemoteChange& change) {
   const auto kind = parse_entity(change.e);
-  const std::string quoted_id = change.e + " " + change.i;
+  std::string quoted_id = change.e + " " + change.i;
   if (!kind) return quoted_id;
   switch (*kind) {
     case EntityKind::Task:
@@ -87,8 +87,7 @@ ChangeBatches cut_change_batches(std::span<const RemoteChange> changes, std::siz
 
 std::string too_large_change_line(Store& store, const RemoteChange& change, std::size_t bytes) {
   return "Not synced: " + mib(bytes) + " in the " + change.f + " of " + owner_of(store, change) +
-         ", more than one change may carry (" + std::to_string(kBatchBytes / (1024 * 1024)) +
-         " MiB).";
+         ", more than one change may carry (" + std::to_string(kBatchBytes >> 20) + " MiB).";
 }
 
 Result<ChangeBatches> cut_and_report(SharedStore& shared, std::span<const RemoteChange> changes,

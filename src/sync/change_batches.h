@@ -21,7 +21,7 @@ namespace brindo {
 // Most changes one envelope carries, for the account and spaces alike.
 inline constexpr std::size_t kChangesPerEnvelope = 20'000;
 // Most bytes of batch JSON one envelope carries.
-inline constexpr std::size_t kBatchBytes = 16 * 1024 * 1024;
+inline constexpr std::size_t kBatchBytes = std::size_t{16} << 20;
 
 struct TooLargeChange {
   std::size_t index = 0;  // in the list that was cut

@@ -10,7 +10,7 @@ namespace brindo {
 namespace {
 
 constexpr int kRawWindowBits = -15;
-constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::size_t kChunk = std::size_t{64} << 10;
 
 std::string zlib_error(const z_stream& stream, int code) {
   if (stream.msg != nullptr) return stream.msg;

@@ -88,8 +88,17 @@ Result<std::string> qr_svg(std::string_view text) {
   for (int y = 0; y < qr->getSize(); ++y) {
     for (int x = 0; x < qr->getSize(); ++x) {
       if (!qr->getModule(x, y)) continue;
-      svg += "M" + std::to_string((x + kQuietZone) * scale) + " " +
-             std::to_string((y + kQuietZone) * scale) + "h" + step + "v" + step + "h-" + step + "z";
+      svg.append("M")
+          .append(std::to_string((x + kQuietZone) * scale))
+          .append(" ")
+          .append(std::to_string((y + kQuietZone) * scale))
+          .append("h")
+          .append(step)
+          .append("v")
+          .append(step)
+          .append("h-")
+          .append(step)
+          .append("z");
     }
   }
   svg += "\"/></svg>\n";

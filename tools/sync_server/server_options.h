@@ -20,9 +20,9 @@ struct ServerOptions {
   int port = 8787;                                          // 0 picks a free port
   std::filesystem::path db_path;                            // the SQLite file; required
   std::chrono::milliseconds hold{25000};                    // longest wait of a long poll
-  std::int64_t page_bytes = 8 * 1024 * 1024;                // base64 bytes of blobs per pull page
+  std::int64_t page_bytes = std::int64_t{8} << 20;          // base64 bytes of blobs per pull page
   std::int64_t page_items = 1000;                           // blobs per pull page
-  std::size_t max_body_bytes = 64 * 1024 * 1024;            // largest request body
+  std::size_t max_body_bytes = std::size_t{64} << 20;       // largest request body
   std::int64_t file_quota_bytes = std::int64_t{1} << 30;    // attachment space per account or space
   std::int64_t change_quota_bytes = std::int64_t{1} << 30;  // change batches per account or space
   std::int64_t invite_ttl_ms = 7LL * 24 * 3600 * 1000;      // how long an invite can be used

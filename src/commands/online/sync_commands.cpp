@@ -131,7 +131,7 @@ Result<Json> sync_turn_back_on(const SyncCommandParts& parts, const CommandConte
 }  // namespace
 
 void register_sync_commands(CommandRouter& router, const SyncCommandParts& parts,
-                            std::function<void()> restart_listener) {
+                            const std::function<void()>& restart_listener) {
   router.add(
       {"sync_soon", CommandRun::Inline, 0, [parts](const CommandContext& ctx) -> Result<Json> {
          BRINDO_TRY(sync_state_for(parts, ctx))->wake();

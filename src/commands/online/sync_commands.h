@@ -41,6 +41,6 @@ CommandDescriptor sync_worker(std::string_view name, int line, const SyncCommand
 // Adds the six commands to `router`; `restart_listener` starts a change listener in place of
 // the running one.
 void register_sync_commands(CommandRouter& router, const SyncCommandParts& parts,
-                            std::function<void()> restart_listener);
+                            const std::function<void()>& restart_listener);
 
 }  // namespace brindo

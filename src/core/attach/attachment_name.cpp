@@ -60,7 +60,7 @@ Status check_attachment_name(std::string_view name) {
 }
 
 std::string shorten_attachment_title(std::string_view text) {
-  const std::string clean = sanitize_utf8(text);
+  std::string clean = sanitize_utf8(text);
   if (code_point_count(clean) <= kAttachLabelTitleLength) return clean;
   std::string cut(take_code_points(clean, kAttachLabelTitleLength));
   cut += "...";

@@ -97,7 +97,7 @@ bool base64_decode_pieces(std::string_view text,
   const auto size = base64_decoded_size(text);
   if (!size) return false;
   const std::size_t padding = text.size() / 4 * 3 - *size;
-  constexpr std::size_t kPiece = 48 * 1024;  // a multiple of 3: whole groups per piece
+  constexpr std::size_t kPiece = std::size_t{48} << 10;  // a multiple of 3: whole groups per piece
   std::vector<std::uint8_t> piece(kPiece + 2);
   std::size_t at = 0;
   for (std::size_t i = 0; i < text.size(); i += 4) {

@@ -97,7 +97,9 @@ inline std::unexpected<Error> fail(Error error) { return std::unexpected<Error>(
 std::unexpected<Error> fail_errno(int err);
 
 // Gives a failed result the context text `context`; a success passes through untouched.
+// (clang-tidy 16 does not see the move of `context` in a template.)
 template <class T>
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 Result<T> with_context(Result<T> result, std::string context) {
   if (result) return result;
   return std::unexpected<Error>(Error::wrap(std::move(context), std::move(result).error()));

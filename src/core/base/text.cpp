@@ -199,7 +199,7 @@ std::string quote_debug(std::string_view text) {
 }
 
 std::string lowercase_unicode(std::string_view text) {
-  const std::string source = is_valid_utf8(text) ? std::string(text) : sanitize_utf8(text);
+  std::string source = is_valid_utf8(text) ? std::string(text) : sanitize_utf8(text);
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<UCaseMap, void (*)(UCaseMap*)> map(ucasemap_open("", 0, &status), ucasemap_close);
   if (U_FAILURE(status) || source.size() > 0x3FFFFFFF) return source;

@@ -80,11 +80,12 @@ bool view_reads_open_tasks(ViewKind kind) {
 std::string view_condition(ViewKind kind, ReminderSwitches switches, bool text_index) {
   const std::string_view up = kUpByFirst;
   switch (kind) {
-    case ViewKind::Inbox:
-      return cat({kOpenTask,
-                  " AND t.list = 'inbox' AND t.project_id IS NULL AND t.recurrence IS NULL AND "
-                  "t.due IS NULL AND ",
-                  kStarted, " AND NOT ", kTodayMatch});
+    case ViewKind::Inbox: {
+      constexpr std::string_view unfiled =
+          " AND t.list = 'inbox' AND t.project_id IS NULL AND t.recurrence IS NULL AND "
+          "t.due IS NULL AND ";
+      return cat({kOpenTask, unfiled, kStarted, " AND NOT ", kTodayMatch});
+    }
     case ViewKind::Today: {
       const std::string_view reminders =
           switches.today ? "1" : "(t.list <> 'reminders' OR COALESCE(t.my_day = ?1, 0))";

@@ -38,6 +38,7 @@ std::string_view relative_index(const Recurrence& rule) {
 Result<CivilDate> next_weekly(const Recurrence& rule, const CivilDate& date) {
   const int today = weekday_number(weekday_of(date));
   std::vector<int> days;
+  days.reserve(rule.days_of_week.size() + 1);
   for (const std::string& name : rule.days_of_week)
     days.push_back(weekday_number(BRINDO_TRY(parse_weekday(name))));
   if (days.empty()) days.push_back(today);

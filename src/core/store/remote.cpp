@@ -144,9 +144,10 @@ Status write_fields(BatchStatements& statements, BornValues& born, EntityKind ki
   for (std::size_t k = 0; k < writes.size(); ++k) {
     const std::string& field = writes[k].record->f;
     const std::string number = std::to_string(k + 1);
-    fields += (k == 0 ? "" : ", ") + field;
-    assignments += (k == 0 ? "" : ", ") + field + " = ?" + number;
-    placeholders += ", ?" + number;
+    const char* comma = k == 0 ? "" : ", ";
+    fields.append(comma).append(field);
+    assignments.append(comma).append(field).append(" = ?").append(number);
+    placeholders.append(", ?").append(number);
   }
   std::vector<SqlValue> bound;
   bound.reserve(writes.size());

@@ -34,6 +34,7 @@ Status index_rows(Connection& conn, const IndexedTable& indexed,
   for (const std::string& id : ids) {
     auto row = BRINDO_TRY(query_optional(read, {id}, [](const Statement& s) {
       std::vector<SqlValue> values;
+      values.reserve(static_cast<std::size_t>(s.column_count()));
       for (int col = 0; col < s.column_count(); ++col) values.push_back(s.column_value(col));
       return values;
     }));

@@ -84,7 +84,7 @@ Result<ReminderTime> parse_reminder_time(std::string_view text) {
 
 std::int64_t utc_ms_from_fields(const LocalDateTime& t) {
   return days_since_epoch(t.date) * kMsPerDay +
-         (std::int64_t{t.hour} * 3600 + t.minute * 60 + t.second) * 1000;
+         (std::int64_t{t.hour} * 3600 + std::int64_t{t.minute} * 60 + t.second) * 1000;
 }
 
 Result<LocalDateTime> utc_fields_from_ms(std::int64_t ms) {
