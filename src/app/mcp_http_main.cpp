@@ -5,8 +5,6 @@
 #include "app/mcp_http_module.h"
 #include "mcp/http_transport.h"
 
-// Found by name and called from the program's own C++ only, so it may give a C++ type.
-// NOLINTNEXTLINE(clang-diagnostic-return-type-c-linkage)
 extern "C" __attribute__((visibility("default"))) brindo::Status brindo_mcp_serve_http(
     const brindo::McpHttpModuleRequest& request) {
   using namespace brindo;

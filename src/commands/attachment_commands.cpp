@@ -44,7 +44,7 @@ std::vector<std::string_view> path_components(std::string_view name) {
     }
   }
   if (name.size() >= 2 && is_separator(name[0]) && is_separator(name[1])) {
-    out.erase(out.begin(), out.begin() + std::min<std::size_t>(2, out.size()));
+    out.erase(out.begin(), out.begin() + std::min<std::ptrdiff_t>(2, std::ssize(out)));
   }
   return out;
 }
@@ -59,7 +59,7 @@ Result<fs::path> make_scratch_folder() {
   fs::create_directories(temp, ec);
   if (ec) return fail(ec.message(), ErrorKind::kIo);
   fs::path folder = temp / ("brindo-" + new_uuid());
-  if (::mkdir(folder.c_str(), 0700) != 0) return fail(std::strerror(errno), ErrorKind::kIo);
+  if (::mkdir(folder.c_str(), 0700) != 0) return fail_errno(errno);
   return folder;
 }
 
@@ -68,7 +68,7 @@ Result<fs::path> make_scratch_folder() {
 // with `not_base64` for text that does not decode.
 Status write_content(const fs::path& file, const ByteContent& content, const Error& not_base64) {
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return fail(std::strerror(errno), ErrorKind::kIo);
+  if (fd < 0) return fail_errno(errno);
   int err = 0;
   bool decoded = true;
   if (const auto* bytes = std::get_if<CommandBytes>(&content)) {
@@ -83,7 +83,7 @@ Status write_content(const fs::path& file, const ByteContent& content, const Err
                                    });
   }
   if (::close(fd) != 0 && err == 0) err = errno;
-  if (err != 0) return fail(std::strerror(err), ErrorKind::kIo);
+  if (err != 0) return fail_errno(err);
   if (!decoded) return fail(not_base64);
   return {};
 }

@@ -222,7 +222,7 @@ class ImportRun {
 
 }  // namespace
 
-Result<ImportReport> import_lists(Store& store, std::vector<SourceList> lists,
+Result<ImportReport> import_lists(Store& store, const std::vector<SourceList>& lists,
                                   const ListRules& rules, std::string_view source,
                                   std::string_view label) {
   ImportReport report;

@@ -31,7 +31,7 @@ inline constexpr std::string_view kApple = "apple";
 //
 // Records without an id are never recorded in the import map, so they are imported again by
 // every run.
-[[nodiscard]] Result<ImportReport> import_lists(Store& store, std::vector<SourceList> lists,
+[[nodiscard]] Result<ImportReport> import_lists(Store& store, const std::vector<SourceList>& lists,
                                                 const ListRules& rules, std::string_view source,
                                                 std::string_view label);
 

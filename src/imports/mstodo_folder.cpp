@@ -70,12 +70,12 @@ Result<std::vector<SourceList>> read_mstodo_folder(const std::filesystem::path& 
 Result<ImportReport> import_mstodo_folder(Store& store, const std::filesystem::path& folder,
                                           const ListRules& rules) {
   auto lists = BRINDO_TRY(read_mstodo_folder(folder));
-  return import_mstodo_lists(store, std::move(lists), rules);
+  return import_mstodo_lists(store, lists, rules);
 }
 
-Result<ImportReport> import_mstodo_lists(Store& store, std::vector<SourceList> lists,
+Result<ImportReport> import_mstodo_lists(Store& store, const std::vector<SourceList>& lists,
                                          const ListRules& rules) {
-  return import_lists(store, std::move(lists), rules, import_source::kMsTodo, kMsTodoImportLabel);
+  return import_lists(store, lists, rules, import_source::kMsTodo, kMsTodoImportLabel);
 }
 
 }  // namespace brindo

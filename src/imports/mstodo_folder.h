@@ -46,7 +46,8 @@ bool is_list_file(std::string_view name);
                                                         const ListRules& rules);
 
 // Imports lists already read (from Microsoft Graph).
-[[nodiscard]] Result<ImportReport> import_mstodo_lists(Store& store, std::vector<SourceList> lists,
+[[nodiscard]] Result<ImportReport> import_mstodo_lists(Store& store,
+                                                       const std::vector<SourceList>& lists,
                                                        const ListRules& rules);
 
 }  // namespace brindo

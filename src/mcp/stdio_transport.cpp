@@ -41,7 +41,8 @@ class LineReader {
       ssize_t n = ::read(fd_, chunk, sizeof chunk);
       if (n < 0) {
         if (errno == EINTR) continue;
-        return fail(std::string("reading standard input: ") + std::strerror(errno), ErrorKind::kIo);
+        return fail("reading standard input: " + std::generic_category().message(errno),
+                    ErrorKind::kIo);
       }
       if (n == 0) at_end_ = true;
       buffer_.append(chunk, static_cast<std::size_t>(n));

@@ -18,20 +18,23 @@ namespace fs = std::filesystem;
 
 constexpr mode_t kGroupAndOthers = S_IRWXG | S_IRWXO;
 
-void keep_first(std::optional<Error>& first, std::string text, const fs::path& path) {
+void keep_first(std::optional<Error>& first, const std::string& text, const fs::path& path) {
   if (!first) first = Error(text + " (" + path.string() + ")", ErrorKind::kIo);
 }
+
+// The system's text for errno now.
+std::string errno_text() { return std::generic_category().message(errno); }
 
 // Clears the group's and others' bits of one entry; a link is left alone unless `follow`. The
 // first failure is kept in `first`.
 void restrict_entry(const fs::path& path, bool follow, std::optional<Error>& first) {
   struct stat st {};
   if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) {
-    if (errno != ENOENT) keep_first(first, std::strerror(errno), path);
+    if (errno != ENOENT) keep_first(first, errno_text(), path);
     return;
   }
   if (S_ISLNK(st.st_mode) || (st.st_mode & kGroupAndOthers) == 0) return;
-  if (::chmod(path.c_str(), st.st_mode & 07700) != 0) keep_first(first, std::strerror(errno), path);
+  if (::chmod(path.c_str(), st.st_mode & 07700) != 0) keep_first(first, errno_text(), path);
 }
 
 }  // namespace
