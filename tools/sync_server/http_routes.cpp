@@ -26,23 +26,6 @@ using ReplyHeaders = std::vector<std::pair<std::string, std::string>>;
 using Call = std::function<Checked<Json>(const httplib::Request&, PageFaults,
                                          const std::string& body, ReplyHeaders& headers)>;
 
-// The openings of the database a reader names in X-Log-Id, newest first: ids joined by ",".
-// At most 16 are read; an empty or overlong one is passed over.
-std::vector<std::string> known_epochs(const httplib::Request& req) {
-  std::vector<std::string> out;
-  const std::string text = req.get_header_value("X-Log-Id");
-  std::size_t start = 0;
-  while (start <= text.size() && out.size() < 16) {
-    const std::size_t comma = std::min(text.find(',', start), text.size());
-    std::string id = text.substr(start, comma - start);
-    id.erase(0, id.find_first_not_of(" \t"));
-    id.erase(id.find_last_not_of(" \t") + 1);
-    if (!id.empty() && id.size() <= 64) out.push_back(std::move(id));
-    start = comma + 1;
-  }
-  return out;
-}
-
 void answer(httplib::Response& res, int status, const Json& body) {
   res.status = status;
   res.set_content(json_compact(body), "application/json");
@@ -77,6 +60,36 @@ std::optional<std::int64_t> parse_int64(std::string_view text) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
   if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return v;
+}
+
+// The openings of the database a reader names in X-Log-Id, newest first: ids joined by ",".
+// X-Log-From gives, in the same places, where the reader began reading under each; a place
+// it leaves empty or fills with anything but a decimal number says nothing. At most 16 are
+// read; an empty place names nothing.
+std::vector<NamedOpening> named_openings(const httplib::Request& req) {
+  const auto pieces = [](const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+      const std::size_t comma = std::min(text.find(',', start), text.size());
+      std::string piece = text.substr(start, comma - start);
+      piece.erase(0, piece.find_first_not_of(" \t"));
+      piece.erase(piece.find_last_not_of(" \t") + 1);
+      out.push_back(std::move(piece));
+      start = comma + 1;
+    }
+    return out;
+  };
+  const std::vector<std::string> ids = pieces(req.get_header_value("X-Log-Id"));
+  const std::vector<std::string> froms = pieces(req.get_header_value("X-Log-From"));
+  std::vector<NamedOpening> out;
+  for (std::size_t i = 0; i < ids.size() && out.size() < 16; ++i) {
+    if (ids[i].empty()) continue;
+    NamedOpening opening{ids[i], std::nullopt};
+    if (i < froms.size()) opening.from = parse_int64(froms[i]);
+    out.push_back(std::move(opening));
+  }
+  return out;
 }
 
 Checked<std::int64_t> after_param(const httplib::Request& req) {
@@ -285,7 +298,7 @@ void install_routes(httplib::Server& http, SyncService& service, FaultPlan& faul
                        if (!after) return Checked<Json>(std::unexpected(after.error()));
                        LogMark mark;
                        auto reply = service.pull(credentials_of(req), space_param(req), *after,
-                                                 page, known_epochs(req), &mark);
+                                                 page, named_openings(req), &mark);
                        if (reply && !mark.id.empty()) {
                          headers.emplace_back("X-Log-Id", mark.id);
                          if (mark.since)

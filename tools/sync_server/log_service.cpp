@@ -29,7 +29,7 @@ Result<Json> SyncService::page_items(const std::string& log, std::int64_t after,
 
 Checked<Json> SyncService::pull(const Credentials& who, const std::optional<std::string>& space,
                                 std::int64_t after, PageFaults faults,
-                                std::span<const std::string> known, LogMark* mark) {
+                                std::span<const NamedOpening> known, LogMark* mark) {
   if (space && !is_space_id(*space)) return std::unexpected(error_reply(400, "bad space id"));
   Lock lock(mutex_);
   CHECK_TRY(authenticate(who, false));

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace brindo::sync_server {
 namespace {
 
@@ -210,26 +212,37 @@ Status ServerDb::start_epoch(std::string_view id, std::int64_t now_ms) {
 }
 
 Result<std::optional<std::int64_t>> ServerDb::since_for(std::string_view log,
-                                                        std::span<const std::string> known) {
-  if (known.empty() || known.front() == epoch_.id) return std::optional<std::int64_t>();
+                                                        std::span<const NamedOpening> known) {
+  if (known.empty() || known.front().id == epoch_.id) return std::optional<std::int64_t>();
+  // What the reader holds from the openings it names before the one found lies past the least
+  // of their starting points.
+  std::optional<std::int64_t> cap;
   std::optional<std::int64_t> seen;
-  for (const std::string& id : known) {
+  for (const NamedOpening& opening : known) {
     Stmt find(db_, "SELECT n FROM epochs WHERE id = ?1");
-    find.text(1, id);
+    find.text(1, opening.id);
     if (BRINDO_TRY(find.step())) {
       seen = find.int64(0);
       break;
     }
+    const std::int64_t from = std::max<std::int64_t>(opening.from.value_or(0), 0);
+    cap = cap ? std::min(*cap, from) : from;
   }
   // None of them is in this file: the reader may have read anything, from the start.
   if (!seen) return std::optional<std::int64_t>(0);
-  if (*seen >= epoch_.n) return std::optional<std::int64_t>();
-  // The log's end when the identity after the newest one the reader knows began: what that
-  // identity found is all that is left of what the reader may have read.
-  Stmt base(db_, "SELECT base FROM log_bases WHERE log = ?1 AND epoch > ?2 ORDER BY epoch LIMIT 1");
-  base.text(1, log).integer(2, *seen);
-  if (BRINDO_TRY(base.step())) return std::optional<std::int64_t>(base.int64(0));
-  return std::optional<std::int64_t>(BRINDO_TRY(last_seq(log)));
+  std::int64_t held = 0;
+  if (*seen >= epoch_.n) {
+    // The current opening, named after others: it holds all it gave.
+    held = BRINDO_TRY(last_seq(log));
+  } else {
+    // The log's end when the opening after the one found began: what that opening found is all
+    // that is left of what the reader may have read under the one found.
+    Stmt base(db_,
+              "SELECT base FROM log_bases WHERE log = ?1 AND epoch > ?2 ORDER BY epoch LIMIT 1");
+    base.text(1, log).integer(2, *seen);
+    held = BRINDO_TRY(base.step()) ? base.int64(0) : BRINDO_TRY(last_seq(log));
+  }
+  return std::optional<std::int64_t>(cap ? std::min(*cap, held) : held);
 }
 
 Result<std::int64_t> ServerDb::append_blob(std::string_view log, std::string_view device,

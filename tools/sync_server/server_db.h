@@ -40,6 +40,13 @@ struct LogEpoch {
   std::string id;
 };
 
+// An opening a reader names, and the position past which what the reader holds may come from
+// that opening: where it began reading under it (nothing when the reader does not say).
+struct NamedOpening {
+  std::string id;
+  std::optional<std::int64_t> from;
+};
+
 struct SpaceRecord {
   std::string id;
   std::string owner;  // account id of the creator
@@ -77,12 +84,16 @@ class ServerDb {
   // The opening that serves from now on (see LogEpoch); called once, right after open.
   Status start_epoch(std::string_view id, std::int64_t now_ms);
   const LogEpoch& epoch() const { return epoch_; }
-  // For a reader of `log` that knows the openings `known` (ids, newest first) and not the
-  // current one: the position from which the log holds everything that reader may have read or
-  // pushed; seqs above it may have been given again since. Nothing when the reader knows the
-  // current opening (or names none), 0 when it knows none of this file's.
+  // For a reader of `log` that names the openings `known` (newest first) and not the current
+  // one first: the position up to which the log holds everything that reader may have read or
+  // pushed; seqs above it may have been given again since. Nothing when the reader names the
+  // current opening first (or names none). Otherwise it is where the log stood when the opening
+  // after the newest named one this file knows began, but no further than where the reader
+  // began under a newer one it names that this file never saw (0 when it does not say), since
+  // what it read under that one may have come from a copy this file never held; 0 when the file
+  // knows none of them.
   Result<std::optional<std::int64_t>> since_for(std::string_view log,
-                                                std::span<const std::string> known);
+                                                std::span<const NamedOpening> known);
 
   // Logs. Sequence numbers start at 1 and grow by one per blob in each log. The first append
   // to a log under an opening records the log's end at that moment (its base).

@@ -70,7 +70,7 @@ class SyncService {
   // `known` are the openings the caller names (newest first); `mark` receives what it is told.
   Checked<Json> pull(const Credentials& who, const std::optional<std::string>& space,
                      std::int64_t after, PageFaults faults = {},
-                     std::span<const std::string> known = {}, LogMark* mark = nullptr);
+                     std::span<const NamedOpening> known = {}, LogMark* mark = nullptr);
   Checked<Json> push(const Credentials& who, const std::optional<std::string>& space, bool is_file,
                      std::string_view body);
   Checked<Json> wait(const Credentials& who, std::int64_t after,

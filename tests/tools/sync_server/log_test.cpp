@@ -42,9 +42,11 @@ class RestoredLogTest : public LogTest {
   // The log's identity as a pull answers it to a reader that knows `known`.
   std::pair<std::string, std::optional<std::int64_t>> mark(const Account& a,
                                                            const std::string& known,
-                                                           const std::string& space = "") {
+                                                           const std::string& space = "",
+                                                           const std::string& from = "") {
     auto h = headers(a);
     if (!known.empty()) h.emplace("X-Log-Id", known);
+    if (!from.empty()) h.emplace("X-Log-From", from);
     const std::string path =
         space.empty() ? "/v1/pull?after=0" : "/v1/pull?space=" + space + "&after=0";
     const auto r = client().Get(path, h);
@@ -92,16 +94,55 @@ TEST_F(RestoredLogTest, EveryOpeningHasAnIdAndAReaderLearnsWhereTheLogWasCut) {
   EXPECT_EQ(items(body(pull(a, 3))), (Items{{4, "four again"}}));
   struct Case {
     std::string known;
+    std::string from;
     std::optional<std::int64_t> since;
   } cases[] = {
-      {second + "," + first, 3},  // the copy knew the first opening: the cut lies after it
-      {second, 0},                // an opening this file never saw: read everything again
-      {third + "," + second, std::nullopt},
-      {" " + second + " , ,bogus," + first, 3},
+      // The copy knew the first opening: the cut lies after it, and the reader began under the
+      // second one there or later.
+      {second + "," + first, "3,0", 3},
+      {second + "," + first, "5,0", 3},
+      // The second opening may have begun from another copy, cut earlier: the reader's word
+      // bounds it, and without one everything is read again.
+      {second + "," + first, "2,0", 2},
+      {second + "," + first, "", 0},
+      {second + "," + first, "x,0", 0},
+      {second, "3", 0},  // an opening this file never saw: read everything again
+      {third + "," + second, "4,3", std::nullopt},
+      {" " + second + " , ,bogus," + first, "3,,4,0", 3},
+      {" " + second + " , ,bogus," + first, "3,,1,0", 1},
   };
-  for (const Case& c : cases) EXPECT_EQ(mark(a, c.known).second, c.since) << c.known;
+  for (const Case& c : cases)
+    EXPECT_EQ(mark(a, c.known, "", c.from).second, c.since) << c.known << " from " << c.from;
   // A log nobody pushed to since: its whole length still stands.
-  EXPECT_EQ(mark(quiet, second + "," + first).second, 1);
+  EXPECT_EQ(mark(quiet, second + "," + first, "", "1,0").second, 1);
+}
+
+// Put back to a copy taken before an earlier put-back: the copy knows the opening it was taken
+// under, not the one the earlier put-back started, under which readers went on from an earlier
+// point. What they read and pushed there is not this file's, however far this file's log goes.
+TEST_F(RestoredLogTest, ACopyOlderThanAnEarlierPutBackIsPlacedByWhereTheReaderBeganUnderIt) {
+  const Account a = account(1);
+  push(a, "one");
+  const std::string first = mark(a, "").first;
+  copy_database(dir_ / "early.db");  // seq 1
+  for (const char* blob : {"two", "three", "four", "five"}) push(a, blob);
+  const std::string second = mark(a, "").first;
+  copy_database(dir_ / "late.db");  // seq 5
+
+  put_back(dir_ / "early.db");
+  const std::string third = mark(a, "").first;
+  // A reader at 5 under the second opening reads again from 1 and sends "two" again.
+  EXPECT_EQ(mark(a, second + "," + first, "", "1,0").second, 1);
+  EXPECT_EQ(body(push(a, "two again")), (Json{{"seq", 2}}));
+
+  put_back(dir_ / "late.db");
+  // This file knows the first and second openings, whose log reaches 5; the reader began
+  // under the third at 1.
+  EXPECT_EQ(mark(a, third + "," + second + "," + first, "", "1,1,0").second, 1);
+  EXPECT_EQ(mark(a, third + "," + second + "," + first).second, 0);
+  // A reader that never saw the third opening is placed as before: the whole log is the
+  // second opening's.
+  EXPECT_EQ(mark(a, second + "," + first, "", "1,0").second, 5);
 }
 
 TEST_F(LogTest, ConcurrentPushesGetDistinctGaplessSeqs) {
