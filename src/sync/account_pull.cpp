@@ -113,7 +113,7 @@ Result<PulledPage> read_page(const std::vector<PullItem>& items, std::int64_t af
 // comes back with `after` unmoved.
 Result<PulledPage> fetch_page(const AccountPull& pull, std::int64_t after, const KnownLog& known) {
   auto fetched =
-      with_context(pull_account_page(pull.client, after, known.header()), "fetching changes");
+      with_context(pull_account_page(pull.client, after, known.names()), "fetching changes");
   if (!fetched) return fail(std::move(fetched).error());
   const auto& items = fetched->items;
   if (items.empty()) {
@@ -213,10 +213,11 @@ Result<bool> pull_account_pages(const AccountPull& pull, SyncReport& report) {
       known = BRINDO_TRY(read_known_log(*store, keys));
     }
     auto fetched = fetch_page(pull, after, known);
-    if (!fetched && !behind && !known.ids.empty() && is_unknown_account(fetched.error())) {
-      // This device read the account's log on this server before: the server lost it whole.
-      const LogCheck lost{LogFinding::Behind, 0, std::max(after, known.pushed), known.header()};
-      BRINDO_TRY(send_account_again(pull, lost, true, report));
+    if (!fetched && !behind && (!known.ids.empty() || !known.receipts.empty()) &&
+        is_unknown_account(fetched.error())) {
+      // This device read or pushed to the account's log on this server before: the server
+      // lost it whole.
+      BRINDO_TRY(send_account_again(pull, lost_whole_log(known, after), true, report));
       return true;
     }
     PulledPage page = BRINDO_TRY(std::move(fetched));

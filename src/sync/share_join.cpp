@@ -41,7 +41,7 @@ Status record_join(SharedStore& shared, const InviteInfo& info, const SyncKey& s
       {{"project_id", info.project}, {"person", person}, {"name", display_name}}));
   BRINDO_TRY(commit_txn(std::move(txn)));
   for (const std::string& key : {meta_key::space_after(space), meta_key::space_log_ids(space),
-                                 meta_key::space_pushed(space)})
+                                 meta_key::space_pushed(space), meta_key::space_receipts(space)})
     BRINDO_TRY(meta_set(*store, key, std::nullopt));
   auto forget = BRINDO_TRY(store->conn.prepare_cached("DELETE FROM space_rows WHERE space = ?1"));
   BRINDO_TRY(forget->execute({space}));

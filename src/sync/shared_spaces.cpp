@@ -182,7 +182,7 @@ Result<bool> pull_one_space(SpaceRunContext& run, const ActiveShare& share) {
       known = BRINDO_TRY(read_known_log(*store, keys));
     }
     const SpacePull pulled = BRINDO_TRY(with_context(
-        pull_space(run.client, share.id, after, known.header()), "fetching a shared project"));
+        pull_space(run.client, share.id, after, known.names()), "fetching a shared project"));
     if (pulled.outcome == SpacePullOutcome::Left) {
       auto store = BRINDO_TRY(lock_store(run.shared));
       BRINDO_TRY(end_share(*store, share.id, "left"));

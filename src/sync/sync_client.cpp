@@ -108,9 +108,12 @@ PushReceipt push_receipt(const HttpResponse& reply) {
   return PushReceipt{seq ? *seq : 0, reply.header("X-Log-Id").value_or("")};
 }
 
-HttpRequest pull_request(const SyncClient& client, std::string path, std::string_view known) {
+HttpRequest pull_request(const SyncClient& client, std::string path, const LogNames& known) {
   HttpRequest request = sync_request(client, "GET", path);
-  if (!known.empty()) request.headers.emplace_back("X-Log-Id", std::string(known));
+  if (!known.ids.empty()) {
+    request.headers.emplace_back("X-Log-Id", known.ids);
+    if (!known.froms.empty()) request.headers.emplace_back("X-Log-From", known.froms);
+  }
   return request;
 }
 
@@ -222,7 +225,7 @@ Result<std::vector<PullItem>> pull_account(SyncClient& client, std::int64_t afte
 }
 
 Result<AccountPage> pull_account_page(SyncClient& client, std::int64_t after,
-                                      std::string_view known) {
+                                      const LogNames& known) {
   const HttpResponse reply = BRINDO_TRY(send_sync_request(
       *client.agent, pull_request(client, "/v1/pull?after=" + std::to_string(after), known)));
   if (!is_success(reply)) return fail(sync_http_error(reply));
@@ -234,7 +237,7 @@ Result<AccountPage> pull_account_page(SyncClient& client, std::int64_t after,
 }
 
 Result<SpacePull> pull_space(SyncClient& client, std::string_view space, std::int64_t after,
-                             std::string_view known) {
+                             const LogNames& known) {
   const std::string path =
       "/v1/pull?space=" + std::string(space) + "&after=" + std::to_string(after);
   const HttpResponse reply =

@@ -112,12 +112,19 @@ Error sync_http_error(const HttpResponse& reply);
 // the message refusing it.
 std::optional<Error> insecure_server_error(std::string_view url);
 
-// The pulls. `known` (ids joined by ",", newest first; empty for none) goes out as X-Log-Id.
+// The openings a pull names: `ids` (joined by ",", newest first; empty for none) goes out as
+// X-Log-Id, `froms` (where reading under each began, in the same places) as X-Log-From.
+struct LogNames {
+  std::string ids;
+  std::string froms;
+};
+
+// The pulls.
 [[nodiscard]] Result<std::vector<PullItem>> pull_account(SyncClient& client, std::int64_t after);
 [[nodiscard]] Result<AccountPage> pull_account_page(SyncClient& client, std::int64_t after,
-                                                    std::string_view known);
+                                                    const LogNames& known);
 [[nodiscard]] Result<SpacePull> pull_space(SyncClient& client, std::string_view space,
-                                           std::int64_t after, std::string_view known = {});
+                                           std::int64_t after, const LogNames& known = {});
 // The seq the server gave the pushed batch; `receipt`, when given, receives the whole receipt.
 [[nodiscard]] Result<std::int64_t> push_account(SyncClient& client,
                                                 std::span<const std::uint8_t> sealed,

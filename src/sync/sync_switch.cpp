@@ -68,7 +68,8 @@ Result<std::string> enable_sync(Store& store, std::string_view url,
   BRINDO_TRY(meta_set(store, meta_key::kSyncAfter, after));
   // Reading the log from its start, the device has read and pushed nothing of it yet.
   if (after == "0")
-    for (std::string_view key : {meta_key::kSyncLogIds, meta_key::kSyncPushed})
+    for (std::string_view key :
+         {meta_key::kSyncLogIds, meta_key::kSyncPushed, meta_key::kSyncReceipts})
       BRINDO_TRY(meta_set(store, key, std::nullopt));
   for (std::string_view key :
        {meta_key::kSyncPrevCode, meta_key::kSyncPrevUrl, meta_key::kSyncPrevAfter})

@@ -12,7 +12,7 @@
 //                         what was in use when sync was last turned off
 //   sync_sent_to          the account that holds this device's whole change log (the run)
 //   file_up:...           upload marks of attachment files (the run)
-//   sync_log_ids, sync_pushed
+//   sync_log_ids, sync_pushed, sync_receipts
 //                         what the run remembers of the server's log (log_memory.h); gone when
 //                         pulling starts again from 0
 //

@@ -34,9 +34,12 @@ inline constexpr std::string_view kSyncPrevUrl = "sync_prev_url";
 inline constexpr std::string_view kSyncPrevAfter = "sync_prev_after";
 inline constexpr std::string_view kFilesFullAt = "files_full_at";  // account storage found full
 // The server's openings of its database this device read the account's log under, newest first
-// (ids joined by ","), and the highest seq it gave one of this device's pushes there.
+// (each id with "@" and where reading under it began, joined by ","), the highest seq the
+// newest gave one of this device's pushes, and the seqs other openings gave them ("{id}@{first}-
+// {last}", joined by ",") until a pull under one of them vouches for them.
 inline constexpr std::string_view kSyncLogIds = "sync_log_ids";
 inline constexpr std::string_view kSyncPushed = "sync_pushed";
+inline constexpr std::string_view kSyncReceipts = "sync_receipts";
 
 // Keys made of a prefix and an id.
 inline constexpr std::string_view kFileUpPrefix = "file_up:";
@@ -46,6 +49,7 @@ inline constexpr std::string_view kSpaceHeldPrefix = "space_held:";
 inline constexpr std::string_view kSpaceOutPrefix = "space_out:";
 inline constexpr std::string_view kSpaceLogIdsPrefix = "space_log_ids:";
 inline constexpr std::string_view kSpacePushedPrefix = "space_pushed:";
+inline constexpr std::string_view kSpaceReceiptsPrefix = "space_receipts:";
 
 // An attachment uploaded to the account (or known to be there).
 inline std::string file_up(std::string_view attachment_id) {
@@ -79,12 +83,15 @@ inline std::string space_out(std::string_view space, std::string_view entity,
                              std::string_view entity_id) {
   return space_out_prefix(space).append(entity).append(":").append(entity_id);
 }
-// The same as kSyncLogIds and kSyncPushed for a shared space's log.
+// The same as kSyncLogIds, kSyncPushed and kSyncReceipts for a shared space's log.
 inline std::string space_log_ids(std::string_view space) {
   return std::string(kSpaceLogIdsPrefix).append(space);
 }
 inline std::string space_pushed(std::string_view space) {
   return std::string(kSpacePushedPrefix).append(space);
+}
+inline std::string space_receipts(std::string_view space) {
+  return std::string(kSpaceReceiptsPrefix).append(space);
 }
 // When a shared space's storage was found full.
 inline std::string files_full_at_in_space(std::string_view space) {

@@ -46,6 +46,7 @@ TEST_F(SyncClientTest, RequestsCarryTheAccountHeadersInOrder) {
   fake->reply(200, "");
   fake->reply(200, "");
   fake->reply(200, R"({"blobs":[]})");
+  fake->reply(200, R"({"blobs":[]})");
   fake->reply(200, R"({"changed":true})");
 
   ASSERT_OK(pull_account(client, -1));
@@ -54,11 +55,12 @@ TEST_F(SyncClientTest, RequestsCarryTheAccountHeadersInOrder) {
   ASSERT_OK(push_space(client, "ab12", sealed));
   ASSERT_OK(push_space_file(client, "ab12", sealed));
   ASSERT_OK(pull_space(client, "ab12", 7));
+  ASSERT_OK(pull_space(client, "ab12", 7, LogNames{"b,a", "5,0"}));
   const std::vector<SpaceWaitPosition> spaces = {{"aa", "3"}, {"bb", "x1"}};
   ASSERT_OK(wait_for_changes(client, 42, spaces));
 
   const auto& r = fake->requests;
-  ASSERT_EQ(r.size(), 7u);
+  ASSERT_EQ(r.size(), 8u);
   const Headers octets = with(kAccountHeaders, {{"Content-Type", "application/octet-stream"}});
   const Headers file = with(octets, {{"X-Kind", "file"}});
   struct Expected {
@@ -72,6 +74,8 @@ TEST_F(SyncClientTest, RequestsCarryTheAccountHeadersInOrder) {
       {"POST", "https://sync.test/v1/push?space=ab12", octets, true},
       {"POST", "https://sync.test/v1/push?space=ab12", file, true},
       {"GET", "https://sync.test/v1/pull?space=ab12&after=7", kAccountHeaders, false},
+      {"GET", "https://sync.test/v1/pull?space=ab12&after=7",
+       with(kAccountHeaders, {{"X-Log-Id", "b,a"}, {"X-Log-From", "5,0"}}), false},
       {"GET", "https://sync.test/v1/wait?after=42&s=aa.3&s=bb.x1", kAccountHeaders, false},
   };
   for (std::size_t i = 0; i < r.size(); ++i) {

@@ -21,16 +21,20 @@ const std::string kFour = "11111111-0000-4000-8000-000000000004";
 template <class Base>
 class Restoring : public Base {
  protected:
-  void copy_server() {
+  void copy_server(const std::string& name = "copy.db") {
     this->restart_server([&](const std::filesystem::path& db) {
-      std::filesystem::copy_file(db, this->server_dir_ / "copy.db");
+      std::filesystem::copy_file(db, this->server_dir_ / name);
     });
   }
-  void put_back_server() {
+  void put_back_server(const std::string& name = "copy.db") {
     this->restart_server([&](const std::filesystem::path& db) {
       for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(db.string() + suffix);
-      std::filesystem::copy_file(this->server_dir_ / "copy.db", db);
+      std::filesystem::copy_file(this->server_dir_ / name, db);
     });
+  }
+  // One failed pull of the account's log ("account") or of a space's ("space").
+  void fail_next_pull(const char* scope) {
+    this->fault(Json{{"path", "/v1/pull"}, {"kind", "status"}, {"scope", scope}, {"status", 500}});
   }
   // The titles of the live tasks of `project` ("" for every task), by id.
   static std::map<std::string, std::string> titles(Device& d, const std::string& project = "") {
@@ -58,6 +62,13 @@ class RestoredServerTest : public Restoring<SyncRunTest> {
     code = pair(a, b);
     c.enable(url(), code);
     c.synced();
+  }
+  // A, B, C and a device that joins the account now all hold exactly these live tasks.
+  void expect_everyone_holds(const std::map<std::string, std::string>& all) {
+    Device later;
+    later.enable(url(), code);
+    later.synced();
+    for (Device* d : {&a, &b, &c, &later}) EXPECT_EQ(titles(*d), all);
   }
   std::string attach(Device& d, const std::string& task, const std::string& content) {
     const std::filesystem::path source = scratch_ / "plan.txt";
@@ -152,7 +163,70 @@ TEST_F(RestoredServerTest, AnAccountTheServerLostWholeIsAnnouncedAgain) {
   EXPECT_EQ(titles(later), (std::map<std::string, std::string>{{kOne, "one"}}));
 }
 
+TEST_F(RestoredServerTest, APushAcknowledgedUnderAnOpeningNotYetReadIsSentAgainAfterAPutBack) {
+  a.write(EntityKind::Task, kOne, {{"title", "one"}});
+  for (Device* d : {&a, &b, &c}) d->synced();
+  copy_server();
+  // A's push goes to the opening the restart began, which A has not read under: its pull fails.
+  a.write(EntityKind::Task, kTwo, {{"title", "two"}});
+  fail_next_pull("account");
+  ASSERT_FALSE(a.sync());
+  EXPECT_EQ(a.unsynced(), 0);
+
+  put_back_server();  // to a copy taken before that push
+  const SyncReport at_a = a.synced();
+  ASSERT_EQ(at_a.lost.size(), 1u);
+  for (Device* d : {&b, &c, &a, &b}) EXPECT_TRUE(d->synced().lost.empty());
+  expect_everyone_holds({{kOne, "one"}, {kTwo, "two"}});
+}
+
+TEST_F(RestoredServerTest, APutBackToACopyOlderThanAnEarlierPutBackLosesNothing) {
+  a.write(EntityKind::Task, kOne, {{"title", "one"}});
+  for (Device* d : {&a, &b, &c}) d->synced();
+  copy_server("early.db");
+  // The log grows well past where the devices stand after the first put-back.
+  for (int n = 1; n <= 6; ++n) {
+    a.write(EntityKind::Task, kTwo, {{"title", "two, take " + std::to_string(n)}});
+    a.synced();
+  }
+  b.synced();
+  c.synced();
+  copy_server("late.db");
+
+  put_back_server("early.db");
+  for (Device* d : {&a, &b, &c}) EXPECT_EQ(d->synced().lost.size(), 1u);
+  // Acknowledged between the two put-backs.
+  a.write(EntityKind::Task, kThree, {{"title", "three"}});
+  a.synced();
+  b.write(EntityKind::Task, kFour, {{"title", "four"}});
+  b.synced();
+
+  // The later copy knows the opening it was taken under, not the one the first put-back began.
+  put_back_server("late.db");
+  for (Device* d : {&a, &b, &c}) EXPECT_EQ(d->synced().lost.size(), 1u);
+  for (Device* d : {&a, &b, &c, &a}) EXPECT_TRUE(d->synced().lost.empty());
+  expect_everyone_holds({{kOne, "one"}, {kTwo, "two, take 6"}, {kThree, "three"}, {kFour, "four"}});
+}
+
 class RestoredSpaceTest : public Restoring<ShareTest> {};
+
+TEST_F(RestoredSpaceTest, ADepartureSentBeforeAFailedPullIsSentAgainAfterAPutBack) {
+  join(b1, share());
+  spaced(a1);
+  spaced(b1);
+  copy_server();
+  // Bob deletes a task of the project. Its departure goes to the space under the opening the
+  // restart began, which Bob has not read the space under: his pull of the space fails. (The
+  // account sends everything again after the put-back; a departure goes to the space alone.)
+  b1.clock().advance(1000);
+  b1.write(EntityKind::Task, kInTask, {{"deleted", 1}});
+  fail_next_pull("space");
+  ASSERT_FALSE(run_sync(b1.shared(), with_space_steps(options(b1))));
+
+  put_back_server();  // to a copy taken before that push
+  for (Device* d : {&b1, &a1, &a2, &b1, &a1}) spaced(*d);
+  for (Device* d : {&a1, &a2, &b1}) EXPECT_EQ(d->field(EntityKind::Task, kInTask, "deleted"), 1);
+}
 
 TEST_F(RestoredSpaceTest, EveryMemberAndANewOneEndWithTheWholeProject) {
   const std::string weed = "bbbbbbbb-0000-4000-8000-0000000000a1";
