@@ -108,7 +108,7 @@ PushReceipt push_receipt(const HttpResponse& reply) {
   return PushReceipt{seq ? *seq : 0, reply.header("X-Log-Id").value_or("")};
 }
 
-HttpRequest pull_request(const SyncClient& client, std::string path, const LogNames& known) {
+HttpRequest pull_request(const SyncClient& client, const std::string& path, const LogNames& known) {
   HttpRequest request = sync_request(client, "GET", path);
   if (!known.ids.empty()) {
     request.headers.emplace_back("X-Log-Id", known.ids);
