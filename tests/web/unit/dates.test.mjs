@@ -61,13 +61,24 @@ test('time_label writes the locale time and leaves texts without an hour alone',
   assert.equal(time_label('soon'), 'soon');
 });
 
-test('age_label counts whole days back', () => {
-  const now = new Date(2026, 5, 15, 12, 0);
-  const back = (days) => new Date(now.getTime() - days * 86400000).toISOString();
-  for (const [days, want] of [
-    [0.5, 'today'], [1.5, 'yesterday'], [45, '45 days ago'], [400, '13 months ago'], [800, '2 years ago'],
+test('age_label counts calendar days of local time back, and gives a future date no age', () => {
+  const now = new Date(2026, 11, 15, 9, 0);
+  const at = (...parts) => new Date(...parts).toISOString();
+  for (const [text, want] of [
+    [at(2026, 11, 14, 22, 0), 'yesterday'], // eleven hours back, but the day before
+    [at(2026, 11, 15, 0, 5), 'today'],
+    [at(2026, 11, 8, 9, 30), '7 days ago'], // a week back, less than seven whole 24-hour periods
+    [at(2026, 11, 16, 8, 0), ''], // tomorrow: a clock that was ahead
+    [at(2026, 11, 15, 23, 0), 'today'], // later today is still today
+    ['2026-12-13', '2 days ago'],
+    [at(2026, 2, 28, 12, 0), '9 months ago'], // across the change to summer time and back
   ]) {
-    assert.equal(age_label(back(days), now), want, `${days} days`);
+    assert.equal(age_label(text, now), want, text);
+  }
+  const noon = new Date(2026, 5, 15, 12, 0);
+  const back = (days) => new Date(noon.getTime() - days * 86400000).toISOString();
+  for (const [days, want] of [[45, '45 days ago'], [400, '13 months ago'], [800, '2 years ago']]) {
+    assert.equal(age_label(back(days), noon), want, `${days} days`);
   }
   assert.equal(age_label('not a date', now), '');
 });

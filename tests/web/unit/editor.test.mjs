@@ -2,7 +2,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
-  area_choice, attachment_type, candidate_parents, done_times_text, history_lines, paste_failed_text, send_name, size_text, today_button_shown,
+  area_choice, attachment_type, candidate_parents, created_text, done_times_text, history_lines, paste_failed_text, send_name, size_text, today_button_shown,
 } from '../../../web/src/lib/editor.js';
 
 test('attachment sizes in KB up to 1 MB, then in MB', () => {
@@ -22,6 +22,13 @@ test('the Today button hides for a task on Today by its dates alone', () => {
   ]) {
     assert.equal(today_button_shown(row, today), shown, JSON.stringify(row));
   }
+});
+
+test('the footer names the creation date, with its age unless it lies after today', () => {
+  const now = new Date(2026, 11, 15, 9, 0);
+  const evening = new Date(2026, 11, 14, 22, 0).toISOString();
+  assert.match(created_text(evening, now), /^Created .+ \(yesterday\)$/);
+  assert.doesNotMatch(created_text(new Date(2026, 11, 17, 8, 0).toISOString(), now), /\(/);
 });
 
 test('history, count and file names', () => {

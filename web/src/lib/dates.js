@@ -93,10 +93,14 @@ export function date_label(text) {
   return format(date, MONTH_DAY_YEAR);
 }
 
+// How long ago the date-time was, in calendar days of local time, so that it agrees with the
+// date printed beside it: last night at 22:00 is "yesterday" this morning. A date after today
+// (a device whose clock was ahead) has no age: "".
 export function age_label(text, now = new Date()) {
   const date = read_date(text);
   if (!date) return '';
-  const d = Math.floor((now - date) / DAY_MS);
+  const d = Math.round((parse_day(day_text(now)) - parse_day(day_text(date))) / DAY_MS);
+  if (d < 0) return '';
   if (d < 1) return 'today';
   if (d < 2) return 'yesterday';
   if (d < 60) return `${d} days ago`;

@@ -1,5 +1,5 @@
 // What the task editor shows, worked out from the `task` reply and the day.
-import { add_days, date_label, day_label } from './dates.js';
+import { add_days, age_label, date_label, day_label } from './dates.js';
 
 export const editor_lists = ['inbox', 'next', 'waiting', 'someday', 'reminders'];
 
@@ -9,6 +9,12 @@ export function size_text(bytes) {
 }
 
 export const done_times_text = (n, open) => `Done ${n} time${n === 1 ? '' : 's'} ${open ? '▴' : '▾'}`;
+
+// The footer's "Created ..." line; a creation date with no age (after today) shows the date alone.
+export function created_text(created_at, now = new Date()) {
+  const age = age_label(created_at, now);
+  return `Created ${date_label(created_at)}${age ? ` (${age})` : ''}`;
+}
 
 export function history_lines(history, today) {
   return (history || []).slice(0, 8).map((entry) => {

@@ -1,8 +1,7 @@
 // The lower parts of the task editor: the link and phone buttons under the notes, the
 // attachment chips, the completion history and the footer.
 import { api } from '../../bridge/api.js';
-import { age_label, date_label } from '../../lib/dates.js';
-import { done_times_text, history_lines, size_text } from '../../lib/editor.js';
+import { created_text, done_times_text, history_lines, size_text } from '../../lib/editor.js';
 import { attachment_icon } from '../../lib/icons.js';
 import { find_links, find_phone_numbers, is_tel_link, link_label, phone_source } from '../../lib/links.js';
 import { PhoneButton } from '../links/Phone.jsx';
@@ -73,11 +72,7 @@ export function Footer({ detail, history_open, toggle_history, make_project, rem
       ) : (
         <span />
       )}
-      {detail.created_at && (
-        <span class="muted">
-          Created {date_label(detail.created_at)} ({age_label(detail.created_at)})
-        </span>
-      )}
+      {detail.created_at && <span class="muted">{created_text(detail.created_at)}</span>}
       {detail.row.status === 'open' && (
         <button type="button" class="link" title="Its steps become the project's next actions" onClick={make_project}>
           Make it a project
