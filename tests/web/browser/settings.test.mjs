@@ -218,6 +218,27 @@ test('Microsoft To Do: the sign-in in the browser, then a rule per list', async 
   assert.equal(side.contexts.length, 1);
 });
 
+test('Escape closes How Brindo works and each import dialog', async () => {
+  const microsoft = await start_fake_microsoft();
+  const db = join(work, 'escape.db');
+  const { page } = await host_page({
+    db,
+    env: { BRINDO_DB: db, BRINDO_MSTODO_LOGIN_URL: `${microsoft}/login`, BRINDO_MSTODO_GRAPH_URL: `${microsoft}/graph` },
+  });
+  for (const [item, shown] of [
+    ['How Brindo works...', '.dialog.how-brindo'],
+    ['Import from Google Tasks...', '.import-todo .import-steps'],
+    ['Import from Microsoft To Do...', '.import-todo .import-status'],
+  ]) {
+    await open_settings(page);
+    await page.click(`.menu-item:text-is("${item}")`);
+    await page.waitForSelector(shown);
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('.dialog-back', { state: 'detached' });
+    assert.equal(await page.$('.settings-menu'), null, item);
+  }
+});
+
 // An https server with a certificate of its own, which the page host is told to trust.
 async function start_update_server(manifest) {
   const key = join(work, 'update.key');

@@ -1,14 +1,10 @@
-// The dialog that explains the method and the lists; a press on the backdrop closes it.
+// The dialog that explains the method and the lists; a press on the backdrop or Escape closes it.
 import { lists_at_a_glance, method_steps } from '../lib/help_texts.js';
+import { DialogBack } from './DialogBack.jsx';
 
 export function HowBrindoDialog({ onClose }) {
   return (
-    <div
-      class="dialog-back"
-      onMouseDown={(event) => {
-        if (event.target === event.currentTarget) onClose();
-      }}
-    >
+    <DialogBack onClose={onClose}>
       <div class="dialog how-brindo" role="dialog" aria-label="How Brindo works">
         <h2>How Brindo works</h2>
         <p class="muted">
@@ -34,6 +30,6 @@ export function HowBrindoDialog({ onClose }) {
           Done
         </button>
       </div>
-    </div>
+    </DialogBack>
   );
 }

@@ -1,13 +1,10 @@
 // Phone only: what to say to Siri, what to check when Siri can't, and a Share-sheet shortcut
 // that adds an Inbox task.
+import { DialogBack } from './DialogBack.jsx';
+
 export function SiriDialog({ onClose }) {
   return (
-    <div
-      class="dialog-back"
-      onMouseDown={(event) => {
-        if (event.target === event.currentTarget) onClose();
-      }}
-    >
+    <DialogBack onClose={onClose}>
       <div class="dialog how-brindo" role="dialog" aria-label="Siri and Brindo">
         <h2>Siri and Brindo</h2>
         <h3>What to say</h3>
@@ -32,6 +29,6 @@ export function SiriDialog({ onClose }) {
           Done
         </button>
       </div>
-    </div>
+    </DialogBack>
   );
 }

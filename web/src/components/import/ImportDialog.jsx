@@ -3,6 +3,7 @@
 // undoable change, whose report goes back to the main window.
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { api } from '../../bridge/api.js';
+import { DialogBack } from '../DialogBack.jsx';
 import { events } from '../../bridge/events.js';
 import { error_text, listen } from '../../bridge/shell.js';
 import {
@@ -267,16 +268,11 @@ export function ImportDialog({ from = 'mstodo', onClose, onDone }) {
     );
   }
   return (
-    <div
-      class="dialog-back"
-      onMouseDown={(event) => {
-        if (event.target === event.currentTarget && !importing) onClose();
-      }}
-    >
+    <DialogBack onClose={onClose} busy={importing}>
       <div class="dialog import-todo" role="dialog" aria-label={TITLES[from]}>
         <h2>{TITLES[from]}</h2>
         {body}
       </div>
-    </div>
+    </DialogBack>
   );
 }
