@@ -5,7 +5,7 @@
 // Also: the reminder picker's time list, the capture window's hint and the logo.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { browserSession, invoke, openPage, saveScreenshot } from '../../../tools/page_host/harness.mjs';
+import { browserSession, invoke, openPage, saveScreenshot, until } from '../../../tools/page_host/harness.mjs';
 
 const session = browserSession();
 
@@ -296,6 +296,56 @@ test('the time list covers no Save: a typed time is saved, a press beside the op
   await page.waitForSelector('.popover', { state: 'detached' });
   await page.waitForFunction(() => document.querySelector('.datebtn.set .ico')?.textContent === '🔔');
   assert.equal((await invoke(page, 'task', { id })).reminder_at, `${tomorrow}T16:25`);
+  await page.close();
+});
+
+// Picks `day` in the open reminder grid, going a month on when it lies in the next one.
+async function pick_day(page, day) {
+  if (!(await page.$(`.popover .cal-day[data-day="${day}"]`))) await page.click('.popover .cal-head button[title="Next month"]');
+  await page.click(`.popover .cal-day[data-day="${day}"]`);
+}
+
+// Opens the time list of the reminder grid on 16:00: chosen from the list (the 33rd of its
+// half hours), which closes it, then the box left and focused again.
+async function time_list_on_four(page) {
+  await page.click('.popover .time-box');
+  await page.click('.popover .time-list button >> nth=32');
+  await page.waitForSelector('.popover .time-list', { state: 'detached' });
+  await page.click('.popover .cal-head');
+  await page.click('.popover .time-box');
+  await page.waitForSelector('.popover .time-list button.on >> nth=0');
+}
+
+test('with the time list open, a press outside the date menu or on Save saves the picked reminder', async () => {
+  const { host } = await full_host();
+  const page = await open_at(host, { size: ROOMY, scale: 1 });
+  const [first] = await ends(page);
+  const id = await page.$eval(row_title(first), (el) => el.closest('[data-task]').dataset.task);
+  await open_editor(page, first);
+
+  // Outside the whole menu: the list's heading.
+  await page.click('.datebtn:has-text("Remind me")');
+  await page.click('.popover button:has-text("Pick a date and time...")');
+  const tomorrow = day_after(1);
+  await pick_day(page, tomorrow);
+  await time_list_on_four(page);
+  await page.click('.main-head h1');
+  await page.waitForSelector('.popover', { state: 'detached' });
+  await until('the reminder is saved', async () => (await invoke(page, 'task', { id })).reminder_at);
+  assert.equal((await invoke(page, 'task', { id })).reminder_at, `${tomorrow}T16:00`);
+
+  // Save, pressed while the list is open.
+  if (!(await page.$('.detail'))) await open_editor(page, first);
+  await page.click('.datebtn:has-text("Remind")');
+  const later = day_after(2);
+  await pick_day(page, later);
+  await page.click('.popover .time-box');
+  await page.waitForSelector('.popover .time-list');
+  await page.click('.popover .cal-set');
+  await page.waitForSelector('.popover', { state: 'detached' });
+  const saved = () => invoke(page, 'task', { id }).then((task) => task.reminder_at);
+  await until('the second reminder is saved', async () => (await saved()) !== `${tomorrow}T16:00`);
+  assert.equal(await saved(), `${later}T16:00`);
   await page.close();
 });
 

@@ -1,6 +1,7 @@
 // A time of day: typed in the box (read as soon as it makes sense) or chosen from the list,
-// every 30 minutes (every 15 in the phone layout). Typing closes the list, and a press outside
-// the box and the list closes the list alone, so that the pop-over's Save takes a typed time.
+// every 30 minutes (every 15 in the phone layout). Typing closes the list, and a press elsewhere
+// in the date menu closes the list alone (popover.js), so that the pop-over's Save takes a
+// typed time.
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { time_label } from '../../lib/dates.js';
 import { near_choice, parse_time, time_choices } from '../../lib/pickers.js';

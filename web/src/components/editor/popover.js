@@ -157,14 +157,17 @@ function keep_inside(el) {
   if (!inside(el.getBoundingClientRect())) place_inside(el);
 }
 
-// The one open list inside a pop-over (the time list): a press anywhere outside its block closes
-// the list and does nothing else, so that a click meant for what lay under it is not taken as
-// a choice. Listened to on the window before any other listener of the page.
+// The one open list inside a pop-over (the time list): a press inside its menu (the pop-over
+// and its button) but outside the list's block closes the list and does nothing else, so that a
+// click meant for what lay under it is not taken as a choice; the pop-over's confirm button
+// still confirms. A press outside the whole menu closes the list and goes on to the menu, which
+// closes (and may save) as it does without the list. Listened to on the window before any
+// other listener of the page.
 let open_list = null;
 let swallowing = false;
 
 export function set_open_list(box, close) {
-  open_list = box ? { box, close } : null;
+  open_list = box ? { box, menu: box.closest('.datemenu') ?? box.closest('.popover') ?? box, close } : null;
 }
 
 export function is_open_list(box) {
@@ -183,11 +186,14 @@ if (typeof window !== 'undefined') {
     (event) => {
       swallowing = false;
       if (!open_list || open_list.box.contains(event.target)) return;
-      const { close } = open_list;
+      const { menu, close } = open_list;
+      const inside = menu.contains(event.target);
+      if (inside && event.target.closest?.('.cal-set:not(:disabled)')) return;
       open_list = null;
+      close();
+      if (!inside) return;
       swallowing = true;
       swallow(event);
-      close();
     },
     true,
   );
