@@ -25,6 +25,46 @@ async function drag(page, source, target, fraction = 0.5) {
   await page.dragAndDrop(source, target, { targetPosition: { x: box.width / 2, y: box.height * fraction } });
 }
 
+test('a row dragged over the sidebar shows a small image beside the pointer and leaves no entry marked', async () => {
+  const page = await inbox_with(['Paint the fence', 'Other']);
+  await page.evaluate(() => {
+    window.drag_images = [];
+    const set = DataTransfer.prototype.setDragImage;
+    DataTransfer.prototype.setDragImage = function (el, x, y) {
+      const box = el.getBoundingClientRect();
+      const pill = el.firstElementChild.getBoundingClientRect();
+      window.drag_images.push({ text: el.textContent, x, y, width: box.width, height: box.height, left: pill.left - box.left, top: pill.top - box.top });
+      return set.call(this, el, x, y);
+    };
+  });
+  const from = await page.locator(row('Paint the fence')).boundingBox();
+  await page.mouse.move(from.x + 40, from.y + from.height / 2);
+  await page.mouse.down();
+  let box;
+  for (const label of ['Inbox', 'Today', 'Starred', 'Next Actions', 'Waiting For', 'Someday/Maybe']) {
+    box = await page.locator(side(label)).boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2, { steps: 4 });
+  }
+  await page.mouse.move(box.x + box.width / 2 + 2, box.y + box.height / 2);
+  await page.waitForFunction(() => [...document.querySelectorAll('.side-item.drop-over')].map((i) => i.textContent).join() === 'Someday/Maybe');
+  await page.mouse.up();
+  await page.waitForSelector(`${row('Paint the fence')}`, { state: 'detached' });
+
+  const [image] = await page.evaluate(() => window.drag_images);
+  assert.equal(image.text, 'Paint the fence');
+  assert.ok(image.width <= 300 && image.height <= 60, `a small image: ${JSON.stringify(image)}`);
+  assert.ok(image.left >= image.x + 10 && image.top >= image.y + 8, `beside the pointer: ${JSON.stringify(image)}`);
+  // No entry keeps a mark or a hover look after the drop; the Inbox is the active one.
+  const marked = await page.$$eval('.side-item', (items) =>
+    items
+      .filter((item) => !item.classList.contains('active'))
+      .filter((item) => item.matches('.drop-over, .drop-before, .drop-after') || getComputedStyle(item).backgroundColor !== 'rgba(0, 0, 0, 0)')
+      .map((item) => item.textContent),
+  );
+  assert.deepEqual(marked, []);
+  await page.close();
+});
+
 test('dragging reorders by the edges of a row and nests in its middle', async () => {
   const page = await inbox_with(['One', 'Two', 'Three']);
   await drag(page, row('Three'), row('One'), 0.1);

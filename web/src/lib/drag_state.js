@@ -4,6 +4,56 @@ export const drag_state = { taskId: null, group: null, projectId: null };
 
 export const TASK_TYPE = 'application/x-brindo-task';
 
+// Starts the drag of a task (`task`, from the section titled `group`) or of a project
+// (`project`), whose name or title is `text`: the shared record, the drag's data, and a small
+// image of the text beside the pointer, so that the entry aimed at stays in sight.
+export function begin_drag(event, { task = null, group = null, project = null, text }) {
+  drag_state.taskId = task;
+  drag_state.group = task ? group : null;
+  drag_state.projectId = project;
+  const data = event.dataTransfer;
+  if (task) data.setData(TASK_TYPE, task);
+  data.setData('text/plain', text);
+  data.effectAllowed = 'move';
+  set_drag_image(data, text);
+  hover_off_until_moved();
+}
+
+// The drag image: a pill with the text, below and to the right of the pointer (the image's
+// transparent margin keeps it off the pointer's spot). It must be in the document while the
+// drag starts; it goes right after.
+function set_drag_image(data, text) {
+  if (typeof document === 'undefined' || !data.setDragImage) return;
+  const image = document.createElement('div');
+  image.className = 'drag-image';
+  const pill = document.createElement('span');
+  pill.textContent = text;
+  image.append(pill);
+  document.body.append(image);
+  data.setDragImage(image, 0, 0);
+  setTimeout(() => image.remove(), 0);
+}
+
+// During a drag the web view does not follow the pointer's hovering, and an entry the drag
+// passed over could keep its hover look after the drop: hover looks are off from the drag's
+// start until the pointer moves again after it.
+function hover_off_until_moved() {
+  if (typeof document === 'undefined') return;
+  const body = document.body;
+  body.classList.add('hover-off');
+  const moved = () => {
+    body.classList.remove('hover-off');
+    document.removeEventListener('pointermove', moved, true);
+  };
+  const ended = () => {
+    document.removeEventListener('dragend', ended, true);
+    document.removeEventListener('drop', ended, true);
+    document.addEventListener('pointermove', moved, true);
+  };
+  document.addEventListener('dragend', ended, true);
+  document.addEventListener('drop', ended, true);
+}
+
 // Runs `action` once, on a zero-delay timer after the drag has ended, or 400 ms after the drop
 // when the web view sends no drag end.
 export function after_drag(action) {

@@ -1,6 +1,6 @@
 // Dragging task rows inside a list: reorder within the row's section, or drop onto another
 // task to make the dragged task its step.
-import { after_drag, drag_state, drop_position, height_fraction, reordered, TASK_TYPE } from '../../lib/drag_state.js';
+import { after_drag, begin_drag, drag_state, drop_position, height_fraction, reordered } from '../../lib/drag_state.js';
 
 // `list()` gives the list's current inputs ({onReorder, onInto}); `indicator` and
 // `set_indicator` hold the list's one drop indicator ({id, pos} or null).
@@ -25,14 +25,7 @@ export function make_row_drag(list, get_indicator, set_indicator) {
         return can_reorder || can_into ? { can_reorder, can_into } : null;
       };
       return {
-        onDragStart: (event) => {
-          drag_state.taskId = row.id;
-          drag_state.group = group;
-          drag_state.projectId = null;
-          event.dataTransfer.setData(TASK_TYPE, row.id);
-          event.dataTransfer.setData('text/plain', row.title);
-          event.dataTransfer.effectAllowed = 'move';
-        },
+        onDragStart: (event) => begin_drag(event, { task: row.id, group, text: row.title }),
         onDragEnd: () => {
           drag_state.taskId = null;
           drag_state.group = null;

@@ -1,12 +1,19 @@
 // A sidebar entry as a drop target: tasks dropped into it, and, on project entries, projects
 // dropped into it (the middle) or beside it (the top or bottom 30%, to reorder).
-import { useState } from 'preact/hooks';
+import { useEffect, useState } from 'preact/hooks';
 import { after_drag, drag_state, height_fraction } from '../../lib/drag_state.js';
 
 // Gives the entry's handlers and its position (null, "before", "after" or "into"). Without
 // `on_drop_task` the entry is no drop target.
 export function use_drop_target({ on_drop_task, on_drop_project, item_id, on_reorder }) {
   const [position, set_position] = useState(null);
+  // A drag that ends without leaving the entry (dropped elsewhere, cancelled) takes its mark away.
+  useEffect(() => {
+    if (!position) return undefined;
+    const ended = () => set_position(null);
+    document.addEventListener('dragend', ended, true);
+    return () => document.removeEventListener('dragend', ended, true);
+  }, [position]);
   if (!on_drop_task) return { handlers: {}, position: null };
   const counting_project = () => !!on_drop_project && !!drag_state.projectId && drag_state.projectId !== item_id;
   const handlers = {
@@ -21,7 +28,10 @@ export function use_drop_target({ on_drop_task, on_drop_project, item_id, on_reo
       }
       if (next !== position) set_position(next);
     },
-    onDragLeave: () => set_position(null),
+    // Leaving for one of its own parts (the icon, the label) is not leaving it.
+    onDragLeave: (event) => {
+      if (!event.currentTarget.contains(event.relatedTarget)) set_position(null);
+    },
     onDrop: (event) => {
       event.preventDefault();
       const pos = position || 'into';

@@ -3,7 +3,7 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { api } from '../../bridge/api.js';
 import { day_label } from '../../lib/dates.js';
-import { after_drag, drag_state, reordered } from '../../lib/drag_state.js';
+import { after_drag, begin_drag, drag_state, reordered } from '../../lib/drag_state.js';
 import { HelpCard } from '../HelpCard.jsx';
 import { SwipeBox } from '../list/swipe.jsx';
 
@@ -45,12 +45,8 @@ function use_project_drag({ onDragged, act }) {
   const handlers = (project, group, ids) => ({
     draggable: true,
     onDragStart: (event) => {
-      drag_state.projectId = project.id;
-      drag_state.taskId = null;
-      drag_state.group = null;
+      begin_drag(event, { project: project.id, text: project.name });
       group_of_drag.current = group;
-      event.dataTransfer.setData('text/plain', project.name);
-      event.dataTransfer.effectAllowed = 'move';
     },
     onDragEnd: () => {
       drag_state.projectId = null;

@@ -3,7 +3,7 @@
 // the left deletes on the phone (`onDelete(kind, id)`).
 import { memo } from 'preact/compat';
 import { useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
-import { drag_state, reordered } from '../../lib/drag_state.js';
+import { begin_drag, drag_state, reordered } from '../../lib/drag_state.js';
 import { nav_equal } from '../../lib/nav.js';
 import { read_pref, write_pref } from '../../lib/prefs.js';
 import { position_class, use_drop_target } from '../main/drop_target.js';
@@ -28,13 +28,7 @@ export const SideGroupItem = memo(function SideGroupItem({ kind, item, active, g
       ? {
           draggable: true,
           title: 'Drag onto another project to make it a task there',
-          onDragStart: (event) => {
-            drag_state.projectId = item.id;
-            drag_state.taskId = null;
-            drag_state.group = null;
-            event.dataTransfer.setData('text/plain', item.name);
-            event.dataTransfer.effectAllowed = 'move';
-          },
+          onDragStart: (event) => begin_drag(event, { project: item.id, text: item.name }),
           onDragEnd: () => {
             drag_state.projectId = null;
           },
