@@ -12,43 +12,20 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 
 #include "core/base/json.h"
-#include "desktop/desktop_platform.h"
-#include "page/web_assets.h"
-#include "shell/backups.h"
-#include "shell/shell.h"
-#include "shell/shell_clock.h"
-#include "shell/shell_environment.h"
-#include "shell/sync_backend.h"
-#include "support/temp_dir.h"
+#include "desktop/page_driver.h"
 #include "support/web_processes.h"
 
 namespace brindo {
 namespace {
 
-const char* g_generator = nullptr;
-
-// Helpers every step's script starts with: `until(check, what)` polls `check` every 50 ms until
-// it gives a truthy value (which it answers) or 90 s have passed (then it throws `what`).
-constexpr const char* kHelpers = R"JS(
-const until = async (check, what) => {
-  const end = Date.now() + 90000;
-  for (;;) {
-    const value = check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error('timed out waiting for ' + what);
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-};
-const side = (label) =>
-  [...document.querySelectorAll('.side-item')].find((b) => b.querySelector('.label')?.textContent === label);
-const main = () => document.querySelector('main');
+// Helpers of this test's scripts, after the driver's (`until`, `side`, `main`).
+constexpr const char* kResumeHelpers = R"JS(
 const kept = () => JSON.parse(sessionStorage.getItem('brindo.resume') || 'null');
 const draft = () => JSON.parse(sessionStorage.getItem('brindo.draft') || 'null');
 // The list items in the main area's top 300 px, from the first whose bottom is below the
@@ -184,36 +161,6 @@ try {
 return JSON.stringify(await found());
 )JS";
 
-// Runs `body` (an async function's body, given `args` as `place`) in the page; gives the text it
-// answers, or "error: ..." when it failed.
-void run_js(WebKitWebView* view, const std::string& body, const Json& args,
-            std::function<void(std::string)> done) {
-  const std::string script =
-      std::string(kHelpers) + "const place = " + json_compact(args) + ";\n" + body;
-  auto* pending = new std::function<void(std::string)>(std::move(done));
-  webkit_web_view_call_async_javascript_function(
-      view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-      +[](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<std::function<void(std::string)>> done(
-            static_cast<std::function<void(std::string)>*>(data));
-        GError* error = nullptr;
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
-            WEBKIT_WEB_VIEW(source), result, &error);
-        std::string answer;
-        if (value == nullptr) {
-          answer = std::string("error: ") + (error != nullptr ? error->message : "no answer");
-          g_clear_error(&error);
-        } else {
-          char* text = jsc_value_to_string(value);
-          answer = text != nullptr ? text : "";
-          g_free(text);
-          g_object_unref(value);
-        }
-        (*done)(std::move(answer));
-      },
-      pending);
-}
-
 // What one run does: the visit before the kill, the look after it, and the checks of what the
 // look found against the place the visit answered.
 struct Scenario {
@@ -222,110 +169,62 @@ struct Scenario {
   std::function<void(const Json& place, const Json& found, const std::string& answer)> check;
 };
 
-// Drives the main window's page through a scenario once its web view is made.
-class Resume {
+// Drives the main window's page through a scenario.
+class Resume : public testing::PageSteps {
  public:
   Resume(Platform& platform, Scenario scenario)
-      : platform_(platform), scenario_(std::move(scenario)) {}
-
-  void install() {
-    // A page that never comes back ends the run.
-    g_timeout_add_seconds(
-        240,
-        +[](gpointer data) -> gboolean {
-          auto* self = static_cast<Resume*>(data);
-          ADD_FAILURE() << "timed out after " << self->loads_ << " page loads";
-          self->platform_.quit(1);
-          return G_SOURCE_REMOVE;
-        },
-        this);
-    g_type_class_unref(g_type_class_ref(GTK_TYPE_CONTAINER));
-    g_signal_add_emission_hook(g_signal_lookup("add", GTK_TYPE_CONTAINER), 0, on_add, this,
-                               nullptr);
-  }
+      : PageSteps(platform), scenario_(std::move(scenario)) {}
 
  private:
-  static gboolean on_add(GSignalInvocationHint*, guint count, const GValue* params, gpointer data) {
-    if (count < 2) return TRUE;
-    auto* self = static_cast<Resume*>(data);
-    GObject* container = G_OBJECT(g_value_get_object(&params[0]));
-    GObject* child = G_OBJECT(g_value_get_object(&params[1]));
-    if (self->view_ == nullptr && GTK_IS_WINDOW(container) && WEBKIT_IS_WEB_VIEW(child) &&
-        g_strcmp0(gtk_window_get_title(GTK_WINDOW(container)), "Brindo") == 0) {
-      self->view_ = WEBKIT_WEB_VIEW(child);
-      g_signal_connect(child, "load-changed", G_CALLBACK(on_load), self);
-    }
-    return TRUE;
-  }
-
-  static void on_load(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    auto* self = static_cast<Resume*>(data);
-    if (event != WEBKIT_LOAD_FINISHED) return;
-    self->loads_ += 1;
-    if (self->loads_ == 1) self->visit();
-    if (self->loads_ == 2 && self->killed_) self->come_back();
+  void loaded(int n) override {
+    if (n == 1) visit();
+    if (n == 2 && killed_) come_back();
   }
 
   void visit() {
-    run_js(view_, scenario_.visit, Json::object(), [this](std::string answer) {
-      auto place = parse_json(answer);
-      if (!place) {
-        ADD_FAILURE() << "the visit: " << answer;
-        return platform_.quit(1);
-      }
-      place_ = *place;
-      killed_ = testing::kill_child_web_processes();
-      EXPECT_GE(killed_, 1) << "no web process to kill";
-      if (killed_ == 0) platform_.quit(1);
-    });
+    testing::run_page_script(view_, std::string(kResumeHelpers) + scenario_.visit, Json::object(),
+                             [this](std::string answer) {
+                               auto place = parse_json(answer);
+                               if (!place) {
+                                 ADD_FAILURE() << "the visit: " << answer;
+                                 return platform_.quit(1);
+                               }
+                               place_ = *place;
+                               killed_ = testing::kill_child_web_processes();
+                               EXPECT_GE(killed_, 1) << "no web process to kill";
+                               if (killed_ == 0) platform_.quit(1);
+                             });
   }
 
   void come_back() {
-    run_js(view_, scenario_.back, place_, [this](std::string answer) {
-      auto found = parse_json(answer);
-      if (!found) {
-        ADD_FAILURE() << "after the kill: " << answer;
-        return platform_.quit(1);
-      }
-      EXPECT_EQ((*found)["old_page"], false) << "the page was not loaded again";
-      EXPECT_EQ((*found)["view"], "Next Actions");
-      EXPECT_EQ((*found)["editor"], place_["id"]);
-      scenario_.check(place_, *found, answer);
-      platform_.quit(0);
-    });
+    testing::run_page_script(
+        view_, std::string(kResumeHelpers) + scenario_.back, place_, [this](std::string answer) {
+          auto found = parse_json(answer);
+          if (!found) {
+            ADD_FAILURE() << "after the kill: " << answer;
+            return platform_.quit(1);
+          }
+          EXPECT_EQ((*found)["old_page"], false) << "the page was not loaded again";
+          EXPECT_EQ((*found)["view"], "Next Actions");
+          EXPECT_EQ((*found)["editor"], place_["id"]);
+          scenario_.check(place_, *found, answer);
+          platform_.quit(0);
+        });
   }
 
-  Platform& platform_;
   Scenario scenario_;
-  WebKitWebView* view_ = nullptr;
-  int loads_ = 0;
   int killed_ = 0;
   Json place_;
 };
 
 // Runs the real shell on a database of `tasks` generated tasks through `scenario`.
 void run_resume(int tasks, Scenario scenario) {
-  ASSERT_NE(g_generator, nullptr);
-  testing::TempDir dir;
-  const std::string db = (dir.path() / "brindo.db").string();
-  const std::string build = std::string(g_generator) + " " + db + " --tasks " +
-                            std::to_string(tasks) + " --build-only > /dev/null 2>&1";
-  ASSERT_EQ(std::system(build.c_str()), 0) << build;
-  setenv("BRINDO_DB", db.c_str(), 1);
-
-  char name[] = "brindo";
-  char* argv[] = {name, nullptr};
-  ShellEnvironment env = ShellEnvironment::from_process(1, argv);
-  // Kept to the end, as the program keeps them: the shell's threads are detached and work on
-  // its state until the process ends.
-  Platform* platform = make_desktop_platform(web_page_assets(), env).release();
-  auto* backups = new SnapshotBackups;
-  auto* sync = new ServerSync;
-  auto* shell = new Shell(ShellParts{*platform, SystemShellClock::instance(), *backups, *sync},
-                          std::move(env));
-  Resume resume(*platform, std::move(scenario));
-  resume.install();
-  EXPECT_EQ(shell->run(), 0);
+  EXPECT_EQ(testing::run_program_on_generated("--tasks " + std::to_string(tasks),
+                                              [&](Platform& platform) {
+                                                return std::make_unique<Resume>(
+                                                    platform, std::move(scenario));
+                                              }),
+            0);
 }
 
 // One run per process (ctest runs each with a filter): the shell and its platform live until
@@ -354,11 +253,4 @@ TEST(PageResume, DeepInALongListTheRowAtTheTopTheEditorAndATypedTitleComeBack) {
 }  // namespace
 }  // namespace brindo
 
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  if (argc > 1) brindo::g_generator = argv[1];
-  const int status = RUN_ALL_TESTS();
-  std::fflush(nullptr);
-  // As the program does: the shell's threads are detached and work on its state to the end.
-  std::_Exit(status);
-}
+int main(int argc, char** argv) { return brindo::testing::run_page_tests(argc, argv); }

@@ -178,6 +178,104 @@ test('a list of over 4,000 rows draws only those near the view, from its top to 
   await page.close();
 });
 
+// Waits until the main area's scroll and height have held for ten frames: rows drawn for the
+// first time are measured, and the list corrects its height and the scroll for them.
+const settled = (page) =>
+  page.waitForFunction(
+    () => {
+      const main = document.querySelector('main');
+      const at = `${main.scrollTop},${main.scrollHeight}`;
+      if (at !== window.settle_at) {
+        window.settle_at = at;
+        window.settle_frames = 0;
+        return false;
+      }
+      window.settle_frames += 1;
+      return window.settle_frames >= 10;
+    },
+    null,
+    { polling: 'raf' },
+  );
+
+// Where the list is: whether the main area is at its bottom with the last row and the tip under
+// it wholly in view, and whether the header is in view at the top.
+const ends_in_view = (page) =>
+  page.evaluate(() => {
+    const main = document.querySelector('main');
+    const area = main.getBoundingClientRect();
+    const inside = (el) => {
+      const box = el?.getBoundingClientRect();
+      return !!box && box.height > 0 && box.top >= area.top - 1 && box.bottom <= area.bottom + 1;
+    };
+    const rows = [...document.querySelectorAll('.window-item.row, .window-item.editor')];
+    const last = rows.sort((a, b) => Number(b.dataset.index) - Number(a.dataset.index))[0];
+    return {
+      bottom: main.scrollTop + main.clientHeight >= main.scrollHeight - 2,
+      last_row: inside(last) && inside(document.querySelector('.tip')),
+      header: main.scrollTop === 0 && inside(document.querySelector('.main-head')),
+    };
+  });
+
+test('End shows the last row and Home the header of a list of over 4,000 rows, in one press each', async () => {
+  const page = await open_on(big, 'Next Actions');
+  await page.click('.main-head h1');
+  await page.keyboard.press('End');
+  await settled(page);
+  assert.deepEqual(await ends_in_view(page), { bottom: true, last_row: true, header: false }, 'after End');
+  await page.keyboard.press('Home');
+  await settled(page);
+  assert.deepEqual(await ends_in_view(page), { bottom: false, last_row: false, header: true }, 'after Home');
+
+  // Page Down moves most of a page, Page Up comes back; Ctrl+End and Ctrl+Home as End and Home.
+  const height = await page.evaluate(() => document.querySelector('main').clientHeight);
+  await page.keyboard.press('PageDown');
+  await settled(page);
+  const down = await page.evaluate(() => document.querySelector('main').scrollTop);
+  assert.ok(down > height * 0.7 && down <= height, `Page Down moved ${down} px in an area ${height} px high`);
+  await page.keyboard.press('PageUp');
+  await settled(page);
+  assert.equal(await page.evaluate(() => document.querySelector('main').scrollTop), 0);
+  await page.keyboard.press('Control+End');
+  await settled(page);
+  assert.equal((await ends_in_view(page)).last_row, true, 'after Ctrl+End');
+  await page.keyboard.press('Control+Home');
+  await settled(page);
+  assert.equal((await ends_in_view(page)).header, true, 'after Ctrl+Home');
+
+  // In a field the keys are the field's.
+  await page.click('#search');
+  await page.keyboard.press('End');
+  await page.keyboard.press('PageDown');
+  assert.equal(await page.evaluate(() => document.querySelector('main').scrollTop), 0);
+  await page.close();
+});
+
+test("the scroll bar keeps its size through a long list, and dragged to the end stays there while the rows are measured", async () => {
+  const page = await open_on(big, 'Next Actions');
+  await settled(page);
+  const height = () => page.evaluate(() => document.querySelector('main').scrollHeight);
+  const first = await height();
+  // The rows' heights are estimated well: whatever part of the list is drawn and measured,
+  // the list's height (and so the thumb's size and place) hardly changes.
+  for (let i = 1; i <= 9; i += 1) {
+    await page.evaluate((f) => {
+      const main = document.querySelector('main');
+      main.scrollTop = f * (main.scrollHeight - main.clientHeight);
+    }, i / 10);
+    await settled(page);
+    const now = await height();
+    assert.ok(Math.abs(now - first) < first * 0.005, `at ${i * 10}% the area's height went from ${first} to ${now} px`);
+  }
+  await page.evaluate(() => {
+    const main = document.querySelector('main');
+    main.scrollTop = main.scrollHeight;
+  });
+  await settled(page);
+  const found = await ends_in_view(page);
+  assert.ok(found.bottom && found.last_row, JSON.stringify(found));
+  await page.close();
+});
+
 test('Tab walks the rows of a long list past the ones drawn at first, and back', async () => {
   const page = await open_on(big, 'Next Actions');
   await page.focus('.task-list .task .check');

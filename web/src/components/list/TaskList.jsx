@@ -7,30 +7,14 @@ import { drag_state } from '../../lib/drag_state.js';
 import { list_items } from '../../lib/rows.js';
 import { completed_toggle_text } from '../../lib/rows.js';
 import { use_drag_scroll } from './drag_scroll.js';
+import { make_estimates } from './estimates.js';
+import { use_list_keys } from './list_keys.js';
 import { make_row_drag } from './row_drag.js';
 import { TaskItem } from './TaskItem.jsx';
 import { use_window } from './use_window.js';
 
 const REVEAL_TRIES = 40;
 const PLACE_TRIES = 200; // a row brought to a place: up to 10 s of scrolling and measuring
-
-// Heights of items not drawn yet; a row takes the mean of the rows measured so far.
-function make_estimates() {
-  const rows = { sum: 0, n: 0 };
-  return {
-    estimate(item) {
-      if (!item) return 48;
-      if (item.kind === 'row') return rows.n ? Math.round(rows.sum / rows.n) : 48;
-      if (item.kind === 'editor') return 320;
-      return 40;
-    },
-    measured(item, size) {
-      if (item?.kind !== 'row' || rows.n > 500) return;
-      rows.sum += size;
-      rows.n += 1;
-    },
-  };
-}
 
 // Scrolls to the row of `reveal.id` once it is in the list (the list may come with the next
 // read of the view, which a busy machine can take seconds for), then flashes it when asked.
@@ -103,11 +87,11 @@ export function TaskList(props) {
     empty,
     ticks,
   } = props;
-  const estimates = useRef(null);
-  if (!estimates.current) estimates.current = make_estimates();
   const [indicator, set_indicator_state] = useState(null);
   const latest = useRef(props);
   latest.current = props;
+  const estimates = useRef(null);
+  if (!estimates.current) estimates.current = make_estimates(() => latest.current.hide ?? {});
   const indicator_ref = useRef(null);
   const drag = useRef(null);
   if (!drag.current) {
@@ -176,6 +160,7 @@ export function TaskList(props) {
   });
   use_reveal(reveal, items, v, scroller);
   use_drag_scroll(scroller);
+  use_list_keys(v, scroller);
 
   const toggle = (shown) =>
     doneMode === 'toggle' && finished > 0 ? (

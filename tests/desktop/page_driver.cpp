@@ -1,0 +1,141 @@
+#include "desktop/page_driver.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <utility>
+
+#include "desktop/desktop_platform.h"
+#include "page/web_assets.h"
+#include "shell/backups.h"
+#include "shell/shell.h"
+#include "shell/shell_clock.h"
+#include "shell/shell_environment.h"
+#include "shell/sync_backend.h"
+#include "support/temp_dir.h"
+
+namespace brindo::testing {
+
+const char* const kPageHelpers = R"JS(
+const until = async (check, what) => {
+  const end = Date.now() + 90000;
+  for (;;) {
+    const value = check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error('timed out waiting for ' + what);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+};
+const side = (label) =>
+  [...document.querySelectorAll('.side-item')].find((b) => b.querySelector('.label')?.textContent === label);
+const main = () => document.querySelector('main');
+)JS";
+
+void run_page_script(WebKitWebView* view, const std::string& body, const Json& args,
+                     std::function<void(std::string)> done) {
+  const std::string script =
+      std::string(kPageHelpers) + "const place = " + json_compact(args) + ";\n" + body;
+  auto* pending = new std::function<void(std::string)>(std::move(done));
+  webkit_web_view_call_async_javascript_function(
+      view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::function<void(std::string)>> done(
+            static_cast<std::function<void(std::string)>*>(data));
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(source), result, &error);
+        std::string answer;
+        if (value == nullptr) {
+          answer = std::string("error: ") + (error != nullptr ? error->message : "no answer");
+          g_clear_error(&error);
+        } else {
+          char* text = jsc_value_to_string(value);
+          answer = text != nullptr ? text : "";
+          g_free(text);
+          g_object_unref(value);
+        }
+        (*done)(std::move(answer));
+      },
+      pending);
+}
+
+void PageSteps::install() {
+  g_timeout_add_seconds(
+      240,
+      +[](gpointer data) -> gboolean {
+        auto* self = static_cast<PageSteps*>(data);
+        ADD_FAILURE() << "timed out after " << self->loads_ << " page loads";
+        self->platform_.quit(1);
+        return G_SOURCE_REMOVE;
+      },
+      this);
+  // The main window's web view, as GTK puts it into the window titled "Brindo".
+  g_type_class_unref(g_type_class_ref(GTK_TYPE_CONTAINER));
+  g_signal_add_emission_hook(
+      g_signal_lookup("add", GTK_TYPE_CONTAINER), 0,
+      +[](GSignalInvocationHint*, guint count, const GValue* params, gpointer data) -> gboolean {
+        if (count < 2) return TRUE;
+        GObject* container = G_OBJECT(g_value_get_object(&params[0]));
+        GObject* child = G_OBJECT(g_value_get_object(&params[1]));
+        if (!GTK_IS_WINDOW(container) || !WEBKIT_IS_WEB_VIEW(child) ||
+            g_strcmp0(gtk_window_get_title(GTK_WINDOW(container)), "Brindo") != 0)
+          return TRUE;
+        auto* self = static_cast<PageSteps*>(data);
+        self->view_ = WEBKIT_WEB_VIEW(child);
+        g_signal_connect(child, "load-changed",
+                         G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer steps) {
+                           auto* self = static_cast<PageSteps*>(steps);
+                           if (event != WEBKIT_LOAD_FINISHED) return;
+                           self->loads_ += 1;
+                           self->loaded(self->loads_);
+                         }),
+                         self);
+        return FALSE;
+      },
+      this, nullptr);
+}
+
+const char* g_generator = nullptr;
+
+int run_program_on_generated(const std::string& shape,
+                             const std::function<std::unique_ptr<PageSteps>(Platform&)>& steps) {
+  if (g_generator == nullptr) {
+    ADD_FAILURE() << "no generator given";
+    return -1;
+  }
+  // Kept to the end of the process with everything below: the shell's threads are detached
+  // and work on its state until the process ends.
+  auto* dir = new TempDir;
+  const std::string db = (dir->path() / "brindo.db").string();
+  const std::string build =
+      std::string(g_generator) + " " + db + " " + shape + " --build-only > /dev/null 2>&1";
+  if (std::system(build.c_str()) != 0) {
+    ADD_FAILURE() << build;
+    return -1;
+  }
+  setenv("BRINDO_DB", db.c_str(), 1);
+  char name[] = "brindo";
+  char* argv[] = {name, nullptr};
+  ShellEnvironment env = ShellEnvironment::from_process(1, argv);
+  Platform* platform = make_desktop_platform(web_page_assets(), env).release();
+  auto* backups = new SnapshotBackups;
+  auto* sync = new ServerSync;
+  auto* shell = new Shell(ShellParts{*platform, SystemShellClock::instance(), *backups, *sync},
+                          std::move(env));
+  const std::unique_ptr<PageSteps> driver = steps(*platform);
+  driver->install();
+  return shell->run();
+}
+
+int run_page_tests(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (argc > 1) g_generator = argv[1];
+  const int status = RUN_ALL_TESTS();
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
+}  // namespace brindo::testing

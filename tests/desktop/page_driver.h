@@ -1,0 +1,69 @@
+#pragma once
+// Drives the real program's main window in a desktop test: finds its web view as GTK puts it
+// into the window titled "Brindo", and runs scripts in its page.
+
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/base/json.h"
+#include "shell/platform.h"
+
+namespace brindo::testing {
+
+// Script helpers every page script starts with: `until(check, what)` polls `check` every 50 ms
+// until it gives a truthy value (which it answers) or 90 s have passed (then it throws `what`);
+// `side(label)` is the sidebar entry of that label; `main()` the scrolled main area.
+extern const char* const kPageHelpers;
+
+// Runs `body` (an async function's body, given `args` as `place`) in the page, after the
+// helpers; `done` gets the text it answers, or "error: ..." when it failed. Main thread only.
+void run_page_script(WebKitWebView* view, const std::string& body, const Json& args,
+                     std::function<void(std::string)> done);
+
+// A test's steps in the main window's page: `loaded(n)` runs at the page's n-th finished load
+// (1 for the first); the steps end the run with `platform_.quit`. A run that has not ended
+// after four minutes fails.
+class PageSteps {
+ public:
+  explicit PageSteps(Platform& platform) : platform_(platform) {}
+  virtual ~PageSteps() = default;
+  PageSteps(const PageSteps&) = delete;
+  PageSteps& operator=(const PageSteps&) = delete;
+
+  // Call before the shell makes its windows.
+  void install();
+
+ protected:
+  virtual void loaded(int n) = 0;
+
+  Platform& platform_;
+  WebKitWebView* view_ = nullptr;
+
+ private:
+  int loads_ = 0;
+};
+
+// The read benchmark that builds the test's database, as the test's first argument names it.
+extern const char* g_generator;
+
+// Builds a database with the generator and its options `shape` (such as "--tasks 1000") in a
+// temporary folder and runs the real program's shell on it, with `Steps` (a PageSteps) driving
+// its page, until the steps quit. Answers the shell's exit status (-1 when the database could
+// not be built).
+int run_program_on_generated(const std::string& shape,
+                             const std::function<std::unique_ptr<PageSteps>(Platform&)>& steps);
+
+template <class Steps>
+int run_steps_on_generated(const std::string& shape) {
+  return run_program_on_generated(
+      shape, [](Platform& platform) { return std::make_unique<Steps>(platform); });
+}
+
+// A desktop test's main: runs the tests (the first argument is the generator) and ends the
+// process as the program does, its detached threads still working.
+int run_page_tests(int argc, char** argv);
+
+}  // namespace brindo::testing
