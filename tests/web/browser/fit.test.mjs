@@ -255,6 +255,35 @@ test('the reminder before the due date, the steps sort and the call menu fit too
   }
 });
 
+test('an editor opened on the last row is scrolled into view whole, or from its title when taller than the area', async () => {
+  const { host } = await full_host();
+  for (const at of [CASES[0], CASES[4]]) {
+    const page = await open_at(host, at);
+    const [, last] = await ends(page);
+    await page.evaluate(() => {
+      const main = document.querySelector('.main');
+      main.scrollTop = main.scrollHeight;
+    });
+    await page.click(`${row_title(last)} .task-title`);
+    await page.waitForSelector('.detail .steps-card');
+    await settled(page);
+    const place = await page.evaluate(() => {
+      const area = document.querySelector('.main').getBoundingClientRect();
+      const box = document.querySelector('.detail').getBoundingClientRect();
+      const title = document.querySelector('.detail-title').getBoundingClientRect();
+      return {
+        taller: box.height > area.height - 16,
+        whole: box.top >= area.top && box.bottom <= area.bottom,
+        title_at_top: title.top >= area.top && title.top - area.top < 40,
+      };
+    });
+    if (place.taller) assert.ok(place.title_at_top, `${at.name}: ${JSON.stringify(place)}`);
+    else assert.ok(place.whole, `${at.name}: ${JSON.stringify(place)}`);
+    await saveScreenshot(page, `fit-editor-last-row-${at.name}.png`);
+    await page.close();
+  }
+});
+
 const day_after = (days) => {
   const d = new Date();
   d.setDate(d.getDate() + days);

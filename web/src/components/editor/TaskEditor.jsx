@@ -19,6 +19,7 @@ import { use_pull_to_close } from './sheet_pull.js';
 import { Steps } from './Steps.jsx';
 import { WhereRow } from './WhereRow.jsx';
 import { fit_height, grow } from './popover.js';
+import { keep_in_view } from './reveal.js';
 
 const focused_has = (cls) => !!document.activeElement?.classList?.contains(cls);
 
@@ -106,13 +107,14 @@ export function TaskEditor(props) {
     };
   }, [id, eligible, active_projects]);
 
-  // The first drawing scrolls the editor into view, once, unless it stands where it was
-  // before the page was loaded again.
+  // The first drawing scrolls the editor into view whole, once, and again while it grows in its
+  // first moments (its steps, the list around it making room for it), unless it stands where
+  // it was before the page was loaded again.
   useLayoutEffect(() => {
     const el = box.current;
     if (!el || sheet || el.dataset.shown === '1') return;
     el.dataset.shown = '1';
-    if (scrollIn) el.scrollIntoView?.({ block: 'nearest', behavior: 'smooth' });
+    if (scrollIn) keep_in_view(el);
   });
   useLayoutEffect(() => {
     fit_height(title_ref.current);
