@@ -401,6 +401,27 @@ test("a project's task dropped from Next onto Someday/Maybe leaves Next and stay
   await page.close();
 });
 
+test("on a view switch the last view's rows take no clicks under the new title until the new rows come", async () => {
+  const page = await open_on(big, 'Next Actions');
+  const seen = await page.evaluate(async (label) => {
+    const entry = [...document.querySelectorAll('.side-item')].find((b) => b.querySelector('.label')?.textContent === label);
+    entry.click();
+    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+    const list = document.querySelector('.task-list');
+    return {
+      title: document.querySelector('.main-head h1').textContent,
+      list: list.dataset.list,
+      inert: list.inert,
+      loading: list.classList.contains('loading'),
+    };
+  }, 'Someday/Maybe');
+  assert.equal(seen.title, 'Someday/Maybe');
+  if (seen.list === 'next') assert.deepEqual([seen.inert, seen.loading], [true, true], 'the old rows are inert');
+  await page.waitForSelector('.task-list[data-list="someday"]:not(.loading) .task');
+  assert.equal(await page.$eval('.task-list', (list) => list.inert), false);
+  await page.close();
+});
+
 test('the Logbook after a long list shows from its top', async () => {
   const page = await open_on(big, 'Next Actions');
   await scroll_to(page, 0.8);

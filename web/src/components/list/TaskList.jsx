@@ -162,6 +162,10 @@ export function TaskList(props) {
   use_drag_scroll(scroller);
   use_list_keys(v, scroller);
 
+  // The rows of the view the user just left, until the new view's come.
+  const stale = props.stale ? ' loading' : '';
+  const inert = props.stale ? { inert: true, 'aria-busy': 'true' } : { inert: false };
+
   const toggle = (shown) =>
     doneMode === 'toggle' && finished > 0 ? (
       <button class="show-completed" onClick={h.onToggleCompleted}>
@@ -171,7 +175,7 @@ export function TaskList(props) {
 
   if (items.length === 0 || (items.length === 1 && items[0].kind === 'toggle')) {
     return (
-      <div class="task-list" data-list={props.shownKey}>
+      <div class={`task-list${stale}`} data-list={props.shownKey} {...inert}>
         <div class="empty">{empty}</div>
         {toggle(show_finished)}
       </div>
@@ -255,8 +259,9 @@ export function TaskList(props) {
   }
   return (
     <div
-      class="task-list windowed"
+      class={`task-list windowed${stale}`}
       data-list={props.shownKey}
+      {...inert}
       ref={box}
       style={{ height: `${v.getTotalSize()}px` }}
       onFocusIn={(event) => {

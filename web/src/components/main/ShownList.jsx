@@ -1,10 +1,12 @@
 // The shown view's list (and, on the Scheduled calendar, the month and the day's heading),
 // drawn for the nav its rows were read for: a click on another view changes the header at
-// once, while this stays as it is until the new view's rows come and replace it.
+// once, while this stays as it is until the new view's rows come and replace it. Meanwhile the
+// old rows are marked as loading and take no clicks, so that nothing lands on a task of the
+// view the user left.
 import { memo } from 'preact/compat';
 import { useMemo } from 'preact/hooks';
 import { date_key, day_heading } from '../../lib/calendar.js';
-import { can_reorder, list_key, sort_list_key } from '../../lib/nav.js';
+import { can_reorder, list_key, nav_equal, sort_list_key } from '../../lib/nav.js';
 import { is_phone } from '../../lib/phone.js';
 import { sort_rows } from '../../lib/sort.js';
 import { find_item } from '../../lib/view_texts.js';
@@ -17,6 +19,7 @@ import { use_sort } from '../SortControl.jsx';
 import { use_store } from './use_store.js';
 
 const SHOWN = [
+  'nav',
   'rows_nav',
   'rows',
   'completed',
@@ -107,6 +110,7 @@ function ShownListView({ win }) {
         key={shown_key}
         listKey={shown_key}
         shownKey={shown_key}
+        stale={!nav_equal(nav, s.nav)}
         rows={on_day(sorted_rows)}
         completed={on_day(sorted_completed)}
         today={today}
