@@ -98,10 +98,13 @@ export function Sidebar({
           {gearMarks}
         </button>
       </div>
+      {/* A plain text field: a search field keeps room for its clear button even while empty,
+          which cut the end of the hint at large text sizes; Escape empties it. */}
       <input
         id="search"
         class="search"
-        type="search"
+        type="text"
+        enterKeyHint="search"
         ref={searchRef}
         placeholder={`Search${shortcut_hint('Ctrl+F')}`}
         value={search}

@@ -1,0 +1,213 @@
+// The text size reaches every control: at 100% and at 160% each control of a row, the header,
+// the sidebar, the editor with its drop-downs and the capture window is at least as tall as its
+// text's line, grows as that line grows, and shows its whole text (fields and hints included).
+// Screenshots of each, light and dark, at both sizes.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { browserSession, invoke, openPage, saveScreenshot } from '../../../tools/page_host/harness.mjs';
+
+const session = browserSession();
+const SCALES = [1, 1.6];
+
+const today = () => {
+  const d = new Date();
+  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
+};
+
+// A host with a project whose view holds a task with many chips (context, due, reminder, repeat,
+// steps, notes) and a plain one; the pages open on that project.
+async function filled_host() {
+  const host = await session.startHost();
+  const page = await openPage(session.browser, host.url);
+  const area = await invoke(page, 'create_area', { title: 'Home' });
+  const project = await invoke(page, 'create_project', { title: 'Kitchen painted' });
+  await invoke(page, 'update_project', { id: project, changes: { area_id: area } });
+  const calls = await invoke(page, 'create_context', { name: 'calls' });
+  await invoke(page, 'create_context', { name: 'errands' });
+  const id = await invoke(page, 'capture', { title: 'Call the painter about the colours', placement: { list: 'next' } });
+  await invoke(page, 'update_task', { id, changes: { project_id: project } });
+  await invoke(page, 'update_task', { id, changes: { due: today() } });
+  await invoke(page, 'update_task', { id, changes: { reminder_at: `${today()}T18:30` } });
+  await invoke(page, 'update_task', { id, changes: { recurrence: JSON.stringify({ kind: 'weekly', interval: 1, daysOfWeek: ['monday'] }) } });
+  await invoke(page, 'update_task', { id, changes: { notes: 'Ask for the sample cards' } });
+  await invoke(page, 'update_task', { id, changes: { important: true } });
+  await invoke(page, 'set_context', { taskId: id, contextId: calls, on: true });
+  await invoke(page, 'add_step', { taskId: id, title: 'Find the number' });
+  await invoke(page, 'capture', { title: 'Buy brushes', placement: { project_id: project } });
+  await page.close();
+  return { host, project };
+}
+
+async function open_at({ host, project }, scale, { path = 'index.html', viewport = { width: 1200, height: 900 }, colorScheme = 'light' } = {}) {
+  const page = await openPage(session.browser, host.url, path, { viewport, colorScheme });
+  await page.evaluate(([s, id]) => {
+    localStorage.setItem('brindo.textScale', String(s));
+    localStorage.setItem('brindo.nav', JSON.stringify({ kind: 'project', id }));
+  }, [scale, project]);
+  await page.reload();
+  return page;
+}
+
+// Every shown control inside the elements of `selector`: its height, the height of one line of
+// its own text, and what it cuts (content box lower than the line, text wider than the box, a
+// placeholder wider than the field, an icon wider than its box).
+function controls(page, selector) {
+  return page.evaluate((sel) => {
+    const probe = document.createElement('span');
+    probe.textContent = 'Hg';
+    probe.style.position = 'absolute';
+    probe.style.visibility = 'hidden';
+    probe.style.whiteSpace = 'pre';
+    document.body.append(probe);
+    const line_of = (style) => {
+      probe.style.font = style.font;
+      probe.style.lineHeight = style.lineHeight;
+      const h = probe.getBoundingClientRect().height;
+      return style.lineHeight === 'normal' ? h : Math.max(h, parseFloat(style.lineHeight));
+    };
+    const text_width = (style, text) => {
+      probe.style.font = style.font;
+      probe.style.letterSpacing = style.letterSpacing;
+      probe.textContent = text;
+      const width = probe.getBoundingClientRect().width;
+      probe.textContent = 'Hg';
+      return width;
+    };
+    const found = [];
+    const seen = new Map();
+    const wanted =
+      'button, input:not([type=checkbox]):not([type=file]), select, textarea, .chip, .check, .badge, .icon, .ico, .sub-ico, .qc-ico, .title-icon, .star, .sun, input[type=checkbox]';
+    for (const root of document.querySelectorAll(sel)) {
+      for (const el of root.querySelectorAll(wanted)) {
+        const box = el.getBoundingClientRect();
+        const style = getComputedStyle(el);
+        if (box.width === 0 || box.height === 0 || style.visibility === 'hidden') continue;
+        const name = `${el.tagName.toLowerCase()}.${[...el.classList].join('.')} "${(el.getAttribute('aria-label') || el.title || el.placeholder || el.value || el.textContent || '').trim().slice(0, 24)}"`;
+        const n = (seen.get(name) ?? 0) + 1;
+        seen.set(name, n);
+        const key = `${name} #${n}`;
+        const is_field = ['INPUT', 'SELECT', 'TEXTAREA'].includes(el.tagName) && el.type !== 'checkbox';
+        // A field shows its text in its content box, clipped: its line is that of its font. Any
+        // other control lets its text spill rather than cut it: its line is its line height.
+        const size = parseFloat(style.fontSize);
+        const line = is_field ? line_of(style) : style.lineHeight === 'normal' ? size : parseFloat(style.lineHeight);
+        const cuts = [];
+        const pad = parseFloat(style.paddingTop) + parseFloat(style.paddingBottom);
+        const border = parseFloat(style.borderTopWidth) + parseFloat(style.borderBottomWidth);
+        const content = box.height - pad - border;
+        if (is_field && content < line - 1) cuts.push(`its content box (${content.toFixed(1)}) is lower than its line (${line.toFixed(1)})`);
+        const texted = is_field || el.textContent.trim() !== '';
+        if (texted && box.height < line - 0.5 && el.type !== 'checkbox') cuts.push(`it (${box.height.toFixed(1)}) is lower than its line (${line.toFixed(1)})`);
+        if (style.overflow !== 'visible' && !is_field) {
+          if (el.scrollHeight > el.clientHeight + 1) cuts.push('it cuts the foot of its text');
+          if (el.scrollWidth > el.clientWidth + 1 && style.textOverflow !== 'ellipsis') cuts.push('it cuts its text');
+        }
+        if (el.tagName === 'INPUT' && el.placeholder && !el.value) {
+          const hint = getComputedStyle(el, '::placeholder');
+          const room = el.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+          const width = text_width(hint, el.placeholder);
+          if (width > room + 1) cuts.push(`its hint (${width.toFixed(0)}) is wider than the field (${room.toFixed(0)})`);
+        }
+        if (el.tagName === 'SPAN' && el.children.length === 0 && el.textContent.trim()) {
+          const range = document.createRange();
+          range.selectNodeContents(el);
+          const inner = range.getBoundingClientRect();
+          if (inner.width > box.width + 1) cuts.push(`its text (${inner.width.toFixed(1)}) is wider than its box (${box.width.toFixed(1)})`);
+        }
+        found.push({ key, height: box.height, line, cuts });
+      }
+    }
+    probe.remove();
+    return found;
+  }, selector);
+}
+
+// Checks the controls of `selector` at each scale and that they grow with the text between the
+// two; `open(page)` shows them on a fresh page.
+async function check_region(host, label, selector, open, options = {}) {
+  const at = {};
+  for (const scale of SCALES) {
+    const page = await open_at(host, scale, options);
+    await open(page);
+    const found = await controls(page, selector);
+    assert.ok(found.length > 0, `${label} at ${scale * 100}%: no controls found`);
+    for (const c of found) assert.deepEqual(c.cuts, [], `${label} at ${scale * 100}%: ${c.key}`);
+    at[scale] = new Map(found.map((c) => [c.key, c]));
+    await page.close();
+  }
+  const [small, large] = SCALES.map((s) => at[s]);
+  const flat = [];
+  for (const [key, c] of small) {
+    const big = large.get(key);
+    if (!big) continue;
+    if (big.line < c.line * 1.3) flat.push(`${key}: its text stays ${c.line.toFixed(1)} -> ${big.line.toFixed(1)} px`);
+    else if (big.height - c.height < 0.9 * (big.line - c.line) - 0.5)
+      flat.push(`${key}: ${c.height.toFixed(1)} -> ${big.height.toFixed(1)} px while its line went ${c.line.toFixed(1)} -> ${big.line.toFixed(1)}`);
+  }
+  assert.deepEqual(flat, [], `${label}: controls that do not grow with the text`);
+}
+
+const show_list = async (page) => {
+  await page.waitForSelector('.task-list .task:has(.title-ink:text-is("Buy brushes"))');
+};
+
+const open_editor = async (page) => {
+  await show_list(page);
+  await page.click('.task:has(.title-ink:text-is("Call the painter about the colours")) .title-ink');
+  await page.waitForSelector('.detail .steps-card');
+  await page.click('.more-arrow');
+  await page.waitForSelector('.more-arrow.on');
+  await page.evaluate(() => document.activeElement?.blur());
+};
+
+test('every control of a row, the header and the sidebar grows with the text and cuts nothing', async () => {
+  const host = await filled_host();
+  await check_region(host, 'row', '.task-list .task', show_list);
+  await check_region(host, 'header', '.main-head', show_list);
+  await check_region(host, 'sidebar', '.sidebar', show_list);
+});
+
+test('every control of the editor and its drop-downs grows with the text and cuts nothing', async () => {
+  const host = await filled_host();
+  await check_region(host, 'editor', '.detail', open_editor);
+  await check_region(host, 'due date menu', '.datemenu > .popover', async (page) => {
+    await open_editor(page);
+    await page.click('.datebtn:has-text("Due")');
+    await page.waitForSelector('.datemenu > .popover');
+  });
+});
+
+test('the capture window\'s field and mark grow with the text', async () => {
+  const host = { host: await session.startHost(), project: null };
+  await check_region(host, 'capture window', '.quick-capture', (page) => page.waitForSelector('.quick-capture input'), {
+    path: 'index.html#capture',
+    viewport: { width: 600, height: 64 },
+  });
+});
+
+test('screenshots of a row, the editor with a drop-down open, the sidebar and the capture window, light and dark', async () => {
+  const host = await filled_host();
+  for (const scheme of ['light', 'dark']) {
+    for (const scale of SCALES) {
+      const name = `${scale * 100}-${scheme}`;
+      const page = await open_at(host, scale, { colorScheme: scheme });
+      await show_list(page);
+      const clip = async (sel) =>
+        page.$eval(sel, (el) => {
+          const r = el.getBoundingClientRect();
+          return { x: Math.max(0, r.x - 4), y: Math.max(0, r.y - 4), width: r.width + 8, height: Math.min(r.height + 8, innerHeight - r.y) };
+        });
+      await saveScreenshot(page, `text-size-rows-${name}.png`, { clip: await clip('.task-list') });
+      await saveScreenshot(page, `text-size-sidebar-${name}.png`, { clip: await clip('.sidebar') });
+      await open_editor(page);
+      await page.click('.datebtn:has-text("Due")');
+      await page.waitForSelector('.datemenu > .popover');
+      await saveScreenshot(page, `text-size-editor-${name}.png`);
+      await page.close();
+      const capture = await open_at(host, scale, { path: 'index.html#capture', viewport: { width: 600, height: 64 }, colorScheme: scheme });
+      await capture.waitForSelector('.quick-capture input');
+      await saveScreenshot(capture, `text-size-capture-${name}.png`);
+      await capture.close();
+    }
+  }
+});
