@@ -32,8 +32,7 @@ test('a row dragged over the sidebar shows a small image beside the pointer and 
     const set = DataTransfer.prototype.setDragImage;
     DataTransfer.prototype.setDragImage = function (el, x, y) {
       const box = el.getBoundingClientRect();
-      const pill = el.firstElementChild.getBoundingClientRect();
-      window.drag_images.push({ text: el.textContent, x, y, width: box.width, height: box.height, left: pill.left - box.left, top: pill.top - box.top });
+      window.drag_images.push({ text: el.textContent, x, y, width: box.width, height: box.height });
       return set.call(this, el, x, y);
     };
   });
@@ -53,7 +52,8 @@ test('a row dragged over the sidebar shows a small image beside the pointer and 
   const [image] = await page.evaluate(() => window.drag_images);
   assert.equal(image.text, 'Paint the fence');
   assert.ok(image.width <= 300 && image.height <= 60, `a small image: ${JSON.stringify(image)}`);
-  assert.ok(image.left >= image.x + 10 && image.top >= image.y + 8, `beside the pointer: ${JSON.stringify(image)}`);
+  // The pointer's spot is up and left of the image: the image hangs below and right of it.
+  assert.ok(image.x <= -10 && image.y <= -8, `beside the pointer: ${JSON.stringify(image)}`);
   // No entry keeps a mark or a hover look after the drop; the Inbox is the active one.
   const marked = await page.$$eval('.side-item', (items) =>
     items

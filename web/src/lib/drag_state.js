@@ -19,18 +19,16 @@ export function begin_drag(event, { task = null, group = null, project = null, t
   hover_off_until_moved();
 }
 
-// The drag image: a pill with the text, below and to the right of the pointer (the image's
-// transparent margin keeps it off the pointer's spot). It must be in the document while the
-// drag starts; it goes right after.
+// The drag image: a pill with the text, below and to the right of the pointer (the pointer's
+// spot lies outside the image, up and left of it). It must be in the document while the drag
+// starts; it goes right after.
 function set_drag_image(data, text) {
   if (typeof document === 'undefined' || !data.setDragImage) return;
   const image = document.createElement('div');
   image.className = 'drag-image';
-  const pill = document.createElement('span');
-  pill.textContent = text;
-  image.append(pill);
+  image.textContent = text;
   document.body.append(image);
-  data.setDragImage(image, 0, 0);
+  data.setDragImage(image, -18, -14);
   setTimeout(() => image.remove(), 0);
 }
 
