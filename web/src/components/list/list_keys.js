@@ -34,7 +34,8 @@ export function use_list_keys(v, scroller) {
     const on_key = (event) => {
       const move = list_key_move(event);
       const area = latest.current.scroller();
-      if (!move || !area || document.querySelector('.dialog-back')) return;
+      // A dialog or the settings menu over the page takes the keys for itself.
+      if (!move || !area || document.querySelector('.dialog-back, .settings-menu')) return;
       event.preventDefault();
       const list = latest.current.v;
       if (move === 'top') list.scrollToOffset(0);
