@@ -29,8 +29,9 @@ constexpr const char* kResumeHelpers = R"JS(
 const kept = () => JSON.parse(sessionStorage.getItem('brindo.resume') || 'null');
 const draft = () => JSON.parse(sessionStorage.getItem('brindo.draft') || 'null');
 // The list items in the main area's top 300 px, from the first whose bottom is below the
-// area's top: [task id, its top below the area's top].
+// area's top: [task id, its top below the area's top]; none before the page draws its area.
 const tops = () => {
+  if (!main()) return [];
   const edge = main().getBoundingClientRect().top;
   return [...document.querySelectorAll('.task-list [data-task]')]
     .map((e) => [e.dataset.task, e.getBoundingClientRect()])
