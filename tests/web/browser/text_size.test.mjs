@@ -108,6 +108,13 @@ function controls(page, selector) {
           const width = text_width(hint, el.placeholder);
           if (width > room + 1) cuts.push(`its hint (${width.toFixed(0)}) is wider than the field (${room.toFixed(0)})`);
         }
+        // The chosen entry beside the drop-down's arrow (about 16 px); a project's name may be
+        // longer than any room and ends where its drop-down does.
+        if (el.tagName === 'SELECT' && el.selectedIndex >= 0 && el.title !== 'Project') {
+          const room = el.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight) - 16;
+          const width = text_width(style, el.options[el.selectedIndex].textContent);
+          if (width > room + 1) cuts.push(`its chosen entry (${width.toFixed(0)}) is wider than its room (${room.toFixed(0)})`);
+        }
         if (el.tagName === 'SPAN' && el.children.length === 0 && el.textContent.trim()) {
           const range = document.createRange();
           range.selectNodeContents(el);
@@ -170,6 +177,7 @@ test('every control of a row, the header and the sidebar grows with the text and
 test('every control of the editor and its drop-downs grows with the text and cuts nothing', async () => {
   const host = await filled_host();
   await check_region(host, 'editor', '.detail', open_editor);
+  await check_region(host, 'editor in the smallest window', '.detail', open_editor, { viewport: { width: 760, height: 500 } });
   await check_region(host, 'due date menu', '.datemenu > .popover', async (page) => {
     await open_editor(page);
     await page.click('.datebtn:has-text("Due")');
