@@ -32,4 +32,18 @@ export default [
     },
   },
   { files: ['build.mjs', 'eslint.config.js'], languageOptions: { globals: { ...globals.node } } },
+  // The page's layers, each importing only those below it: lib (logic), bridge (the backend),
+  // the shared components and their folders, and the main window (components/main) over them.
+  layer('src/lib/**', /^\.\.\//, 'lib imports only lib: what it needs from above comes as arguments'),
+  layer('src/bridge/**', /^\.\.\/(?!lib\/)/, 'bridge imports only bridge and lib'),
+  layer('src/components/**', /(^|\/)main\//, 'only the main window imports components/main', 'src/components/main/**'),
 ];
+
+// An error on an import in `files` (less `ignores`) whose path matches `pattern`.
+function layer(files, pattern, message, ignores) {
+  return {
+    files: [files],
+    ...(ignores ? { ignores: [ignores] } : {}),
+    rules: { 'no-restricted-imports': ['error', { patterns: [{ regex: pattern.source, message }] }] },
+  };
+}

@@ -8,7 +8,7 @@ import {
   read_resume,
   write_draft,
   write_resume,
-} from '../../../web/src/components/main/resume.js';
+} from '../../../web/src/lib/resume.js';
 
 function fake_storage() {
   const items = new Map();

@@ -1,6 +1,6 @@
 // The one way a panel runs an action: busy while it runs, its error text shown on failure.
 // Answers whether the action succeeded.
-import { error_text } from '../bridge/shell.js';
+import { error_text } from './errors.js';
 
 export async function busy_action(set_busy, set_error, action, kind = true) {
   set_busy(kind);

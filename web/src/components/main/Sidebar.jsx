@@ -2,7 +2,7 @@
 // entries with their counts, and the projects, contexts and areas.
 import { nav_equal } from '../../lib/nav.js';
 import { shortcut_hint } from '../../lib/phone.js';
-import { position_class, use_drop_target } from './drop_target.js';
+import { position_class, use_drop_target } from '../drop_target.js';
 import { memo } from 'preact/compat';
 import { useMemo } from 'preact/hooks';
 import { AppLogo, GearIcon, ListGlyph } from '../icons.jsx';

@@ -7,7 +7,7 @@ import { draw_today_badge } from '../../bridge/badge.js';
 import { app_version, listen } from '../../bridge/shell.js';
 import { list_key } from '../../lib/nav.js';
 import { is_phone } from '../../lib/phone.js';
-import { forget_resume, read_resume, write_resume } from './resume.js';
+import { forget_resume, read_resume, write_resume } from '../../lib/resume.js';
 import { make_window_controller } from './window_controller.js';
 import { initial_window_state, make_store } from './window_state.js';
 

@@ -3,7 +3,7 @@
 import { read_sched_calendar } from '../../lib/calendar.js';
 import { read_nav } from '../../lib/nav.js';
 import { read_pref } from '../../lib/prefs.js';
-import { read_resume } from './resume.js';
+import { read_resume } from '../../lib/resume.js';
 
 // Home shows at start unless "Open the app at" is the last view and Home was not showing.
 export function read_home_flag() {

@@ -6,7 +6,7 @@ import { useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { begin_drag, drag_state, reordered } from '../../lib/drag_state.js';
 import { nav_equal } from '../../lib/nav.js';
 import { read_pref, write_pref } from '../../lib/prefs.js';
-import { position_class, use_drop_target } from '../main/drop_target.js';
+import { position_class, use_drop_target } from '../drop_target.js';
 import { ItemIcon } from '../icons.jsx';
 import { SwipeBox } from '../list/swipe.jsx';
 

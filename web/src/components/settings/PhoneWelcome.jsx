@@ -3,7 +3,7 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { api } from '../../bridge/api.js';
 import { error_text } from '../../bridge/shell.js';
-import { scan_qr_code } from '../../lib/scanner.js';
+import { scan_qr_code } from '../../bridge/scanner.js';
 
 const POLLS = 120;
 

@@ -1,7 +1,7 @@
 // A sidebar entry as a drop target: tasks dropped into it, and, on project entries, projects
 // dropped into it (the middle) or beside it (the top or bottom 30%, to reorder).
 import { useEffect, useState } from 'preact/hooks';
-import { after_drag, drag_state, height_fraction } from '../../lib/drag_state.js';
+import { after_drag, drag_state, height_fraction } from '../lib/drag_state.js';
 
 // Gives the entry's handlers and its position (null, "before", "after" or "into"). Without
 // `on_drop_task` the entry is no drop target.
