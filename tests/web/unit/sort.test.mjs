@@ -1,30 +1,19 @@
 // List sorts: the orders, their storage and what each view's menu offers.
 import assert from 'node:assert/strict';
 import { beforeEach, test } from 'node:test';
-import { read_sort, sort_rows, write_sort, compare_titles, sort_options } from '../../../web/src/lib/sort.js';
+import { read_sort, read_sorts, sort_rows, write_sort, compare_titles, sort_options } from '../../../web/src/lib/sort.js';
 
 const storage = new Map();
 globalThis.localStorage = {
   getItem: (k) => (storage.has(k) ? storage.get(k) : null),
   setItem: (k, v) => storage.set(k, String(v)),
   removeItem: (k) => storage.delete(k),
+  get length() {
+    return storage.size;
+  },
+  key: (i) => [...storage.keys()][i] ?? null,
 };
-// The page's window events, as far as the sort store raises them.
-const events = new EventTarget();
-globalThis.addEventListener = events.addEventListener.bind(events);
-globalThis.dispatchEvent = events.dispatchEvent.bind(events);
-globalThis.CustomEvent ??= class extends Event {
-  constructor(type, init) {
-    super(type);
-    this.detail = init?.detail;
-  }
-};
-const sets = [];
-globalThis.addEventListener('brindo-sort-set', (e) => sets.push(e.detail));
-beforeEach(() => {
-  storage.clear();
-  sets.length = 0;
-});
+beforeEach(() => storage.clear());
 
 const rows = [
   { id: 'a', title: 'item 10', due: null, important: false, created_at: '2026-01-03', completed_at: null },
@@ -57,13 +46,20 @@ test('stored sorts read back; anything unexpected reads as "mine"; "mine" remove
   assert.deepEqual(read_sort('today'), { by: 'due', rev: true });
   write_sort('today', { by: 'mine', rev: true });
   assert.equal(storage.has('brindo.sort.today'), false);
-  assert.deepEqual(sets, ['today', 'today']);
   for (const text of ['{"by":"size"}', 'not json', '[]', 'null']) {
     storage.set('brindo.sort.next', text);
     assert.deepEqual(read_sort('next'), { by: 'mine', rev: false }, text);
   }
   storage.set('brindo.sort.next', '{"by":"title"}');
   assert.deepEqual(read_sort('next'), { by: 'title', rev: false });
+});
+
+test('the stored sorts are read at once by list, leaving out what reads as "mine" and other keys', () => {
+  write_sort('today', { by: 'due', rev: true });
+  write_sort('project7', { by: 'title', rev: false });
+  storage.set('brindo.sort.next', 'not json');
+  storage.set('brindo.nav', '{"kind":"today"}');
+  assert.deepEqual(read_sorts(), { today: { by: 'due', rev: true }, project7: { by: 'title', rev: false } });
 });
 
 test('each view offers its orders and names its own', () => {

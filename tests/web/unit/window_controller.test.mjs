@@ -329,3 +329,41 @@ test('a change asked for while a tick waits goes after it; a tick whose wait end
   assert.deepEqual(calls.slice(0, 3), ['sidebar', 'sidebar', 'complete']);
   assert.equal(c.history.undo.at(-1).kind, 'txn', 'the sort was undone, the tick stored');
 });
+
+test("a sort changed by the user is the window's state, kept on the device, undone and redone in its view", async () => {
+  const kept = new Map();
+  globalThis.localStorage = {
+    getItem: (k) => kept.get(k) ?? null,
+    setItem: (k, v) => kept.set(k, String(v)),
+    removeItem: (k) => kept.delete(k),
+  };
+  try {
+    const { c, store } = fixture({ inbox: [row('a')], next: [] }, { nav: { kind: 'inbox' } });
+    const seen = [];
+    const stop = c.sorts.subscribe(() => seen.push(c.sorts.of('inbox')));
+    c.sorts.change('inbox', { by: 'title' });
+    c.sorts.change('inbox', { by: 'title', rev: false });
+    assert.deepEqual(store.get().sorts, { inbox: { by: 'title', rev: false } });
+    assert.equal(kept.get('brindo.sort.inbox'), '{"by":"title","rev":false}');
+    assert.equal(store.get().toast.text, 'Sort: A to Z');
+    assert.deepEqual(c.history.undo.map((e) => e.kind), ['sort'], 'the same sort again is no change');
+    const title = c.sorts.of('inbox');
+    assert.equal(seen.at(-1), title, 'a follower sees the new sort');
+
+    await c.go_to({ kind: 'next' });
+    await c.undo_change();
+    await flush();
+    assert.deepEqual(store.get().nav, { kind: 'inbox' }, 'the undo goes back to the view of the sort');
+    assert.deepEqual(c.sorts.of('inbox'), { by: 'mine', rev: false });
+    assert.equal(kept.has('brindo.sort.inbox'), false);
+    assert.equal(store.get().toast.text, 'Undid: Sort');
+
+    await c.redo_change();
+    assert.deepEqual(c.sorts.of('inbox'), { by: 'title', rev: false });
+    assert.equal(kept.get('brindo.sort.inbox'), '{"by":"title","rev":false}');
+    assert.equal(store.get().toast.text, 'Redid: Sort');
+    stop();
+  } finally {
+    delete globalThis.localStorage;
+  }
+});

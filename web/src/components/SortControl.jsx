@@ -1,22 +1,19 @@
 // The sort button of a list's header, its reverse button and its menu; and `use_sort`, a
-// list's stored sort that follows every write of it.
+// list's sort as the window holds it.
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { change_sort, read_sort, SORT_KEYS, sort_names } from '../lib/sort.js';
+import { SORT_KEYS, sort_names } from '../lib/sort.js';
 import { use_keep_inside } from './editor/popover.js';
 
-export { change_sort, on_sort_changed } from '../lib/sort.js';
-
-export function use_sort(list) {
-  const [sort, set_sort] = useState(() => read_sort(list));
+// `sorts`: the window's sorts (`of(list)`, `change(list, sort)`, `subscribe`). Answers the
+// list's sort, followed through every change, and the function that changes it.
+export function use_sort(sorts, list) {
+  const [sort, set_sort] = useState(() => sorts.of(list));
   useEffect(() => {
-    set_sort(read_sort(list));
-    const reread = (event) => {
-      if (event.detail === list) set_sort(read_sort(list));
-    };
-    window.addEventListener('brindo-sort-set', reread);
-    return () => window.removeEventListener('brindo-sort-set', reread);
-  }, [list]);
-  return [sort, (next) => change_sort(list, next)];
+    const follow = () => set_sort(sorts.of(list));
+    follow();
+    return sorts.subscribe(follow);
+  }, [sorts, list]);
+  return [sort, (next) => sorts.change(list, next)];
 }
 
 export function SortControl({ sort, onChange, options = SORT_KEYS, fixed, small }) {

@@ -28,6 +28,20 @@ export function remove_pref(key) {
   }
 }
 
+// The stored keys that start with `prefix`.
+export function pref_keys(prefix) {
+  try {
+    const keys = [];
+    for (let i = 0; i < store().length; i += 1) {
+      const key = store().key(i);
+      if (key?.startsWith(prefix)) keys.push(key);
+    }
+    return keys;
+  } catch {
+    return [];
+  }
+}
+
 export const TEXT_SCALES = [0.8, 0.9, 1, 1.1, 1.25, 1.4, 1.6];
 
 export function read_text_scale() {

@@ -1,6 +1,6 @@
 // List sorts: "mine" (the backend's order) or one of six orders the page computes, each
 // reversible, stored per device and per list under "brindo.sort.{list key}".
-import { read_pref, remove_pref, write_pref } from './prefs.js';
+import { pref_keys, read_pref, remove_pref, write_pref } from './prefs.js';
 
 export const default_sort = Object.freeze({ by: 'mine', rev: false });
 
@@ -15,7 +15,8 @@ export const sort_names = {
 };
 export const SORT_KEYS = Object.keys(sort_names);
 
-export const sort_key = (list) => `brindo.sort.${list}`;
+const SORT_PREFIX = 'brindo.sort.';
+const sort_key = (list) => `${SORT_PREFIX}${list}`;
 
 export function read_sort(list) {
   try {
@@ -30,23 +31,17 @@ export function read_sort(list) {
 export function write_sort(list, sort) {
   if (sort.by === 'mine') remove_pref(sort_key(list));
   else write_pref(sort_key(list), JSON.stringify({ by: sort.by, rev: !!sort.rev }));
-  globalThis.dispatchEvent?.(new CustomEvent('brindo-sort-set', { detail: list }));
 }
 
-// A user's change of a list's sort: stored, and reported for undo ("brindo-sort-changed") when
-// it differs from the stored one.
-export function change_sort(list, next) {
-  const prev = read_sort(list);
-  if (prev.by === next.by && prev.rev === !!next.rev) return;
-  const record = { by: next.by, rev: !!next.rev };
-  write_sort(list, record);
-  globalThis.dispatchEvent?.(new CustomEvent('brindo-sort-changed', { detail: { list, prev, next: record } }));
-}
-
-export function on_sort_changed(callback) {
-  const listener = (event) => callback(event.detail);
-  globalThis.addEventListener?.('brindo-sort-changed', listener);
-  return () => globalThis.removeEventListener?.('brindo-sort-changed', listener);
+// Every stored sort other than "mine", by list key: what the window's store starts with.
+export function read_sorts() {
+  const sorts = {};
+  for (const key of pref_keys(SORT_PREFIX)) {
+    const list = key.slice(SORT_PREFIX.length);
+    const sort = read_sort(list);
+    if (sort.by !== 'mine') sorts[list] = sort;
+  }
+  return sorts;
 }
 
 const collator = new Intl.Collator(undefined, { numeric: true, sensitivity: 'base' });

@@ -4,7 +4,6 @@ import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { api } from '../../bridge/api.js';
 import { sort_rows } from '../../lib/sort.js';
 import { move_by_key, one_line, step_label, steps_order } from '../../lib/steps.js';
-import { change_sort } from '../SortControl.jsx';
 import { fit_height, grow } from './popover.js';
 import { make_step_drag } from './step_drag.js';
 
@@ -89,8 +88,9 @@ function StepRow({
   );
 }
 
-// `detail` is the last `task` reply; `sort` the steps' sort (list key "steps").
-export function Steps({ detail, sort, act, phone }) {
+// `detail` is the last `task` reply; `sort` the steps' sort (list key "steps") and `setSort`
+// the change of it.
+export function Steps({ detail, sort, setSort: set_sort, act, phone }) {
   const task_id = detail.row.id;
   const steps = detail.steps || [];
   const [editing, set_editing] = useState(null);
@@ -107,7 +107,7 @@ export function Steps({ detail, sort, act, phone }) {
 
   function commit(open_ids) {
     const now = latest.current;
-    if (now.sort.by !== 'mine') change_sort('steps', { by: 'mine', rev: false });
+    if (now.sort.by !== 'mine') set_sort({ by: 'mine', rev: false });
     const ids = steps_order(
       open_ids,
       now.done.map((s) => s.id),

@@ -29,6 +29,7 @@ export function TaskEditor(props) {
     refreshKey,
     side,
     act,
+    sorts,
     makeProject,
     close,
     onDeleted,
@@ -47,7 +48,7 @@ export function TaskEditor(props) {
   const [file_menu, set_file_menu] = useState(null);
   const [parents, set_parents] = useState(() => new Map());
   const [viewing, set_viewing] = useState(null);
-  const [steps_sort, set_steps_sort] = use_sort('steps');
+  const [steps_sort, set_steps_sort] = use_sort(sorts, 'steps');
   const box = useRef(null);
   const title_ref = useRef(null);
   const notes_ref = useRef(null);
@@ -284,7 +285,14 @@ export function TaskEditor(props) {
         {sheet && row.project_id && (side?.projects || []).some((p) => p.id === row.project_id) && (
           <div class="muted small area-note">Area of the project: changing it moves the whole project.</div>
         )}
-        <Steps key={id} detail={detail} sort={steps_sort} act={(f, o) => act(f, { task: id, ...o })} phone={sheet} />
+        <Steps
+          key={id}
+          detail={detail}
+          sort={steps_sort}
+          setSort={set_steps_sort}
+          act={(f, o) => act(f, { task: id, ...o })}
+          phone={sheet}
+        />
       </div>
       <textarea
         ref={notes_ref}

@@ -28,8 +28,8 @@ import { use_store } from './use_store.js';
 const ViewHeader = is_phone ? PhoneHeader : Header;
 
 // The active projects in the order of the projects sort, as the sidebar and Home show them.
-export function use_sorted_projects(side) {
-  const [sort] = use_sort('projects');
+export function use_sorted_projects(win, side) {
+  const [sort] = use_sort(win.controller.sorts, 'projects');
   return useMemo(() => sort_rows(side?.projects || [], sort), [side, sort]);
 }
 
@@ -52,8 +52,8 @@ export function MainPane({ win }) {
   const c = win.controller;
   const { nav, side, project } = s;
   const kind = nav.kind;
-  const [sort, set_sort] = use_sort(sort_list_key(nav));
-  const sorted_projects = use_sorted_projects(side);
+  const [sort, set_sort] = use_sort(c.sorts, sort_list_key(nav));
+  const sorted_projects = use_sorted_projects(win, side);
   const item = find_item(side, nav);
   const card = has_help_card(kind);
   const { options, fixed } = sort_options(kind);

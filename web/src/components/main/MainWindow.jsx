@@ -40,7 +40,7 @@ function use_frame(win) {
 
 function GroupsPane({ win }) {
   const { side, nav, home } = use_store(win.store, ['side', 'nav', 'home']);
-  const projects = use_sorted_projects(side);
+  const projects = use_sorted_projects(win, side);
   const c = win.controller;
   if (!side) return null;
   return (

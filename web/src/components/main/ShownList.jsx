@@ -41,7 +41,7 @@ function ShownListView({ win }) {
   const { kind } = nav;
   const { side } = s;
   const today = c.today();
-  const [sort] = use_sort(sort_list_key(nav));
+  const [sort] = use_sort(c.sorts, sort_list_key(nav));
   const sorted_rows = useMemo(() => sort_rows(s.rows, sort), [s.rows, sort]);
   const sorted_completed = useMemo(() => sort_rows(s.completed, sort), [s.completed, sort]);
   const item_name = find_item(side, nav)?.name;
@@ -73,6 +73,7 @@ function ShownListView({ win }) {
       refreshKey={s.refreshes}
       side={side}
       act={c.run_change}
+      sorts={c.sorts}
       makeProject={c.make_project}
       close={() => {
         c.close_editor();

@@ -14,7 +14,7 @@ import { capture_placement, is_list_kind, list_key, nav_equal, sort_list_key } f
 import { home_view_of_task, place_of_change } from '../../lib/places.js';
 import { read_pref, write_pref } from '../../lib/prefs.js';
 import { seen_occurrence } from '../../lib/rows.js';
-import { change_sort, on_sort_changed, sort_names, write_sort } from '../../lib/sort.js';
+import { sort_names } from '../../lib/sort.js';
 import {
   after_redo,
   after_undo,
@@ -30,6 +30,7 @@ import {
   undo_sort,
 } from '../../lib/undo_history.js';
 import { make_in_flight, PHONE_TICK_MS, TICK_MS } from './in_flight.js';
+import { make_sorts } from './sorts.js';
 
 const ITEM_KINDS = ['project', 'area', 'context'];
 const MINE = { by: 'mine', rev: false };
@@ -71,6 +72,15 @@ export function make_window_controller({ store, api, env }) {
     send: (row, entry) =>
       change_now(() => api.complete(row.id, seen_occurrence(row)), { place: entry.place, replaces: entry }),
     changed: () => history_changed(),
+  });
+  // A sort the user changes enters the undo history, and a toast offers to undo it.
+  const sorts = make_sorts({
+    store,
+    changed: (change) => {
+      record_sort(history, change, get().nav);
+      history_changed();
+      show_toast({ text: `Sort: ${sort_names[change.next.by]}`, action: 'undo', named: !env.phone });
+    },
   });
 
   function show_toast(toast) {
@@ -267,7 +277,7 @@ export function make_window_controller({ store, api, env }) {
   // Undo and redo of a sort change: the list takes `sort` again, in the view where it was set.
   function back_to_sort(entry, sort, toast) {
     history_changed();
-    write_sort(entry.change.list, sort);
+    sorts.put(entry.change.list, sort);
     if (!nav_equal(entry.nav, get().nav)) go_to(entry.nav);
     show_toast(toast);
   }
@@ -418,7 +428,7 @@ export function make_window_controller({ store, api, env }) {
     }
   }
 
-  const projects_mine = () => change_sort('projects', MINE);
+  const projects_mine = () => sorts.change('projects', MINE);
   const arrange_home = (cards, label) => run_change(() => api.setHome(cards, label));
   const set_icon = (kind, id, icon) => run_change(() => api.setIcon(kind, id, icon));
   const set_reminders_show = (show) => run_change(() => api.setRemindersShow(show));
@@ -449,7 +459,7 @@ export function make_window_controller({ store, api, env }) {
     onInto: (id, target) => run_change(() => api.taskInto(id, target), { task: target }),
     onReorder: (ids) => {
       const nav = get().nav;
-      change_sort(sort_list_key(nav), MINE);
+      sorts.change(sort_list_key(nav), MINE);
       return run_change(() => (nav.kind === 'today' ? api.reorderToday(ids) : api.reorder(ids)));
     },
     onMenu: (row, x, y) => set({ menu: { row, x, y } }),
@@ -504,7 +514,7 @@ export function make_window_controller({ store, api, env }) {
     }
   }
 
-  // Start of the window: the version, the listeners, the sort changes, the day check and the
+  // Start of the window: the version, the listeners, the day check and the
   // tapped task. Answers the function that stops them.
   function start() {
     env.app_version().then(
@@ -515,11 +525,6 @@ export function make_window_controller({ store, api, env }) {
       env.listen(events.open_task, ({ payload }) => open_task(payload)),
       env.listen(events.captured, () => refresh_view()),
     ];
-    const stop_sorts = on_sort_changed((change) => {
-      record_sort(history, change, get().nav);
-      history_changed();
-      show_toast({ text: `Sort: ${sort_names[change.next.by]}`, action: 'undo', named: !env.phone });
-    });
     let seen_day = local_today();
     const day_check = setInterval(() => {
       if (local_today() !== seen_day) {
@@ -538,7 +543,6 @@ export function make_window_controller({ store, api, env }) {
     return () => {
       clearInterval(day_check);
       clear_timeout(tapped);
-      stop_sorts();
       for (const stop of stops) stop.then((f) => f());
     };
   }
@@ -546,6 +550,7 @@ export function make_window_controller({ store, api, env }) {
   return {
     store,
     history,
+    sorts,
     ticks: in_flight.ticks,
     // The undo label of a tick waiting on top of the history, else none.
     waiting_tick_label: () => {

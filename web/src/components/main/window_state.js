@@ -3,6 +3,7 @@
 import { read_sched_calendar } from '../../lib/calendar.js';
 import { read_nav } from '../../lib/nav.js';
 import { read_pref } from '../../lib/prefs.js';
+import { read_sorts } from '../../lib/sort.js';
 import { read_resume } from '../../lib/resume.js';
 
 // Home shows at start unless "Open the app at" is the last view and Home was not showing.
@@ -33,6 +34,7 @@ export function initial_window_state(resume = read_resume()) {
     reveal: null, // {id, flash, n, at}: the last request to scroll a row into view
     refreshes: 0,
     show_completed: read_pref('brindo.showCompleted') === '1',
+    sorts: read_sorts(), // list key -> its sort, other than "mine" (sorts.js)
     help: false,
     how: false,
     siri: false,
