@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "backups/backup_names.h"
+#include "core/base/atomic_file.h"
 #include "core/store/quick_check.h"
 #include "core/store/store.h"
 
@@ -74,8 +75,8 @@ Status write_backup(Connection& conn, const fs::path& destination) {
   const std::string context = "backing up to " + partial.text();
   BRINDO_TRY(with_context(vacuum_into(conn, partial.text()), context));
   BRINDO_TRY(with_context(check_copy(partial.path()), context));
-  fs::rename(partial.path(), destination, ec);
-  if (ec) return fail(ec.message(), ErrorKind::kIo);
+  // Durable, since older snapshots are pruned once this one is in place.
+  BRINDO_TRY(replace_file_with(destination, partial.path(), {.durable = true}));
   partial.keep();
   return {};
 }

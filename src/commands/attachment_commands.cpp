@@ -17,7 +17,7 @@
 #include "commands/store_access/store_line.h"
 #include "core/attach/attachment_name.h"
 #include "core/attach/attachments.h"
-#include "core/attach/durable_file.h"
+#include "core/base/atomic_file.h"
 #include "core/base/base64.h"
 #include "core/base/regular_file.h"
 #include "core/base/uuid.h"

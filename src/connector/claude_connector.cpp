@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "core/attach/file_replace.h"
+#include "core/base/atomic_file.h"
 #include "core/base/json.h"
 #include "core/base/regular_file.h"
 #include "core/base/text.h"
@@ -103,7 +103,9 @@ Status connect_claude() {
                   "); nothing changed");
   }
   const std::string text = document.dump(2, ' ', false, SortedJson::error_handler_t::replace);
-  return replace_file(path, text, file->content ? std::optional<mode_t>(file->mode) : std::nullopt);
+  const FileWriteOptions options{
+      .mode = file->content ? std::optional<mode_t>(file->mode) : std::nullopt, .durable = true};
+  return naming_file(write_file_atomically(path, text, options), path);
 }
 
 bool claude_config_has_server() {

@@ -1,8 +1,8 @@
 #include "desktop/app_icon.h"
 
 #include <cstdio>
-#include <fstream>
 
+#include "core/base/atomic_file.h"
 #include "desktop/app_logo.h"
 
 namespace brindo {
@@ -65,14 +65,8 @@ Result<std::filesystem::path> install_app_icon(std::string_view app_id) {
   std::error_code ec;
   std::filesystem::create_directories(scalable.parent_path(), ec);
   if (ec) return fail("creating " + scalable.parent_path().string() + ": " + ec.message());
-  const std::filesystem::path tmp = scalable.string() + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(kAppLogoSvg.data(), static_cast<std::streamsize>(kAppLogoSvg.size()));
-    if (!out.flush()) return fail("writing " + tmp.string());
-  }
-  std::filesystem::rename(tmp, scalable, ec);
-  if (ec) return fail("writing " + scalable.string() + ": " + ec.message());
+  if (auto written = write_file_atomically(scalable, kAppLogoSvg); !written)
+    return fail("writing " + scalable.string() + ": " + written.error().message());
   return named;
 }
 
@@ -90,18 +84,19 @@ GdkPixbuf* pixbuf_from_image(const Image& image) {
 Status write_png(const Image& image, const std::filesystem::path& file) {
   GdkPixbuf* pixbuf = pixbuf_from_image(image);
   if (pixbuf == nullptr) return fail("the image's bytes do not match its size");
-  const std::filesystem::path tmp = file.string() + ".tmp";
   GError* error = nullptr;
-  const bool saved = gdk_pixbuf_save(pixbuf, tmp.c_str(), "png", &error, nullptr);
+  gchar* png = nullptr;
+  gsize size = 0;
+  const bool saved = gdk_pixbuf_save_to_buffer(pixbuf, &png, &size, "png", &error, nullptr);
   g_object_unref(pixbuf);
   if (!saved) {
     std::string message = error != nullptr ? error->message : "cannot write the image";
     g_clear_error(&error);
     return fail(message);
   }
-  std::error_code ec;
-  std::filesystem::rename(tmp, file, ec);
-  if (ec) return fail("writing " + file.string() + ": " + ec.message());
+  auto written = write_file_atomically(file, std::string_view(png, size));
+  g_free(png);
+  if (!written) return fail("writing " + file.string() + ": " + written.error().message());
   return {};
 }
 

@@ -31,7 +31,7 @@ Image draw_app_icon(int size);
 // its size.
 GdkPixbuf* pixbuf_from_image(const Image& image);
 
-// Writes the image as a PNG file (through a temporary file and a rename).
+// Writes the image as a PNG file (write_file_atomically).
 [[nodiscard]] Status write_png(const Image& image, const std::filesystem::path& file);
 
 // The image as the bytes of a PNG file.

@@ -2,8 +2,7 @@
 
 #include <glib.h>
 
-#include <fstream>
-
+#include "core/base/atomic_file.h"
 #include "core/settings/environment.h"
 
 namespace brindo {
@@ -13,15 +12,8 @@ Status write_text(const std::filesystem::path& file, const std::string& text) {
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
   if (ec) return fail("creating " + file.parent_path().string() + ": " + ec.message());
-  const std::filesystem::path tmp = file.string() + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out) return fail("writing " + tmp.string());
-  }
-  std::filesystem::rename(tmp, file, ec);
-  if (ec) return fail("writing " + file.string() + ": " + ec.message());
+  if (auto written = write_file_atomically(file, text); !written)
+    return fail("writing " + file.string() + ": " + written.error().message());
   return {};
 }
 

@@ -5,9 +5,12 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 
+#include "core/base/atomic_file.h"
 #include "core/base/text.h"
 #include "mcp/sorted_json.h"
 
@@ -56,15 +59,11 @@ class LineReader {
   bool at_end_ = false;
 };
 
-Status write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(std::string("writing a reply: ") + std::strerror(errno), ErrorKind::kIo);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+Status write_reply(int fd, std::string_view bytes) {
+  const int error =
+      write_all(fd, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  if (error != 0)
+    return fail("writing a reply: " + std::generic_category().message(error), ErrorKind::kIo);
   return {};
 }
 
@@ -86,7 +85,7 @@ Status serve_lines(int in, int out, RpcRouter& router) {
     } else {
       reply = parse_error_reply(message.error().full());
     }
-    if (reply) BRINDO_TRY(write_all(out, sorted_json_compact(*reply) + "\n"));
+    if (reply) BRINDO_TRY(write_reply(out, sorted_json_compact(*reply) + "\n"));
   }
 }
 

@@ -8,8 +8,8 @@
 #include <variant>
 
 #include "core/attach/attachments.h"
-#include "core/attach/durable_file.h"
 #include "core/attach/file_copy.h"
+#include "core/base/atomic_file.h"
 #include "core/base/base64.h"
 #include "core/base/regular_file.h"
 #include "core/store/meta_keys.h"
@@ -63,6 +63,14 @@ Status make_folders(const fs::path& leaf) {
   BRINDO_TRY(create_private_folders(leaf));
   for (const fs::path& at : created) BRINDO_TRY(sync_folder(at.parent_path()));
   return {};
+}
+
+// Writes a received file durably, through "<name>.partial" beside it, owner-only like every
+// attachment.
+Status write_pulled_bytes(const fs::path& target, std::span<const std::uint8_t> bytes) {
+  fs::path partial = target;
+  partial.replace_extension("partial");
+  return write_file_atomically(target, bytes, {.mode = 0600, .durable = true, .temp = partial});
 }
 
 bool is_bad_piece(std::string_view piece) {
@@ -158,16 +166,12 @@ Status write_pulled_file(const fs::path& folder, const FileBlob& blob) {
     if (!fs::is_regular_file(there)) return {};
     const auto bytes = base64_decode(blob.data);
     if (!bytes || holds_bytes(target, *bytes)) return {};
-    fs::path partial = target;
-    partial.replace_extension("partial");
-    return write_file_durably(target, partial, *bytes);
+    return write_pulled_bytes(target, *bytes);
   }
   BRINDO_TRY(make_folders(target.parent_path()));
-  fs::path partial = target;
-  partial.replace_extension("partial");
   const auto bytes = base64_decode(blob.data);
   if (!bytes) return fail(std::string(kBadPulledData));
-  return write_file_durably(target, partial, *bytes);
+  return write_pulled_bytes(target, *bytes);
 }
 
 Result<std::optional<fs::path>> upload_path(Store& store, const fs::path& folder,

@@ -102,8 +102,8 @@ inline constexpr std::string_view kBadPulledData = "invalid base64 in a file fro
 // Stores a received file at its pulled_file_target. A folder or link already at the
 // destination is left alone, and so is a file that holds the same bytes or a blob whose data
 // is not base64; a file holding other bytes is replaced. The bytes are written durably (see
-// durable_file.h), new folders included, before this returns, so the caller may then commit
-// rows that name the file. Errors carry no context: kBadPulledPath, kBadPulledData, or the
+// core/base/atomic_file.h), new folders included, before this returns, so the caller may then
+// commit rows that name the file. Errors carry no context: kBadPulledPath, kBadPulledData, or the
 // system's message for the folder, write or rename.
 [[nodiscard]] Status write_pulled_file(const std::filesystem::path& folder, const FileBlob& blob);
 

@@ -1,8 +1,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <system_error>
 
-#include "core/attach/file_replace.h"
+#include "core/base/atomic_file.h"
 #include "updater/update_installer.h"
 
 namespace brindo {
@@ -25,10 +26,11 @@ Result<std::filesystem::path> AppImageInstaller::install(const std::filesystem::
   const std::filesystem::path target = BRINDO_TRY(package_place());
   struct stat info {};
   if (::stat(target.c_str(), &info) != 0)
-    return fail(file_error_text(errno, target), ErrorKind::kIo);
+    return fail(file_error_text(std::generic_category().message(errno), target), ErrorKind::kIo);
   // The running file is executable; the new one must be too, whatever the umask says.
   const mode_t mode = (info.st_mode & 07777) | S_IXUSR;
-  BRINDO_TRY(replace_file_with(target, package, mode));
+  BRINDO_TRY(
+      naming_file(replace_file_with(target, package, {.mode = mode, .durable = true}), target));
   return *appimage_;
 }
 

@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "core/attach/durable_file.h"
+#include "core/base/atomic_file.h"
 #include "net/http_transport.h"
 
 namespace brindo {

@@ -3,8 +3,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 
-#include "core/attach/file_replace.h"
+#include "core/base/atomic_file.h"
 #include "core/base/regular_file.h"
 #include "core/base/text.h"
 #include "net/http_status.h"
@@ -73,7 +74,9 @@ Status update_install(const UpdaterSettings& settings, PendingUpdate& pending, b
 
   const MinisignPublicKey key = BRINDO_TRY(read_minisign_public_key(settings.public_key));
   BRINDO_TRY(require_https(update->url, "the update's download address must use https"));
-  const auto [fd, package] = BRINDO_TRY(create_file_beside(BRINDO_TRY(installer.package_place())));
+  const std::filesystem::path place = BRINDO_TRY(installer.package_place());
+  const auto [fd, package] =
+      BRINDO_TRY(naming_file(create_file_beside(place), place.parent_path()));
   const std::filesystem::path program =
       BRINDO_TRY(with_package_removed_on_failure(package, [&]() -> Result<std::filesystem::path> {
         auto downloaded = https_download(update->url, settings, settings.max_package_bytes, fd);
@@ -82,7 +85,9 @@ Status update_install(const UpdaterSettings& settings, PendingUpdate& pending, b
         if (status < 200 || status > 299)
           return fail("Download request failed with status: " + http_status_text(status),
                       ErrorKind::kNetwork);
-        if (closed != 0) return fail(file_error_text(closed, package), ErrorKind::kIo);
+        if (closed != 0)
+          return fail(file_error_text(std::generic_category().message(closed), package),
+                      ErrorKind::kIo);
         const RegularFile file = BRINDO_TRY(open_regular_file(package, FinalLink::kRefuse));
         BRINDO_TRY(verify_minisign_hash(BRINDO_TRY(minisign_hash(file)), update->signature, key));
         return installer.install(package);

@@ -9,8 +9,8 @@
 
 #include "core/attach/attachment_name.h"
 #include "core/attach/copy_room.h"
-#include "core/attach/durable_file.h"
 #include "core/attach/file_copy.h"
+#include "core/base/atomic_file.h"
 #include "core/base/text.h"
 #include "core/base/uuid.h"
 #include "core/settings/data_paths.h"

@@ -6,37 +6,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 
 #include "core/attach/copy_room.h"
-#include "core/attach/durable_file.h"
+#include "core/base/atomic_file.h"
 #include "core/base/regular_file.h"
 #include "core/base/uuid.h"
 
 namespace brindo {
 namespace {
-
-// Owns a file descriptor.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  bool ok() const { return fd_ >= 0; }
-  // Closes now and reports a failed close (a write that did not reach the file).
-  int close_now() {
-    const int r = ::close(fd_);
-    fd_ = -1;
-    return r == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
 
 // Copies from `in` to `out` until the end of `in`, but never more than `limit` bytes. With
 // `refuse_more`, the file is read in whole buffers (some files of /proc, pagemap among them,
@@ -88,24 +65,18 @@ Result<std::uint64_t> copy_file_via(const std::filesystem::path& source,
   const std::uint64_t room = BRINDO_TRY(copy_room(scratch_dir));
   BRINDO_TRY(check_fits(in.size(), room));
 
-  const std::filesystem::path temp = scratch_dir / (".copy-" + new_uuid() + ".partial");
-  Fd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-  if (!out.ok()) return fail_errno(errno);
-
   // A file is copied up to the size it stated when opened, so one that grows meanwhile is not
   // followed; one that states none (a file of /proc, made as it is read) is read up to the
   // room and refused when it holds more.
   const bool sized = in.size() > 0;
-  auto copied = copy_contents(in.fd(), out.get(), sized ? in.size() : room, !sized);
-  int err = copied && ::fsync(out.get()) != 0 ? errno : 0;
-  if (copied && err == 0) err = out.close_now();
-  if (copied && err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
-  if (!copied || err != 0) {
-    ::unlink(temp.c_str());
-    if (!copied) return copied;
-    return fail_errno(err);
-  }
-  BRINDO_TRY(sync_folder(target.parent_path()));
+  std::uint64_t copied = 0;
+  BRINDO_TRY(write_file_atomically(
+      target,
+      {.mode = 0600, .durable = true, .temp = scratch_dir / (".copy-" + new_uuid() + ".partial")},
+      [&](int out) -> Status {
+        copied = BRINDO_TRY(copy_contents(in.fd(), out, sized ? in.size() : room, !sized));
+        return {};
+      }));
   return copied;
 }
 

@@ -1,6 +1,5 @@
 #include "core/settings/owner_only.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +8,7 @@
 #include <optional>
 #include <system_error>
 
-#include "core/attach/durable_file.h"
+#include "core/base/atomic_file.h"
 
 namespace brindo {
 namespace {
@@ -69,15 +68,7 @@ Status make_database_owner_only(const fs::path& db) {
 }
 
 Status write_owner_only_file(const fs::path& file, std::string_view bytes) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return fail_errno(errno);
-  int error = ::fchmod(fd, 0600) == 0 ? 0 : errno;
-  if (error == 0) {
-    error = write_all(fd, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-  }
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) return fail_errno(error);
-  return {};
+  return write_file_atomically(file, bytes, {.mode = 0600});
 }
 
 }  // namespace brindo

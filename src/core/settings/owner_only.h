@@ -23,8 +23,8 @@ namespace brindo {
 // and gives the first one (the system's message and the path).
 [[nodiscard]] Status make_database_owner_only(const std::filesystem::path& db);
 
-// Writes `bytes` to `file`, which is owner-only afterwards (also when it existed before, with
-// other bits); an existing file is replaced by the bytes. Fails with the system's message.
+// Puts a file holding `bytes` at `file` (write_file_atomically, not durable), owner-only also
+// when the file it replaces had other bits. Fails with the system's message.
 [[nodiscard]] Status write_owner_only_file(const std::filesystem::path& file,
                                            std::string_view bytes);
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "core/attach/attachments.h"
-#include "core/attach/durable_file.h"
 #include "core/store/txn.h"
 #include "support/file_text.h"
 #include "support/fsync_probe.h"
@@ -49,26 +48,6 @@ TEST(DurableAttach, TheCopyAndItsFoldersAreSyncedBeforeTheRowIsWritten) {
   EXPECT_GT(name, data);
   EXPECT_GE(FsyncProbe::instance().index_of(real(files)), 0);
   EXPECT_GE(FsyncProbe::instance().index_of(real(store.dir().path())), 0);
-}
-
-TEST(DurableFile, ReplacesTheTargetOnlyWithCompleteSyncedBytes) {
-  testing::TempDir dir;
-  const fs::path target = dir / "photo.jpg";
-  testing::write_file(target, "old");
-  FsyncProbe::instance().clear();
-  const std::string text = "new bytes";
-  ASSERT_TRUE(write_file_durably(
-      target, dir / "photo.partial",
-      std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())));
-  EXPECT_EQ(testing::read_file(target), "new bytes");
-  EXPECT_FALSE(fs::exists(dir / "photo.partial"));
-  EXPECT_EQ(FsyncProbe::instance().index_of(real(dir / "photo.partial")), 0);
-  EXPECT_EQ(FsyncProbe::instance().index_of(real(dir.path())), 1);
-
-  // A temporary name in a folder that does not exist: the target stays as it was.
-  const auto failed = write_file_durably(target, dir / "gone" / "photo.partial", {});
-  EXPECT_FALSE(failed);
-  EXPECT_EQ(testing::read_file(target), "new bytes");
 }
 
 }  // namespace

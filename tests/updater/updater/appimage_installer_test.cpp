@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "core/attach/file_replace.h"
+#include "core/base/atomic_file.h"
 #include "support/file_text.h"
 #include "support/result_asserts.h"
 #include "support/temp_dir.h"
