@@ -95,11 +95,12 @@ Status connect_claude() {
   fs::create_directories(path.parent_path(), ec);
   if (ec) return fail(ec.message() + " (" + path.parent_path().string() + ")", ErrorKind::kIo);
   if (file->content) {
+    // The backup holds the bytes just read and checked. Not durable on its own: the durable
+    // write below syncs the same folder before the new text is counted as written.
     fs::path backup = path;
     backup += ".before-brindo";
-    fs::copy_file(path, backup, fs::copy_options::overwrite_existing, ec);
-    if (ec)
-      return fail("Claude's settings file could not be backed up (" + ec.message() +
+    if (auto kept = write_file_atomically(backup, *file->content, {.mode = file->mode}); !kept)
+      return fail("Claude's settings file could not be backed up (" + kept.error().message() +
                   "); nothing changed");
   }
   const std::string text = document.dump(2, ' ', false, SortedJson::error_handler_t::replace);

@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <span>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "support/file_text.h"
@@ -62,6 +64,7 @@ TEST(AtomicFile, WritesReplacesAndFailsCleanly) {
     bool fill_fails = false;            // the content's writer fails after writing a few bytes
     std::string after;                  // the target's content afterwards
     mode_t mode = 0;                    // and its permission bits
+    int folder_sync_error = 0;          // the errno every sync of a folder fails with
   };
   const Umask umask(022);
   const std::vector<Case> cases = {
@@ -76,6 +79,15 @@ TEST(AtomicFile, WritesReplacesAndFailsCleanly) {
        0644},
       {"a failing write leaves the old file", "old", {.mode = 0600}, true, "old", 0644},
       {"a failing write makes no file", std::nullopt, {}, true, "", 0},
+      // The caller must not go on as if the new name were safe on the disk, although the new
+      // file is there.
+      {"durable, the folder cannot be synced: fails with the new file in place",
+       "old",
+       {.mode = 0600, .durable = true},
+       false,
+       "new",
+       0600,
+       EIO},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -89,6 +101,7 @@ TEST(AtomicFile, WritesReplacesAndFailsCleanly) {
     if (!options.temp.empty()) options.temp = dir / options.temp;
 
     FsyncProbe::instance().clear();
+    FsyncProbe::instance().fail_folders_with(c.folder_sync_error);
     const Status written = write_file_atomically(target, options, [&](int fd) -> Status {
       if (const int error = write_all(
               fd, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>("new"), 3)))
@@ -97,13 +110,20 @@ TEST(AtomicFile, WritesReplacesAndFailsCleanly) {
       return {};
     });
     const auto calls = FsyncProbe::instance().calls();
+    FsyncProbe::instance().clear();
 
     if (c.fill_fails) {
       ASSERT_FALSE(written);
       EXPECT_EQ(written.error().message(), "the disk went away");
       EXPECT_TRUE(calls.empty());
     } else {
-      ASSERT_OK(written);
+      if (c.folder_sync_error != 0) {
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error().message(), std::generic_category().message(c.folder_sync_error));
+        EXPECT_EQ(written.error().kind(), ErrorKind::kIo);
+      } else {
+        ASSERT_OK(written);
+      }
       // The bytes were synced under the temporary name, before the rename.
       ASSERT_FALSE(calls.empty());
       EXPECT_FALSE(calls[0].folder);
@@ -132,7 +152,7 @@ TEST(AtomicFile, WritesReplacesAndFailsCleanly) {
   }
 }
 
-TEST(AtomicFile, AFailureToStartLeavesTheTargetAsItWas) {
+TEST(AtomicFile, AFailureToStartOrToRenameLeavesTheTargetAsItWas) {
   testing::TempDir dir;
   const fs::path target = dir / "photo.jpg";
   testing::write_file(target, "old");
@@ -146,6 +166,13 @@ TEST(AtomicFile, AFailureToStartLeavesTheTargetAsItWas) {
   // A target whose folder does not exist.
   EXPECT_FALSE(write_file_atomically(dir / "gone" / "photo.jpg", std::string_view("new")));
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"photo.jpg"});
+  // A folder holding a file in the target's place: the bytes are written and synced, the rename
+  // fails, and the temporary file goes.
+  const fs::path taken = dir / "taken";
+  testing::write_file(taken / "inside", "kept");
+  EXPECT_FALSE(write_file_atomically(taken, std::string_view("new"), {.durable = true}));
+  EXPECT_EQ(read_file(taken / "inside"), "kept");
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"photo.jpg", "taken"}));
 }
 
 // The two steps of a checked download: a private file beside the target, put in its place with
