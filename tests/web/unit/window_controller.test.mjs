@@ -52,6 +52,7 @@ function fake_backend(tasks) {
     claudeConnected: async () => false,
     claudeConnect: async () => null,
     takeTapped: async () => null,
+    syncInfo: async () => ({ enabled: false }),
   };
   // Each command looked up when called, so that a test may hold one back.
   const recorded = Object.fromEntries(
@@ -66,7 +67,7 @@ function fake_backend(tasks) {
   return { api: recorded, calls, raw: api };
 }
 
-function fixture(tasks, state = {}) {
+function fixture(tasks, state = {}, direct = {}) {
   const backend = fake_backend(tasks);
   const store = make_store({ ...initial_window_state(), home: false, ...state });
   const timers = [];
@@ -80,7 +81,7 @@ function fixture(tasks, state = {}) {
     set_timeout: (f, ms) => timers.push({ f, ms }),
     clear_timeout: () => {},
   };
-  const c = make_window_controller({ store, api: backend.api, env });
+  const c = make_window_controller({ store, api: backend.api, direct, env });
   return { c, store, calls: backend.calls, timers, backend: backend.raw, env };
 }
 
@@ -366,4 +367,40 @@ test("a sort changed by the user is the window's state, kept on the device, undo
   } finally {
     delete globalThis.localStorage;
   }
+});
+
+test('the sync status and the found update are the window state, read again on "synced" and checked on the chosen channel', async () => {
+  const channels = [];
+  const direct = { updateCheck: async (test) => channels.push(test) && { version: '9.9' } };
+  const { c, store, backend, env } = fixture({ inbox: [] }, { updates_test: false }, direct);
+  let synced = null;
+  env.listen = (name, handler) => {
+    synced = handler;
+    return Promise.resolve(() => {});
+  };
+  let info = { enabled: false };
+  backend.syncInfo = async () => info;
+  const status = c.status;
+  let remote = 0;
+  const stop = status.watch_sync(() => (remote += 1));
+  try {
+    await flush();
+    assert.deepEqual(store.get().sync_info, { enabled: false });
+    info = { enabled: true };
+    synced({ payload: 0 });
+    await flush();
+    assert.deepEqual(store.get().sync_info, { enabled: true });
+    assert.equal(remote, 0, 'a sync that brought nothing leaves the view');
+    synced({ payload: 2 });
+    await flush();
+    assert.equal(remote, 1);
+  } finally {
+    stop();
+  }
+
+  status.set_test_channel(true);
+  assert.equal(store.get().updates_test, true);
+  status.set_found_update(await status.check_for_update());
+  assert.deepEqual(channels, [true]);
+  assert.deepEqual(store.get().found_update, { version: '9.9' });
 });

@@ -22,7 +22,7 @@ import { Header } from './Header.jsx';
 import { PhoneHeader } from './PhoneHeader.jsx';
 import { ScheduledSwitch } from './ScheduledSwitch.jsx';
 import { ShownList } from './ShownList.jsx';
-import { use_store } from './use_store.js';
+import { use_store } from '../use_store.js';
 
 // The phone shows its own bar over a list in place of the desktop header.
 const ViewHeader = is_phone ? PhoneHeader : Header;

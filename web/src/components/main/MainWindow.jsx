@@ -16,7 +16,7 @@ import { UndoRedoButtons } from './Header.jsx';
 import { MainPane, undo_buttons, use_sorted_projects } from './MainPane.jsx';
 import { make_main_window } from './main_window.js';
 import { Sidebar } from './Sidebar.jsx';
-import { use_store } from './use_store.js';
+import { use_store } from '../use_store.js';
 import { use_click_away, use_keyboard } from './window_input.js';
 import { WindowLayers } from './WindowLayers.jsx';
 import { use_phone_window } from './phone_window.js';
@@ -31,8 +31,8 @@ function use_frame(win) {
     onSettings: () => c.set({ settings: true }),
     gearMarks: (
       <>
-        <UpdateDot />
-        <SyncDot />
+        <UpdateDot status={c.status} />
+        <SyncDot status={c.status} />
       </>
     ),
   };
@@ -149,7 +149,7 @@ export function MainWindow({ win: given }) {
   return (
     <div class={is_phone ? 'app phone' : 'app'}>
       <IconSymbols />
-      <SyncWatcher onRemote={c.refresh_view} />
+      <SyncWatcher status={c.status} onRemote={c.refresh_view} />
       <SidebarPane win={win} />
       <main class={`main${home ? ' main-home' : ''}`} ref={win.dom.main}>
         {home ? <HomePane win={win} /> : <MainPane win={win} />}

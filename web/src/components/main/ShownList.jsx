@@ -16,7 +16,7 @@ import { TaskList } from '../list/TaskList.jsx';
 import { TaskEditor } from '../editor/TaskEditor.jsx';
 import { GivenToPicker } from '../share/GivenToPicker.jsx';
 import { use_sort } from '../SortControl.jsx';
-import { use_store } from './use_store.js';
+import { use_store } from '../use_store.js';
 
 const SHOWN = [
   'nav',

@@ -7,7 +7,7 @@ import { RowMenu } from '../list/RowMenu.jsx';
 import { SettingsMenu } from '../settings/SettingsMenu.jsx';
 import { SiriDialog } from '../SiriDialog.jsx';
 import { ErrorLine, ToastBox } from '../Toasts.jsx';
-import { use_store } from './use_store.js';
+import { use_store } from '../use_store.js';
 
 const SHOWN = ['toast', 'error', 'how', 'siri', 'settings', 'import_from', 'menu', 'version', 'side'];
 
@@ -29,6 +29,7 @@ export function WindowLayers({ win, textSize }) {
       {s.settings && (
         <SettingsMenu
           onClose={() => c.set({ settings: false })}
+          status={c.status}
           onChanged={c.refresh_view}
           version={s.version}
           textSize={textSize}

@@ -1,9 +1,10 @@
 // The main window's controller: the one place that writes the window's store and reaches the
 // backend, through the command table. It is composed of a part per job, each its own module:
 // the notices (notices.js), where the window is and its reads (navigation.js), the changes with
-// undo and redo and what is in flight (changes.js, in_flight.js, sorts.js), and what the user
-// does to items (item_actions.js). Everything else it needs (events, the badge, the focus, the
-// scroll) comes in `env`, so it runs without a browser.
+// undo and redo and what is in flight (changes.js, in_flight.js, sorts.js), what the user
+// does to items (item_actions.js), and the sync status and found update (status.js).
+// Everything else it needs (events, the badge, the focus, the scroll) comes in `env`, so it
+// runs without a browser.
 import { events } from '../../bridge/events.js';
 import { local_today } from '../../lib/dates.js';
 import { read_pref } from '../../lib/prefs.js';
@@ -11,14 +12,15 @@ import { make_changes } from './changes.js';
 import { make_item_actions } from './item_actions.js';
 import { make_navigation } from './navigation.js';
 import { make_notices } from './notices.js';
+import { make_status } from './status.js';
 
 export { toast_duration } from './notices.js';
 
-// `env`: `listen(event, handler)` (answers a promise of the stop function), `app_version()`,
-// `draw_badge(count)`, `blur()` (takes the focus off any field), `scroll_top()` (the main
-// area back to its top), `phone` (the phone layout); `set_timeout` and `clear_timeout`
-// default to the page's timers.
-export function make_window_controller({ store, api, env }) {
+// `direct`: the update commands that go beside the queue. `env`: `listen(event, handler)`
+// (answers a promise of the stop function), `app_version()`, `draw_badge(count)`, `blur()`
+// (takes the focus off any field), `scroll_top()` (the main area back to its top), `phone`
+// (the phone layout); `set_timeout` and `clear_timeout` default to the page's timers.
+export function make_window_controller({ store, api, direct, env }) {
   const set = store.set;
   const set_timeout = env.set_timeout ?? setTimeout;
   const clear_timeout = env.clear_timeout ?? clearTimeout;
@@ -26,6 +28,7 @@ export function make_window_controller({ store, api, env }) {
   const nav = make_navigation({ store, api, env, show_error: notices.show_error });
   const changes = make_changes({ store, api, env, nav, notices, set_timeout, clear_timeout });
   const items = make_item_actions({ store, api, nav, changes, notices });
+  const status = make_status({ store, api, direct, env });
 
   // The page's first reads, asked for as soon as the page's script runs, before anything else
   // is queued.
@@ -77,6 +80,7 @@ export function make_window_controller({ store, api, env }) {
     store,
     history: changes.history,
     sorts: changes.sorts,
+    status,
     ticks: changes.ticks,
     waiting_tick_label: changes.waiting_tick_label,
     show_toast: notices.show_toast,

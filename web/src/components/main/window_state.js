@@ -45,6 +45,9 @@ export function initial_window_state(resume = read_resume()) {
     toast: null,
     error: null,
     version: '',
+    sync_info: null, // the last `sync_info` reply (status.js)
+    found_update: null, // a newer version found, with its notes
+    updates_test: read_pref('brindo.updates.test') === '1', // the test channel chosen
     welcome: false,
     history_n: 0, // grows with every change of the page's undo history
   };

@@ -10,7 +10,7 @@ import { CalendarPanel } from './CalendarPanel.jsx';
 import { SyncPanel } from './SyncPanel.jsx';
 import { TextSizeControl } from './TextSize.jsx';
 import { CheckUpdatesButton, UpdatePanel } from './UpdatePanel.jsx';
-import { is_test_channel, set_test_channel, use_sync_info } from './sync_state.js';
+import { use_sync_info, use_test_channel } from './sync_state.js';
 
 const THIS_DEVICE = is_phone ? 'On this phone only' : 'On this computer only';
 
@@ -118,6 +118,7 @@ function RemindersBlock({ reply }) {
 export function SettingsMenu(props) {
   const {
     onClose,
+    status,
     version,
     textSize,
     onImport,
@@ -127,10 +128,10 @@ export function SettingsMenu(props) {
     onHowBrindo,
     onHowSiri,
   } = props;
-  const info = use_sync_info();
+  const info = use_sync_info(status);
   const [sync_open, set_sync_open] = useState(() => has_sync_problem(info));
   const [open_at, set_open_at] = useState(read_open_at);
-  const [test, set_test] = useState(is_test_channel);
+  const test = use_test_channel(status);
   const [calendar, set_calendar] = useState(null);
   const [calendar_open, set_calendar_open] = useState(false);
   const path = use_reply(() => api.dbPath());
@@ -171,7 +172,7 @@ export function SettingsMenu(props) {
             <button onClick={onClose}>Done</button>
           </div>
         )}
-        {!is_phone && <UpdatePanel />}
+        {!is_phone && <UpdatePanel status={status} />}
         <div class="menu-info">
           <span class="muted">Version</span>
           <span class="ell">{version}</span>
@@ -185,7 +186,7 @@ export function SettingsMenu(props) {
           <span class="muted">Sync</span>{' '}
           <span class="sync-state">{`${sync_status_text(info)} ${sync_open ? '▴' : '▾'}`}</span>
         </button>
-        {sync_open && <SyncPanel />}
+        {sync_open && <SyncPanel status={status} />}
         {is_phone && calendar?.here && (
           <>
             <button
@@ -229,14 +230,13 @@ export function SettingsMenu(props) {
         {!is_phone && (
           <>
             <div class="menu-sep" />
-            <CheckUpdatesButton />
+            <CheckUpdatesButton status={status} />
             <label class="menu-item" title="This computer gets each new version first, before everyone else">
               <input
                 type="checkbox"
                 checked={test}
                 onChange={(event) => {
-                  set_test(event.currentTarget.checked);
-                  set_test_channel(event.currentTarget.checked);
+                  status.set_test_channel(event.currentTarget.checked);
                 }}
               />
               Get test versions

@@ -6,11 +6,12 @@ import { busy_action } from '../../lib/busy_action.js';
 import { copy_text } from '../../lib/clipboard.js';
 import { device_word, is_phone } from '../../lib/phone.js';
 import { has_sync_problem, is_sync_offline, qr_image_source } from '../../lib/sync_status.js';
-import { refresh_sync_info, use_sync_info } from './sync_state.js';
+import { use_sync_info } from './sync_state.js';
 
 // A red dot on the gear button while sync has a problem.
-export function SyncDot() {
-  const info = use_sync_info();
+// `status`: the window's sync status (main/status.js), in both.
+export function SyncDot({ status }) {
+  const info = use_sync_info(status);
   if (!has_sync_problem(info)) return null;
   return <span class="sync-dot" title={`Sync problem: ${info.error}`} />;
 }
@@ -127,15 +128,15 @@ function OffBody({ busy, run }) {
   );
 }
 
-export function SyncPanel() {
-  const info = use_sync_info();
+export function SyncPanel({ status }) {
+  const info = use_sync_info(status);
   const [busy, set_busy] = useState(false);
   const [error, set_error] = useState('');
   // The status is read again only after a success.
   const run = (action) =>
     busy_action(set_busy, set_error, async () => {
       await action();
-      await refresh_sync_info();
+      await status.refresh_sync_info();
     });
   let body;
   if (info && info.enabled) body = <OnBody info={info} busy={busy} run={run} />;

@@ -1,19 +1,19 @@
 // The found update: a dot on the gear button, the offer at the top of the Settings menu, and the
 // "Check for updates" item while nothing newer is known.
 import { useState } from 'preact/hooks';
-import { direct } from '../../bridge/api.js';
 import { error_text } from '../../bridge/shell.js';
 import { join_note_lines } from '../../lib/sync_status.js';
-import { check_for_update, is_test_channel, set_found_update, use_found_update } from './sync_state.js';
+import { use_found_update } from './sync_state.js';
 
-export function UpdateDot() {
-  const update = use_found_update();
+// `status`: the window's sync status and found update (main/status.js), in each of these.
+export function UpdateDot({ status }) {
+  const update = use_found_update(status);
   if (!update) return null;
   return <span class="update-dot" title={`Version ${update.version} is ready: open Settings to install it`} />;
 }
 
-export function UpdatePanel() {
-  const update = use_found_update();
+export function UpdatePanel({ status }) {
+  const update = use_found_update(status);
   const [installing, set_installing] = useState(false);
   const [message, set_message] = useState('');
   if (!update) return null;
@@ -21,7 +21,7 @@ export function UpdatePanel() {
     set_message('');
     set_installing(true);
     try {
-      await direct.updateInstall(is_test_channel());
+      await status.install_update();
     } catch (e) {
       set_installing(false);
       set_message(`The update did not install: ${error_text(e)}`);
@@ -41,16 +41,16 @@ export function UpdatePanel() {
   );
 }
 
-export function CheckUpdatesButton() {
-  const update = use_found_update();
+export function CheckUpdatesButton({ status }) {
+  const update = use_found_update(status);
   const [label, set_label] = useState('Check for updates');
   const [checking, set_checking] = useState(false);
   if (update) return null;
   async function check() {
     set_checking(true);
     try {
-      const found = await check_for_update();
-      set_found_update(found);
+      const found = await status.check_for_update();
+      status.set_found_update(found);
       if (!found) set_label('This is the latest version.');
     } catch (e) {
       set_label(`Could not check (offline?): ${error_text(e)}`);
