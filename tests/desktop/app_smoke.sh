@@ -3,10 +3,10 @@
 # the real program on a fresh data folder and checks, as a person meets them: the main window
 # (titled "Brindo", 1200x800); a second start hands over and ends with 0; the global shortcut
 # maps the capture window; pressing it again while the window shows keeps the typed text, which
-# Enter then stores; a click into another window hides the capture window and forgets its text;
-# under the window manager, closing either window hides it (the main one with the one-time
-# hint) and a second start brings the main window back; "--quit" ends the program with its
-# database whole; everything it made is the user's alone. Saves app-main.png and
+# Enter then stores; a click into another window hides the capture window and keeps its text for
+# its next showing, Escape forgets it; under the window manager, closing either window hides it
+# (the main one with the one-time hint) and a second start brings the main window back; "--quit"
+# ends the program with its database whole; everything it made is the user's alone. Saves app-main.png and
 # app-capture.png (under the window manager also app-main-wm.png, the main window with its title
 # bar, and app-capture-over-main-wm.png) once each shows the drawn page.
 set -euo pipefail
@@ -44,15 +44,28 @@ xdotool key Return
 wait_until "the capture stored the whole text" has_task "half a thought and the rest"
 wait_until "the capture window hid after Enter" not_mapped Capture
 
-# Another window takes the focus: the capture window hides and its text is gone.
+# Another window takes the focus: the capture window hides, storing nothing, and shows the text
+# again at its next showing, where Enter stores it with what was added.
 capture="$(capture_window)"
-xdotool type --delay 20 "lost thought"
+xdotool type --delay 20 "kept thought"
 if [ "$wm" = 1 ]; then xdotool windowactivate --sync "$window"; else xdotool windowfocus --sync "$window"; fi
 wait_until "the capture window hid when it lost the focus" not_mapped Capture
+if has_task "kept thought"; then echo "leaving the capture window stored its text"; exit 1; fi
+capture="$(capture_window)"
+xdotool type --delay 20 " and more"
+xdotool key Return
+wait_until "the kept text stored with what was added" has_task "kept thought and more"
+wait_until "the capture window hid after Enter" not_mapped Capture
+
+# Escape hides the window and forgets the text.
+capture="$(capture_window)"
+xdotool type --delay 20 "cancelled thought"
+xdotool key Escape
+wait_until "Escape hid the capture window" not_mapped Capture
 capture="$(capture_window)"
 xdotool key Return
 wait_until "Enter on the emptied field hid the window" not_mapped Capture
-if has_task "lost thought"; then echo "the text typed before the focus left was kept"; exit 1; fi
+if has_task "cancelled thought"; then echo "Escape kept the text"; exit 1; fi
 
 if [ "$wm" = 1 ]; then
   # The window manager's close (Alt+F4) on the capture window hides it, nothing more.

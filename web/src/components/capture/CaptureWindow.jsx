@@ -1,12 +1,22 @@
 // The one-line quick-capture window: Enter puts the text into the Inbox and hides the window;
-// Escape or leaving the window hides it. Only a failed capture keeps the text for a retry: once
-// the task is stored, a failing "captured" notice does not (a retry would store it twice).
+// Escape hides it and forgets the text. Leaving the window (a click elsewhere) hides it and keeps
+// the text for its next showing, also across a reload of the page or a restart of the program
+// (the draft lives in local storage until it is stored or cancelled). A failed capture puts its
+// text back for a retry and shows why; once the task is stored, a failing "captured" notice
+// does not (a retry would store it twice).
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { api } from '../../bridge/api.js';
 import { events } from '../../bridge/events.js';
 import { emit, error_text, hide_window, listen } from '../../bridge/shell.js';
+import { read_pref, remove_pref, write_pref } from '../../lib/prefs.js';
 
 const HINT = 'Capture to the Inbox...  (Enter to save, Esc to cancel)';
+const DRAFT_KEY = 'brindo.captureDraft';
+
+function keep_draft(text) {
+  if (text) write_pref(DRAFT_KEY, text);
+  else remove_pref(DRAFT_KEY);
+}
 
 // Makes the field's placeholder small enough to be read whole (down to 60% of its size; past
 // that it is cut): a placeholder wraps nowhere, and not every web view ends it in an ellipsis.
@@ -27,29 +37,50 @@ function fit_hint(input) {
 }
 
 export function CaptureWindow() {
-  const [text, set_text] = useState('');
+  const [text, set_text] = useState(() => read_pref(DRAFT_KEY, ''));
   const [error, set_error] = useState('');
   const field = useRef(null);
 
-  function hide() {
-    set_text('');
+  // Hides the window; `forget` also drops the text.
+  function hide(forget) {
+    if (forget) {
+      set_text('');
+      keep_draft('');
+    }
     set_error('');
     hide_window().catch(() => {});
   }
 
+  function show_text(value) {
+    field.current.value = value;
+    set_text(value);
+    keep_draft(value);
+  }
+
+  // The field empties as the capture goes out: what is typed meanwhile (keys typed ahead, held
+  // while the page loaded, come in a burst) is the next thought, captured by its own Enter and
+  // never lost to this one's end. The window hides once nothing is left in it.
   async function save() {
     const title = field.current.value.trim();
-    if (!title) return hide();
+    if (!title) return hide(true);
+    show_text('');
     try {
       await api.capture(title);
     } catch (e) {
+      const rest = field.current.value.trim();
+      show_text(rest ? `${title} ${rest}` : title);
       set_error(error_text(e));
-      return undefined;
+      return;
     }
     emit(events.captured).catch(() => {});
     api.syncSoon().catch(() => {});
-    return hide();
+    if (!field.current.value.trim()) hide(true);
   }
+
+  const on_input = (event) => {
+    set_text(event.currentTarget.value);
+    keep_draft(event.currentTarget.value);
+  };
 
   useLayoutEffect(() => fit_hint(field.current), [error]);
   useEffect(() => {
@@ -58,15 +89,18 @@ export function CaptureWindow() {
     return () => window.removeEventListener('resize', refit);
   }, []);
 
+  // The field has the focus before the page has finished loading: the keys the shell held for
+  // the page while it loaded go into it.
+  useLayoutEffect(() => field.current?.focus(), []);
   useEffect(() => {
-    field.current?.focus();
     const opened = listen(events.capture_open, () => {
       set_error('');
       setTimeout(() => field.current?.focus(), 30);
     });
-    window.addEventListener('blur', hide);
+    const left = () => hide(false);
+    window.addEventListener('blur', left);
     return () => {
-      window.removeEventListener('blur', hide);
+      window.removeEventListener('blur', left);
       opened.then((stop) => stop());
     };
   }, []);
@@ -77,7 +111,7 @@ export function CaptureWindow() {
       save();
     } else if (event.key === 'Escape') {
       event.preventDefault();
-      hide();
+      hide(true);
     }
   };
 
@@ -90,7 +124,7 @@ export function CaptureWindow() {
         aria-label="Capture to the Inbox"
         value={text}
         placeholder={error || HINT}
-        onInput={(event) => set_text(event.currentTarget.value)}
+        onInput={on_input}
         onKeyDown={on_key}
       />
     </div>
