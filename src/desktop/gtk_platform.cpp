@@ -34,8 +34,8 @@ struct Window {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   bool want_visible = false;
+  bool want_focus = false;   // asked for the focus before the loop ran (a start with --capture)
   bool page_loaded = false;  // its page's first load has ended
-  std::string waiting_page;  // the page it loads once the first window's page has loaded
 };
 
 class GtkPlatform final : public Platform, public PageShell {
@@ -107,7 +107,7 @@ class GtkPlatform final : public Platform, public PageShell {
   Status show_window(std::string_view label) override {
     return with_window(label, [this](Window& w) {
       w.want_visible = true;
-      load_waiting_page(w);
+      load_page_now(w.view);
       if (ready_) gtk_widget_show(w.window);
     });
   }
@@ -125,7 +125,10 @@ class GtkPlatform final : public Platform, public PageShell {
 
   Status focus_window(std::string_view label) override {
     return with_window(label, [this](Window& w) {
-      if (!ready_) return;
+      if (!ready_) {
+        w.want_focus = true;
+        return;
+      }
       const guint32 time = event_time_ != 0 ? event_time_ : GDK_CURRENT_TIME;
       gtk_window_present_with_time(GTK_WINDOW(w.window), time);
     });
@@ -351,6 +354,10 @@ class GtkPlatform final : public Platform, public PageShell {
     ready_ = true;
     for (auto& window : windows_) {
       if (window->want_visible) gtk_widget_show(window->window);
+      if (window->want_visible && window->want_focus) {
+        gtk_window_present_with_time(GTK_WINDOW(window->window), GDK_CURRENT_TIME);
+      }
+      window->want_focus = false;
     }
   }
 
@@ -389,8 +396,10 @@ class GtkPlatform final : public Platform, public PageShell {
         make_page_view(context_, {spec.label, config_.developer_tools, config_.accelerated},
                        &page_handler_, &main_, first != nullptr ? first->view : nullptr);
     gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(view));
-    gtk_widget_show(GTK_WIDGET(view));
-    reload_when_process_ends(view, spec.label, spec.page);
+    // A view that shares the first window's process is drawn only once its page has loaded:
+    // shown while its first page was loading in that process, the capture window's view (a
+    // start with --capture) crashed the process about a second later.
+    watch_page(widget, view, {spec.label, spec.page, first != nullptr});
 
     auto entry = std::make_unique<Window>();
     entry->label = spec.label;
@@ -398,13 +407,12 @@ class GtkPlatform final : public Platform, public PageShell {
     entry->view = view;
     entry->want_visible = spec.visible;
     if (first == nullptr) {
-      load_app_page(view, spec.page);
+      load_page_now(view);
       g_signal_connect(view, "load-changed", G_CALLBACK(on_first_load_changed), this);
-    } else {
-      // Loaded once the first window's page has loaded, so that the first window's start does
-      // not share its process with a second page's; at once when the window is shown first.
-      entry->waiting_page = spec.page;
-      if (first->page_loaded || spec.visible) load_waiting_page(*entry);
+    } else if (first->page_loaded || spec.visible) {
+      // Otherwise loaded once the first window's page has loaded, so that the first window's
+      // start does not share its process with a second page's, or when the window is shown.
+      load_page_now(view);
     }
     g_object_set_data_full(G_OBJECT(widget), "brindo-label", g_strdup(spec.label.c_str()), g_free);
     g_signal_connect(widget, "delete-event", G_CALLBACK(on_delete), this);
@@ -426,7 +434,7 @@ class GtkPlatform final : public Platform, public PageShell {
     const std::string label =
         static_cast<const char*>(g_object_get_data(G_OBJECT(widget), "brindo-label"));
     std::erase_if(self->windows_, [widget](const auto& w) { return w->window == widget; });
-    for (auto& window : self->windows_) self->load_waiting_page(*window);
+    for (auto& window : self->windows_) load_page_now(window->view);
     self->hooks().on_window_destroyed(label);
   }
 
@@ -438,14 +446,8 @@ class GtkPlatform final : public Platform, public PageShell {
                                          data);
     for (auto& window : self->windows_) {
       if (window->view == view) window->page_loaded = true;
-      self->load_waiting_page(*window);
+      load_page_now(window->view);
     }
-  }
-
-  void load_waiting_page(Window& window) {
-    if (window.waiting_page.empty()) return;
-    load_app_page(window.view, window.waiting_page);
-    window.waiting_page.clear();
   }
 
   static void center_on_pointer_monitor(GtkWindow* window) {

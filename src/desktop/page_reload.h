@@ -1,39 +1,41 @@
 #pragma once
-// A window whose web process ended (it crashed, went over its memory limit, or was ended on
-// purpose) shows its last picture for good unless its page is loaded again: on the web view's
-// "web-process-terminated" signal the page is loaded again, at once or, when pages keep
-// dying, after a growing pause, and one line goes to standard error. The page brings back its
-// own state from the web view's storage.
+// A window's page through the life of its web process. The page is loaded when the window asks
+// for it; when its process ends (a crash, its memory limit, or on purpose) the page is loaded
+// again, at once unless it keeps ending within 10 s of its loads: then after a pause that
+// doubles with each such end in a row (1 s, at most 60 s). One line goes to standard error. A
+// person who turns to the window (it is shown, a key or a button is pressed in it) has the page
+// loaded at once, pause or not. Keys typed while the page cannot take them (not loaded yet,
+// loading, its process gone, or just loaded and not yet focused) are held and handed to the
+// page, in order, once it has loaded and has the focus, so nothing typed into a window is lost
+// to a page that is coming back. A window may keep its view hidden while its page is not loaded
+// (the window shows its plain background meanwhile).
 
 #include <webkit2/webkit2.h>
 
 #include <chrono>
-#include <optional>
 #include <string>
 #include <string_view>
 
 namespace brindo {
 
-// When to load a page again after its process ended: at once, unless it ended within a
-// minute of the last load; then after a pause twice as long as the one before (1 s first, at
-// most 60 s), so that a page that kills its process at every load does not keep a core busy.
-class ReloadPacing {
- public:
-  using Clock = std::chrono::steady_clock;
-  // The pause before the next load, for a process that ended at `now`; counts that load.
-  std::chrono::milliseconds next(Clock::time_point now);
-
- private:
-  std::optional<Clock::time_point> last_load_;
-  std::chrono::milliseconds last_pause_{0};
-};
-
 // The line written to standard error (without its line feed).
 std::string process_ended_line(std::string_view label, WebKitWebProcessTerminationReason reason,
                                std::chrono::milliseconds pause);
 
-// Loads `page` (a page path of the app's origin, as load_app_page takes it) in `view` again
-// whenever the view's web process ends. For the view's lifetime; main thread.
-void reload_when_process_ends(WebKitWebView* view, std::string label, std::string page);
+struct PageWatch {
+  std::string label;  // the window's, for the line on standard error
+  std::string page;   // a page path of the app's origin, as load_app_page takes it
+  // The view stays hidden until its page has loaded, and from the end of its process until the
+  // page has loaded again.
+  bool hide_until_loaded = false;
+};
+
+// Watches `view`, the one child of `window`, for the view's lifetime; loads nothing yet. With
+// hide_until_loaded the view is hidden until then; otherwise it is shown. Main thread.
+void watch_page(GtkWidget* window, WebKitWebView* view, PageWatch watch);
+
+// Loads the watched page now unless it is loaded or loading: its first load, or the load after
+// its process ended, pause or not. Main thread.
+void load_page_now(WebKitWebView* view);
 
 }  // namespace brindo
