@@ -1,5 +1,7 @@
 #include "core/settings/environment.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <system_error>
 
@@ -70,6 +72,17 @@ Result<std::filesystem::path> running_executable() {
   auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return fail(ec.message(), ErrorKind::kIo);
   return path;
+}
+
+namespace {
+constexpr const char* kRestarterVariable = "BRINDO_RESTARTER";
+}  // namespace
+
+void set_restarter_mark() { setenv(kRestarterVariable, std::to_string(getppid()).c_str(), 1); }
+
+bool started_by_restarter() {
+  const auto value = env_switch(kRestarterVariable);
+  return value && *value == std::to_string(getppid());
 }
 
 }  // namespace brindo

@@ -1,9 +1,9 @@
 #pragma once
 // Everything the program reads from its process environment, in one place: the switches that
 // change where and how it runs (BRINDO_DB, BRINDO_UPDATE_URL, BRINDO_SYNC_URL, BRINDO_LINK_TEST),
-// the base folders of the XDG rules, the display, the AppImage the program runs from and the
-// program's own file. Values are read on every call; nothing is cached. Safe to call from any
-// thread as long as no thread changes the environment at the same time.
+// the base folders of the XDG rules, the display, the AppImage the program runs from, the
+// program's own file and the crash restarter's mark. Values are read on every call; nothing is
+// cached. Safe to call from any thread as long as no thread changes the environment at the same time.
 
 #include <filesystem>
 #include <optional>
@@ -46,5 +46,13 @@ std::optional<std::filesystem::path> running_appimage();
 
 // This program's own file (/proc/self/exe); fails with the system's error text.
 [[nodiscard]] Result<std::filesystem::path> running_executable();
+
+// BRINDO_RESTARTER: the process id of the restarter that runs the desktop program as its child
+// and starts it again after a crash (src/app/crash_restart.h). The restarter sets it in the
+// child before the program runs; it counts only in a process whose parent is that restarter
+// (the child, and the program the updater puts in its place), not in the processes the
+// program starts, which inherit it.
+void set_restarter_mark();
+bool started_by_restarter();
 
 }  // namespace brindo

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# app_crashes.sh BRINDO: run under run_under_xvfb.sh. The real program through the crashes of
+# its web process, as a person meets them:
+# - a cold start for a capture (`brindo --capture` with nothing running, as a desktop's own
+#   shortcut starts it): the capture window shows at once, what is typed into it before its page
+#   has loaded is stored whole, and the web process does not crash;
+# - the main page down (its web process killed and not yet back): a thought typed into the
+#   capture window meanwhile is stored once the page is back;
+# - a web process that dies at its own start, five times in a row (each new one killed as soon
+#   as it is seen): the program stays alive (a crash of the window's process starts it again),
+#   its window comes back and its database is whole, with every task stored before.
+set -euo pipefail
+brindo="$1"
+source "$(dirname "$0")/app_lib.sh"
+log="$XDG_RUNTIME_DIR/brindo.log"
+killer() { /usr/bin/python3 "$here/web_process_killer.py" "$@"; }
+crash_lines() { grep -c "^page: the web process" "$log" || true; }
+
+start_brindo --capture
+trap 'kill $pid 2>/dev/null || true' EXIT
+capture="$(mapped_window Capture)"
+[ -n "$capture" ] || { echo "no capture window"; cat "$log"; exit 1; }
+xdotool type --delay 20 "thought at a cold start"
+xdotool key Return
+wait_until "the cold start's capture stored whole" has_task "thought at a cold start"
+wait_until "the capture window hid after Enter" not_mapped Capture
+# The crash came about a second after the start; the main window's page loads meanwhile.
+timeout 90 "$brindo" || { echo "second start failed"; exit 1; }
+window="$(mapped_window Brindo)"
+drawn_screenshot "$XDG_RUNTIME_DIR/main.png" "$window"
+[ "$(crash_lines)" = 0 ] || { echo "the cold start crashed its web process:"; cat "$log"; exit 1; }
+
+# The main page goes down; the capture window takes a thought before it is back.
+killer "$pid" 0
+capture="$(capture_window)"
+xdotool type --delay 20 "typed while the page was down"
+xdotool key Return
+wait_until "the thought typed while the page was down stored" has_task "typed while the page was down"
+wait_until "the capture window hid after Enter" not_mapped Capture
+
+# Five web processes in a row die at their start.
+killer "$pid" 5
+kill -0 "$pid" || { echo "the program ended:"; cat "$log"; exit 1; }
+window="$(mapped_window Brindo)"
+[ -n "$window" ] || { echo "the main window did not come back:"; cat "$log"; exit 1; }
+drawn_screenshot "$XDG_RUNTIME_DIR/main-again.png" "$window"
+[ "$(query "PRAGMA integrity_check")" = ok ] || { echo "the database is damaged"; exit 1; }
+has_task "thought at a cold start" && has_task "typed while the page was down" ||
+  { echo "a task stored before is gone"; exit 1; }
+
+timeout 90 "$brindo" --quit || { echo "the quitting start failed"; exit 1; }
+ended_cleanly
+trap - EXIT
+echo "app crashes: 1 passed, 0 failed"
