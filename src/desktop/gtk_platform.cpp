@@ -399,7 +399,8 @@ class GtkPlatform final : public Platform, public PageShell {
     // A view that shares the first window's process is drawn only once its page has loaded:
     // shown while its first page was loading in that process, the capture window's view (a
     // start with --capture) crashed the process about a second later.
-    watch_page(widget, view, {spec.label, spec.page, first != nullptr});
+    watch_page(widget, view,
+               {.label = spec.label, .page = spec.page, .shares_first = first != nullptr});
 
     auto entry = std::make_unique<Window>();
     entry->label = spec.label;
@@ -438,12 +439,11 @@ class GtkPlatform final : public Platform, public PageShell {
     self->hooks().on_window_destroyed(label);
   }
 
-  // The first window's page has loaded (or failed to): the other windows load theirs.
+  // The first window's page has loaded (or failed to), at the start or after its process
+  // ended: the other windows load theirs.
   static void on_first_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     if (event != WEBKIT_LOAD_FINISHED) return;
     auto* self = static_cast<GtkPlatform*>(data);
-    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_first_load_changed),
-                                         data);
     for (auto& window : self->windows_) {
       if (window->view == view) window->page_loaded = true;
       load_page_now(window->view);

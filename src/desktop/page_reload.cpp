@@ -85,7 +85,7 @@ void look_for_focus(PageLife& life);
 void page_loaded(PageLife& life) {
   life.state = PageState::kLoaded;
   life.pacing.up(RestartPacing::Clock::now());
-  if (life.watch.hide_until_loaded) {
+  if (life.watch.shares_first) {
     gtk_widget_show(GTK_WIDGET(life.view));
     gtk_widget_grab_focus(GTK_WIDGET(life.view));
   }
@@ -131,9 +131,10 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
   auto* life = static_cast<PageLife*>(data);
   life->state = PageState::kDown;
-  if (life->watch.hide_until_loaded) gtk_widget_hide(GTK_WIDGET(life->view));
+  if (life->watch.shares_first) gtk_widget_hide(GTK_WIDGET(life->view));
   const milliseconds pause = life->pacing.next(RestartPacing::Clock::now());
   std::fprintf(stderr, "%s\n", process_ended_line(life->watch.label, reason, pause).c_str());
+  if (life->watch.shares_first) return;
   if (pause.count() == 0) return start_load(*life);
   run_later(*life, &PageLife::pending_load, guint(pause.count()), start_load);
 }
@@ -192,7 +193,7 @@ void watch_page(GtkWidget* window, WebKitWebView* view, PageWatch watch) {
     g_signal_connect_object(widget, "button-press-event", G_CALLBACK(on_button), view,
                             GConnectFlags(0));
   }
-  if (life->watch.hide_until_loaded) {
+  if (life->watch.shares_first) {
     gtk_widget_hide(GTK_WIDGET(view));
   } else {
     gtk_widget_show(GTK_WIDGET(view));

@@ -7,8 +7,7 @@
 // loaded at once, pause or not. Keys typed while the page cannot take them (not loaded yet,
 // loading, its process gone, or just loaded and not yet focused) are held and handed to the
 // page, in order, once it has loaded and has the focus, so nothing typed into a window is lost
-// to a page that is coming back. A window may keep its view hidden while its page is not loaded
-// (the window shows its plain background meanwhile).
+// to a page that is coming back.
 
 #include <webkit2/webkit2.h>
 
@@ -25,13 +24,16 @@ std::string process_ended_line(std::string_view label, WebKitWebProcessTerminati
 struct PageWatch {
   std::string label;  // the window's, for the line on standard error
   std::string page;   // a page path of the app's origin, as load_app_page takes it
-  // The view stays hidden until its page has loaded, and from the end of its process until the
-  // page has loaded again.
-  bool hide_until_loaded = false;
+  // The view runs its page in the first window's web process. It stays hidden until its page
+  // has loaded, and from the end of the process until the page has loaded again; after the
+  // process ended, its page waits for the first window's to load again (load_page_now), unless
+  // the window is shown or gets a key or a click first: one page at a time in a new process, as
+  // at the program's start.
+  bool shares_first = false;
 };
 
 // Watches `view`, the one child of `window`, for the view's lifetime; loads nothing yet. With
-// hide_until_loaded the view is hidden until then; otherwise it is shown. Main thread.
+// shares_first the view is hidden until then; otherwise it is shown. Main thread.
 void watch_page(GtkWidget* window, WebKitWebView* view, PageWatch watch);
 
 // Loads the watched page now unless it is loaded or loading: its first load, or the load after
