@@ -2,8 +2,10 @@
 '''web_process_killer.py ROOT NEW: kills the WebKit web process running below the process ROOT
 (its children, their children, ...), as a crash would end it, then each of the next NEW web
 processes to start below ROOT as soon as it is seen (polled every millisecond, well within 50 ms
-of its start), as a web process failing at its start would end; prints one line per kill and
-ends after the last, or fails after 180 s without one.
+of its start), as a web process failing at its start would end; prints one line per kill. With
+NEW above 0 it then waits for the program to be back: one more web process started below ROOT
+(by the program that survived the kills, or by the one started again after it crashed). Fails
+when any of this takes more than 180 s.
 '''
 
 import os
@@ -71,6 +73,13 @@ def main():
             kill(pid, 'a new')
             killed += 1
         time.sleep(0.001)
+    if new == 0:
+        return
+    while not web_processes(root) - seen:
+        if time.monotonic() > deadline:
+            sys.exit('no web process started after the kills')
+        time.sleep(0.05)
+    print(f'a web process runs again: {min(web_processes(root) - seen)}', flush=True)
 
 
 if __name__ == '__main__':
