@@ -23,6 +23,9 @@ constexpr int kCrashes[] = {SIGTRAP, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, S
 constexpr RestartPacing::Limits kRestartPacing{.settled = std::chrono::minutes(1),
                                                .first = std::chrono::seconds(1),
                                                .longest = std::chrono::seconds(60)};
+// A program that crashed this many times in a row, each within a minute of its start, would
+// only crash again: the restarter gives up (after 0 + 1 + 2 + ... + 32 s of pauses).
+constexpr int kMostQuickCrashes = 8;
 
 volatile sig_atomic_t g_child = 0;
 
@@ -83,6 +86,13 @@ int run_restarting_after_crashes(int argc, char** argv, int (*program)(int, char
       return 128 + signal;
     }
     const auto pause = pacing.next(RestartPacing::Clock::now());
+    if (pacing.quick_ends_in_a_row() >= kMostQuickCrashes) {
+      std::fprintf(stderr,
+                   "brindo: the program stopped on %s; it crashed at each of its last %d starts, "
+                   "within a minute of each, so it is not started again\n",
+                   strsignal(signal), kMostQuickCrashes);
+      return 128 + signal;
+    }
     std::fprintf(stderr, "brindo: the program stopped on %s; starting it again", strsignal(signal));
     if (pause.count() > 0)
       std::fprintf(stderr, " in %lld s", static_cast<long long>(pause.count() / 1000));

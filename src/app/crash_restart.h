@@ -11,7 +11,9 @@
 // it. A crash (SIGTRAP, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS) writes one line to
 // standard error and starts the program again with no argument but its path (a link or switch
 // is not carried out twice), at once unless it keeps crashing within a minute of its start:
-// then after a pause that doubles with each such crash in a row (1 s, at most 60 s). Without a
+// then after a pause that doubles with each such crash in a row (1 s, at most 60 s). The eighth
+// such crash in a row ends the restarter too, with a line saying so and the status 128 plus the
+// signal's number: a program that crashes at every start is not started for ever. Without a
 // process to spare (fork fails) the program runs in this process, unguarded.
 
 namespace brindo {

@@ -17,7 +17,8 @@ killer() { /usr/bin/python3 "$here/web_process_killer.py" "$@"; }
 crash_lines() { grep -c "^page: the web process" "$log" || true; }
 
 start_brindo --capture
-trap 'kill $pid 2>/dev/null || true' EXIT
+# On a failure the program's output goes with the reason.
+trap 'status=$?; kill $pid 2>/dev/null || true; [ $status = 0 ] || cat "$log"' EXIT
 capture="$(mapped_window Capture)"
 [ -n "$capture" ] || { echo "no capture window"; cat "$log"; exit 1; }
 xdotool type --delay 20 "thought at a cold start"

@@ -32,6 +32,10 @@ class RestartPacing {
   // start that follows: it is down until up() again.
   std::chrono::milliseconds next(Clock::time_point now);
 
+  // How many quick ends in a row the last next() counted, that one included (0 after a plain
+  // end): a caller that must not try for ever stops past a number of its own.
+  [[nodiscard]] int quick_ends_in_a_row() const { return quick_ends_; }
+
  private:
   Limits limits_;
   std::optional<Clock::time_point> up_at_;

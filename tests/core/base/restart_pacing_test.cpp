@@ -40,5 +40,21 @@ TEST(RestartPacing, AtOnceAfterASettledRunOrAFirstQuickEndThenDoublingPausesUpTo
   }
 }
 
+TEST(RestartPacing, CountsTheQuickEndsInARowUntilAPlainEnd) {
+  RestartPacing pacing({.settled = seconds(10), .first = seconds(1), .longest = seconds(60)});
+  const auto t0 = RestartPacing::Clock::now();
+  EXPECT_EQ(pacing.quick_ends_in_a_row(), 0);
+  for (int end = 1; end <= 3; ++end) {
+    pacing.up(t0 + seconds(end * 2));
+    (void)pacing.next(t0 + seconds(end * 2 + 1));
+    EXPECT_EQ(pacing.quick_ends_in_a_row(), end);
+  }
+  (void)pacing.next(t0 + seconds(8));  // before it came up: quick too
+  EXPECT_EQ(pacing.quick_ends_in_a_row(), 4);
+  pacing.up(t0 + seconds(9));
+  (void)pacing.next(t0 + seconds(19));
+  EXPECT_EQ(pacing.quick_ends_in_a_row(), 0);
+}
+
 }  // namespace
 }  // namespace brindo
