@@ -41,8 +41,9 @@ extern "C" __attribute__((visibility("default"))) void brindo_desktop_main(
   // These live until the process ends: end_process runs no destructor.
   SnapshotBackups backups;
   ServerSync sync;
-  SystemShellClock clock;
-  Shell shell(ShellParts{*platform, clock, backups, sync}, std::move(env));
+  ThreadGroup threads;
+  SystemShellClock clock(threads.stop_token());
+  Shell shell(ShellParts{*platform, clock, threads, backups, sync}, std::move(env));
   const int status = shell.run();
   shell.shut_down();
   if (auto restarted = shell.restarter().replace_if_asked(); !restarted) {

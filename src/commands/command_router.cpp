@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
-#include <thread>
 
 namespace brindo {
 namespace {
@@ -31,6 +30,10 @@ Result<ImportHolders*> CommandContext::imports() const {
 
 Result<DesktopActions*> CommandContext::desktop() const {
   return managed(services_.desktop, command_);
+}
+
+std::stop_token CommandContext::stop_token() const {
+  return services_.threads != nullptr ? services_.threads->stop_token() : std::stop_token();
 }
 
 std::string command_not_found_text(std::string_view name) {
@@ -83,10 +86,21 @@ bool CommandRouter::invoke(CommandServices& services, CommandCall call,
   auto work = [this, &services, shared] {
     shared->reply(run(services, shared->name, shared->payload));
   };
-  if (descriptor->run == CommandRun::Blocking) {
-    std::thread(std::move(work)).detach();
-  } else {
+  if (descriptor->run != CommandRun::Blocking) {
     spawn(std::move(work));
+    return true;
+  }
+  Result<ThreadGroup*> threads = managed(services.threads, descriptor->name);
+  if (!threads) {
+    shared->reply(std::unexpected(std::move(threads.error())));
+    return true;
+  }
+  // Its name is the command's, so that quitting can say which one it left.
+  const JobKind kind{descriptor->name, AtQuit::kStopped};
+  if (Status started = (*threads)->try_start(kind, [work](const std::stop_token&) { work(); });
+      !started) {
+    shared->reply(fail("command " + std::string(descriptor->name) +
+                       " could not start: " + started.error().message()));
   }
   return true;
 }

@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -30,13 +31,15 @@
 #include "commands/tapped_task.h"
 #include "core/base/error.h"
 #include "core/base/json.h"
+#include "core/base/thread_group.h"
 
 namespace brindo {
 
 // Inline commands run on the thread that delivers the call and never take the store lock;
 // worker commands run as tasks on worker threads. Blocking commands, which may wait minutes
 // for something outside the program (a sign-in in the browser), run on a thread of their own
-// beside the workers, so that waiting leaves every worker free.
+// beside the workers, so that waiting leaves every worker free: a thread of the services'
+// ThreadGroup, whose stop (quitting) ends their waits and transfers.
 enum class CommandRun { Inline, Worker, Blocking };
 
 // The shell's managed state a command may ask for. Absent state makes the asking command fail
@@ -47,6 +50,10 @@ struct CommandServices {
   const std::filesystem::path* files = nullptr;  // the attachments folder beside the database
   ImportHolders* imports = nullptr;              // lists read and not yet imported
   DesktopActions* desktop = nullptr;             // opening links and files, the sample reminder
+  // The program's threads: blocking commands run on threads of this group, and every
+  // command's waits and transfers end at its stop. Without it blocking commands fail with the
+  // "state not managed" text and nothing stops a command.
+  ThreadGroup* threads = nullptr;
 };
 
 class CommandContext {
@@ -68,6 +75,9 @@ class CommandContext {
   [[nodiscard]] Result<const std::filesystem::path*> files() const;
   [[nodiscard]] Result<ImportHolders*> imports() const;
   [[nodiscard]] Result<DesktopActions*> desktop() const;
+  // The stop a command's waits and transfers follow: the program's quit (a token that never
+  // stops when the services have no thread group).
+  std::stop_token stop_token() const;
 
   // with_store on the application state under this command's label number (or `line`, for a
   // command with more than one store step).
@@ -131,8 +141,10 @@ class CommandRouter {
 
   // The bridge's entry: answers false for an unknown name (the call is left to the bridge).
   // Otherwise runs an inline command now, replying before it returns, hands a worker command
-  // to `spawn`, or starts a blocking one on a new thread, both replying later; and answers
-  // true. The router and `services` must outlive every spawned task and blocking thread.
+  // to `spawn`, or starts a blocking one on a thread of `services.threads` (quitting stops it),
+  // both replying later; and answers true. A blocking command whose thread cannot be started
+  // is answered with that failure at once. The router and `services` must outlive every
+  // spawned task and blocking thread.
   bool invoke(CommandServices& services, CommandCall call, const CommandSpawner& spawn) const;
 
  private:

@@ -1,8 +1,10 @@
 #include "mstodo_online/graph_reader.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -61,6 +63,7 @@ Result<Json> get_page(const GraphSetup& setup, HttpTransport& http, const std::s
   };
   for (int attempt = 1;; ++attempt) {
     auto answer = http.send(request);
+    if (!answer && answer.error().kind() == ErrorKind::kStopped) return fail(answer.error());
     if (!answer)
       return fail("Could not reach Microsoft: " + answer.error().message(), ErrorKind::kNetwork);
     if (answer->status < 400) {
@@ -69,7 +72,16 @@ Result<Json> get_page(const GraphSetup& setup, HttpTransport& http, const std::s
       return std::move(*page);
     }
     if (answer->status == 429 || answer->status >= 500) {
-      setup.wait(wait_before_retry(*answer, attempt));
+      const std::chrono::seconds pause = wait_before_retry(*answer, attempt);
+      if (setup.wait) {
+        setup.wait(pause);
+      } else {
+        std::mutex mutex;
+        std::unique_lock lock(mutex);
+        std::condition_variable_any().wait_for(lock, setup.stop, pause, [] { return false; });
+      }
+      if (setup.stop.stop_requested())
+        return fail(std::string(kTransferStoppedMessage), ErrorKind::kStopped);
       if (attempt == kGraphTriesPerPage)
         return fail("Microsoft kept asking to wait; try again later", ErrorKind::kNetwork);
       continue;
@@ -126,7 +138,8 @@ Result<std::vector<Json>> graph_get_all(const GraphSetup& setup, HttpTransport& 
 
 Result<std::vector<SourceList>> read_mstodo_online(const GraphSetup& setup,
                                                    const std::string& token) {
-  auto http = make_curl_transport(setup.request_deadline);
+  auto http = make_curl_transport(
+      HttpClientOptions{.deadline = setup.request_deadline, .stop = setup.stop});
   const auto lists = BRINDO_TRY(graph_get_all(setup, *http, token, setup.base + "/me/todo/lists"));
   std::vector<SourceList> read;
   read.reserve(lists.size());

@@ -9,8 +9,8 @@
 
 #include <chrono>
 #include <functional>
+#include <stop_token>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/base/error.h"
@@ -23,10 +23,12 @@ namespace brindo {
 
 struct GraphSetup {
   std::string base;  // the Graph v1.0 service root, no trailing "/"
-  // Waits before the next try of a throttled page; the program sleeps, tests record.
-  std::function<void(std::chrono::seconds)> wait = [](std::chrono::seconds s) {
-    std::this_thread::sleep_for(s);
-  };
+  // Waits before the next try of a throttled page; tests record. When empty (the program's), a
+  // wait that `stop` ends early.
+  std::function<void(std::chrono::seconds)> wait = {};
+  // Once its stop is asked for (the program quits), a request or wait in flight ends and the
+  // read fails with the HTTP client's "the transfer was stopped".
+  std::stop_token stop = {};
   // Receives the "mstodo-progress" texts; a failure to pass one on is the receiver's to drop.
   std::function<void(const std::string&)> progress = [](const std::string&) {};
   std::chrono::milliseconds request_deadline{60'000};
@@ -42,6 +44,7 @@ inline constexpr int kGraphTriesPerPage = 6;
 //   "Microsoft kept asking to wait; try again later"      six throttled answers for one page
 //   "Microsoft answered <status>: <error.message or nothing>"
 //   "Microsoft sent a next-page link to another address; nothing was imported."
+//   kTransferStoppedMessage (kind kStopped)               the stop was asked for
 [[nodiscard]] Result<std::vector<Json>> graph_get_all(const GraphSetup& setup, HttpTransport& http,
                                                       const std::string& token,
                                                       const std::string& url);

@@ -66,9 +66,10 @@ milliseconds until(Clock::time_point end) {
 
 // Serves browser connections until one brings this sign-in's answer; gives its code.
 Result<std::string> wait_for_code(net::LoopbackListener& listener, const SignInTimes& times,
-                                  const std::string& state) {
+                                  const std::string& state, const std::stop_token& stop) {
   const auto deadline = Clock::now() + times.wait_for_browser;
   while (true) {
+    if (stop.stop_requested()) return fail(std::string(kSignInStoppedMessage), ErrorKind::kStopped);
     // Looked at before every connection, so that a stream of stray or slow connections cannot
     // keep the sign-in past its deadline.
     if (Clock::now() > deadline) return fail("Sign-in timed out. Try again.");
@@ -106,15 +107,20 @@ Result<std::string> mstodo_sign_in(const SignInSetup& setup) {
   const PkceCodes codes = BRINDO_TRY(make_pkce_codes(*setup.random));
   if (setup.open_browser)
     setup.open_browser(authorization_url(setup.endpoints, redirect_uri, codes));
-  const std::string code = BRINDO_TRY(wait_for_code(listener, setup.times, codes.state));
-  auto http = make_curl_transport(setup.times.token_request);
-  return exchange_code(*http, TokenRequest{
-                                  .token_endpoint = setup.endpoints.authority + "/token",
-                                  .client_id = setup.endpoints.client_id,
-                                  .code = code,
-                                  .redirect_uri = redirect_uri,
-                                  .verifier = codes.verifier,
-                              });
+  const std::string code =
+      BRINDO_TRY(wait_for_code(listener, setup.times, codes.state, setup.stop));
+  auto http = make_curl_transport(
+      HttpClientOptions{.deadline = setup.times.token_request, .stop = setup.stop});
+  auto token = exchange_code(*http, TokenRequest{
+                                        .token_endpoint = setup.endpoints.authority + "/token",
+                                        .client_id = setup.endpoints.client_id,
+                                        .code = code,
+                                        .redirect_uri = redirect_uri,
+                                        .verifier = codes.verifier,
+                                    });
+  if (!token && setup.stop.stop_requested())
+    return fail(std::string(kSignInStoppedMessage), ErrorKind::kStopped);
+  return token;
 }
 
 }  // namespace brindo

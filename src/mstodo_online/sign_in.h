@@ -12,7 +12,9 @@
 
 #include <chrono>
 #include <functional>
+#include <stop_token>
 #include <string>
+#include <string_view>
 
 #include "core/base/error.h"
 #include "mstodo_online/mstodo_endpoints.h"
@@ -35,7 +37,12 @@ struct SignInSetup {
   std::function<void(const std::string& url)> open_browser;
   RandomSource* random = &system_random();
   SignInTimes times;
+  // Once its stop is asked for (the program quits), the wait for the browser ends within one
+  // poll and the token request at once, failing with kSignInStoppedMessage.
+  std::stop_token stop = {};
 };
+
+inline constexpr std::string_view kSignInStoppedMessage = "the sign-in was stopped";
 
 // The listener's read buffer, which also caps the request line.
 inline constexpr std::size_t kRequestLineLimit = 8192;
@@ -52,6 +59,7 @@ std::string authorization_url(const MsTodoEndpoints& endpoints, const std::strin
 //   "Microsoft refused the sign-in: <error_description, else "unknown error">"
 //   "Failed to read JSON: ...", "Microsoft sent no access token",
 //   "Could not reach Microsoft: <the HTTP client's text>"
+//   kSignInStoppedMessage (kind kStopped)  the stop was asked for
 // Answers whose "state" is missing or not this sign-in's are ignored: they get the not-found
 // answer and the wait goes on, so another page on this machine cannot end or steer the sign-in.
 [[nodiscard]] Result<std::string> mstodo_sign_in(const SignInSetup& setup);

@@ -1,7 +1,10 @@
 #include <curl/curl.h>
 
 #include <cctype>
+#include <functional>
 #include <mutex>
+#include <optional>
+#include <stop_token>
 
 #include "net/http_transport.h"
 
@@ -162,14 +165,14 @@ class CurlTransport final : public HttpTransport {
   }
 
  private:
-  bool stopped() const { return options_.stop != nullptr && options_.stop->flipped(); }
+  bool stopped() const { return options_.stop.stop_requested(); }
 
-  // curl_easy_perform's loop, on the transport's multi handle so that flipping the stop switch
-  // wakes its wait at once; `stopped_here` tells a transfer the switch ended.
+  // curl_easy_perform's loop, on the transport's multi handle so that a stop request wakes its
+  // wait at once; `stopped_here` tells a transfer the stop ended.
   CURLcode perform(CURL* h, bool& stopped_here) {
     if (curl_multi_add_handle(multi_, h) != CURLM_OK) return CURLE_FAILED_INIT;
-    std::unique_ptr<StopSwitch::Registration> watch;
-    if (options_.stop) watch = options_.stop->on_flip([m = multi_] { curl_multi_wakeup(m); });
+    std::optional<std::stop_callback<std::function<void()>>> watch;
+    watch.emplace(options_.stop, [m = multi_] { curl_multi_wakeup(m); });
     CURLcode rc = CURLE_OK;
     for (;;) {
       int running = 0;

@@ -7,13 +7,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "core/base/error.h"
-#include "net/stop_switch.h"
 
 namespace brindo {
 
@@ -73,9 +73,10 @@ struct HttpClientOptions {
   // the body is read, else once the body passes it.
   std::size_t max_reply_bytes = kMaxReplyBytes;
   std::string too_large_message = "the reply is larger than the client accepts";
-  // When set, flipping it ends a transfer in flight at once and fails every later one before it
-  // starts, with kTransferStoppedMessage of kind kStopped. It must outlive the transport.
-  std::shared_ptr<StopSwitch> stop = {};
+  // Once its stop is asked for, a transfer in flight ends at once (the wait for the network is
+  // woken) and every later one fails before it starts, with kTransferStoppedMessage of kind
+  // kStopped. The program passes its threads' token (core/base/thread_group.h).
+  std::stop_token stop = {};
 };
 
 inline constexpr std::string_view kTransferStoppedMessage = "the transfer was stopped";

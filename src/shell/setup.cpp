@@ -16,6 +16,7 @@
 #include "shell/failure_line.h"
 #include "shell/links.h"
 #include "shell/shell.h"
+#include "shell/shell_jobs.h"
 #include "shell/sync_loop.h"
 #include "shell/tray.h"
 
@@ -70,9 +71,13 @@ Result<StartState> open_start_state(const ShellEnvironment& env, Platform& platf
 
 Status start_jobs(Shell& shell, const JobPlan& plan) {
   const ShellClock& clock = shell.clock();
+  ThreadGroup& threads = shell.threads();
   Platform& platform = shell.platform();
   const std::filesystem::path db = shell.db_path();
-  if (plan.own_checkpoints) clock.spawn([&clock, db] { wal_checkpoint_loop(clock, db); });
+  if (plan.own_checkpoints) {
+    threads.start(shell_job::kCheckpoint,
+                  [&clock, db](const std::stop_token&) { wal_checkpoint_loop(clock, db); });
+  }
 
   if (!shell.test_instance() || shell.env().link_test) {
     register_url_protocol(shell.reminder_desk());
@@ -84,8 +89,10 @@ Status start_jobs(Shell& shell, const JobPlan& plan) {
   sync->wake();
 
   auto previous_start = clock.now() - std::chrono::seconds(3600);
-  clock.spawn(
-      [parts = shell.sync_loop_parts(), previous_start] { sync_loop(parts, previous_start); });
+  threads.start(shell_job::kSyncLoop,
+                [parts = shell.sync_loop_parts(), previous_start](const std::stop_token&) {
+                  sync_loop(parts, previous_start);
+                });
   spawn_change_listener(shell.sync_loop_parts());
   report_if_failed("capture hotkey: ", setup_capture(platform));
   // Started for a capture (the launcher's action, a desktop's own shortcut): that window alone.
@@ -95,15 +102,21 @@ Status start_jobs(Shell& shell, const JobPlan& plan) {
     show_capture_window(platform);
   }
   AppState* state = shell.app();
-  clock.spawn(
-      [&clock, &platform, state, sync] { outside_change_watcher(clock, platform, *state, *sync); });
-  clock.spawn([desk = shell.reminder_desk(), db] { reminder_check_loop(desk, db); });
-  clock.spawn([&clock, &platform, &writer = shell.backups(), state, db, backups = plan.backups,
-               files = shell.files_dir()] {
-    backup_loop(clock, platform, writer, *state, db, backups, files);
+  threads.start(shell_job::kWatcher, [&clock, &platform, state, sync](const std::stop_token&) {
+    outside_change_watcher(clock, platform, *state, *sync);
   });
+  threads.start(shell_job::kReminderCheck,
+                [desk = shell.reminder_desk(), db](const std::stop_token&) {
+                  reminder_check_loop(desk, db);
+                });
+  threads.start(shell_job::kBackup,
+                [&clock, &platform, &writer = shell.backups(), state, db, backups = plan.backups,
+                 files = shell.files_dir()](const std::stop_token&) {
+                  backup_loop(clock, platform, writer, *state, db, backups, files);
+                });
   // One the program can do without: without it, freed memory only stays with the process.
-  (void)clock.try_spawn([&shell] { shell.idle_trim().run(); });
+  (void)threads.try_start(shell_job::kIdleTrim,
+                          [&shell](const std::stop_token&) { shell.idle_trim().run(); });
 
   if (platform.has_window(window_label::kMain)) {
     (void)platform.set_window_title(window_label::kMain, kProductName);

@@ -37,7 +37,7 @@ Shell::Shell(ShellParts parts, ShellEnvironment env)
     : parts_(parts),
       env_(std::move(env)),
       idle_trim_(parts.clock),
-      snoozes_(parts.clock,
+      snoozes_(parts.clock, parts.threads,
                [this](const std::string& task_id, const std::string& title) {
                  snooze_due(reminder_desk(), task_id, title);
                }),
@@ -51,6 +51,9 @@ Shell::Shell(ShellParts parts, ShellEnvironment env)
   });
   register_update_commands(router_, updater_settings_, pending_update_, restarter_);
   services_.desktop = &desktop_;
+  services_.threads = &threads();
+  // The updater's check and download end when the program quits.
+  updater_settings_.stop = threads().stop_token();
   register_sync_commands(router_, sync_command_parts(),
                          [this] { spawn_change_listener(sync_loop_parts()); });
   register_share_commands(router_, sync_command_parts());
@@ -68,11 +71,9 @@ Shell::~Shell() {
   // The threads work on what this object owns (the store, the sync state, the paths): it may
   // go only once they have ended. Freed under them, it took the process down later, somewhere
   // else, or wrote through a freed statement.
-  if (const std::size_t left = clock().stop(kThreadsEndBeforeFree); left > 0) {
-    std::fprintf(stderr,
-                 "shell: %zu background threads still running %lld s after the end; stopping "
-                 "the process rather than freeing what they use\n",
-                 left, static_cast<long long>(kThreadsEndBeforeFree.count()));
+  if (const auto left = threads().stop(kThreadsEndBeforeFree); !left.empty()) {
+    std::fprintf(stderr, "shell: %s; stopping the process rather than freeing what they use\n",
+                 threads_left_text(left, kThreadsEndBeforeFree).c_str());
     std::abort();
   }
 }
@@ -93,11 +94,8 @@ void Shell::shut_down(std::chrono::milliseconds bound) {
   ending_ = true;
   // Before the clock: a sync run or long poll in flight ends now instead of at its deadline.
   parts_.sync.stop();
-  if (std::size_t left = clock().stop(bound); left > 0) {
-    report_failure("quit: ",
-                   Error(std::to_string(left) + " background threads still running after " +
-                         std::to_string(bound.count()) + " ms"));
-  }
+  if (const auto left = threads().stop(bound); !left.empty())
+    report_failure("quit: ", Error(threads_left_text(left, bound)));
   close_store();
 }
 
@@ -138,7 +136,7 @@ ReminderDesk Shell::reminder_desk() {
 }
 
 SyncLoopParts Shell::sync_loop_parts() {
-  return {clock(), platform(), sync_backend(), *app_, *sync_, files_dir_};
+  return {clock(), threads(), platform(), sync_backend(), *app_, *sync_, files_dir_};
 }
 
 Result<std::filesystem::path> Shell::data_folder() const {

@@ -5,12 +5,13 @@
 // platform's hooks. The behaviour lives in the files named after each job (setup.h, tray.h,
 // capture.h, links.h, reminder_toasts.h, sync_loop.h, background_threads.h, badge.h).
 //
-// Lifetime: one per process. shut_down() tells the background threads it started to stop and
-// waits a bounded time for them. The destructor ends a shell that was not shut down, and waits
-// for every thread of its clock to end before anything they use goes; one that never ends (still
-// in a network exchange, or waiting for the store closed under it) stops the process with a
-// line on standard error instead. The program's end therefore shuts the shell down and ends the
-// process without destroying it (a thread left over is left to the process's end).
+// Lifetime: one per process. Every thread it starts goes through its ThreadGroup (shell_jobs.h
+// says what quitting does to each kind). shut_down() stops the group and waits a bounded time
+// for its threads. The destructor ends a shell that was not shut down, and waits for every
+// thread of the group to end before anything they use goes; one that never ends (waiting for
+// the store closed under it) stops the process with a line on standard error instead. The program's
+// end therefore shuts the shell down and ends the process without destroying it (a thread left over
+// is left to the process's end).
 
 #include <atomic>
 #include <chrono>
@@ -29,6 +30,7 @@
 #include "commands/store_access/app_state.h"
 #include "commands/tapped_task.h"
 #include "commands/worker_pool.h"
+#include "core/base/thread_group.h"
 #include "core/settings/data_paths.h"
 #include "mstodo_online/mstodo_endpoints.h"
 #include "shell/backups.h"
@@ -54,10 +56,11 @@ inline constexpr std::chrono::milliseconds kThreadsEndBound{1000};
 // The answer to a page call that comes once the program is ending.
 inline constexpr std::string_view kEndingMessage = "Brindo is quitting";
 
-// What the shell is built from; each must outlive it.
+// What the shell is built from; each must outlive it. `clock` follows the stop of `threads`.
 struct ShellParts {
   Platform& platform;
   const ShellClock& clock;
+  ThreadGroup& threads;
   Backups& backups;
   SyncBackend& sync;
 };
@@ -74,10 +77,10 @@ class Shell final : public PlatformHooks {
   int run();
 
   // The program's end, once run() gave its status: page calls from now on are answered with
-  // kEndingMessage, the sync backend's run or long poll in flight is stopped, the background
-  // threads are told to stop and given up to `bound` to end (a line on standard error counts
-  // those that did not; they are left to the process's end), then close_store(). Main thread,
-  // once.
+  // kEndingMessage, the sync backend's run or long poll in flight is stopped, the thread group
+  // is stopped (every wait of the clock, a blocking command's wait, the commands' transfers)
+  // and its threads given up to `bound` to end (a line on standard error names those that did
+  // not; they are left to the process's end), then close_store(). Main thread, once.
   void shut_down(std::chrono::milliseconds bound = kThreadsEndBound);
   // Whether shut_down() ran.
   bool shut() const { return shut_; }
@@ -90,6 +93,8 @@ class Shell final : public PlatformHooks {
 
   Platform& platform() { return parts_.platform; }
   const ShellClock& clock() const { return parts_.clock; }
+  // The one way the shell starts a thread.
+  ThreadGroup& threads() { return parts_.threads; }
   Backups& backups() { return parts_.backups; }
   SyncBackend& sync_backend() { return parts_.sync; }
   const ShellEnvironment& env() const { return env_; }

@@ -2,26 +2,31 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
-#include <system_error>
-#include <thread>
 
 namespace brindo {
 class SystemShellSignal;
 
-// What the clock, its signals and its threads share; the last of them frees it.
+// What the clock and its signals share; the last of them frees it.
 struct SystemShellClockState {
+  explicit SystemShellClockState(std::stop_token token) : token(std::move(token)) {}
+  // Ends every wait: taken under each signal's lock, so a wait that has just found the clock
+  // running is already waiting when this comes.
+  void stop();
+
   std::mutex mutex;
-  // Sleeps wait on it; the end of a thread is told on it.
+  // Sleeps wait on it.
   std::condition_variable changed;
   std::atomic<bool> stopping{false};
-  // Threads started by try_spawn that have not ended (guarded by mutex).
-  std::size_t running = 0;
-  // The live signals, woken by stop() (guarded by mutex).
+  // The live signals, woken at the stop (guarded by mutex).
   std::set<SystemShellSignal*> signals;
+  std::stop_token token;
+  // Made last, once the state can take the stop (the callback runs at once when the stop was
+  // asked for already).
+  std::optional<std::stop_callback<std::function<void()>>> on_stop;
 };
 
 class SystemShellSignal final : public Signal {
@@ -78,7 +83,18 @@ class SystemShellSignal final : public Signal {
   std::size_t count_ = 0;
 };
 
-SystemShellClock::SystemShellClock() : state_(std::make_shared<SystemShellClockState>()) {}
+void SystemShellClockState::stop() {
+  std::lock_guard lock(mutex);
+  stopping = true;
+  for (SystemShellSignal* signal : signals) signal->wake();
+  changed.notify_all();
+}
+
+SystemShellClock::SystemShellClock(std::stop_token stop)
+    : state_(std::make_shared<SystemShellClockState>(std::move(stop))) {
+  SystemShellClockState* state = state_.get();
+  state_->on_stop.emplace(state_->token, [state] { state->stop(); });
+}
 
 SystemShellClock::~SystemShellClock() = default;
 
@@ -97,51 +113,6 @@ std::unique_ptr<Signal> SystemShellClock::make_signal() const {
   return std::make_unique<SystemShellSignal>(state_);
 }
 
-void ShellClock::spawn(std::function<void()> body) const {
-  if (!try_spawn(std::move(body))) {
-    std::fputs("failed to spawn thread\n", stderr);
-    std::abort();
-  }
-}
-
-Status SystemShellClock::try_spawn(std::function<void()> body) const {
-  {
-    std::lock_guard lock(state_->mutex);
-    ++state_->running;
-  }
-  try {
-    std::thread([state = state_, body = std::move(body)]() mutable {
-      // What the body holds goes before the thread counts as ended.
-      {
-        std::function<void()> work = std::move(body);
-        work();
-      }
-      std::lock_guard lock(state->mutex);
-      --state->running;
-      state->changed.notify_all();
-    }).detach();
-  } catch (const std::system_error& e) {
-    std::lock_guard lock(state_->mutex);
-    --state_->running;
-    return fail(e.code().message());
-  }
-  return {};
-}
-
-std::size_t SystemShellClock::stop(std::chrono::milliseconds bound) const {
-  std::unique_lock lock(state_->mutex);
-  state_->stopping = true;
-  for (SystemShellSignal* signal : state_->signals) signal->wake();
-  state_->changed.notify_all();
-  state_->changed.wait_for(lock, bound, [this] { return state_->running == 0; });
-  return state_->running;
-}
-
 bool SystemShellClock::stopping() const { return state_->stopping; }
-
-const SystemShellClock& SystemShellClock::instance() {
-  static const SystemShellClock clock;
-  return clock;
-}
 
 }  // namespace brindo

@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "shell/failure_line.h"
+#include "shell/shell_jobs.h"
 
 namespace brindo {
 
-SnoozeTimer::SnoozeTimer(const ShellClock& clock, Due due)
-    : clock_(clock), due_(std::move(due)), wake_(clock.make_signal()) {}
+SnoozeTimer::SnoozeTimer(const ShellClock& clock, ThreadGroup& threads, Due due)
+    : clock_(clock), threads_(threads), due_(std::move(due)), wake_(clock.make_signal()) {}
 
 void SnoozeTimer::add(std::string task_id, std::string title, MonotonicClock::Duration wait) {
   {
@@ -20,7 +21,9 @@ void SnoozeTimer::add(std::string task_id, std::string title, MonotonicClock::Du
     }
     running_ = true;
   }
-  if (auto started = clock_.try_spawn([this] { run(); }); !started) {
+  if (auto started =
+          threads_.try_start(shell_job::kSnoozes, [this](const std::stop_token&) { run(); });
+      !started) {
     {
       std::lock_guard guard(lock_);
       running_ = false;

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/base/thread_group.h"
 #include "shell/shell_clock.h"
 
 namespace brindo {
@@ -21,9 +22,9 @@ class SnoozeTimer {
   // Runs on the timer's thread, with no lock of the timer held.
   using Due = std::function<void(const std::string& task_id, const std::string& title)>;
 
-  // `clock` must outlive the timer; the timer must outlive its thread, which ends once nothing
-  // waits or the clock stops.
-  SnoozeTimer(const ShellClock& clock, Due due);
+  // `clock` and `threads` (whose stop the clock follows) must outlive the timer; the timer must
+  // outlive its thread, which ends once nothing waits or the clock stops.
+  SnoozeTimer(const ShellClock& clock, ThreadGroup& threads, Due due);
 
   // Adds one snooze that falls due `wait` from now. Any thread.
   void add(std::string task_id, std::string title, MonotonicClock::Duration wait);
@@ -39,6 +40,7 @@ class SnoozeTimer {
   void run();
 
   const ShellClock& clock_;
+  ThreadGroup& threads_;
   Due due_;
   std::unique_ptr<Signal> wake_;
   mutable std::mutex lock_;

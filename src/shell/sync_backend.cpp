@@ -21,7 +21,7 @@ Result<bool> ServerSync::wait(AppState& state) {
 
 std::shared_ptr<HttpTransport> ServerSync::agent() {
   if (agent_) return agent_;
-  return make_curl_transport(HttpClientOptions{.stop = stop_});
+  return make_curl_transport(HttpClientOptions{.stop = stop_.get_token()});
 }
 
 }  // namespace brindo

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <stop_token>
 
 #include "commands/store_access/app_state.h"
 #include "core/base/error.h"
@@ -34,13 +35,13 @@ class ServerSync final : public SyncBackend {
   explicit ServerSync(std::shared_ptr<HttpTransport> agent = nullptr) : agent_(std::move(agent)) {}
   Result<SyncReport> run(AppState& state, const std::filesystem::path& files) override;
   Result<bool> wait(AppState& state) override;
-  void stop() override { stop_->flip(); }
+  void stop() override { stop_.request_stop(); }
 
  private:
   std::shared_ptr<HttpTransport> agent();
 
   std::shared_ptr<HttpTransport> agent_;
-  std::shared_ptr<StopSwitch> stop_ = std::make_shared<StopSwitch>();
+  std::stop_source stop_;
 };
 
 }  // namespace brindo

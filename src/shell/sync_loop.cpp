@@ -7,6 +7,7 @@
 #include "core/store/meta_keys.h"
 #include "core/store/store_holder.h"
 #include "core/time/date_time.h"
+#include "shell/shell_jobs.h"
 #include "shell/store_use.h"
 
 namespace brindo {
@@ -113,7 +114,9 @@ void spawn_change_listener(const SyncLoopParts& parts) {
   SyncState& sync = parts.sync;
   std::uint64_t generation = ++sync.listener_generation();
   sync.listener_connected() = false;
-  parts.clock.spawn([parts, generation] { change_listener_loop(parts, generation); });
+  parts.threads.start(shell_job::kChangeListener, [parts, generation](const std::stop_token&) {
+    change_listener_loop(parts, generation);
+  });
 }
 
 }  // namespace brindo

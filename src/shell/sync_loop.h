@@ -21,6 +21,7 @@
 #include "commands/online/sync_state.h"
 #include "commands/store_access/app_state.h"
 #include "core/base/monotonic_clock.h"
+#include "core/base/thread_group.h"
 #include "shell/platform.h"
 #include "shell/shell_clock.h"
 #include "shell/sync_backend.h"
@@ -30,6 +31,7 @@ namespace brindo {
 // What the sync loop and the change listener use; each part must outlive their threads.
 struct SyncLoopParts {
   const ShellClock& clock;
+  ThreadGroup& threads;  // the change listener's
   Platform& platform;
   SyncBackend& backend;
   AppState& app;

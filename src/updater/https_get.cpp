@@ -21,6 +21,7 @@ Result<HttpResponse> updater_get(const std::string& url, const UpdaterSettings& 
       .ca_file = settings.ca_file,
       .max_reply_bytes = max_bytes,
       .too_large_message = std::string(kReplyTooLarge),
+      .stop = settings.stop,
   });
   return http->send(HttpRequest{.method = "GET", .url = url, .body_sink = std::move(sink)});
 }

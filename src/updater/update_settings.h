@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,9 @@ struct UpdaterSettings {
   // A package larger than this is refused: by its Content-Length before it is downloaded, or
   // once its download passes it.
   std::size_t max_package_bytes = std::size_t{1} << 30;
+  // Once its stop is asked for (the program quits), a check or download in flight ends at once
+  // with the HTTP client's "the transfer was stopped", and later ones fail before they start.
+  std::stop_token stop;
 };
 
 // The settings of this build.

@@ -123,8 +123,9 @@ int run_program_on_generated(const std::string& shape,
   Platform* platform = make_desktop_platform(web_page_assets(), env).release();
   auto* backups = new SnapshotBackups;
   auto* sync = new ServerSync;
-  auto* shell = new Shell(ShellParts{*platform, SystemShellClock::instance(), *backups, *sync},
-                          std::move(env));
+  auto* threads = new ThreadGroup;
+  auto* clock = new SystemShellClock(threads->stop_token());
+  auto* shell = new Shell(ShellParts{*platform, *clock, *threads, *backups, *sync}, std::move(env));
   const std::unique_ptr<PageSteps> driver = steps(*platform);
   driver->install();
   return shell->run();

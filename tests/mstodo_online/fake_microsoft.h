@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -31,6 +34,9 @@ struct ScriptedAnswer {
   int status = 200;
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers = {};
+  // Not answered at all until the stand-in goes (a request in flight for as long as a test
+  // needs one).
+  bool held = false;
 };
 
 class FakeMicrosoft {
@@ -60,8 +66,9 @@ class FakeMicrosoft {
       res.set_content(token_answer_.body, "application/json");
     });
     http_.server.Get("/v1.0/.*", [this](const httplib::Request& req, httplib::Response& res) {
-      std::lock_guard lock(mutex_);
+      std::unique_lock lock(mutex_);
       graph_requests_.push_back(req.target);
+      changed_.notify_all();
       authorizations_.push_back(req.get_header_value("Authorization"));
       auto found = graph_.find(req.target);
       if (found == graph_.end() || found->second.empty()) {
@@ -71,6 +78,11 @@ class FakeMicrosoft {
       }
       const ScriptedAnswer answer = found->second.front();
       if (found->second.size() > 1) found->second.pop_front();
+      if (answer.held) {
+        changed_.wait(lock, [this] { return going_; });
+        res.status = 503;
+        return;
+      }
       res.status = answer.status;
       for (const auto& [name, value] : answer.headers) res.set_header(name, value);
       res.set_content(answer.body, "application/json");
@@ -78,6 +90,15 @@ class FakeMicrosoft {
     // Bound and listening before the thread starts: early connections wait in the queue.
     http_.start();
   }
+  ~FakeMicrosoft() {
+    {
+      std::lock_guard lock(mutex_);
+      going_ = true;
+    }
+    changed_.notify_all();
+  }
+  FakeMicrosoft(const FakeMicrosoft&) = delete;
+  FakeMicrosoft& operator=(const FakeMicrosoft&) = delete;
 
   int port() const { return http_.port(); }
   std::string origin() const { return http_.url(); }
@@ -112,6 +133,14 @@ class FakeMicrosoft {
     std::lock_guard lock(mutex_);
     return authorizations_;
   }
+  // Waits (up to a minute) until a GET of `target` (below /v1.0) has come; whether it came.
+  bool wait_for_request(const std::string& target) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::minutes(1), [&] {
+      return std::find(graph_requests_.begin(), graph_requests_.end(), "/v1.0" + target) !=
+             graph_requests_.end();
+    });
+  }
 
  private:
   mutable std::mutex mutex_;
@@ -122,6 +151,9 @@ class FakeMicrosoft {
   std::map<std::string, std::deque<ScriptedAnswer>> graph_;
   std::vector<std::string> graph_requests_;
   std::vector<std::string> authorizations_;
+  // Told when a request comes and when the stand-in goes.
+  std::condition_variable changed_;
+  bool going_ = false;
   // Last: stopped before what its handlers use goes.
   LoopbackHttpServer http_;
 };

@@ -758,7 +758,9 @@ int main(int argc, char** argv) {
   std::unique_ptr<Platform> platform = make_desktop_platform(web_page_assets(), env);
   SnapshotBackups backups;
   ServerSync sync;
-  Shell shell(ShellParts{*platform, SystemShellClock::instance(), backups, sync}, std::move(env));
+  ThreadGroup threads;
+  SystemShellClock clock(threads.stop_token());
+  Shell shell(ShellParts{*platform, clock, threads, backups, sync}, std::move(env));
   bench::Bench bench(shell, *platform, *options, started);
   bench.install();
   LaunchOptions launch;

@@ -66,8 +66,9 @@ int main(int argc, char** argv) {
   brindo::ScriptPlatform platform;
   brindo::SnapshotBackups backups;
   brindo::ServerSync sync;
-  brindo::Shell shell({platform, brindo::SystemShellClock::instance(), backups, sync},
-                      std::move(env));
+  brindo::ThreadGroup threads;
+  brindo::SystemShellClock clock(threads.stop_token());
+  brindo::Shell shell({platform, clock, threads, backups, sync}, std::move(env));
   brindo::XdgDesktop desktop;
   shell.services().desktop = &desktop;
   shell.on_ready();

@@ -151,6 +151,8 @@ struct HostedShell {
   ScriptPlatform platform;
   SnapshotBackups backups;
   ServerSync sync;
+  ThreadGroup threads;
+  SystemShellClock clock{threads.stop_token()};
   std::optional<Shell> shell;
 
   HostedShell(EventQueue& events, int argc, char** argv, const HostOptions& options,
@@ -162,8 +164,7 @@ struct HostedShell {
     env.args.resize(1);  // no start link
     env.db_switch = options.db->string();
     env.link_test = false;
-    shell.emplace(ShellParts{platform, SystemShellClock::instance(), backups, sync},
-                  std::move(env));
+    shell.emplace(ShellParts{platform, clock, threads, backups, sync}, std::move(env));
     if (options.update_ca) shell->updater_settings().ca_file = *options.update_ca;
     shell->services().desktop = &desktop;
     shell->on_ready();

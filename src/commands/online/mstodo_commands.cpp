@@ -19,7 +19,9 @@ Result<Json> mstodo_connect(const MsTodoEndpoints& addresses, const CommandConte
   sign_in.endpoints = endpoints;
   // Whether a browser opened is not looked at: without one the sign-in times out.
   sign_in.open_browser = [desktop](const std::string& url) { (void)desktop->open(url); };
-  GraphSetup graph{.base = endpoints.graph_base};
+  // Quitting ends the wait for the browser and every exchange with Microsoft.
+  sign_in.stop = ctx.stop_token();
+  GraphSetup graph{.base = endpoints.graph_base, .stop = ctx.stop_token()};
   graph.progress = [desktop](const std::string& text) {
     desktop->emit(page_event::kMstodoProgress, Json(text));
   };

@@ -5,7 +5,8 @@
 // It signs in through the browser (the sign-in page goes to the desktop's opener as one
 // argument; the browser comes back to a listener on 127.0.0.1), tells the page how far it got
 // with "mstodo-progress" events (a text each) and reads every list from Microsoft Graph. A
-// blocking command: it may wait minutes for the browser on a thread of its own. It takes no
+// blocking command: it may wait minutes for the browser on a thread of its own; quitting ends
+// that wait and every exchange with Microsoft (the answer is then an error). It takes no
 // store lock at all and the holder's lock only to replace the lists; a failure leaves what was
 // held before.
 

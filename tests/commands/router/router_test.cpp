@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <future>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "commands/command_router.h"
@@ -15,6 +18,7 @@
 #include "core/base/json.h"
 #include "support/file_text.h"
 #include "support/fixed_clock.h"
+#include "support/refusing_threads.h"
 #include "support/result_asserts.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -29,6 +33,7 @@ class RouterTest : public ::testing::Test {
   RouterTest() : tz_("TZ", "UTC"), wall_(1709647629000) {
     state_ = std::move(*open_app_state(dir_ / "brindo.db", wall_));
     services_.app = state_.get();
+    services_.threads = &threads_;
     register_note_slow_command(router_);
     // Reads every simple kind in a fixed order and echoes what it read; counts store steps.
     router_.add(
@@ -54,6 +59,8 @@ class RouterTest : public ::testing::Test {
                  [](const CommandContext&) -> Result<Json> { return Json(nullptr); }});
   }
 
+  ~RouterTest() override { EXPECT_TRUE(threads_.stop(std::chrono::seconds(60)).empty()); }
+
   Result<Json> run(std::string_view name, std::string_view args) {
     return router_.run(services_, name, CommandPayload(parse(args)));
   }
@@ -63,6 +70,7 @@ class RouterTest : public ::testing::Test {
   testing::TempDir dir_;
   testing::FixedClock wall_;
   std::unique_ptr<AppState> state_;
+  ThreadGroup threads_;
   CommandServices services_;
   CommandRouter router_;
   std::atomic<int> store_steps_{0};
@@ -229,6 +237,46 @@ TEST_F(RouterTest, ABlockingCommandWaitsOnAThreadOfItsOwnLeavingTheWorkersFree) 
   auto reply = waited.get_future().get();
   ASSERT_TRUE(reply);
   EXPECT_EQ(*reply, "done");
+}
+
+// A blocking command runs on the program's thread group, whose stop it sees; one whose thread
+// cannot be made is answered with the failure, and so is one without a group.
+TEST_F(RouterTest, ABlockingCommandRunsInTheGroupAndAFailedStartIsItsAnswer) {
+  router_.add({"test_stop", CommandRun::Blocking, 0, [](const CommandContext& ctx) -> Result<Json> {
+                 std::mutex mutex;
+                 std::unique_lock lock(mutex);
+                 std::condition_variable_any().wait(lock, ctx.stop_token(), [] { return false; });
+                 return fail("stopped");
+               }});
+  const CommandSpawner no_worker = [](std::function<void()>) { FAIL() << "not a worker command"; };
+  std::promise<Result<Json>> stopped;
+  ASSERT_TRUE(router_.invoke(
+      services_,
+      {"test_stop", Json::object(), [&](Result<Json> r) { stopped.set_value(std::move(r)); }},
+      no_worker));
+  EXPECT_EQ(threads_.running(), std::vector<std::string_view>{"test_stop"});
+  EXPECT_TRUE(threads_.stop(std::chrono::seconds(60)).empty());
+  EXPECT_EQ(stopped.get_future().get().error().message(), "stopped");
+
+  testing::RefusingThreads refusing;
+  ThreadGroup refused(&refusing);
+  const std::pair<ThreadGroup*, std::string> cases[] = {
+      {&refused, "command test_stop could not start: Resource temporarily unavailable"},
+      {nullptr, "state not managed for field `s` on command `test_stop`"},
+  };
+  for (const auto& [threads, message] : cases) {
+    services_.threads = threads;
+    std::optional<Result<Json>> answer;
+    ASSERT_TRUE(router_.invoke(
+        services_,
+        {"test_stop", Json::object(), [&answer](Result<Json> r) { answer.emplace(std::move(r)); }},
+        no_worker));
+    // Answered before invoke returned.
+    ASSERT_TRUE(answer.has_value());
+    ASSERT_FALSE(*answer);
+    EXPECT_EQ(answer->error().message(), message);
+  }
+  services_.threads = &threads_;
 }
 
 TEST_F(RouterTest, WorkerCommandsOverlapButReachTheStoreOneAtATime) {

@@ -127,15 +127,15 @@ TEST_F(HttpClient, HttpsOnlyRefusesPlainHttpBeforeAnyRequest) {
   EXPECT_EQ(hits_, 0);
 }
 
-TEST_F(HttpClient, TheStopSwitchEndsATransferInFlightAndRefusesLaterOnes) {
-  auto stop = std::make_shared<StopSwitch>();
-  auto http = make_curl_transport(HttpClientOptions{.stop = stop});
+TEST_F(HttpClient, TheStopEndsATransferInFlightAndRefusesLaterOnes) {
+  std::stop_source stop;
+  auto http = make_curl_transport(HttpClientOptions{.stop = stop.get_token()});
   auto held = std::async(std::launch::async, [&] {
     return http->send(HttpRequest{.method = "GET", .url = url("/held")});
   });
   ASSERT_TRUE(wait_for_held(std::chrono::seconds(60)));
-  stop->flip();
-  // The server still holds the request: only the switch can end it.
+  stop.request_stop();
+  // The server still holds the request: only the stop can end it.
   ASSERT_EQ(held.wait_for(std::chrono::seconds(60)), std::future_status::ready);
   auto reply = held.get();
   ASSERT_FALSE(reply);

@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 TEST(FakeShellClock, StepsThroughEveryDeadlineInOrder) {
   FakeShellClock clock(0);
   std::atomic<int> ticks{0};
-  clock.spawn([&] {
+  clock.threads().start({"test"}, [&](const std::stop_token&) {
     while (!clock.stopping()) {
       clock.sleep_for(3s);
       if (!clock.stopping()) ++ticks;
@@ -30,7 +30,7 @@ TEST(FakeShellClock, SignalWakesAWaiterBeforeItsDeadline) {
   auto signal = clock.make_signal();
   std::atomic<int> woken{0};
   std::atomic<int> timed_out{0};
-  clock.spawn([&] {
+  clock.threads().start({"test"}, [&](const std::stop_token&) {
     while (!clock.stopping()) {
       if (signal->wait_until(clock.now() + 15s)) {
         ++woken;

@@ -124,16 +124,17 @@ TEST_F(Launcher, QuitStopsTheThreadsAnswersEveryCallAndWritesTheLogBack) {
 // backup thread copies the database, the reminder check reads it): the shell ends them first,
 // so none of them works on what it owned, and the store is closed with its log written back.
 TEST_F(Launcher, AShellFreedWithoutItsEndStopsItsThreadsBeforeItsStateGoes) {
-  SystemShellClock real_clock;
-  auto running =
-      std::make_unique<Shell>(ShellParts{platform, real_clock, backups, *sync}, environment());
+  ThreadGroup real_threads;
+  SystemShellClock real_clock(real_threads.stop_token());
+  auto running = std::make_unique<Shell>(
+      ShellParts{platform, real_clock, real_threads, backups, *sync}, environment());
   (void)running->run();
   ASSERT_NE(running->app(), nullptr);
   auto id = ASSERT_VALUE(running->router().run(running->services(), "capture",
                                                CommandPayload(Json{{"title", "Kept"}})));
   running.reset();
 
-  EXPECT_EQ(real_clock.stop(std::chrono::milliseconds(0)), 0u) << "threads still running";
+  EXPECT_EQ(real_threads.running().size(), 0u) << "threads still running";
   expect_in_the_database_file(id, "Kept");
 }
 

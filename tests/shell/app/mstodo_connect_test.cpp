@@ -5,10 +5,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <thread>
 
 #include "mstodo_online/fake_microsoft.h"
+#include "mstodo_online/sign_in.h"
+#include "net/http_transport.h"
 #include "shell/support/shell_fixture.h"
 #include "support/result_asserts.h"
 
@@ -84,6 +87,49 @@ TEST_F(MsTodoConnect, AFailedSignInAnswersItsMessageAndKeepsTheListsReadBefore) 
 
   auto report = ASSERT_VALUE(call("mstodo_import", Json{{"rules", Json::object()}}));
   EXPECT_EQ(report["lists"], 2);
+}
+
+// Quitting while one sign-in waits for the browser (five minutes at most) and another's read
+// of the lists is held by Microsoft (for ever): both end at the stop, answered, and no thread is
+// left over. A thread that cannot be made for the command is its answer.
+TEST_F(MsTodoConnect, QuittingEndsASignInWaitingForTheBrowserAndAReadInFlight) {
+  start_signed_in();
+  microsoft.script("/me/todo/lists", {{.status = 200, .body = "", .headers = {}, .held = true}});
+  auto reading = send("mstodo_connect");
+  ASSERT_TRUE(microsoft.wait_for_request("/me/todo/lists"));
+  // A browser that never comes back.
+  auto asked = std::make_shared<std::promise<void>>();
+  platform.set_opener([asked](const std::string&) { asked->set_value(); });
+  auto waiting = send("mstodo_connect");
+  ASSERT_EQ(asked->get_future().wait_for(std::chrono::minutes(1)), std::future_status::ready);
+
+  ::testing::internal::CaptureStderr();
+  // Far below the browser's five minutes and the held read: only the stop ends them in time.
+  shell->shut_down(std::chrono::seconds(20));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  ASSERT_EQ(reading.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  ASSERT_EQ(waiting.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  auto read = reading.get();
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().message(), kTransferStoppedMessage);
+  auto waited = waiting.get();
+  ASSERT_FALSE(waited);
+  EXPECT_EQ(waited.error().message(), kSignInStoppedMessage);
+  EXPECT_TRUE(clock.threads().running().empty());
+  browser.finish();
+}
+
+TEST_F(MsTodoConnect, ACommandWithoutAThreadAnswersWhyAndTheNextOneRuns) {
+  start_signed_in();
+  clock.refuse_threads(true);
+  auto refused = call("mstodo_connect");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(),
+            "command mstodo_connect could not start: Resource temporarily unavailable");
+  EXPECT_TRUE(platform.opened().empty());
+  clock.refuse_threads(false);
+  EXPECT_TRUE(call("mstodo_connect"));
+  browser.finish();
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ TEST(IdleTrim, TrimsOnceASecondAfterTheLastCommandAndNeverWithoutCommands) {
   FakeShellClock clock(0);
   std::atomic<int> trims{0};
   IdleTrim trim(clock, [&] { ++trims; });
-  clock.spawn([&] { trim.run(); });
+  clock.threads().start({"test"}, [&](const std::stop_token&) { trim.run(); });
 
   clock.advance(1h);
   EXPECT_EQ(trims.load(), 0);

@@ -340,17 +340,18 @@ TEST(SyncQuit, QuitEndsALongPollTheServerHoldsAndEveryThreadEnds) {
     ASSERT_OK(enable_sync(store, server->base_url(), std::nullopt));
   }
 
-  SystemShellClock clock;
+  ThreadGroup threads;
+  SystemShellClock clock(threads.stop_token());
   RecordingPlatform platform;
   RecordingBackups backups;
   HeldPollSync sync;
-  Shell shell(ShellParts{platform, clock, backups, sync}, shell_environment(data));
+  Shell shell(ShellParts{platform, clock, threads, backups, sync}, shell_environment(data));
   (void)shell.run();
   ASSERT_TRUE(sync.wait_for_held_poll(std::chrono::seconds(60)));
 
   // A bound well below the server's hold: only ending the poll lets the listener end within it.
   shell.shut_down(std::chrono::seconds(40));
-  EXPECT_EQ(clock.stop(std::chrono::milliseconds(0)), 0u) << "threads still running";
+  EXPECT_EQ(threads.running().size(), 0u) << "threads still running";
   auto poll = sync.last_poll();
   ASSERT_TRUE(poll.has_value());
   ASSERT_FALSE(*poll);

@@ -1,12 +1,11 @@
-// The program's own clock: stopping it ends every wait at once and waits, within a bound, for
-// the threads it started.
+// The program's own clock: the stop of the thread group it follows ends every wait at once.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <future>
 
+#include "core/base/thread_group.h"
 #include "shell/shell_clock.h"
 
 namespace brindo {
@@ -14,19 +13,20 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(SystemShellClock, StopEndsEveryWaitAndWaitsForTheThreads) {
-  SystemShellClock clock;
+TEST(SystemShellClock, TheGroupsStopEndsEveryWaitOfItsThreads) {
+  ThreadGroup threads;
+  SystemShellClock clock(threads.stop_token());
   auto signal = clock.make_signal();
   std::atomic<int> ended{0};
-  clock.spawn([&] {
+  threads.start({"sleeper"}, [&](const std::stop_token&) {
     clock.sleep_for(24h);
     ++ended;
   });
-  clock.spawn([&] {
+  threads.start({"signal waiter"}, [&](const std::stop_token&) {
     while (!clock.stopping()) (void)signal->wait_until(clock.now() + 24h);
     ++ended;
   });
-  EXPECT_EQ(clock.stop(60s), 0u);
+  EXPECT_TRUE(threads.stop(60s).empty());
   EXPECT_EQ(ended, 2);
   EXPECT_TRUE(clock.stopping());
   // Waits begun after the stop return at once, a signal's with nothing to take.
@@ -36,13 +36,13 @@ TEST(SystemShellClock, StopEndsEveryWaitAndWaitsForTheThreads) {
   EXPECT_TRUE(signal->wait_until(clock.now() + 24h));
 }
 
-TEST(SystemShellClock, AThreadHeldOutsideTheClockIsCountedAndLeft) {
-  SystemShellClock clock;
-  std::promise<void> release;
-  clock.spawn([held = release.get_future().share()] { held.wait(); });
-  EXPECT_EQ(clock.stop(10ms), 1u);
-  release.set_value();
-  EXPECT_EQ(clock.stop(60s), 0u);
+// A clock made after its group stopped never waits.
+TEST(SystemShellClock, AClockMadeAfterTheStopIsStoppedAlready) {
+  ThreadGroup threads;
+  EXPECT_TRUE(threads.stop(0ms).empty());
+  SystemShellClock clock(threads.stop_token());
+  EXPECT_TRUE(clock.stopping());
+  clock.sleep_for(24h);
 }
 
 }  // namespace

@@ -3,20 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <thread>
 
 namespace brindo::testing {
 
-// Marks the threads started by a fake clock's spawn(); ends their participation at thread exit.
-struct ParticipantMark {
-  const FakeShellClock* clock = nullptr;
-  ~ParticipantMark() {
-    if (clock) clock->leave_participant();
-  }
-};
-
 namespace {
-thread_local ParticipantMark participant;
+// The clock whose group started this thread, if any.
+thread_local const FakeShellClock* participant_of = nullptr;
 constexpr auto kSettleLimit = std::chrono::seconds(20);
 }  // namespace
 
@@ -61,6 +53,12 @@ FakeShellClock::~FakeShellClock() {
   }
 }
 
+void FakeShellClock::stop_waits() {
+  std::lock_guard lock(mutex_);
+  stopping_ = true;
+  changed_.notify_all();
+}
+
 MonotonicClock::TimePoint FakeShellClock::now() const {
   std::lock_guard lock(mutex_);
   return now_;
@@ -86,18 +84,26 @@ void FakeShellClock::refuse_threads(bool refuse) {
   refuse_threads_ = refuse;
 }
 
-Status FakeShellClock::try_spawn(std::function<void()> body) const {
-  {
-    std::lock_guard lock(mutex_);
-    if (refuse_threads_) return fail_errno(EAGAIN);
-    ++participants_;
-    ++running_;
-  }
-  std::thread([this, body = std::move(body)] {
-    participant.clock = this;
-    body();
-  }).detach();
+Status FakeShellClock::starting() {
+  std::lock_guard lock(mutex_);
+  if (refuse_threads_) return fail_errno(EAGAIN);
+  ++participants_;
+  ++running_;
   return {};
+}
+
+void FakeShellClock::not_started() {
+  std::lock_guard lock(mutex_);
+  --participants_;
+  --running_;
+  changed_.notify_all();
+}
+
+void FakeShellClock::begun() { participant_of = this; }
+
+void FakeShellClock::ended() {
+  participant_of = nullptr;
+  leave_participant();
 }
 
 bool FakeShellClock::stopping() const {
@@ -114,7 +120,7 @@ void FakeShellClock::leave_participant() const {
 
 void FakeShellClock::wait_locked(std::unique_lock<std::mutex>& lock, TimePoint deadline,
                                  const std::size_t* count) const {
-  bool counted = participant.clock == this;
+  bool counted = participant_of == this;
   Waiter waiter{deadline, count};
   if (counted) --running_;
   waiters_.insert(&waiter);
@@ -164,12 +170,8 @@ void FakeShellClock::advance(Duration d) {
   }
 }
 
-std::size_t FakeShellClock::stop(std::chrono::milliseconds bound) const {
-  std::unique_lock lock(mutex_);
-  stopping_ = true;
-  changed_.notify_all();
-  changed_.wait_for(lock, bound, [this] { return participants_ == 0; });
-  return static_cast<std::size_t>(participants_);
+std::size_t FakeShellClock::stop(std::chrono::milliseconds bound) {
+  return threads_.stop(bound).size();
 }
 
 void FakeShellClock::stop() {

@@ -84,7 +84,8 @@ class ShellFixture : public ::testing::Test {
   // Runs the program; gives run()'s status once the threads settled.
   int start(ShellEnvironment env) {
     Backups& writer = backup_writer != nullptr ? *backup_writer : backups;
-    shell = std::make_unique<Shell>(ShellParts{platform, clock, writer, *sync}, std::move(env));
+    shell = std::make_unique<Shell>(ShellParts{platform, clock, clock.threads(), writer, *sync},
+                                    std::move(env));
     int status = shell->run();
     clock.settle();
     return status;

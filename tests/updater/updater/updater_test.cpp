@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
+#include <stop_token>
+#include <thread>
 #include <vector>
 
+#include "net/http_transport.h"
 #include "support/file_text.h"
 #include "support/result_asserts.h"
 #include "support/scoped_env.h"
@@ -300,6 +305,35 @@ TEST_F(UpdaterTest, ThePackageIsStreamedToAFileUnderItsCap) {
   EXPECT_EQ(refused.error().message(), "the reply is larger than the updater accepts");
   EXPECT_EQ(installer_.installed.size(), 1u);
   EXPECT_TRUE(leftovers().empty());
+}
+
+// Quitting during a download: the stop ends it at once (the server would hold it until the
+// stall time-out, ten minutes), no package is left behind and the update stays pending; a
+// check after the stop sends nothing.
+TEST_F(UpdaterTest, TheStopEndsADownloadInFlightAndRefusesLaterTransfers) {
+  offer("0.3.0", signer_.sign(kPackage));
+  ASSERT_VALUE(update_check(settings_, pending_, false));
+  server_.serve_held(kPackagePath, kPackage.size());
+  settings_.stall_timeout = std::chrono::seconds(600);
+  std::stop_source stop;
+  settings_.stop = stop.get_token();
+  auto installing = std::async(std::launch::async, [this] { return install(); });
+  for (int i = 0; i < 12000 && server_.hits(kPackagePath) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(server_.hits(kPackagePath), 1);
+  stop.request_stop();
+  ASSERT_EQ(installing.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  auto stopped = installing.get();
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error().kind(), ErrorKind::kStopped);
+  EXPECT_TRUE(pending_.get());
+  EXPECT_TRUE(installer_.installed.empty());
+  EXPECT_TRUE(leftovers().empty());
+
+  auto checked = update_check(settings_, pending_, false);
+  ASSERT_FALSE(checked);
+  EXPECT_EQ(checked.error().message(), kTransferStoppedMessage);
+  EXPECT_EQ(server_.hits(kManifestPath), 2);
 }
 
 TEST_F(UpdaterTest, HttpEndpointOverrideIsRefusedWithoutARequest) {
