@@ -151,9 +151,13 @@ std::string_view share_state_text(SpacePushOutcome outcome) {
   return "";
 }
 
+std::shared_ptr<HttpTransport> sync_agent(std::stop_token stop) {
+  return make_curl_transport(HttpClientOptions{.stop = std::move(stop)});
+}
+
 SyncClient sync_client(std::string url, const SyncKey& secret, std::string device,
                        std::shared_ptr<HttpTransport> agent) {
-  if (!agent) agent = make_curl_transport();
+  if (!agent) agent = sync_agent();
   return SyncClient{std::move(url), account_id(secret), auth_token(secret), std::move(device),
                     std::move(agent)};
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,6 +89,10 @@ struct SpaceWaitPosition {
   std::string space;
   std::string after;
 };
+
+// The default agent, libcurl with the 60-second deadline, whose transfers also end (and later
+// ones fail) once `stop` is asked for: the program's quit, for the commands that sync or share.
+std::shared_ptr<HttpTransport> sync_agent(std::stop_token stop = {});
 
 // A client for `url` with the account id and token of `secret`. `agent` defaults to libcurl
 // with the 60-second deadline. Never fails.

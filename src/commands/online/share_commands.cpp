@@ -15,6 +15,7 @@
 #include "sync/shared_rows.h"
 #include "sync/shared_spaces.h"
 #include "sync/store_lock.h"
+#include "sync/sync_client.h"
 #include "sync/sync_link.h"
 
 namespace brindo {
@@ -33,6 +34,8 @@ Result<ShareServices> share_services(const SyncCommandParts& parts, const Comman
   SyncState* sync = BRINDO_TRY(sync_state_for(parts, ctx));
   SyncRunOptions run;
   run.files_folder = parts.files;
+  // Quitting ends the share's exchanges with the server instead of waiting for them.
+  run.agent = sync_agent(ctx.stop_token());
   return ShareServices{app, sync, with_space_steps(std::move(run))};
 }
 
@@ -141,7 +144,7 @@ Result<Json> share_peek(const CommandContext& ctx) {
         auto stored = BRINDO_TRY(meta_get(store, meta_key::kSyncUrl));
         return stored ? *stored : std::string(default_sync_url());
       }));
-  const PeekedInvite peeked = BRINDO_TRY(peek_invite(url, link));
+  const PeekedInvite peeked = BRINDO_TRY(peek_invite(url, link, sync_agent(ctx.stop_token())));
   Json out = Json::object();
   out["title"] = peeked.info.title;
   out["from"] = peeked.info.from;

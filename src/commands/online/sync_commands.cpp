@@ -82,7 +82,8 @@ Status probe_typed_code(const CommandContext& ctx, const SyncSettings& link) {
   const std::string device = BRINDO_TRY(
       ctx.with_store_at(store_line::kSyncEnableCheck,
                         [](Store& store) -> Result<std::string> { return store.device_id; }));
-  auto known = check_sync_code(link.url, format_sync_code(link.secret), device);
+  auto known = check_sync_code(link.url, format_sync_code(link.secret), device,
+                               sync_agent(ctx.stop_token()));
   if (known && !*known) return fail(kNoDeviceWithCode);
   return {};
 }
