@@ -404,3 +404,36 @@ test('the sync status and the found update are the window state, read again on "
   assert.deepEqual(channels, [true]);
   assert.deepEqual(store.get().found_update, { version: '9.9' });
 });
+
+test('the preferences among the window state are written to local storage as they change, and only then', async () => {
+  const kept = new Map();
+  const writes = [];
+  globalThis.localStorage = {
+    getItem: (k) => kept.get(k) ?? null,
+    setItem: (k, v) => writes.push(k) && kept.set(k, String(v)),
+    removeItem: (k) => writes.push(k) && kept.delete(k),
+  };
+  try {
+    const { c } = fixture({ inbox: [], next: [] }, { nav: { kind: 'inbox' }, show_completed: false });
+    await c.go_to({ kind: 'next' });
+    c.list.onToggleCompleted();
+    c.set({ sched_calendar: true });
+    c.status.set_test_channel(true);
+    c.sorts.change('next', { by: 'due' });
+    c.sorts.change('next', { by: 'mine' });
+    assert.deepEqual(Object.fromEntries(kept), {
+      'brindo.nav': '{"kind":"next"}',
+      'brindo.showCompleted': '1',
+      'brindo.schedView': 'calendar',
+      'brindo.updates.test': '1',
+    });
+    writes.length = 0;
+    c.set({ sched_calendar: true, search: 'x' });
+    c.sorts.change('next', { by: 'mine' });
+    assert.deepEqual(writes, [], 'nothing kept changed');
+    await c.go_home();
+    assert.equal(kept.get('brindo.home'), '1');
+  } finally {
+    delete globalThis.localStorage;
+  }
+});

@@ -2,7 +2,6 @@
 // Reminders options, the capture box, and the view itself (a task list, the Projects view, the
 // Weekly Review or the Scheduled calendar).
 import { useMemo } from 'preact/hooks';
-import { write_sched_view } from '../../lib/calendar.js';
 import { has_capture_box, is_list_kind, sort_list_key } from '../../lib/nav.js';
 import { is_phone } from '../../lib/phone.js';
 import { sort_options, sort_rows } from '../../lib/sort.js';
@@ -91,10 +90,7 @@ export function MainPane({ win }) {
             {kind === 'scheduled' && (
               <ScheduledSwitch
                 calendar={s.sched_calendar}
-                onChange={(calendar) => {
-                  write_sched_view(calendar);
-                  c.set({ sched_calendar: calendar });
-                }}
+                onChange={(calendar) => c.set({ sched_calendar: calendar })}
               />
             )}
             {kind !== 'review' && !in_calendar && (

@@ -3,7 +3,6 @@
 // place is the task concerned, and the view left or opened after it where the change asks.
 import { import_summary } from '../../lib/import_rules.js';
 import { capture_placement, sort_list_key } from '../../lib/nav.js';
-import { write_pref } from '../../lib/prefs.js';
 import { seen_occurrence } from '../../lib/rows.js';
 
 const MINE = { by: 'mine', rev: false };
@@ -116,11 +115,7 @@ export function make_item_actions({ store, api, nav, changes, notices }) {
       return run_change(() => (shown.kind === 'today' ? api.reorderToday(ids) : api.reorder(ids)));
     },
     onMenu: (row, x, y) => set({ menu: { row, x, y } }),
-    onToggleCompleted: () => {
-      const shown = !get().show_completed;
-      write_pref('brindo.showCompleted', shown ? '1' : '0');
-      set({ show_completed: shown });
-    },
+    onToggleCompleted: () => set({ show_completed: !get().show_completed }),
   };
 
   // The row menu's actions for the row it was opened on.

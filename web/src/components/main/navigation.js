@@ -6,7 +6,6 @@ import { set_icon_map } from '../../lib/icons.js';
 import { keep_unchanged } from '../../lib/keep_unchanged.js';
 import { is_list_kind, list_key, nav_equal } from '../../lib/nav.js';
 import { home_view_of_task } from '../../lib/places.js';
-import { write_pref } from '../../lib/prefs.js';
 
 const ITEM_KINDS = ['project', 'area', 'context'];
 
@@ -117,14 +116,12 @@ export function make_navigation({ store, api, env, show_error }) {
     to_top = is_list_kind(next.kind);
     if (!to_top) env.scroll_top();
     set({ nav: next });
-    write_pref('brindo.nav', JSON.stringify(next));
     return take_reads(asked);
   }
 
   function set_home(next) {
     if (get().home !== next) env.scroll_top();
     set({ home: next });
-    write_pref('brindo.home', next ? '1' : '0');
   }
 
   function go_to(next) {

@@ -1,14 +1,13 @@
 // The lists' sorts as the window's state: the store's `sorts` (list key -> sort; a list left
 // out is in "mine") starts from the per-device preferences, and every change is written back
-// there. `changed({list, prev, next})` hears each change the user makes, for undo.
-import { default_sort, write_sort } from '../../lib/sort.js';
+// there (kept_prefs.js). `changed({list, prev, next})` hears each change the user makes, for undo.
+import { default_sort } from '../../lib/sort.js';
 
 export function make_sorts({ store, changed }) {
   const of = (list) => store.get().sorts[list] ?? default_sort;
 
-  // Makes `sort` the list's, in the state and the preferences.
+  // Makes `sort` the list's (kept_prefs.js writes it to the preferences).
   function put(list, sort) {
-    write_sort(list, sort);
     const sorts = { ...store.get().sorts };
     if (sort.by === 'mine') delete sorts[list];
     else sorts[list] = { by: sort.by, rev: !!sort.rev };

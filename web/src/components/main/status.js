@@ -3,7 +3,6 @@
 // start, every 30 s and on every "synced"; updates are looked for 8 s after the first watch,
 // every 4 hours and on every change of channel, never on the phone.
 import { events } from '../../bridge/events.js';
-import { write_pref } from '../../lib/prefs.js';
 
 const SYNC_EVERY_MS = 30000;
 const FIRST_CHECK_MS = 8000;
@@ -29,7 +28,6 @@ export function make_status({ store, api, direct, env }) {
   const background_check = () => check_for_update().then(set_found_update, () => {});
 
   function set_test_channel(on) {
-    write_pref('brindo.updates.test', on ? '1' : '0');
     store.set({ updates_test: on });
     if (checks_started) background_check();
   }

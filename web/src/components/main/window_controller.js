@@ -10,6 +10,7 @@ import { local_today } from '../../lib/dates.js';
 import { read_pref } from '../../lib/prefs.js';
 import { make_changes } from './changes.js';
 import { make_item_actions } from './item_actions.js';
+import { keep_prefs } from './kept_prefs.js';
 import { make_navigation } from './navigation.js';
 import { make_notices } from './notices.js';
 import { make_status } from './status.js';
@@ -24,6 +25,7 @@ export function make_window_controller({ store, api, direct, env }) {
   const set = store.set;
   const set_timeout = env.set_timeout ?? setTimeout;
   const clear_timeout = env.clear_timeout ?? clearTimeout;
+  keep_prefs(store);
   const notices = make_notices({ store, set_timeout, clear_timeout });
   const nav = make_navigation({ store, api, env, show_error: notices.show_error });
   const changes = make_changes({ store, api, env, nav, notices, set_timeout, clear_timeout });

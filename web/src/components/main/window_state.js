@@ -8,16 +8,12 @@ import { read_resume } from '../../lib/resume.js';
 
 // Home shows at start unless "Open the app at" is the last view and Home was not showing.
 export function read_home_flag() {
-  try {
-    const open_at = globalThis.localStorage.getItem('brindo.openAt');
-    return open_at !== 'last' || globalThis.localStorage.getItem('brindo.home') === '1';
-  } catch {
-    return true;
-  }
+  return read_pref('brindo.openAt') !== 'last' || read_pref('brindo.home') === '1';
 }
 
 // The state as the page starts, from the web view's storage: where the user was when the page
-// is loaded again in its window, else the stored view.
+// is loaded again in its window, else the stored view. The members that are preferences are
+// written back as they change (kept_prefs.js).
 export function initial_window_state(resume = read_resume()) {
   return {
     nav: resume ? resume.nav : read_nav(read_pref('brindo.nav')),
