@@ -22,10 +22,11 @@ if [ "${BRINDO_TSAN_ONLY:-0}" != 1 ]; then
 fi
 
 # The binaries whose tests run threads over the one store: the command layer's worker threads
-# and store lock, the sync run and its client (long polls, transfers beside the store), and the
-# shell's background threads (sync loop, reminders, backups, watcher).
-tsan_targets=(test_commands_router test_commands_store_access test_sync_run test_sync_client
-  test_shell_app)
+# and store lock, the sync run and its client (long polls, transfers beside the store), the
+# shell's background threads (sync loop, reminders, backups, watcher), and the thread group
+# they all start through.
+tsan_targets=(test_core_base test_commands_router test_commands_store_access test_sync_run
+  test_sync_client test_shell_app)
 tsan_labels=$(IFS='|'; echo "^(${tsan_targets[*]})\$")
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRINDO_TSAN=ON -DBRINDO_WERROR=ON
 cmake --build build/tsan --target "${tsan_targets[@]}"

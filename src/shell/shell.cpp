@@ -92,7 +92,8 @@ void Shell::shut_down(std::chrono::milliseconds bound) {
   BRINDO_CHECK(!shut_);
   shut_ = true;
   ending_ = true;
-  // Before the clock: a sync run or long poll in flight ends now instead of at its deadline.
+  // Before the threads stop: a sync run or long poll in flight ends now instead of at its
+  // deadline.
   parts_.sync.stop();
   if (const auto left = threads().stop(bound); !left.empty())
     report_failure("quit: ", Error(threads_left_text(left, bound)));
