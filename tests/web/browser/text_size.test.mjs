@@ -185,6 +185,19 @@ test('every control of the editor and its drop-downs grows with the text and cut
   });
 });
 
+test('the settings menu and the check boxes above the Reminders list grow with the text and cut nothing', async () => {
+  const host = await filled_host();
+  await check_region(host, 'settings menu', '.settings-menu', async (page) => {
+    await show_list(page);
+    await page.click('.sidebar .gear');
+    await page.waitForSelector('.settings-menu input[type=checkbox]');
+  });
+  await check_region(host, 'Reminders list', '.reminders-show', async (page) => {
+    await page.click('.side-item:has(.label:text-is("Reminders"))');
+    await page.waitForSelector('.reminders-show input[type=checkbox]');
+  });
+});
+
 test('the capture window\'s field and mark grow with the text', async () => {
   const host = { host: await session.startHost(), project: null };
   await check_region(host, 'capture window', '.quick-capture', (page) => page.waitForSelector('.quick-capture input'), {
