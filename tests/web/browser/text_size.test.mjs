@@ -174,6 +174,43 @@ test('every control of a row, the header and the sidebar grows with the text and
   await check_region(host, 'sidebar', '.sidebar', show_list);
 });
 
+test("a sidebar group's heading keeps its count, its alert and its add button whole and apart at 160%", async () => {
+  const host = await session.startHost();
+  const page = await openPage(session.browser, host.url);
+  // 120 projects with no next action: three-digit counts beside the alert of as many.
+  await page.evaluate(async () => {
+    for (let i = 0; i < 120; i += 1) {
+      await window.webkit.messageHandlers.ipc.postMessage({ cmd: 'create_project', args: { title: `Project ${i}` } });
+    }
+  });
+  await page.close();
+  const big = await openPage(session.browser, host.url, 'index.html', { viewport: { width: 1200, height: 900 } });
+  await big.evaluate(() => localStorage.setItem('brindo.textScale', '1.6'));
+  await big.reload();
+  await big.waitForSelector('.side-group-head .badge.alert');
+  const heads = await big.$$eval('.side-group-head', (heads) =>
+    heads.map((head) => {
+      const side = document.querySelector('.sidebar').getBoundingClientRect();
+      const boxes = [...head.querySelectorAll('.chev, .fold-count, .badge, :scope > .link')].map((el) => {
+        const r = el.getBoundingClientRect();
+        return { what: el.className, left: r.left, right: r.right, width: el.scrollWidth, room: el.clientWidth };
+      });
+      const faults = [];
+      boxes.sort((a, b) => a.left - b.left);
+      boxes.forEach((b, i) => {
+        if (b.right > side.right) faults.push(`${b.what} ends past the sidebar`);
+        if (b.width > b.room + 1) faults.push(`${b.what} cuts its text`);
+        if (i > 0 && b.left < boxes[i - 1].right) faults.push(`${b.what} overlaps ${boxes[i - 1].what}`);
+      });
+      return { head: head.textContent, faults };
+    }),
+  );
+  assert.equal(heads.length, 3);
+  for (const { head, faults } of heads) assert.deepEqual(faults, [], head);
+  await saveScreenshot(big, 'text-size-sidebar-many-projects-160.png', { clip: { x: 0, y: 0, width: 260, height: 800 } });
+  await big.close();
+});
+
 test('every control of the editor and its drop-downs grows with the text and cuts nothing', async () => {
   const host = await filled_host();
   await check_region(host, 'editor', '.detail', open_editor);

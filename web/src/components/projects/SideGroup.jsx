@@ -130,7 +130,7 @@ export function SideGroup(props) {
               {chev}
             </button>
             <button class={`fold group-open${openActive ? ' active' : ''}`} title={`All ${lower}`} onClick={open}>
-              {title}
+              <span class="fold-title">{title}</span>
               {!!count && <span class="fold-count">{count}</span>}
               {!!alert && (
                 <span class="badge alert" title={alertTitle}>
@@ -142,7 +142,7 @@ export function SideGroup(props) {
         ) : (
           <button class="fold" {...fold_props}>
             {chev}
-            {title}
+            <span class="fold-title">{title}</span>
             {folded && items.length > 0 && <span class="fold-count">{items.length}</span>}
           </button>
         )}
