@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# app_crashes.sh BRINDO: run under run_under_xvfb.sh. The real program through the crashes of
-# its web process, as a person meets them:
+# app_crashes.sh BRINDO SHOTS: run under run_under_xvfb.sh. The real program through the crashes
+# of its web process, as a person meets them (screenshots of its window into SHOTS):
 # - a cold start for a capture (`brindo --capture` with nothing running, as a desktop's own
 #   shortcut starts it): the capture window shows at once, what is typed into it before its page
 #   has loaded is stored whole, and the web process does not crash;
@@ -10,10 +10,13 @@
 #   as it is seen): the program stays alive (a crash of the window's process starts it again),
 #   its window comes back and its database is whole, with every task stored before.
 set -euo pipefail
-brindo="$1"
+brindo="$1" shots="$2"
 source "$(dirname "$0")/app_lib.sh"
+mkdir -p "$shots"
 log="$XDG_RUNTIME_DIR/brindo.log"
 killer() { /usr/bin/python3 "$here/web_process_killer.py" "$@"; }
+# The window's main pane, right of the sidebar: drawn after it.
+main_pane=900x400+260+0
 crash_lines() { grep -c "^page: the web process" "$log" || true; }
 
 start_brindo --capture
@@ -28,7 +31,7 @@ wait_until "the capture window hid after Enter" not_mapped Capture
 # The crash came about a second after the start; the main window's page loads meanwhile.
 timeout 90 "$brindo" || { echo "second start failed"; exit 1; }
 window="$(mapped_window Brindo)"
-drawn_screenshot "$XDG_RUNTIME_DIR/main.png" "$window"
+drawn_screenshot "$shots/crashes-main.png" "$window"
 [ "$(crash_lines)" = 0 ] || { echo "the cold start crashed its web process:"; cat "$log"; exit 1; }
 
 # The main page goes down; the capture window takes a thought before it is back.
@@ -38,13 +41,15 @@ xdotool type --delay 20 "typed while the page was down"
 xdotool key Return
 wait_until "the thought typed while the page was down stored" has_task "typed while the page was down"
 wait_until "the capture window hid after Enter" not_mapped Capture
+drawn_screenshot "$shots/crashes-main-after-a-kill.png" "$(mapped_window Brindo)" "$main_pane"
 
 # Five web processes in a row die at their start.
 killer "$pid" 5
 kill -0 "$pid" || { echo "the program ended:"; cat "$log"; exit 1; }
+echo "restarts after a crash: $(grep -c '^brindo: the program stopped on' "$log" || true)"
 window="$(mapped_window Brindo)"
 [ -n "$window" ] || { echo "the main window did not come back:"; cat "$log"; exit 1; }
-drawn_screenshot "$XDG_RUNTIME_DIR/main-again.png" "$window"
+drawn_screenshot "$shots/crashes-main-after-five-kills.png" "$window" "$main_pane"
 [ "$(query "PRAGMA integrity_check")" = ok ] || { echo "the database is damaged"; exit 1; }
 has_task "thought at a cold start" && has_task "typed while the page was down" ||
   { echo "a task stored before is gone"; exit 1; }
