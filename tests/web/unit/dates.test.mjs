@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
-  add_days, age_label, day_label, local_today, parse_day, split_reminder, stamp_label, time_label,
+  add_days, age_label, day_label, local_today, parse_day, split_reminder, time_label,
 } from '../../../web/src/lib/dates.js';
 
 test('local_today and parse_day agree on the local calendar day', () => {
@@ -83,11 +83,3 @@ test('age_label counts calendar days of local time back, and gives a future date
   assert.equal(age_label('not a date', now), '');
 });
 
-test('stamp_label shows the time on the same day and the date otherwise', () => {
-  const now = new Date(2026, 5, 15, 18, 0);
-  const same = new Date(2026, 5, 15, 8, 7);
-  assert.equal(stamp_label(same.toISOString(), now), same.toLocaleTimeString(undefined, { hour: 'numeric', minute: '2-digit' }));
-  const other = new Date(2026, 5, 2, 8, 7);
-  assert.equal(stamp_label(other.toISOString(), now), other.toLocaleDateString(undefined, { month: 'short', day: 'numeric' }));
-  assert.equal(stamp_label('', now), '');
-});
