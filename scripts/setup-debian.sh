@@ -22,8 +22,9 @@ packages=(
   fonts-noto-color-emoji
   # The brindo-cmd scenario scripts read replies with jq
   jq
-  # The test script checks the C++ layout against .clang-format
-  clang-format
+  # The test script checks the C++ layout against .clang-format, and runs clang-tidy 16 with the
+  # checks of .clang-tidy (Debian's default clang-tidy 14 cannot read the tree's C++23)
+  clang-format clang-tidy-16
 )
 # The page is built with Node and npm; a machine that has them from elsewhere keeps its own.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds (with AddressSanitizer and UndefinedBehaviorSanitizer, warnings as errors) and
 # runs every test; then builds the threaded tests alone under ThreadSanitizer and runs them.
-# Without arguments it first checks that the C++ sources are formatted (scripts/format.sh).
+# Without arguments it first checks that the C++ sources are formatted (scripts/format.sh), and
+# after the tests runs clang-tidy over the program's sources (scripts/tidy.sh).
 # Arguments go to the first ctest run; with arguments given, the ThreadSanitizer stage is left
 # out (BRINDO_TSAN_ONLY=1 runs that stage alone).
 set -euo pipefail
@@ -19,6 +20,7 @@ if [ "${BRINDO_TSAN_ONLY:-0}" != 1 ]; then
   cmake --build build/test
   (cd build/test && ctest --output-on-failure -j "$(nproc)" "$@")
   (($# == 0)) || exit 0
+  BRINDO_JOBS="$(nproc)" scripts/tidy.sh build/test
 fi
 
 # The binaries whose tests run threads over the one store: the command layer's worker threads

@@ -57,8 +57,10 @@ int main(int argc, char** argv) {
   std::ostringstream table;
   for (int i = 4; i < argc; ++i) {
     const std::string name = argv[i];
+    std::string path = root;
+    path.append("/").append(name);
     std::string plain;
-    if (!read_file(root + "/" + name, plain)) {
+    if (!read_file(path, plain)) {
       std::fprintf(stderr, "embed_assets: cannot read %s/%s\n", root.c_str(), name.c_str());
       return 1;
     }

@@ -18,12 +18,12 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "brindo_cmd/script_platform.h"
@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
   const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1")
                               : (server.bind_to_port("127.0.0.1", port) ? port : -1);
   if (bound < 0) {
-    const std::string why = errno != 0 ? std::string(": ") + std::strerror(errno) : "";
+    const std::string why = errno != 0 ? ": " + std::generic_category().message(errno) : "";
     std::fprintf(stderr, "brindo-page-host: cannot listen on 127.0.0.1:%d%s\n", port, why.c_str());
     return 1;
   }

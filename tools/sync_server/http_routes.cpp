@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <functional>
 #include <thread>
 
@@ -16,7 +17,7 @@ namespace {
 
 constexpr std::size_t kMaxWaitSpaces = 1000;
 // Share bodies are small: the largest is an invite, whose sealed part is at most 64 KiB.
-constexpr std::size_t kMaxJsonBody = 256 * 1024;
+constexpr std::size_t kMaxJsonBody = std::size_t{256} << 10;
 
 // Headers an endpoint adds to its answer.
 using ReplyHeaders = std::vector<std::pair<std::string, std::string>>;
@@ -356,7 +357,7 @@ void install_routes(httplib::Server& http, SyncService& service, FaultPlan& faul
         return httplib::Server::HandlerResponse::Handled;
       }));
   http.set_exception_handler(
-      [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+      [](const httplib::Request&, httplib::Response& res, const std::exception_ptr&) {
         answer(res, 500, Json{{"error", "internal error"}});
       });
   if (options.log_requests)

@@ -5,7 +5,7 @@
 namespace brindo::sync_server {
 namespace {
 
-constexpr std::size_t kMaxWrappedInvite = 64 * 1024;
+constexpr std::size_t kMaxWrappedInvite = std::size_t{64} << 10;
 
 std::optional<std::string> text_member(const Json& body, const char* key) {
   if (!body.is_object()) return std::nullopt;
