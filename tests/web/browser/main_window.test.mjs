@@ -206,18 +206,28 @@ test('a page loaded again after its web process died comes back to its view, scr
   await page.press('#search', 'Enter');
   await page.waitForSelector('.task-list[data-list="searchErrand"] .task');
   await page.evaluate(() => (document.querySelector('main').scrollTop = 900));
-  await page.waitForTimeout(100);
-  const row = await page.evaluate(() => {
-    const main = document.querySelector('main').getBoundingClientRect();
-    const wrap = [...document.querySelectorAll('.drop-wrap')].find(
-      (r) => r.getBoundingClientRect().top > main.top + 100,
-    );
-    return wrap.dataset.task;
-  });
+  // A row drawn for the scrolled place, below the area's top.
+  const row = await (
+    await page.waitForFunction(() => {
+      const main = document.querySelector('main').getBoundingClientRect();
+      const wrap = [...document.querySelectorAll('.drop-wrap')].find((r) => {
+        const box = r.getBoundingClientRect();
+        return box.top > main.top + 100 && box.bottom < main.bottom;
+      });
+      return wrap?.dataset.task;
+    })
+  ).jsonValue();
   await page.click(`[data-task="${row}"] .task .meta, [data-task="${row}"] .task`, { position: { x: 5, y: 5 } });
   await page.waitForSelector(`.inline-edit-wrap[data-task="${row}"]`);
   const scrolled = await page.evaluate(() => document.querySelector('main').scrollTop);
-  await page.waitForTimeout(400); // the place is kept a quarter of a second after a scroll
+  // The place is kept a quarter of a second after a scroll: wait until the kept one is this one.
+  await page.waitForFunction(
+    ([task, top]) => {
+      const kept = JSON.parse(sessionStorage.getItem('brindo.resume') ?? 'null');
+      return kept?.selected === task && kept.scroll === top;
+    },
+    [row, scrolled],
+  );
 
   // A page whose web process dies ends without forgetting where it was (a page that ends as
   // pages do forgets it); the window then loads the page again.
