@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 #include "core/base/restart_pacing.h"
@@ -66,7 +67,7 @@ int run_restarting_after_crashes(int argc, char** argv, int (*program)(int, char
     const pid_t child = fork();
     if (child < 0) {
       std::fprintf(stderr, "brindo: no process for the program (%s); it runs unguarded\n",
-                   std::strerror(errno));
+                   std::generic_category().message(errno).c_str());
       return program(argc, argv);
     }
     if (child == 0) {
@@ -90,10 +91,11 @@ int run_restarting_after_crashes(int argc, char** argv, int (*program)(int, char
       std::fprintf(stderr,
                    "brindo: the program stopped on %s; it crashed at each of its last %d starts, "
                    "within a minute of each, so it is not started again\n",
-                   strsignal(signal), kMostQuickCrashes);
+                   sigdescr_np(signal), kMostQuickCrashes);
       return 128 + signal;
     }
-    std::fprintf(stderr, "brindo: the program stopped on %s; starting it again", strsignal(signal));
+    std::fprintf(stderr, "brindo: the program stopped on %s; starting it again",
+                 sigdescr_np(signal));
     if (pause.count() > 0)
       std::fprintf(stderr, " in %lld s", static_cast<long long>(pause.count() / 1000));
     std::fputs("\n", stderr);

@@ -78,7 +78,11 @@ namespace {
 constexpr const char* kRestarterVariable = "BRINDO_RESTARTER";
 }  // namespace
 
-void set_restarter_mark() { setenv(kRestarterVariable, std::to_string(getppid()).c_str(), 1); }
+void set_restarter_mark() {
+  // Set in the restarter's child before the program starts a thread.
+  // NOLINTNEXTLINE(concurrency-mt-unsafe)
+  setenv(kRestarterVariable, std::to_string(getppid()).c_str(), 1);
+}
 
 bool started_by_restarter() {
   const auto value = env_switch(kRestarterVariable);
