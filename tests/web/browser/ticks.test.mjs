@@ -50,6 +50,12 @@ function note_commands() {
     (event) => event.target.closest?.('.check') && window.__ticked.push(performance.now()),
     true,
   );
+  // The ticking look lasts only the wait, which a loaded machine can let pass between two
+  // looks from the test: an observer in the page notes that it was drawn.
+  window.__ticking_seen = false;
+  new MutationObserver(() => {
+    if (document.querySelector('.task.ticking')) window.__ticking_seen = true;
+  }).observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ['class'] });
 }
 
 // A page on a fresh database showing `list` with `titles` (each a daily task due today when
@@ -91,8 +97,8 @@ for (const rate of [1, 6]) {
   test(`a tick sends complete 700 ms after the click, naming the occurrence seen${cpu}`, async () => {
     const { page, ids, day } = await page_with(['Water plants'], { rate, list: 'today', daily: true });
     await page.click(`${row('Water plants')} .check`);
-    await page.waitForSelector(`${row('Water plants')} .task.ticking`);
     await page.waitForFunction(() => window.__sent.some((s) => s.cmd === 'complete'));
+    assert.ok(await page.evaluate(() => window.__ticking_seen), 'the row showed its tick during the wait');
     const [complete] = await sent(page, 'complete');
     const [clicked] = await page.evaluate(() => window.__ticked);
     assert.ok(complete.t - clicked >= 699, `sent ${complete.t - clicked} ms after the click`);
@@ -142,8 +148,15 @@ for (const rate of [1, 6]) {
     await page.click(`${row('Task B')} .star`);
     await page.waitForSelector(`${row('Task B')} .star.on`);
     await page.waitForSelector('.toast button:text-is("↶ Undo")');
-    await page.click(`${row('Task A')} .check`);
-    await page.keyboard.press('Control+z');
+    // Ctrl+Z 100 ms after the click, timed in the page: its timers run in the order of their
+    // deadlines, so the key comes inside the 700 ms wait however slow the machine is, where a
+    // key sent from here could arrive after it.
+    await page.evaluate((check) => {
+      document.querySelector(check).click();
+      setTimeout(() => {
+        window.dispatchEvent(new KeyboardEvent('keydown', { key: 'z', ctrlKey: true, bubbles: true }));
+      }, 100);
+    }, `[data-task="${ids['Task A']}"] .check`);
     await toastSeen(page, 'Undid: Complete "Task A"');
     await page.waitForSelector(`${row('Task A')} .task:not(.ticking):not(.done)`);
     await past_the_wait(page);
