@@ -18,12 +18,16 @@ killer() { /usr/bin/python3 "$here/web_process_killer.py" "$@"; }
 # The window's main pane, right of the sidebar: drawn after it.
 main_pane=900x400+260+0
 crash_lines() { grep -c "^page: the web process" "$log" || true; }
+# Whether the X keyboard focus is in window $1: a window just mapped gets it a moment later, and
+# keys typed before go to the window that still has it, as they would for a person.
+has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 
 start_brindo --capture
 # On a failure the program's output goes with the reason.
 trap 'status=$?; kill $pid 2>/dev/null || true; [ $status = 0 ] || cat "$log"' EXIT
 capture="$(mapped_window Capture)"
 [ -n "$capture" ] || { echo "no capture window"; cat "$log"; exit 1; }
+wait_until "the capture window has the keyboard focus" has_focus "$capture"
 xdotool type --delay 20 "thought at a cold start"
 xdotool key Return
 wait_until "the cold start's capture stored whole" has_task "thought at a cold start"
@@ -37,6 +41,7 @@ drawn_screenshot "$shots/crashes-main.png" "$window"
 # The main page goes down; the capture window takes a thought before it is back.
 killer "$pid" 0
 capture="$(capture_window)"
+wait_until "the capture window has the keyboard focus" has_focus "$capture"
 xdotool type --delay 20 "typed while the page was down"
 xdotool key Return
 wait_until "the thought typed while the page was down stored" has_task "typed while the page was down"
