@@ -221,7 +221,13 @@ Result<bool> pull_account_pages(const AccountPull& pull, SyncReport& report) {
       return true;
     }
     PulledPage page = BRINDO_TRY(std::move(fetched));
-    const LogCheck check = check_log(known, page.log, after);
+    const LogCheck check = BRINDO_TRY(
+        check_log_asking(known, page.log, after,
+                         [&pull](const LogNames& names, std::int64_t from) -> Result<LogIdentity> {
+                           auto asked = BRINDO_TRY(with_context(
+                               pull_account_page(pull.client, from, names), "fetching changes"));
+                           return std::move(asked.log);
+                         }));
     if (check.finding == LogFinding::Behind) {
       BRINDO_TRY(send_account_again(pull, check, false, report));
       behind = true;

@@ -134,7 +134,8 @@ Result<KnownLog> read_known_log(Store& store, const LogKeys& keys) {
   return known;
 }
 
-LogCheck check_log(const KnownLog& known, const LogIdentity& told, std::int64_t position) {
+LogCheck check_log(const KnownLog& known, const LogIdentity& told, std::int64_t position,
+                   std::span<const Vouch> vouches) {
   LogCheck check;
   if (told.id.empty()) return check;
   const bool same = !known.ids.empty() && known.ids.front() == told.id;
@@ -143,23 +144,32 @@ LogCheck check_log(const KnownLog& known, const LogIdentity& told, std::int64_t 
   std::int64_t since = kNoLimit;
   if (!same && !known.ids.empty()) since = told.since.value_or(kNoLimit);
   std::int64_t reached = same ? position : std::max(position, known.pushed);
-  // Pushes under the answering opening are in its log; those under any other it cannot vouch
-  // for, so everything from the first of them is read and sent again.
-  const OpeningReceipts* here = nullptr;
-  bool unvouched = false;
+  bool lost = reached > since;
+  // Pushes under the answering opening are in its log, and so are those under another that
+  // the server vouches for; from the first of any other, everything is read and sent again.
+  std::vector<const OpeningReceipts*> held{};
+  bool elsewhere = false;
   for (const OpeningReceipts& r : known.receipts) {
     if (r.log == told.id) {
-      here = &r;
+      held.push_back(&r);
       continue;
     }
-    unvouched = true;
+    elsewhere = true;
+    const auto vouch = std::find_if(vouches.begin(), vouches.end(),
+                                    [&](const Vouch& v) { return v.log == r.log; });
+    if (vouch != vouches.end() && vouch->held >= r.last) {
+      held.push_back(&r);
+      continue;
+    }
+    lost = true;
     reached = std::max(reached, r.last);
-    since = std::min(since, std::max<std::int64_t>(r.first - 1, 0));
+    const std::int64_t kept = vouch != vouches.end() ? vouch->held : r.first - 1;
+    since = std::min(since, std::max<std::int64_t>(std::min(kept, r.first - 1), 0));
   }
-  if (same && !unvouched) return check;
+  if (same && !elsewhere) return check;
   check.since = since;
   check.reached = reached;
-  if (reached > since) {
+  if (lost) {
     check.finding = LogFinding::Behind;
     check.reread = std::min(since, position);
     check.keep = with_front(known, told.id, check.reread);
@@ -167,10 +177,36 @@ LogCheck check_log(const KnownLog& known, const LogIdentity& told, std::int64_t 
     return check;
   }
   check.finding = LogFinding::Adopted;
-  const std::int64_t from = here ? std::min(position, here->first - 1) : position;
+  // The held pushes now count as pushed under the answering opening, and reading under it
+  // begins before the first of them.
+  std::int64_t from = position;
+  std::int64_t pushed = same ? known.pushed : 0;
+  for (const OpeningReceipts* r : held) {
+    from = std::min(from, r->first - 1);
+    pushed = std::max(pushed, r->last);
+  }
   check.keep = with_front(known, told.id, std::max<std::int64_t>(from, 0));
-  check.keep.pushed = here ? here->last : 0;
+  if (same) check.keep.froms.front() = std::min(known.froms.front(), check.keep.froms.front());
+  check.keep.pushed = pushed;
   return check;
+}
+
+Result<LogCheck> check_log_asking(const KnownLog& known, const LogIdentity& told,
+                                  std::int64_t position, const LogAsk& ask) {
+  LogCheck check = check_log(known, told, position);
+  if (check.finding != LogFinding::Behind) return check;
+  // Asked about one opening alone, the server says how far its log holds what that opening
+  // gave (and nothing about it when it is the opening that answers, which the receipts here
+  // are not). An answer from yet another opening vouches for nothing.
+  std::vector<Vouch> vouches;
+  for (const OpeningReceipts& r : known.receipts) {
+    if (r.log == told.id) continue;
+    const LogNames names{r.log, std::to_string(std::max<std::int64_t>(r.first - 1, 0))};
+    const LogIdentity answer = BRINDO_TRY(ask(names, std::max(position, r.last)));
+    if (answer.id == told.id && answer.since) vouches.push_back(Vouch{r.log, *answer.since});
+  }
+  if (vouches.empty()) return check;
+  return check_log(known, told, position, vouches);
 }
 
 LogCheck lost_whole_log(const KnownLog& known, std::int64_t position) {

@@ -15,7 +15,9 @@
 // under the opening the device last read under count like what it read. Pushes under an
 // opening it has not read under yet (the server restarted since its last pull) wait for a pull:
 // one answered by that same opening holds them; one answered by another cannot vouch for them,
-// so the device reads again from before the first of them and sends what it holds again.
+// so the device asks the server about that opening alone: a server that still holds all of
+// them says so, and only one that does not makes the device read again from before the first
+// of them and send what it holds again.
 //
 //   sync_log_ids, sync_pushed, sync_receipts       the account's log
 //   space_log_ids:{space}, space_pushed:{space},   a space's log
@@ -25,6 +27,8 @@
 //                                                  over the size limit, never sent)
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,9 +87,27 @@ struct LogCheck {
   KnownLog keep;             // Adopted, Behind: what to remember of the log from now on
 };
 
+// What a pull that named one opening alone was told: up to where the server's log holds what
+// that opening gave.
+struct Vouch {
+  std::string log;
+  std::int64_t held = 0;
+};
+
 // Judges a pull's reply for a device at `position` that knows `known`. A device that knows no
-// id yet takes the server's as it stands, unless a push went to another opening.
-LogCheck check_log(const KnownLog& known, const LogIdentity& told, std::int64_t position);
+// id yet takes the server's as it stands, unless a push went to another opening. Pushes under
+// another opening than the one that answered count as held only as far as `vouches` say.
+LogCheck check_log(const KnownLog& known, const LogIdentity& told, std::int64_t position,
+                   std::span<const Vouch> vouches = {});
+
+// A pull naming `names` from `after` on, giving what the server said of its log.
+using LogAsk = std::function<Result<LogIdentity>(const LogNames& names, std::int64_t after)>;
+
+// check_log, but before it finds the log behind for pushes under openings other than the one
+// that answered, asks the server about each of those openings alone (a restart between a push
+// and its pull loses nothing, a put-back may).
+[[nodiscard]] Result<LogCheck> check_log_asking(const KnownLog& known, const LogIdentity& told,
+                                                std::int64_t position, const LogAsk& ask);
 
 // The device read the log on this server before, and the server no longer knows the account:
 // everything is read again from 0.

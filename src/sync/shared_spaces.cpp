@@ -188,7 +188,13 @@ Result<bool> pull_one_space(SpaceRunContext& run, const ActiveShare& share) {
       BRINDO_TRY(end_share(*store, share.id, "left"));
       return behind;
     }
-    const LogCheck check = check_log(known, pulled.log, after);
+    const LogCheck check = BRINDO_TRY(check_log_asking(
+        known, pulled.log, after,
+        [&run, &share](const LogNames& names, std::int64_t from) -> Result<LogIdentity> {
+          auto asked = BRINDO_TRY(with_context(pull_space(run.client, share.id, from, names),
+                                               "fetching a shared project"));
+          return std::move(asked.log);
+        }));
     if (check.finding == LogFinding::Behind) {
       BRINDO_TRY(send_space_again(run, share, key, check));
       behind = true;

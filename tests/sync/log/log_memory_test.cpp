@@ -106,6 +106,52 @@ TEST(LogCheckTest, JudgesTheAnswerByWhatTheDeviceReadAndPushed) {
   }
 }
 
+// Pushed under "b" after reading under "a" to 7, then answered by "c": the server is asked about
+// "b" alone before anything is read or sent again.
+TEST(LogCheckTest, AsksAboutAnOpeningThatGavePushesBeforeFindingTheLogBehind) {
+  struct Case {
+    const char* what;
+    LogIdentity answer;  // to the question about "b"
+    LogFinding finding;
+    std::int64_t reread;              // Behind
+    std::vector<std::int64_t> froms;  // what is kept
+    std::int64_t pushed;
+  };
+  const Case cases[] = {
+      {"a restart that kept all of them", {"c", 9}, LogFinding::Adopted, 0, {7, 0}, 9},
+      {"a put-back that kept some of them", {"c", 8}, LogFinding::Behind, 7, {7, 0}, 0},
+      {"an opening the server never saw", {"c", 0}, LogFinding::Behind, 0, {0, 0}, 0},
+      {"an answer from yet another opening", {"d", 9}, LogFinding::Behind, 7, {7, 0}, 0},
+  };
+  const KnownLog log = known({"a"}, {0}, 0, {{"b", 8, 9}});
+  for (const Case& c : cases) {
+    std::vector<std::pair<std::string, std::string>> asked;
+    const LogCheck check = ASSERT_VALUE(
+        check_log_asking(log, LogIdentity{"c", 7}, 7, [&](const LogNames& names, std::int64_t) {
+          asked.emplace_back(names.ids, names.froms);
+          return Result<LogIdentity>(c.answer);
+        }));
+    EXPECT_EQ(asked, (std::vector<std::pair<std::string, std::string>>{{"b", "7"}})) << c.what;
+    EXPECT_EQ(check.finding, c.finding) << c.what;
+    if (c.finding == LogFinding::Behind) {
+      EXPECT_EQ(check.reread, c.reread) << c.what;
+    }
+    EXPECT_EQ(check.keep.ids.front(), "c") << c.what;
+    EXPECT_EQ(check.keep.froms, c.froms) << c.what;
+    EXPECT_EQ(check.keep.pushed, c.pushed) << c.what;
+  }
+  // Nothing to ask when the answering opening holds everything.
+  int questions = 0;
+  const auto ask = [&](const LogNames&, std::int64_t) {
+    ++questions;
+    return Result<LogIdentity>(LogIdentity{"c", 9});
+  };
+  EXPECT_EQ(
+      ASSERT_VALUE(check_log_asking(known({"a"}, {0}, 0, {{"c", 8, 9}}), {"c", 7}, 7, ask)).finding,
+      LogFinding::Adopted);
+  EXPECT_EQ(questions, 0);
+}
+
 TEST(LogMemoryTest, ReceiptsAreKeptWithTheirOpeningAndReadBackWithWhereReadingBegan) {
   TempStore store;
   const LogKeys keys = account_log_keys();

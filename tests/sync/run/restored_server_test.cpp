@@ -180,6 +180,27 @@ TEST_F(RestoredServerTest, APushAcknowledgedUnderAnOpeningNotYetReadIsSentAgainA
   expect_everyone_holds({{kOne, "one"}, {kTwo, "two"}});
 }
 
+TEST_F(RestoredServerTest, ARestartAfterAFailedPullLosesNothingAndSendsNothingAgain) {
+  a.write(EntityKind::Task, kOne, {{"title", "one"}});
+  for (Device* d : {&a, &b, &c}) d->synced();
+  restart_server([](const std::filesystem::path&) {});
+  // A's push goes to the opening the restart began, its pull fails, and the server restarts
+  // again before A pulls: the log lost nothing.
+  a.write(EntityKind::Task, kTwo, {{"title", "two"}});
+  fail_next_pull("account");
+  ASSERT_FALSE(a.sync());
+  restart_server([](const std::filesystem::path&) {});
+
+  const SyncReport at_a = a.synced();
+  EXPECT_TRUE(at_a.lost.empty());
+  EXPECT_EQ(at_a.sent, 0u);
+  const SyncReport at_b = b.synced();
+  EXPECT_TRUE(at_b.lost.empty());
+  EXPECT_EQ(at_b.received, 3u);  // kTwo alone
+  for (Device* d : {&c, &a}) EXPECT_TRUE(d->synced().lost.empty());
+  expect_everyone_holds({{kOne, "one"}, {kTwo, "two"}});
+}
+
 TEST_F(RestoredServerTest, APutBackToACopyOlderThanAnEarlierPutBackLosesNothing) {
   a.write(EntityKind::Task, kOne, {{"title", "one"}});
   for (Device* d : {&a, &b, &c}) d->synced();
@@ -226,6 +247,22 @@ TEST_F(RestoredSpaceTest, ADepartureSentBeforeAFailedPullIsSentAgainAfterAPutBac
   put_back_server();  // to a copy taken before that push
   for (Device* d : {&b1, &a1, &a2, &b1, &a1}) spaced(*d);
   for (Device* d : {&a1, &a2, &b1}) EXPECT_EQ(d->field(EntityKind::Task, kInTask, "deleted"), 1);
+}
+
+TEST_F(RestoredSpaceTest, ARestartAfterAFailedPullOfTheSpaceSendsNothingAgain) {
+  join(b1, share());
+  spaced(a1);
+  spaced(b1);
+  restart_server([](const std::filesystem::path&) {});
+  b1.clock().advance(1000);
+  b1.write(EntityKind::Task, kInTask, {{"title", "Dig deeper"}});
+  fail_next_pull("space");
+  ASSERT_FALSE(run_sync(b1.shared(), with_space_steps(options(b1))));
+  restart_server([](const std::filesystem::path&) {});
+
+  for (Device* d : {&b1, &a1, &a2, &b1}) EXPECT_TRUE(spaced(*d).lost.empty());
+  for (Device* d : {&a1, &a2, &b1})
+    EXPECT_EQ(d->field(EntityKind::Task, kInTask, "title"), "Dig deeper");
 }
 
 TEST_F(RestoredSpaceTest, EveryMemberAndANewOneEndWithTheWholeProject) {
