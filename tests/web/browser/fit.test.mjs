@@ -290,7 +290,7 @@ const day_after = (days) => {
   return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
 };
 
-test('the time list covers no Save: a typed time is saved, a press beside the open list only closes it', async () => {
+test('the time list covers no Save: a typed time is saved, a day pressed beside the open list is picked', async () => {
   const { host } = await full_host();
   const page = await open_at(host, { size: SMALLEST, scale: 1 });
   const [, last] = await ends(page);
@@ -301,7 +301,7 @@ test('the time list covers no Save: a typed time is saved, a press beside the op
   const tomorrow = day_after(1);
   await page.click(`.popover .cal-day[data-day="${tomorrow}"]`);
 
-  // The open list: a press on another day closes it and picks nothing.
+  // The open list: a press on another day picks it.
   await page.click('.popover .time-box');
   await page.waitForSelector('.popover .time-list');
   await saveScreenshot(page, 'fit-reminder-time-list.png');
@@ -311,10 +311,11 @@ test('the time list covers no Save: a typed time is saved, a press beside the op
   });
   assert.ok(save, 'Save is not covered while the list is open');
   const other = day_after(2);
+  let day = tomorrow;
   if (await page.$(`.popover .cal-day[data-day="${other}"]`)) {
     await page.click(`.popover .cal-day[data-day="${other}"]`);
-    await page.waitForSelector('.popover .time-list', { state: 'detached' });
-    assert.ok(await page.$(`.popover .cal-day.sel[data-day="${tomorrow}"]`), 'the press only closed the list');
+    await page.waitForSelector(`.popover .cal-day.sel[data-day="${other}"]`);
+    day = other;
   }
 
   // A typed time, then Save.
@@ -324,7 +325,7 @@ test('the time list covers no Save: a typed time is saved, a press beside the op
   await page.click('.popover .cal-set');
   await page.waitForSelector('.popover', { state: 'detached' });
   await page.waitForFunction(() => document.querySelector('.datebtn.set .ico')?.textContent === '🔔');
-  assert.equal((await invoke(page, 'task', { id })).reminder_at, `${tomorrow}T16:25`);
+  assert.equal((await invoke(page, 'task', { id })).reminder_at, `${day}T16:25`);
   await page.close();
 });
 
@@ -364,7 +365,9 @@ test('with the time list open, a press outside the date menu or on Save saves th
   assert.equal((await invoke(page, 'task', { id })).reminder_at, `${tomorrow}T16:00`);
 
   // Save, pressed while the list is open.
-  if (!(await page.$('.detail'))) await open_editor(page, first);
+  // The press outside closed the menu alone: the editor stays, and shows the reminder once it
+  // has read it again (its button then opens on the grid).
+  await page.waitForSelector('.detail .datebtn.set:has-text("Remind")');
   await page.click('.datebtn:has-text("Remind")');
   const later = day_after(2);
   await pick_day(page, later);

@@ -1,11 +1,11 @@
 // A time of day: typed in the box (read as soon as it makes sense) or chosen from the list,
 // every 30 minutes (every 15 in the phone layout). Typing closes the list, and a press elsewhere
-// in the date menu closes the list alone (popover.js), so that the pop-over's Save takes a
+// in the date menu closes the list alone (outside_press.js), so that the pop-over's Save takes a
 // typed time.
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { time_label } from '../../lib/dates.js';
 import { near_choice, parse_time, time_choices } from '../../lib/pickers.js';
-import { is_open_list, set_open_list } from './popover.js';
+import { is_open_list, set_open_list } from '../outside_press.js';
 
 export function TimePicker({ value, onChange, phone = false }) {
   const step = phone ? 15 : 30;

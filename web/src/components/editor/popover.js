@@ -1,27 +1,23 @@
 // What the editor's pop-overs share: closing on a press outside their block and on Escape
-// (caught before every other handler and stopped, so the editor stays open), hanging by their
-// button without leaving the window, and the one list open inside them.
+// (caught before every other handler and stopped, so the editor stays open), and hanging by
+// their button without leaving the window.
 import { useEffect, useLayoutEffect } from 'preact/hooks';
+import { use_outside_press } from '../outside_press.js';
 
-// While `open`, a mouse press outside `box` calls `outside(event)` and Escape calls `escape()`.
+// While `open`, a press outside `box` calls `outside(event)` and does nothing else
+// (outside_press.js), and Escape calls `escape()`.
 export function use_dismiss(open, box, outside, escape) {
+  use_outside_press(open, box, outside);
   useEffect(() => {
     if (!open) return undefined;
-    const press = (event) => {
-      if (box.current && !box.current.contains(event.target)) outside(event);
-    };
     const key = (event) => {
       if (event.key !== 'Escape') return;
       event.stopPropagation();
       event.stopImmediatePropagation();
       escape();
     };
-    document.addEventListener('mousedown', press, true);
     window.addEventListener('keydown', key, true);
-    return () => {
-      document.removeEventListener('mousedown', press, true);
-      window.removeEventListener('keydown', key, true);
-    };
+    return () => window.removeEventListener('keydown', key, true);
   });
 }
 
@@ -155,56 +151,6 @@ function keep_inside(el) {
   if (el.style.maxHeight && el.scrollHeight > el.clientHeight && inside(el.getBoundingClientRect())) return;
   unbound(el);
   if (!inside(el.getBoundingClientRect())) place_inside(el);
-}
-
-// The one open list inside a pop-over (the time list): a press inside its menu (the pop-over
-// and its button) but outside the list's block closes the list and does nothing else, so that a
-// click meant for what lay under it is not taken as a choice; the pop-over's confirm button
-// still confirms. A press outside the whole menu closes the list and goes on to the menu, which
-// closes (and may save) as it does without the list. Listened to on the window before any
-// other listener of the page.
-let open_list = null;
-let swallowing = false;
-
-export function set_open_list(box, close) {
-  open_list = box ? { box, menu: box.closest('.datemenu') ?? box.closest('.popover') ?? box, close } : null;
-}
-
-export function is_open_list(box) {
-  return !!open_list && open_list.box === box;
-}
-
-if (typeof window !== 'undefined') {
-  const swallow = (event) => {
-    if (!swallowing) return;
-    event.preventDefault();
-    event.stopImmediatePropagation();
-    if (event.type === 'click') swallowing = false;
-  };
-  window.addEventListener(
-    'pointerdown',
-    (event) => {
-      swallowing = false;
-      if (!open_list || open_list.box.contains(event.target)) return;
-      const { menu, close } = open_list;
-      const inside = menu.contains(event.target);
-      if (inside && event.target.closest?.('.cal-set:not(:disabled)')) return;
-      open_list = null;
-      close();
-      if (!inside) return;
-      swallowing = true;
-      swallow(event);
-    },
-    true,
-  );
-  for (const type of ['mousedown', 'mouseup', 'pointerup', 'click']) window.addEventListener(type, swallow, true);
-  window.addEventListener(
-    'keydown',
-    () => {
-      swallowing = false;
-    },
-    true,
-  );
 }
 
 // A text area as high as its content (plus 2 px for the border), never scrolling.

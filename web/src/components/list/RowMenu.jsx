@@ -5,6 +5,7 @@ import { createPortal } from 'preact/compat';
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { api } from '../../bridge/api.js';
 import { later_eligible } from '../../lib/rows.js';
+import { use_outside_press } from '../outside_press.js';
 
 const LISTS = [
   ['inbox', 'Inbox'],
@@ -40,19 +41,14 @@ export function RowMenu({ row, x, y, side, close, move, into, other }) {
     return () => cancelAnimationFrame(frame);
   }, [x, y]);
 
+  // A press outside closes the menu and does nothing else.
+  use_outside_press(true, box, close);
   useEffect(() => {
-    const outside = (event) => {
-      if (box.current && !box.current.contains(event.target)) close();
-    };
     const escape = (event) => {
       if (event.key === 'Escape') close();
     };
-    document.addEventListener('mousedown', outside, true);
     document.addEventListener('keydown', escape);
-    return () => {
-      document.removeEventListener('mousedown', outside, true);
-      document.removeEventListener('keydown', escape);
-    };
+    return () => document.removeEventListener('keydown', escape);
     // For the menu's life: `close` closes the same menu from any render.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
