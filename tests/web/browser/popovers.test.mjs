@@ -1,10 +1,11 @@
 // The editor's pop-overs and the row menu in Chromium against the page host, pressed as a person
 // presses them: the press that closes one does nothing else (a row's check under it is not
-// ticked, a title under it opens no editor), and a day clicked with the reminder's time list
-// open is the picked day. Each case runs at full speed and with the CPU slowed 6x.
+// ticked, a title under it opens no editor), a day clicked with the reminder's time list open is
+// the picked day, and the time field keeps its list open while a time is typed and closes it on
+// Enter, the list never over Save. Each case runs at full speed and with the CPU slowed 6x.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { browserSession, invoke, openPage, until } from '../../../tools/page_host/harness.mjs';
+import { browserSession, invoke, openPage, saveScreenshot, until } from '../../../tools/page_host/harness.mjs';
 
 const session = browserSession();
 const TITLES = ['Paint the door', 'Call the plumber', 'Fix the tap'];
@@ -70,6 +71,13 @@ async function time_list_open(page, day) {
   await page.click('.popover .time-box');
   await page.waitForSelector('.popover .time-list');
 }
+
+// Whether Save is the element at its own centre (nothing covers it).
+const save_uncovered = (page) =>
+  page.$eval('.popover .cal-set', (el) => {
+    const r = el.getBoundingClientRect();
+    return document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2) === el;
+  });
 
 // Each pop-over, opened on the last row, closed by a press on what another row shows.
 const PRESSES = [
@@ -144,5 +152,49 @@ for (const rate of [1, 6]) {
     const saved = await until('the reminder saved', async () => (await invoke(page, 'task', { id: ids[TITLES[0]] })).reminder_at);
     assert.match(saved, new RegExp(`^${second}T`));
     await page.close();
+  });
+
+  test(`the time field keeps its list open while typing and closes it on Enter${cpu}`, async () => {
+    for (const scale of [1, 1.6]) {
+      const { page, ids } = await inbox(rate, { scale });
+      await open_editor(page, TITLES[0]);
+      const day = day_after(1);
+      await time_list_open(page, day);
+      // The list is watched from the page: a list closed and opened again between two looks
+      // from here would pass unseen.
+      await page.evaluate(() => {
+        window.__list_closed = false;
+        const list = document.querySelector('.popover .time-list');
+        new MutationObserver(() => {
+          if (!list.isConnected) window.__list_closed = true;
+        }).observe(document.querySelector('.popover'), { subtree: true, childList: true });
+      });
+      await page.keyboard.press('Control+A');
+      await page.keyboard.type('4:15 pm', { delay: 30 });
+      await page.waitForFunction(() => document.querySelector('.popover .time-box').value === '4:15 pm');
+      await drawn(page);
+      assert.equal(await page.evaluate(() => window.__list_closed), false, `${scale}: typing closed the list`);
+      assert.ok(await save_uncovered(page), `${scale}: the list covers Save while typing`);
+      if (rate === 1) await saveScreenshot(page, `popover-time-typed-${Math.round(scale * 100)}.png`);
+
+      // Leaving the field drops text that reads as no time; the list stays open.
+      await page.keyboard.type('x');
+      await page.keyboard.press('Tab');
+      await page.waitForFunction(() => document.querySelector('.popover .time-box').value !== '4:15 pmx');
+      assert.ok(await page.$('.popover .time-list'), `${scale}: leaving the field closed the list`);
+
+      // Enter closes the list and leaves the field; Save stores the typed time.
+      await page.click('.popover .time-box');
+      await page.keyboard.press('Control+A');
+      await page.keyboard.type('1630', { delay: 30 });
+      await page.keyboard.press('Enter');
+      await page.waitForSelector('.popover .time-list', { state: 'detached' });
+      assert.equal(await page.evaluate(() => document.activeElement?.classList.contains('time-box')), false);
+      await page.click('.popover .cal-set');
+      await page.waitForSelector('.datemenu > .popover', { state: 'detached' });
+      const saved = await until('the reminder saved', async () => (await invoke(page, 'task', { id: ids[TITLES[0]] })).reminder_at);
+      assert.equal(saved, `${day}T16:30`, `${scale}`);
+      await page.close();
+    }
   });
 }

@@ -1,7 +1,7 @@
 // A time of day: typed in the box (read as soon as it makes sense) or chosen from the list,
-// every 30 minutes (every 15 in the phone layout). Typing closes the list, and a press elsewhere
-// in the date menu closes the list alone (outside_press.js), so that the pop-over's Save takes a
-// typed time.
+// every 30 minutes (every 15 in the phone layout). The box's focus opens the list, which stays
+// open while a time is typed (it lies above the pop-over's Save, never over it) and closes on
+// Enter, on a choice and on a press elsewhere in the date menu (outside_press.js).
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { time_label } from '../../lib/dates.js';
 import { near_choice, parse_time, time_choices } from '../../lib/pickers.js';
@@ -55,7 +55,6 @@ export function TimePicker({ value, onChange, phone = false }) {
           onInput={(event) => {
             const text = event.currentTarget.value;
             set_typed(text);
-            set_open(false);
             const time = parse_time(text);
             if (time) onChange(time);
           }}
