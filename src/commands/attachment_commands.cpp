@@ -98,11 +98,8 @@ Result<std::vector<std::string>> attach_outside_lock(const CommandContext& ctx,
   if (sources.empty()) return std::vector<std::string>{};
   const LocalDateTime at =
       BRINDO_TRY(ctx.with_store([&](Store& store) { return attach_time(store, task_id); }));
-  // The page is shown why a file was not copied ("not a regular file", "No space left on
-  // device"), not only which.
-  auto copied = copy_attachments(files, sources, at);
-  if (!copied) return fail(copied.error().whole());
-  return ctx.with_store([&](Store& store) { return record_attachments(store, task_id, *copied); });
+  const auto copied = BRINDO_TRY(copy_attachments(files, sources, at));
+  return ctx.with_store([&](Store& store) { return record_attachments(store, task_id, copied); });
 }
 
 Result<std::vector<std::string>> attach_bytes(const CommandContext& ctx, const fs::path& files,

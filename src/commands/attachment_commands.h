@@ -5,8 +5,9 @@
 // the others touch the store in one store step. A file to attach is opened without waiting
 // and copied only when it is a regular file, so a FIFO or a device never holds anything up;
 // a name holding a NUL or too long for a file is refused first (check_attachment_name). A file
-// that is not copied fails with its reason: "copying <path>: not a regular file", "... No space
-// left on device", or the refusal of a file the attachments' disk cannot take (copy_room.h).
+// that is not copied fails with "copying <path>", whatever the reason beneath (missing, not a
+// regular file, no space, more than the attachments' disk may take: copy_room.h), and a folder
+// that cannot be made with "creating <folder>"; the reason goes to the log (command_router.h).
 //   add_attachments       taskId, paths (texts)         the new attachment ids, in path order
 //   add_attachment_bytes  taskId, name, bytes           [the new id]; `bytes` is Base64 text
 //                         (the page's form: a third more than the file on the bridge) or an

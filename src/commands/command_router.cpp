@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <iostream>
 #include <memory>
 
 namespace brindo {
@@ -60,6 +61,17 @@ std::vector<std::string_view> CommandRouter::names() const {
 
 Result<Json> CommandRouter::run(CommandServices& services, std::string_view name,
                                 const CommandPayload& payload) const {
+  Result<Json> answer = run_handler(services, name, payload);
+  if (!answer && answer.error().cause() != nullptr) {
+    // The caller gets the outermost message alone; the whole chain goes to standard error.
+    std::cerr << "command " << name << " failed: " << answer.error().full() << '\n';
+    answer = fail(answer.error().outermost());
+  }
+  return answer;
+}
+
+Result<Json> CommandRouter::run_handler(CommandServices& services, std::string_view name,
+                                        const CommandPayload& payload) const {
   const CommandDescriptor* descriptor = find(name);
   if (descriptor == nullptr) return fail(command_not_found_text(name), ErrorKind::kNotFound);
   const CommandArgs args(descriptor->name, payload);

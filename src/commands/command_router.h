@@ -9,8 +9,9 @@
 //
 // A handler reads its arguments from the context in its own order (command_args.h), runs its
 // store step with ctx.with_store(op) (with_store.h) and returns its result as JSON, keys in
-// their declared order; a command that returns nothing answers null. A failure's message is
-// what the page shows.
+// their declared order; a command that returns nothing answers null. A failure's outermost
+// message is what the page shows: context a handler or a lower layer adds ("copying <path>")
+// is the answer, and the causes beneath it go to the log only.
 //
 // Names are compared byte for byte. An unknown name is not handled: the bridge answers
 // "Command <name> not found" (command_not_found_text).
@@ -136,6 +137,9 @@ class CommandRouter {
   // Runs the named command to its end on this thread: decodes, runs and gives the result.
   // An unknown name fails with command_not_found_text. An exception from the handler fails
   // the command ("command <name> failed: <what>") after poisoning any store lock it held.
+  // A failure answers its outermost message alone, without the errors beneath it ("copying
+  // <path>", not why); the whole chain goes to standard error as "command <name> failed:
+  // <chain>".
   [[nodiscard]] Result<Json> run(CommandServices& services, std::string_view name,
                                  const CommandPayload& payload) const;
 
@@ -148,6 +152,10 @@ class CommandRouter {
   bool invoke(CommandServices& services, CommandCall call, const CommandSpawner& spawn) const;
 
  private:
+  // run without the shortening of a failure to its outermost message.
+  [[nodiscard]] Result<Json> run_handler(CommandServices& services, std::string_view name,
+                                         const CommandPayload& payload) const;
+
   std::unordered_map<std::string_view, CommandDescriptor> table_;
 };
 

@@ -98,11 +98,9 @@ Result<Json> import_mstodo_command(const CommandContext& ctx) {
   BRINDO_TRY(ctx.app());
   const std::string dir = BRINDO_TRY(ctx.args().text("dir"));
   // The folder is read whole before the store step, so its files never hold the store lock.
-  // The page is shown why the folder did not read, not only which file.
-  auto lists = read_mstodo_folder(dir);
-  if (!lists) return fail(lists.error().whole());
-  const ImportReport report = BRINDO_TRY(ctx.with_store(
-      [&](Store& store) { return import_mstodo_lists(store, *lists, ListRules{}); }));
+  const std::vector<SourceList> lists = BRINDO_TRY(read_mstodo_folder(dir));
+  const ImportReport report = BRINDO_TRY(
+      ctx.with_store([&](Store& store) { return import_mstodo_lists(store, lists, ListRules{}); }));
   return import_report_json(report);
 }
 

@@ -9,8 +9,9 @@
 //   import_mstodo   dir (text: an export folder)              ImportReport; every list by its
 //                                                             suggested rule; a folder or file
 //                                                             that does not read fails with
-//                                                             its reason ("reading <path>: No
-//                                                             such file or directory")
+//                                                             "reading <path>", a list file
+//                                                             that is not JSON with "parsing
+//                                                             <path>"
 //   apple_connect   no arguments    always kAppleOnPhone
 //   apple_import    rules, done, empty                        ImportReport (nothing is ever
 //                   held on the desktop: "Nothing to import: open Import from Apple Reminders

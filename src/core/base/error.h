@@ -52,14 +52,6 @@ class Error {
   std::string full() const;
   // The error beneath this one, or null.
   const Error* cause() const { return cause_.get(); }
-  // The same failure with the whole chain as its one message ("copying /a: No space left on
-  // device"), its kind and code, without causes: for a text the page shows where the reason
-  // beneath the context is what the user needs to know.
-  Error whole() const {
-    Error e(full(), kind_);
-    e.sqlite_code_ = sqlite_code_;
-    return e;
-  }
   // This error's outermost message with its kind and code, without the causes.
   Error outermost() const {
     Error e(message_, kind_);

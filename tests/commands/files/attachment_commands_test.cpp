@@ -85,9 +85,26 @@ TEST_F(AttachmentCommandsTest, ChosenFilesAreCopiedInOneUndoStep) {
 
   EXPECT_EQ(call("add_attachments", {{"taskId", "nope"}, {"paths", {a.string()}}}),
             "error: Query returned no rows");
+}
+
+// A file that is not copied fails with "copying" and its path, a folder that cannot be made
+// with "creating" and the folder: the system's reason is not part of the answer.
+TEST_F(AttachmentCommandsTest, FailedCopiesAnswerWhatWasBeingDoneWithoutTheReason) {
   const std::string gone = (dir_ / "picked" / "gone.txt").string();
+  const auto txns = txn_count();
   EXPECT_EQ(call("add_attachments", {{"taskId", task_}, {"paths", {gone}}}),
-            "error: copying " + gone + ": No such file or directory");
+            "error: copying " + gone);
+
+  // The attachments folder's place is taken by a file, so no folder can be made inside it.
+  fs::remove_all(files_);
+  std::ofstream(files_) << "in the way";
+  const std::string source = write_source("a.txt", "alpha").string();
+  const std::string answer = call("add_attachments", {{"taskId", task_}, {"paths", {source}}});
+  const std::string prefix = "error: creating " + files_.string() + "/";
+  EXPECT_TRUE(answer.starts_with(prefix)) << answer;
+  // The new folder's name: one UUID, nothing after it.
+  EXPECT_EQ(answer.size(), prefix.size() + 36) << answer;
+  EXPECT_EQ(txn_count(), txns);
 }
 
 TEST_F(AttachmentCommandsTest, BytesAreAttachedUnderTheLastPartOfTheirName) {
@@ -143,7 +160,7 @@ TEST_F(AttachmentCommandsTest, OnlyRegularFilesAreCopiedAndNothingIsWaitedOn) {
   const auto txns = txn_count();
   for (const fs::path& path : {fifo, zeros}) {
     EXPECT_EQ(call("add_attachments", {{"taskId", task_}, {"paths", {path.string()}}}),
-              "error: copying " + path.string() + ": not a regular file");
+              "error: copying " + path.string());
   }
   EXPECT_EQ(txn_count(), txns);
 }

@@ -156,8 +156,24 @@ TEST_F(ImportCommandsTest, AnExportFolderImportsByItsSuggestedRules) {
   EXPECT_EQ(
       call("import_mstodo", {{"dir", folder.string()}}),
       R"({"lists":2,"tasks_open":0,"tasks_done":0,"repeating":0,"completions":0,"projects":0,"skipped_existing":1,"warnings":[]})");
+}
+
+// A folder that does not read fails with "reading" and the folder, a list file that is not
+// JSON with "parsing" and the file: neither the system's nor the JSON reader's reason.
+TEST_F(ImportCommandsTest, AFailedExportFolderAnswersWhatWasReadWithoutTheReason) {
+  const auto folder = dir_ / "export";
+  std::filesystem::create_directories(folder);
+  const auto not_a_folder = folder / "notes.txt";
+  std::ofstream(not_a_folder) << "notes";
   EXPECT_EQ(call("import_mstodo", {{"dir", " " + folder.string()}}),
-            "error: reading  " + folder.string() + ": No such file or directory");
+            "error: reading  " + folder.string());
+  EXPECT_EQ(call("import_mstodo", {{"dir", not_a_folder.string()}}),
+            "error: reading " + not_a_folder.string());
+  std::ofstream(folder / "list_1.json") << R"({"list":{"displayName":"Tasks"}} trailing)";
+  const auto txns = txn_count();
+  EXPECT_EQ(call("import_mstodo", {{"dir", folder.string()}}),
+            "error: parsing " + (folder / "list_1.json").string());
+  EXPECT_EQ(txn_count(), txns);
 }
 
 TEST_F(ImportCommandsTest, ArgumentsAreCheckedFirst) {

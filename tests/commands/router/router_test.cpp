@@ -320,6 +320,22 @@ TEST_F(RouterTest, AHandlerExceptionAnswersAndPoisonsTheStore) {
   EXPECT_EQ(store_command.error().message(), "poisoned lock: another task failed inside");
 }
 
+// A failure a handler or a layer beneath it gave context reaches the caller as that context
+// alone, outside a store step too; the whole chain goes to standard error.
+TEST_F(RouterTest, AFailureAnswersItsOutermostMessageAndLogsTheChain) {
+  router_.add({"test_wrapped", CommandRun::Worker, 0, [](const CommandContext&) -> Result<Json> {
+                 Result<Json> copied = fail("No space left on device", ErrorKind::kIo);
+                 return with_context(with_context(std::move(copied), "copying /a"), "attaching");
+               }});
+  ::testing::internal::CaptureStderr();
+  auto answer = run("test_wrapped", "{}");
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error().full(), "attaching");
+  EXPECT_EQ(answer.error().kind(), ErrorKind::kIo);
+  EXPECT_EQ(log, "command test_wrapped failed: attaching: copying /a: No space left on device\n");
+}
+
 TEST_F(RouterTest, AMissingStateFailsTheCommandThatAsksForIt) {
   CommandServices empty;
   auto result = router_.run(empty, "note_slow", parse(R"({"what":"x"})"));
