@@ -103,6 +103,16 @@ test('a move that stores nothing wakes no sync, keeps the history and says so', 
   assert.deepEqual(store.get().toast, { text: 'Already there, nothing changed' });
 });
 
+test('a move that fails shows its error alone', async () => {
+  const { c, store, backend } = fixture({ inbox: [row('a')] });
+  backend.moveTask = async () => {
+    throw 'That task is gone';
+  };
+  await c.move_to('a', { kind: 'next' });
+  assert.equal(store.get().error, 'That task is gone');
+  assert.equal(store.get().toast, null);
+});
+
 test('the edited task keeps its place after it left the view, and goes when the editor closes', async () => {
   const tasks = { inbox: [row('a'), row('b'), row('c')] };
   const { c, store } = fixture(tasks, { nav: { kind: 'inbox' } });

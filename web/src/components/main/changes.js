@@ -56,7 +56,8 @@ export function make_changes({ store, api, env, nav, notices, set_timeout, clear
   });
 
   // A change runs once the ticks made before it was asked for have been stored, so that the
-  // backend stores what the person did in the order they did it.
+  // backend stores what the person did in the order they did it. Answers true when it stored
+  // something, false when it stored nothing, and null when it failed (its error is shown).
   async function run_change(change, options = {}) {
     const place = place_of(options.task);
     if (in_flight.unsettled()) await in_flight.settled();
@@ -96,7 +97,7 @@ export function make_changes({ store, api, env, nav, notices, set_timeout, clear
         history_changed();
       }
       show_error(e);
-      return false;
+      return null;
     }
   }
 

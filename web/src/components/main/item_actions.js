@@ -21,7 +21,8 @@ export function make_item_actions({ store, api, nav, changes, notices }) {
 
   async function move_to(id, target) {
     const stored = await run_change(() => api.moveTask(id, target), { task: id });
-    if (!stored) show_toast({ text: 'Already there, nothing changed' });
+    // A failed move has shown its error, which is all it says.
+    if (stored === false) show_toast({ text: 'Already there, nothing changed' });
   }
 
   async function make_project(id) {
