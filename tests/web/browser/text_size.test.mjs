@@ -1,13 +1,19 @@
 // The text size reaches every control: at 100% and at 160% each control of a row, the header,
 // the sidebar, the editor with its drop-downs and the capture window is at least as tall as its
-// text's line, grows as that line grows, and shows its whole text (fields and hints included).
-// Screenshots of each, light and dark, at both sizes.
+// text's line, grows as that line grows, and shows its whole text (fields and hints included);
+// checks, check boxes and the header's icons keep their sizes. Screenshots of each, light and
+// dark, at both sizes, with every part of a row, the sidebar, the editor and the capture window
+// inside its box.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { browserSession, invoke, openPage, saveScreenshot } from '../../../tools/page_host/harness.mjs';
 
 const session = browserSession();
 const SCALES = [1, 1.6];
+// What keeps its size at every text size: checks, check boxes, the header's icons (the Home
+// button its width: it is as tall as the header's other buttons).
+const FIXED = '.check, input[type=checkbox], .home-link, .title-icon, .icon-btn';
+const FIXED_WIDTH_ONLY = '.home-link';
 
 const today = () => {
   const d = new Date();
@@ -52,7 +58,7 @@ async function open_at({ host, project }, scale, { path = 'index.html', viewport
 // its own text, and what it cuts (content box lower than the line, text wider than the box, a
 // placeholder wider than the field, an icon wider than its box).
 function controls(page, selector) {
-  return page.evaluate((sel) => {
+  return page.evaluate(([sel, fixed, width_only]) => {
     const probe = document.createElement('span');
     probe.textContent = 'Hg';
     probe.style.position = 'absolute';
@@ -121,16 +127,16 @@ function controls(page, selector) {
           const inner = range.getBoundingClientRect();
           if (inner.width > box.width + 1) cuts.push(`its text (${inner.width.toFixed(1)}) is wider than its box (${box.width.toFixed(1)})`);
         }
-        found.push({ key, height: box.height, line, cuts });
+        found.push({ key, width: box.width, height: box.height, line, frame: pad + border, cuts, fixed: el.matches(fixed), width_only: el.matches(width_only) });
       }
     }
     probe.remove();
     return found;
-  }, selector);
+  }, [selector, FIXED, FIXED_WIDTH_ONLY]);
 }
 
 // Checks the controls of `selector` at each scale and that they grow with the text between the
-// two; `open(page)` shows them on a fresh page.
+// two, apart from those that keep their sizes; `open(page)` shows them on a fresh page.
 async function check_region(host, label, selector, open, options = {}) {
   const at = {};
   for (const scale of SCALES) {
@@ -144,14 +150,46 @@ async function check_region(host, label, selector, open, options = {}) {
   }
   const [small, large] = SCALES.map((s) => at[s]);
   const flat = [];
+  const resized = [];
   for (const [key, c] of small) {
     const big = large.get(key);
     if (!big) continue;
-    if (big.line < c.line * 1.3) flat.push(`${key}: its text stays ${c.line.toFixed(1)} -> ${big.line.toFixed(1)} px`);
-    else if (big.height - c.height < 0.9 * (big.line - c.line) - 0.5)
+    if (c.fixed) {
+      if (Math.abs(big.width - c.width) > 0.5 || (!c.width_only && Math.abs(big.height - c.height) > 0.5))
+        resized.push(`${key}: ${c.width.toFixed(1)} x ${c.height.toFixed(1)} -> ${big.width.toFixed(1)} x ${big.height.toFixed(1)} px`);
+    } else if (big.line < c.line * 1.3) flat.push(`${key}: its text stays ${c.line.toFixed(1)} -> ${big.line.toFixed(1)} px`);
+    // A control stretched beyond its text at 100% (a header button as tall as its row) may
+    // grow less, as long as it still holds its line within its own padding and border.
+    else if (big.height - c.height < 0.9 * (big.line - c.line) - 0.5 && big.height < big.line + big.frame - 0.5)
       flat.push(`${key}: ${c.height.toFixed(1)} -> ${big.height.toFixed(1)} px while its line went ${c.line.toFixed(1)} -> ${big.line.toFixed(1)}`);
   }
   assert.deepEqual(flat, [], `${label}: controls that do not grow with the text`);
+  assert.deepEqual(resized, [], `${label}: checks, check boxes or header icons that change size`);
+}
+
+// The parts (`inner`) of each `outer` element that reach past its box: sideways, and also above
+// or below unless `across` only.
+function outside(page, outer, inner, { across = false } = {}) {
+  return page.evaluate(
+    ([outer_sel, inner_sel, only_across]) => {
+      const faults = [];
+      for (const box_el of document.querySelectorAll(outer_sel)) {
+        const box = box_el.getBoundingClientRect();
+        for (const el of box_el.querySelectorAll(inner_sel)) {
+          const r = el.getBoundingClientRect();
+          if (r.width === 0 || r.height === 0) continue;
+          const sideways = r.left < box.left - 0.5 || r.right > box.right + 0.5;
+          const upright = !only_across && (r.top < box.top - 0.5 || r.bottom > box.bottom + 0.5);
+          if (sideways || upright) {
+            const what = `${el.tagName.toLowerCase()}.${[...el.classList].join('.')} "${(el.getAttribute('aria-label') || el.textContent || '').trim().slice(0, 24)}"`;
+            faults.push(`${what} (${r.left.toFixed(0)}..${r.right.toFixed(0)} x ${r.top.toFixed(0)}..${r.bottom.toFixed(0)}) outside ${outer_sel} (${box.left.toFixed(0)}..${box.right.toFixed(0)} x ${box.top.toFixed(0)}..${box.bottom.toFixed(0)})`);
+          }
+        }
+      }
+      return faults;
+    },
+    [outer, inner, across],
+  );
 }
 
 const show_list = async (page) => {
@@ -166,6 +204,48 @@ const open_editor = async (page) => {
   await page.waitForSelector('.more-arrow.on');
   await page.evaluate(() => document.activeElement?.blur());
 };
+
+// Width and height of the first element of each selector, to the tenth of a pixel.
+const sizes = (page, selectors) =>
+  page.evaluate(
+    (sels) =>
+      Object.fromEntries(
+        sels.map((sel) => {
+          const el = document.querySelector(sel);
+          if (!el) return [sel, null];
+          const r = el.getBoundingClientRect();
+          return [sel, [Math.round(r.width * 10) / 10, Math.round(r.height * 10) / 10]];
+        }),
+      ),
+    selectors,
+  );
+
+test("a task's check, the editor's checks, a check box and the header's icons keep their sizes at 100% and 160%", async () => {
+  const host = await filled_host();
+  const given = {
+    '.task-list .task > .check': [20, 20],
+    '.main-head .home-link': [46, null],
+    '.main-head .icon-btn': [42, 40],
+    '.detail-head .check.big': [24, 24],
+    '.step > .check.small': [16, 16],
+    '.reminders-show input[type=checkbox]': [13, 13],
+  };
+  for (const scale of SCALES) {
+    const page = await open_at(host, scale);
+    await show_list(page);
+    const seen = await sizes(page, ['.task-list .task > .check', '.main-head .home-link', '.main-head .icon-btn']);
+    await open_editor(page);
+    Object.assign(seen, await sizes(page, ['.detail-head .check.big', '.step > .check.small']));
+    await page.click('.side-item:has(.label:text-is("Reminders"))');
+    await page.waitForSelector('.reminders-show input[type=checkbox]');
+    Object.assign(seen, await sizes(page, ['.reminders-show input[type=checkbox]']));
+    for (const [sel, [width, height]] of Object.entries(given)) {
+      assert.ok(seen[sel], `${sel} at ${scale * 100}%: not shown`);
+      assert.deepEqual(seen[sel], [width, height ?? seen[sel][1]], `${sel} at ${scale * 100}%`);
+    }
+    await page.close();
+  }
+});
 
 test('every control of a row, the header and the sidebar grows with the text and cuts nothing', async () => {
   const host = await filled_host();
@@ -222,7 +302,7 @@ test('every control of the editor and its drop-downs grows with the text and cut
   });
 });
 
-test('the settings menu and the check boxes above the Reminders list grow with the text and cut nothing', async () => {
+test("the settings menu's text and the Reminders list's grow, their check boxes keep their size, and nothing is cut", async () => {
   const host = await filled_host();
   await check_region(host, 'settings menu', '.settings-menu', async (page) => {
     await show_list(page);
@@ -243,7 +323,7 @@ test('the capture window\'s field and mark grow with the text', async () => {
   });
 });
 
-test('screenshots of a row, the editor with a drop-down open, the sidebar and the capture window, light and dark', async () => {
+test('a row, the header, the sidebar, the editor with a drop-down open and the capture window keep their parts inside, light and dark (screenshots)', async () => {
   const host = await filled_host();
   for (const scheme of ['light', 'dark']) {
     for (const scale of SCALES) {
@@ -257,14 +337,21 @@ test('screenshots of a row, the editor with a drop-down open, the sidebar and th
         });
       await saveScreenshot(page, `text-size-rows-${name}.png`, { clip: await clip('.task-list') });
       await saveScreenshot(page, `text-size-sidebar-${name}.png`, { clip: await clip('.sidebar') });
+      const parts = '.check, .title-ink, .chip, .star, .sun, .urgent-mark';
+      assert.deepEqual(await outside(page, '.task-list .task', parts), [], `rows at ${name}`);
+      assert.deepEqual(await outside(page, '.main-head', 'button, .title-icon, h1'), [], `header at ${name}`);
+      assert.deepEqual(await outside(page, '.sidebar', '.side-item, .badge, .side-group-head', { across: true }), [], `sidebar at ${name}`);
       await open_editor(page);
       await page.click('.datebtn:has-text("Due")');
       await page.waitForSelector('.datemenu > .popover');
       await saveScreenshot(page, `text-size-editor-${name}.png`);
+      const fields = '.detail-head .check, .detail-title, .quickbar button, .quickbar select, .quickbar input, .step';
+      assert.deepEqual(await outside(page, '.detail', fields, { across: true }), [], `editor at ${name}`);
       await page.close();
       const capture = await open_at(host, scale, { path: 'index.html#capture', viewport: { width: 600, height: 64 }, colorScheme: scheme });
       await capture.waitForSelector('.quick-capture input');
       await saveScreenshot(capture, `text-size-capture-${name}.png`);
+      assert.deepEqual(await outside(capture, '.quick-capture', '.qc-ico, input'), [], `capture window at ${name}`);
       await capture.close();
     }
   }
