@@ -1,5 +1,8 @@
 #include "sync/file_transfer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -8,7 +11,6 @@
 #include <variant>
 
 #include "core/attach/attachments.h"
-#include "core/attach/file_copy.h"
 #include "core/base/atomic_file.h"
 #include "core/base/base64.h"
 #include "core/base/regular_file.h"
@@ -39,38 +41,27 @@ fs::path files_folder_of(const UploadCandidate& candidate) {
   return folder;
 }
 
-// True when the regular file at `path` holds exactly `bytes`.
-bool holds_bytes(const fs::path& path, std::span<const std::uint8_t> bytes) {
-  std::error_code ec;
-  const auto size = fs::file_size(path, ec);
-  if (ec || size != bytes.size()) return false;
-  auto data = read_regular_file(path, bytes.size());
+// True when the regular file `name` in the folder `folder` holds exactly `bytes`.
+bool holds_bytes(const OpenFolder& folder, const std::string& name,
+                 std::span<const std::uint8_t> bytes) {
+  const int fd = ::openat(folder.fd(), name.c_str(),
+                          O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  auto file = RegularFile::adopt(fd);
+  if (!file || file->size() != bytes.size()) return false;
+  auto data = read_capped(*file, bytes.size());
   return data &&
          std::equal(data->begin(), data->end(), bytes.begin(), bytes.end(),
                     [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
 }
 
-// Creates `leaf` and every missing folder above it (owner-only, like every attachment), then syncs
-// the folder holding each new one, so that the new folders' names survive a power cut together with
-// the file put in them.
-Status make_folders(const fs::path& leaf) {
-  std::error_code ec;
-  std::vector<fs::path> created;
-  for (fs::path at = leaf; !at.empty() && !fs::exists(at, ec); at = at.parent_path()) {
-    created.push_back(at);
-    if (at == at.parent_path()) break;
-  }
-  BRINDO_TRY(create_private_folders(leaf));
-  for (const fs::path& at : created) BRINDO_TRY(sync_folder(at.parent_path()));
-  return {};
-}
-
-// Writes a received file durably, through "<name>.partial" beside it, owner-only like every
-// attachment.
-Status write_pulled_bytes(const fs::path& target, std::span<const std::uint8_t> bytes) {
-  fs::path partial = target;
-  partial.replace_extension("partial");
-  return write_file_atomically(target, bytes, {.mode = 0600, .durable = true, .temp = partial});
+// Writes a received file durably and owner-only, like every attachment, through a temporary
+// file of its own beside it; its missing folders are made on the way. Nothing is written
+// through a link planted under the attachments folder.
+Status write_pulled_bytes(const fs::path& folder, const fs::path& target,
+                          std::span<const std::uint8_t> bytes) {
+  return write_file_atomically(
+      target, bytes, {.mode = 0600, .durable = true, .beneath = folder, .make_folders = true});
 }
 
 bool is_bad_piece(std::string_view piece) {
@@ -158,20 +149,23 @@ Result<fs::path> pulled_file_target(const fs::path& folder, std::string_view pat
 
 Status write_pulled_file(const fs::path& folder, const FileBlob& blob) {
   const fs::path target = BRINDO_TRY(pulled_file_target(folder, blob.path));
-  std::error_code ec;
-  const fs::file_status there = fs::symlink_status(target, ec);
-  if (fs::exists(there)) {
-    // A folder or a link is left alone, and so is a file that holds these bytes already. A file
-    // holding anything else (cut short by a power cut, say) gives way to the received one.
-    if (!fs::is_regular_file(there)) return {};
+  const std::string name = target.filename().string();
+  // What is there already is looked at without following a link, from the attachments folder
+  // down: a folder or a link (at the name or in place of a folder on the way) is left alone, and
+  // so is a file that holds these bytes already. A file holding anything else (cut short by a
+  // power cut, say) gives way to the received one.
+  auto parent = open_folder_beneath(folder, target.parent_path().lexically_relative(folder));
+  if (!parent && parent.error().kind() != ErrorKind::kNotFound) return {};
+  struct stat there {};
+  if (parent && ::fstatat(parent->fd(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (!S_ISREG(there.st_mode)) return {};
     const auto bytes = base64_decode(blob.data);
-    if (!bytes || holds_bytes(target, *bytes)) return {};
-    return write_pulled_bytes(target, *bytes);
+    if (!bytes || holds_bytes(*parent, name, *bytes)) return {};
+    return write_pulled_bytes(folder, target, *bytes);
   }
-  BRINDO_TRY(make_folders(target.parent_path()));
   const auto bytes = base64_decode(blob.data);
   if (!bytes) return fail(std::string(kBadPulledData));
-  return write_pulled_bytes(target, *bytes);
+  return write_pulled_bytes(folder, target, *bytes);
 }
 
 Result<std::optional<fs::path>> upload_path(Store& store, const fs::path& folder,

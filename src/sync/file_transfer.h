@@ -12,8 +12,10 @@
 // attachments folder; such an attachment is reported and never read or sent.
 //
 // Download: write_pulled_file stores a received file under the attachments folder through a
-// temporary ".partial" file and a rename, so nobody sees half a file under its real name, and
-// syncs it to the disk before the rows that name it are committed.
+// temporary file of a new name and a rename, so nobody sees half a file under its real name, and
+// syncs it to the disk before the rows that name it are committed. The folders on its way are
+// opened without following a link, so whatever links are planted under the attachments folder,
+// nothing is written outside it.
 
 #include <cstdint>
 #include <filesystem>
@@ -100,11 +102,11 @@ inline constexpr std::string_view kBadPulledData = "invalid base64 in a file fro
                                                                std::string_view path);
 
 // Stores a received file at its pulled_file_target. A folder or link already at the
-// destination is left alone, and so is a file that holds the same bytes or a blob whose data
-// is not base64; a file holding other bytes is replaced. The bytes are written durably (see
-// core/base/atomic_file.h), new folders included, before this returns, so the caller may then
-// commit rows that name the file. Errors carry no context: kBadPulledPath, kBadPulledData, or the
-// system's message for the folder, write or rename.
+// destination, or a link or file in place of one of its folders, is left alone, and so is a file
+// that holds the same bytes or a blob whose data is not base64; a file holding other bytes is
+// replaced. The bytes are written durably (see core/base/atomic_file.h), new folders included,
+// before this returns, so the caller may then commit rows that name the file. Errors carry no
+// context: kBadPulledPath, kBadPulledData, or the system's message for the folder, write or rename.
 [[nodiscard]] Status write_pulled_file(const std::filesystem::path& folder, const FileBlob& blob);
 
 // The run's account upload step (the caller has checked the pause): gathers the unmarked live

@@ -10,7 +10,6 @@
 #include "core/attach/copy_room.h"
 #include "core/base/atomic_file.h"
 #include "core/base/regular_file.h"
-#include "core/base/uuid.h"
 
 namespace brindo {
 namespace {
@@ -71,8 +70,7 @@ Result<std::uint64_t> copy_file_via(const std::filesystem::path& source,
   const bool sized = in.size() > 0;
   std::uint64_t copied = 0;
   BRINDO_TRY(write_file_atomically(
-      target,
-      {.mode = 0600, .durable = true, .temp = scratch_dir / (".copy-" + new_uuid() + ".partial")},
+      target, {.mode = 0600, .durable = true, .temp_folder = scratch_dir, .beneath = scratch_dir},
       [&](int out) -> Status {
         copied = BRINDO_TRY(copy_contents(in.fd(), out, sized ? in.size() : room, !sized));
         return {};

@@ -17,9 +17,11 @@
 namespace brindo {
 
 // Copies the regular file `source` (symbolic links followed; opened without waiting, so a FIFO
-// never blocks) to `target`, using a temporary file in `scratch_dir`, which must lie on the
-// same file system as `target`'s folder and exist; `target`'s folder must exist too. An
-// existing `target` is replaced. Gives the number of bytes copied.
+// never blocks) to `target`, using a temporary file in `scratch_dir`, which must exist and hold
+// `target`'s folder, which must exist too. The folders from `scratch_dir` down to the target's
+// are opened without following a link (open_folder_beneath), so a link planted among them fails
+// the copy instead of taking it elsewhere. An existing `target` is replaced. Gives the number
+// of bytes copied.
 //
 // The copy never takes the disk's last free space (copy_room.h): a file whose size does not
 // fit is refused before a byte is written; the copy stops at the size the file had when it was

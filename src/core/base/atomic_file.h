@@ -12,6 +12,13 @@
 // place, so that the caller never goes on as if the name were safe; a write that is not
 // durable never syncs the folder.
 //
+// The temporary file always has a new name of its own (hidden, random, ending in ".partial"),
+// made exclusively and never through a symbolic link, so that nothing planted under a name the
+// write is known to use can take the bytes elsewhere. A write into a folder that others' files
+// may fill (the attachments folder) also names the folder it lies beneath: the folders below
+// that one are then opened without following a link, so the write lands inside it whatever
+// links are planted there.
+//
 // Failures give the system's message alone (kind kIo), for the caller to put in its context.
 // Whatever fails before the rename, the target is as it was and the temporary file is gone.
 
@@ -36,10 +43,51 @@ struct FileWriteOptions {
   std::optional<mode_t> mode = {};
   // Sync the folder after the rename (see above).
   bool durable = false;
-  // Where the bytes are written first, on the target's file system; a file already there is cut
-  // to nothing. Empty: a new hidden file of a random name beside the target.
-  std::filesystem::path temp = {};
+  // The folder the temporary file is made in, on the target's file system; empty: the target's
+  // own folder.
+  std::filesystem::path temp_folder = {};
+  // A folder the target (and `temp_folder`) lie beneath: the folders below it are opened with
+  // open_folder_beneath, so a link among them fails the write. Empty: the paths are taken as
+  // they are.
+  std::filesystem::path beneath = {};
+  // With `beneath`: make the target's missing folders (open_folder_beneath's MakeFolders::kYes,
+  // or kDurably for a durable write).
+  bool make_folders = false;
 };
+
+// An open folder, closed when it goes. Move-only.
+class OpenFolder {
+ public:
+  OpenFolder() = default;
+  explicit OpenFolder(int fd) : fd_(fd) {}
+  ~OpenFolder();
+  OpenFolder(OpenFolder&& other) noexcept;
+  OpenFolder& operator=(OpenFolder&& other) noexcept;
+  OpenFolder(const OpenFolder&) = delete;
+  OpenFolder& operator=(const OpenFolder&) = delete;
+
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+enum class MakeFolders {
+  kNo,       // a missing folder fails ("No such file or directory")
+  kYes,      // missing folders are made, owner-only (0700)
+  kDurably,  // and each new one's name is synced into its parent before the call returns
+};
+
+// Opens the folder `relative` beneath `root` one component at a time, never through a symbolic
+// link: `root` itself is taken as given (a data folder kept on another disk may be a link, and
+// may be made), but a link or a file in place of a folder below it fails with "Not a
+// directory", so what is opened always lies inside `root`. An absolute `relative`,
+// or one holding ".." or ".", is refused ("bad file path", kRefusedInput); an empty one opens
+// `root`. A missing folder fails with "No such file or directory" of kind kNotFound; other
+// failures give the system's message.
+[[nodiscard]] Result<OpenFolder> open_folder_beneath(const std::filesystem::path& root,
+                                                     const std::filesystem::path& relative,
+                                                     MakeFolders make = MakeFolders::kNo);
 
 // Writes all of `bytes` to `fd`, again after a short write or an interrupt; gives 0 or the
 // errno of the failed write.
@@ -72,7 +120,8 @@ int write_all(int fd, std::span<const std::uint8_t> bytes);
 
 // Puts the file `source`, which must lie on `target`'s file system, in place of `target`: gives
 // it `options.mode`, syncs it, renames it over `target` and, when durable, syncs the folder.
-// `options.temp` is not used. A failure before the rename leaves both files as they were.
+// `options.temp_folder`, `beneath` and `make_folders` are not used. A failure before the rename
+// leaves both files as they were.
 [[nodiscard]] Status replace_file_with(const std::filesystem::path& target,
                                        const std::filesystem::path& source,
                                        const FileWriteOptions& options);

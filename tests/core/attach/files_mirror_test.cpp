@@ -70,5 +70,22 @@ TEST(CopyNewFiles, FailedCopyIsReturnedAndEarlierCopiesStay) {
   EXPECT_EQ(contents(dst), (std::vector<std::string>{"u1/a.txt=A"}));
 }
 
+// A link planted in the mirror in place of an attachment's folder is never written through:
+// the copy fails and the folder it points at stays as it was.
+TEST(CopyNewFiles, ALinkInPlaceOfAFolderOfTheMirrorIsNotWrittenThrough) {
+  TempDir dir;
+  const fs::path src = dir / "files";
+  const fs::path dst = dir / "backup";
+  write_file(src / "u1" / "a.txt", "A");
+  fs::create_directories(dst);
+  fs::create_directories(dir / "elsewhere");
+  fs::create_symlink(dir / "elsewhere", dst / "u1");
+
+  auto n = copy_new_files(src, dst);
+  ASSERT_FALSE(n);
+  EXPECT_EQ(n.error().full(), "Not a directory");
+  EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
+}
+
 }  // namespace
 }  // namespace brindo

@@ -60,7 +60,7 @@ TEST(AtomicFile, WritesReplacesAndFailsCleanly) {
   struct Case {
     std::string name;
     std::optional<std::string> before;  // the target's content before the write; none: no file
-    FileWriteOptions options;           // .temp is taken as a name in the test's folder
+    FileWriteOptions options;           // .temp_folder is taken as a name in the test's folder
     bool fill_fails = false;            // the content's writer fails after writing a few bytes
     std::string after;                  // the target's content afterwards
     mode_t mode = 0;                    // and its permission bits
@@ -71,9 +71,9 @@ TEST(AtomicFile, WritesReplacesAndFailsCleanly) {
       {"new file, the umask's bits", std::nullopt, {}, false, "new", 0644},
       {"replacing, owner-only", "old", {.mode = 0600}, false, "new", 0600},
       {"the mode exactly, beyond the umask", "old", {.mode = 0775}, false, "new", 0775},
-      {"durable, through a named temporary file",
+      {"durable, through a temporary file in a folder named",
        "old",
-       {.durable = true, .temp = "photo.partial"},
+       {.durable = true, .temp_folder = "."},
        false,
        "new",
        0644},
@@ -98,7 +98,7 @@ TEST(AtomicFile, WritesReplacesAndFailsCleanly) {
       ::chmod(target.c_str(), 0644);
     }
     FileWriteOptions options = c.options;
-    if (!options.temp.empty()) options.temp = dir / options.temp;
+    if (!options.temp_folder.empty()) options.temp_folder = dir / options.temp_folder;
 
     FsyncProbe::instance().clear();
     FsyncProbe::instance().fail_folders_with(c.folder_sync_error);
@@ -128,10 +128,8 @@ TEST(AtomicFile, WritesReplacesAndFailsCleanly) {
       ASSERT_FALSE(calls.empty());
       EXPECT_FALSE(calls[0].folder);
       EXPECT_EQ(calls[0].path.parent_path(), real(dir.path()));
-      EXPECT_NE(calls[0].path.filename(), "photo.jpg");
-      if (!options.temp.empty()) {
-        EXPECT_EQ(calls[0].path, real(options.temp));
-      }
+      EXPECT_TRUE(calls[0].path.filename().string().starts_with(".photo.jpg."));
+      EXPECT_EQ(calls[0].path.extension(), ".partial");
       // Then the folder, only when durable.
       if (c.options.durable) {
         ASSERT_EQ(calls.size(), 2u);
@@ -156,9 +154,9 @@ TEST(AtomicFile, AFailureToStartOrToRenameLeavesTheTargetAsItWas) {
   testing::TempDir dir;
   const fs::path target = dir / "photo.jpg";
   testing::write_file(target, "old");
-  // A temporary name in a folder that does not exist.
+  // A temporary file in a folder that does not exist.
   const auto failed = write_file_atomically(target, std::string_view("new"),
-                                            {.durable = true, .temp = dir / "gone" / "x.partial"});
+                                            {.durable = true, .temp_folder = dir / "gone"});
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().message(), "No such file or directory");
   EXPECT_EQ(failed.error().kind(), ErrorKind::kIo);

@@ -34,8 +34,14 @@ TEST(PulledFileOnDisk, IsSyncedWithItsNewFoldersBeforeTheCallReturns) {
   EXPECT_EQ(read_file(files / "f1" / "photo.jpg"), "jpg");
 
   auto& probe = FsyncProbe::instance();
-  const int data = probe.index_of(real(files / "f1" / "photo.partial"));
-  ASSERT_GE(data, 0) << "the bytes were never synced under the temporary name";
+  const auto calls = probe.calls();
+  int data = -1;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    if (!calls[i].folder && calls[i].path.parent_path() == real(files / "f1") &&
+        calls[i].path.extension() == ".partial")
+      data = static_cast<int>(i);
+  }
+  ASSERT_GE(data, 0) << "the bytes were never synced under a temporary name";
   EXPECT_GT(probe.index_of(real(files / "f1")), data);  // the file's name
   EXPECT_GE(probe.index_of(real(files)), 0);            // the new folder f1
   EXPECT_GE(probe.index_of(real(dir.path())), 0);       // the new attachments folder
