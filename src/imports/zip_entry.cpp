@@ -39,7 +39,11 @@ std::optional<std::size_t> find_end_record(std::string_view data) {
   return last_signature;
 }
 
+// Bit 0 of an entry's general purpose flags: its data is encrypted.
+constexpr std::uint32_t kEncryptedFlag = 0x0001;
+
 struct EntryPlace {
+  std::uint32_t flags = 0;
   std::uint32_t method = 0;
   std::uint32_t crc = 0;
   std::uint64_t compressed_size = 0;
@@ -96,7 +100,8 @@ Result<ZipEntryChoice> read_zip_entry(std::string_view data, const ZipEntryPrefe
         name_at + n <= data.size() ? data.substr(name_at, n) : std::string_view();
     const int wanted = preference(name);
     if (wanted > 0 && (!chosen || wanted > chosen_preference)) {
-      chosen = EntryPlace{.method = read_u16(data, t + 10),
+      chosen = EntryPlace{.flags = read_u16(data, t + 8),
+                          .method = read_u16(data, t + 10),
                           .crc = read_u32(data, t + 16),
                           .compressed_size = read_u32(data, t + 20),
                           .size = read_u32(data, t + 24),
@@ -110,6 +115,8 @@ Result<ZipEntryChoice> read_zip_entry(std::string_view data, const ZipEntryPrefe
   const std::uint64_t local = chosen->local_offset;
   if (!signature_at(data, local, kLocalSignature)) return fail(std::string(kZipDamaged));
   if (local + kLocalHeaderSize > data.size()) return fail(std::string(kZipCutShort));
+  if (((chosen->flags | read_u16(data, local + 6)) & kEncryptedFlag) != 0)
+    return fail(std::string(kZipEntryEncrypted));
   const std::uint64_t start =
       local + kLocalHeaderSize + read_u16(data, local + 26) + read_u16(data, local + 28);
   if (start + chosen->compressed_size > data.size()) return fail(std::string(kZipCutShort));

@@ -1,8 +1,8 @@
 #pragma once
 // A small reader of zip archives held whole in memory: it walks the central directory once,
 // picks one entry by its name and unpacks only that entry (stored or DEFLATE), checked against
-// the CRC-32 and size the central directory records. Nothing is written to disk. No ZIP64,
-// no encryption.
+// the CRC-32 and size the central directory records. Nothing is written to disk. No ZIP64;
+// an encrypted entry is refused, never read as if plain.
 
 #include <cstdint>
 #include <functional>
@@ -22,6 +22,8 @@ inline constexpr std::string_view kZipDamaged =
     "This zip is damaged. Download it from Google again.";
 inline constexpr std::string_view kZipCutShort =
     "The zip is cut short. Download it from Google again.";
+inline constexpr std::string_view kZipEntryEncrypted =
+    "This zip is locked with a password. Download it from Google again.";
 inline constexpr std::string_view kZipEntryTooLarge =
     "The Tasks.json in this zip unpacks to more than 64 MB, far more than any Tasks export. "
     "Download it from Google again.";
@@ -39,7 +41,8 @@ struct ZipEntryChoice {
 // last signature), walks the central directory and unpacks the preferred entry. Errors:
 // kNotAZip (under 22 bytes, no end record), kZipDamaged (a header out of place or without its
 // signature, a CRC-32 or size that does not match), kZipCutShort (a header or the entry's data
-// running past the end), "This zip is packed in a way Brindo cannot read (method N).",
+// running past the end), kZipEntryEncrypted (the entry's central or local header flags it as
+// encrypted), "This zip is packed in a way Brindo cannot read (method N).",
 // kZipEntryTooLarge, or the inflater's own message for a broken DEFLATE stream.
 [[nodiscard]] Result<ZipEntryChoice> read_zip_entry(std::string_view data,
                                                     const ZipEntryPreference& preference);

@@ -122,6 +122,13 @@ TEST(ReadTasksZip, BrokenArchivesGiveTheirSentences) {
   bad_local[2] = 'X';
   std::string bit_flip = make_zip({{"Tasks.json", std::string(kTasksJson), 0}});
   bit_flip[30 + std::string_view("Tasks.json").size() + 5] ^= 0x01;  // fails the CRC-32
+  // Flagged as encrypted (general purpose bit 0), in both headers or in the central one alone;
+  // the bytes themselves are plain, so only the flag can refuse them.
+  std::string encrypted = make_zip({{"Tasks.json", std::string(kTasksJson), 0}});
+  encrypted[encrypted.find("PK\x01\x02") + 8] |= 0x01;
+  std::string encrypted_both = encrypted;
+  encrypted_both[6] |= 0x01;
+  const std::string locked = "error: " + std::string(kZipEntryEncrypted);
 
   const std::pair<std::string, std::string> cases[] = {
       {"PK" + std::string(30, 'x'), not_zip},
@@ -135,6 +142,8 @@ TEST(ReadTasksZip, BrokenArchivesGiveTheirSentences) {
       {make_zip({{"Tasks.json", std::string(kTasksJson), 12}}),
        "error: This zip is packed in a way Brindo cannot read (method 12)."},
       {make_zip({{"Tasks.json", "", 0}}), "error: " + std::string(kNotGoogleTasksExport)},
+      {encrypted, locked},
+      {encrypted_both, locked},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i)
     EXPECT_EQ(summary(read_tasks_zip(cases[i].first)), cases[i].second) << "case " << i;
