@@ -55,8 +55,12 @@ std::string desktop_exec_argument(std::string_view argument) {
 }
 
 std::string desktop_entry_text(const DesktopEntry& entry) {
+  // GLib looks for the program an entry starts by its Exec line's first word as written, "%%"
+  // and all, and drops an entry whose program it cannot find: a program whose path holds "%"
+  // is started through env, found in PATH, which takes the path as an argument like any other.
+  const bool through_env = !entry.exec.empty() && entry.exec.front().find('%') != std::string::npos;
   auto exec_line = [&](const std::vector<std::string>& extra) {
-    std::string exec;
+    std::string exec = through_env ? "env" : "";
     for (const auto* list : {&entry.exec, &extra}) {
       for (const std::string& argument : *list) {
         if (!exec.empty()) exec += ' ';

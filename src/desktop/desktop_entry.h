@@ -30,7 +30,9 @@ struct DesktopEntry {
   std::vector<LauncherAction> actions;
 };
 
-// The entry's text.
+// The entry's text. A program whose path holds "%" is started through env ("Exec=env
+// /opt/50%%/brindo %u"), since desktops built on GLib look for the first word of Exec as it is
+// written and drop the entry when no such program exists.
 std::string desktop_entry_text(const DesktopEntry& entry);
 
 // Writes the start-at-login entry: the program `exe` with `args`. `icon` may be empty.
