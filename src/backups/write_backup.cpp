@@ -17,15 +17,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Removes the temporary file when it goes out of scope, unless it was renamed.
+// Removes the temporary file when it goes out of scope, unless it was renamed, and with it the
+// rollback journal SQLite keeps beside it while it writes the copy: a copy that failed on a full
+// disk can leave that journal behind.
 class TemporaryFile {
  public:
   TemporaryFile() = default;
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   ~TemporaryFile() {
+    if (path_.empty()) return;
     std::error_code ignored;
-    if (!path_.empty()) fs::remove(path_, ignored);
+    fs::remove(path_, ignored);
+    fs::remove(fs::path(path_.string() + "-journal"), ignored);
   }
 
   // An empty file of a name no other file has, only the owner may read, for vacuum_into to

@@ -1,6 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string_view>
 
 #include <algorithm>
 #include <fstream>
@@ -224,6 +230,42 @@ TEST_F(Backup, ACopyThatCannotBeWrittenLeavesNoTemporaryFile) {
       "backing up to " + (folder() / "brindo-backup-2024-05-01-").string()))
       << written.error().full();
   EXPECT_TRUE(names(folder()).empty());
+}
+
+// SQLite's removal of a rollback journal fails, as it can on a disk that is full or going away.
+int unlink_keeping_journals(const char* path) {
+  if (std::string_view(path).ends_with("-journal")) {
+    errno = EIO;
+    return -1;
+  }
+  return ::unlink(path);
+}
+
+// The disk fills up during the copy (here: no file of this process may grow past 64 KiB) and
+// SQLite's journal beside the copy stays: neither the copy nor the journal is left behind.
+TEST_F(Backup, ACopyCutShortByAFullDiskLeavesNeitherTheCopyNorItsJournal) {
+  ASSERT_TRUE(store->conn.execute_batch(
+      "CREATE TABLE filler(b); INSERT INTO filler SELECT randomblob(4000) FROM "
+      "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+      "SELECT i FROM n);"));
+  fs::create_directories(folder());
+  sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+  const sqlite3_syscall_ptr unlink_before = vfs->xGetSystemCall(vfs, "unlink");
+  ASSERT_EQ(vfs->xSetSystemCall(vfs, "unlink",
+                                reinterpret_cast<sqlite3_syscall_ptr>(&unlink_keeping_journals)),
+            SQLITE_OK);
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = before;
+  small.rlim_cur = 64 * 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto written = write_backup(store->conn, folder() / dated(1));
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, old_handler);
+  vfs->xSetSystemCall(vfs, "unlink", unlink_before);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(names(folder()), std::vector<std::string>{});
 }
 
 TEST_F(Backup, ADamagedCopyNeverReplacesTheBackupsThere) {
