@@ -183,6 +183,11 @@ int main(int argc, char** argv) {
   // starts a thread, and a port another process listens on is never shared with it.
   httplib::Server server;
   net::bind_exclusively(server);
+  // A reply's head and body go out as two writes; with Nagle's algorithm on, the body waited
+  // for the browser's delayed acknowledgement of the head (40 ms on loopback) in most calls.
+  // httplib sets the option on the listening socket it makes, whose connections inherit it, so
+  // it is asked for before the bind.
+  server.set_tcp_nodelay(true);
   const int port = options->port;
   errno = 0;
   const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1")
@@ -229,9 +234,6 @@ int main(int argc, char** argv) {
   // event long poll holds one for up to 20 s, so every page keeps a few threads busy: with a
   // small pool a page opened beside others (or loaded again) waited seconds for a free one.
   server.new_task_queue = [] { return new httplib::ThreadPool(64); };
-  // A reply's head and body go out as two writes; with Nagle's algorithm on, the body waited
-  // for the browser's delayed acknowledgement of the head (40 ms on loopback) in most calls.
-  server.set_tcp_nodelay(true);
   // Replies go out as they are: on loopback, httplib's brotli (about 0.4 s for the page's
   // script or a long list) costs far more than the bytes it saves, and it would count as the
   // page's time in every page timing. httplib compresses whatever the request accepts, so the
