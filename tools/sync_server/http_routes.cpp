@@ -127,15 +127,18 @@ Checked<Json> json_body(const std::string& text) {
   return *body;
 }
 
+Reply too_large() { return error_reply(413, "request body too large"); }
+
+// True when the request declares a body of more than `limit` bytes.
+bool declared_past(const httplib::Request& req, std::size_t limit) {
+  return !req.has_header("Transfer-Encoding") && req.has_header("Content-Length") &&
+         std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10) > limit;
+}
+
 // Reads a request body of at most `limit` bytes. The bytes are counted as they arrive, however
 // they are sent (a chunked body has no length up front), and reading stops at the first byte
-// past the limit; a declared length past it is refused before anything is read.
-Checked<std::string> read_body(const httplib::Request& req, const httplib::ContentReader& reader,
-                               std::size_t limit) {
-  const auto too_large = [] { return std::unexpected(error_reply(413, "request body too large")); };
-  if (!req.has_header("Transfer-Encoding") && req.has_header("Content-Length") &&
-      std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10) > limit)
-    return too_large();
+// past the limit.
+Checked<std::string> read_body(const httplib::ContentReader& reader, std::size_t limit) {
   std::string body;
   bool over = false;
   const bool read = reader([&](const char* data, std::size_t size) {
@@ -143,7 +146,7 @@ Checked<std::string> read_body(const httplib::Request& req, const httplib::Conte
     if (!over) body.append(data, size);
     return !over;
   });
-  if (over) return too_large();
+  if (over) return std::unexpected(too_large());
   if (!read) return std::unexpected(error_reply(400, "the request body could not be read"));
   return body;
 }
@@ -189,40 +192,63 @@ httplib::Server::Handler get_route(FaultPlan& faults, std::string path, Call cal
 using BodyHandler =
     std::function<void(const httplib::Request&, httplib::Response&, const std::string& body)>;
 
-// A POST handler that reads the body whole first, up to `limit` bytes. A refused body is left
-// unread, so its connection closes after the answer.
-httplib::Server::HandlerWithContentReader with_body(std::size_t limit, BodyHandler handle) {
-  return [limit, handle = std::move(handle)](const httplib::Request& req, httplib::Response& res,
-                                             const httplib::ContentReader& reader) {
-    const auto body = read_body(req, reader, limit);
-    if (!body) {
+// What a request's head must show before its body is read (SyncService::admit); empty when
+// anyone may send the body.
+using Admission = std::function<Checked<void>(const httplib::Request&)>;
+
+// A POST handler that reads the body whole first, up to `limit` bytes, once the head declares
+// no more than that and `admit` let it through. A refused body is left unread, so its
+// connection closes after the answer.
+httplib::Server::HandlerWithContentReader with_body(std::size_t limit, BodyHandler handle,
+                                                    Admission admit = {}) {
+  return [limit, handle = std::move(handle), admit = std::move(admit)](
+             const httplib::Request& req, httplib::Response& res,
+             const httplib::ContentReader& reader) {
+    auto head = declared_past(req, limit) ? Checked<void>(std::unexpected(too_large()))
+                : admit                   ? admit(req)
+                                          : Checked<void>();
+    const auto read = head ? read_body(reader, limit)
+                           : Checked<std::string>(std::unexpected(std::move(head).error()));
+    if (!read) {
       net::DeadlineServer::close_after_answer();
-      return answer(res, body.error().status, body.error().body);
+      return answer(res, read.error().status, read.error().body);
     }
-    handle(req, res, *body);
+    handle(req, res, *read);
   };
 }
 
 httplib::Server::HandlerWithContentReader post_route(FaultPlan& faults, std::string path,
-                                                     std::size_t limit, Call call) {
+                                                     std::size_t limit, Call call,
+                                                     Admission admit = {}) {
   return with_body(
-      limit, [&faults, path = std::move(path), call = std::move(call)](
-                 const httplib::Request& req, httplib::Response& res, const std::string& body) {
+      limit,
+      [&faults, path = std::move(path), call = std::move(call)](
+          const httplib::Request& req, httplib::Response& res, const std::string& body) {
         serve(faults, path, call, req, res, body);
-      });
+      },
+      std::move(admit));
+}
+
+// The account headers of a call on the caller's own account (not registering it) or spaces.
+Admission account_holder(SyncService& service) {
+  return [&service](const httplib::Request& req) {
+    return service.admit(credentials_of(req), std::nullopt, false);
+  };
 }
 
 using ShareCall = Checked<Json> (SyncService::*)(const Credentials&, const Json&);
 
 void install_share_route(httplib::Server& http, SyncService& service, FaultPlan& faults,
                          const std::string& path, ShareCall share, std::size_t limit) {
-  http.Post(path, post_route(faults, path, limit,
-                             [&service, share](const httplib::Request& req, PageFaults,
-                                               const std::string& text, ReplyHeaders&) {
-                               const auto body = json_body(text);
-                               if (!body) return Checked<Json>(std::unexpected(body.error()));
-                               return (service.*share)(credentials_of(req), *body);
-                             }));
+  http.Post(path, post_route(
+                      faults, path, limit,
+                      [&service, share](const httplib::Request& req, PageFaults,
+                                        const std::string& text, ReplyHeaders&) {
+                        const auto body = json_body(text);
+                        if (!body) return Checked<Json>(std::unexpected(body.error()));
+                        return (service.*share)(credentials_of(req), *body);
+                      },
+                      account_holder(service)));
 }
 
 void install_admin_routes(httplib::Server& http, FaultPlan& faults) {
@@ -307,16 +333,21 @@ void install_routes(httplib::Server& http, SyncService& service, FaultPlan& faul
                        }
                        return reply;
                      }));
-  http.Post("/v1/push", post_route(faults, "/v1/push", options.max_body_bytes,
-                                   [&service](const httplib::Request& req, PageFaults,
-                                              const std::string& body, ReplyHeaders& headers) {
-                                     const bool is_file = req.get_header_value("X-Kind") == "file";
-                                     auto reply = service.push(credentials_of(req),
-                                                               space_param(req), is_file, body);
-                                     // The opening whose seq the reply gives.
-                                     if (reply) headers.emplace_back("X-Log-Id", service.log_id());
-                                     return reply;
-                                   }));
+  http.Post("/v1/push", post_route(
+                            faults, "/v1/push", options.max_body_bytes,
+                            [&service](const httplib::Request& req, PageFaults,
+                                       const std::string& body, ReplyHeaders& headers) {
+                              const bool is_file = req.get_header_value("X-Kind") == "file";
+                              auto reply = service.push(credentials_of(req), space_param(req),
+                                                        is_file, body);
+                              // The opening whose seq the reply gives.
+                              if (reply) headers.emplace_back("X-Log-Id", service.log_id());
+                              return reply;
+                            },
+                            // A first push to the account's own log registers it.
+                            [&service](const httplib::Request& req) {
+                              return service.admit(credentials_of(req), space_param(req), true);
+                            }));
   http.Get("/v1/wait", get_route(faults, "/v1/wait",
                                  [&service](const httplib::Request& req, PageFaults,
                                             const std::string&, ReplyHeaders&) {

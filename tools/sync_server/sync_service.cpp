@@ -18,18 +18,31 @@ Reply storage_failure(const Error& error) {
 SyncService::SyncService(std::unique_ptr<ServerDb> db, const ServerOptions& options)
     : db_(std::move(db)), options_(options) {}
 
-Checked<void> SyncService::authenticate(const Credentials& who, bool register_new) {
+Checked<bool> SyncService::known_account(const Credentials& who) {
   if (!is_account_id(who.account) || !is_auth_token(who.token))
     return std::unexpected(error_reply(401, "missing or malformed account credentials"));
-  const std::string presented = secret_hash(who.token);
   const auto stored = STORE_TRY(db_->account_token_hash(who.account));
-  if (!stored) {
-    if (!register_new) return std::unexpected(error_reply(404, "no such account"));
-    STORE_TRY(db_->insert_account(who.account, presented, options_.clock->now_ms()));
+  if (!stored) return false;
+  if (!same_secret(*stored, secret_hash(who.token)))
+    return std::unexpected(error_reply(401, "this token does not belong to the account"));
+  return true;
+}
+
+Checked<void> SyncService::authenticate(const Credentials& who, bool register_new) {
+  if (CHECK_TRY(known_account(who))) return {};
+  if (!register_new) return std::unexpected(error_reply(404, "no such account"));
+  STORE_TRY(db_->insert_account(who.account, secret_hash(who.token), options_.clock->now_ms()));
+  return {};
+}
+
+Checked<void> SyncService::admit(const Credentials& who, const std::optional<std::string>& space,
+                                 bool registers) {
+  Lock lock(mutex_);
+  if (!CHECK_TRY(known_account(who))) {
+    if (!registers || space) return std::unexpected(error_reply(404, "no such account"));
     return {};
   }
-  if (!same_secret(*stored, presented))
-    return std::unexpected(error_reply(401, "this token does not belong to the account"));
+  if (space && is_space_id(*space)) CHECK_TRY(member_space(who, *space));
   return {};
 }
 

@@ -86,6 +86,14 @@ class SyncService {
   Checked<Json> share_members(const Credentials& who, const Json& body);
   Checked<Json> share_remove(const Credentials& who, const Json& body);
 
+  // What the head of a request with a body must show before the body is read: account headers
+  // that hold (401 when missing, malformed or not the account's token; 404 "no such account"
+  // for an account the server has not seen, unless `registers` and no `space` is named, as for
+  // the first push to an account's own log), and for a `space` named by a valid id, membership
+  // (403). The call itself checks all of it again.
+  Checked<void> admit(const Credentials& who, const std::optional<std::string>& space,
+                      bool registers);
+
   // Ends every long poll at once (answering "not changed") and makes new ones return at once.
   void shut_down();
 
@@ -99,6 +107,10 @@ class SyncService {
  private:
   using Lock = std::unique_lock<std::mutex>;
 
+  // Checks the account headers: true for a known account whose token they carry, false for an
+  // account the server has not seen; 401 when they are missing, malformed or carry another
+  // token.
+  Checked<bool> known_account(const Credentials& who);
   // Checks the account headers: 401 when they are missing, malformed or the token does not
   // belong to the account; 404 "no such account" for an account the server has not seen, unless
   // `register_new`, which creates it with the token it presented.

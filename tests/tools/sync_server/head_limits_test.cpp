@@ -18,8 +18,6 @@ using brindo::testing::loopback_exchange;
 
 class HeadLimitsTest : public ServerTest {};
 
-std::string status_line(const std::string& answer) { return answer.substr(0, answer.find("\r\n")); }
-
 TEST_F(HeadLimitsTest, AHeadPastItsBoundsIsRefusedBeforeItEnds) {
   // Only the bounds can end these requests: the head may take half a minute to come.
   options().head_deadline = std::chrono::seconds(30);

@@ -45,6 +45,11 @@ inline std::string space_id(int n) {
   return id;
 }
 
+// The status line of a raw HTTP answer.
+inline std::string status_line(const std::string& answer) {
+  return answer.substr(0, answer.find("\r\n"));
+}
+
 // A pull page as (seq, decoded blob) pairs.
 using Items = std::vector<std::pair<std::int64_t, std::string>>;
 
