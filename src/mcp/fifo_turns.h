@@ -1,7 +1,7 @@
 #pragma once
 // Lets threads run a piece of work one at a time, in the order in which they asked for their
-// turn. A plain mutex would let the thread that just gave it up take it again at once, so the
-// calls of one long batch could keep a request that came in beside it waiting to the end.
+// turn. A plain mutex lets whichever waiting thread wakes first take it, so a request could be
+// overtaken by ones that came after it, again and again.
 
 #include <condition_variable>
 #include <cstdint>

@@ -91,9 +91,9 @@ BodyCheck check_body(const httplib::Request& req) {
 
 struct McpHttpServer::Impl {
   RpcRouter& router;
-  // The router and its tools run one message at a time, whichever connection brought it, in
-  // the order they came: a batch takes a turn for each of its messages, so requests that come
-  // beside it are answered between them.
+  // The router and its tools run one request at a time, whichever connection brought it, in
+  // the order they came: a batch is one request, whose messages run in one turn, so no other
+  // request's message runs between them (an undo at its end takes back the batch's own change).
   FifoTurns router_turns;
   std::string expected_path;
   OwnAddress own;
@@ -161,25 +161,23 @@ struct McpHttpServer::Impl {
     return httplib::Server::HandlerResponse::Handled;
   }
 
+  // The replies to one request, a single message or a batch, run in one turn of the router.
   std::optional<Json> handle(const Json& message) {
     const FifoTurns::Turn turn = router_turns.wait_for_turn();
-    return router.handle(message);
+    if (!message.is_array()) return router.handle(message);
+    Json replies = Json::array();
+    for (const Json& element : message) {
+      if (std::optional<Json> one = router.handle(element)) replies.push_back(std::move(*one));
+    }
+    if (replies.empty()) return std::nullopt;
+    return replies;
   }
 
   void answer(const std::string& body, httplib::Response& res) {
     Result<Json> message = parse_json(body);
     if (!message) return respond_unreadable(res, message.error());
 
-    std::optional<Json> reply;
-    if (message->is_array()) {
-      Json replies = Json::array();
-      for (const Json& element : *message) {
-        if (std::optional<Json> one = handle(element)) replies.push_back(std::move(*one));
-      }
-      if (!replies.empty()) reply = std::move(replies);
-    } else {
-      reply = handle(*message);
-    }
+    const std::optional<Json> reply = handle(*message);
     if (reply) {
       respond(res, 200, sorted_json_compact(*reply));
     } else {

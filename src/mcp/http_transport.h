@@ -7,11 +7,11 @@
 // request whose Host or Origin header names anything but this server's own address and port
 // (a web page of another site, an Origin of "null" included) gets "403 Forbidden" before any of
 // that. Every answer closes its connection. Up to 32 connections are read and answered at once
-// on threads of the server's own, while the router takes their messages one at a time in the
-// order they came, a batch's one by one, so a request beside a long batch waits for one message
-// and not for the whole batch; a request that has not arrived whole within 5 seconds of its
-// connection being taken up is dropped, so a client that trickles bytes or stays silent never
-// holds the others up for long.
+// on threads of the server's own, while the router takes their requests one at a time in the
+// order they came, a batch's messages all in its one turn, so nothing another client sent runs
+// between them; a request that has not arrived whole within 5 seconds of its connection being
+// taken up is dropped, so a client that trickles bytes or stays silent never holds the others
+// up for long.
 
 #include <memory>
 

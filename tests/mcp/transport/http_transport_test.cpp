@@ -7,6 +7,8 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -201,36 +203,56 @@ TEST_F(HttpTransportTest, OnlyRequestsForItsOwnAddressAndFromNoOtherSiteRunTools
   }
 }
 
-TEST_F(HttpTransportTest, RequestsBesideALongBatchAreAnsweredBetweenItsCalls) {
-  // Each "slow" call takes 20 ms until "mark" has run, then no time at all: the batch would hold
-  // the router for 10 s, far longer than a request needs to come in beside it.
-  constexpr int kCalls = 500;
-  std::atomic<int> slow_done = 0;
-  std::atomic<int> done_at_mark = -1;
-  tools_.add("slow", [&](const Json&, ToolContext&) -> Result<Json> {
-    if (done_at_mark < 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ++slow_done;
-    return Json("slow");
-  });
-  tools_.add("mark", [&](const Json&, ToolContext&) -> Result<Json> {
-    done_at_mark = slow_done.load();
-    return Json("marked");
-  });
-  std::string batch = "[";
-  for (int i = 0; i < kCalls; ++i) {
-    batch += std::string(i ? "," : "") + R"({"id":)" + std::to_string(i) +
-             R"(,"method":"tools/call","params":{"name":"slow"}})";
-  }
-  batch += "]";
-  auto batch_answer = std::async(std::launch::async, [&] { return exchange(post(kPath, batch)); });
-  while (slow_done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// A tool call of `name` with `arguments`, as a message of a batch.
+std::string call(int id, const std::string& name, const std::string& arguments = "{}") {
+  return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) +
+         R"(,"method":"tools/call","params":{"name":")" + name + R"(","arguments":)" + arguments +
+         "}}";
+}
 
-  EXPECT_EQ(
-      exchange(post(kPath, R"({"id":"m","method":"tools/call","params":{"name":"mark"}})")),
-      ok(R"({"id":"m","jsonrpc":"2.0","result":{"content":[{"text":"marked","type":"text"}]}})"));
-  EXPECT_LT(done_at_mark, kCalls) << "the mark waited for the whole batch";
-  EXPECT_THAT(batch_answer.get(), ::testing::StartsWith("HTTP/1.1 200 OK"));
-  EXPECT_EQ(slow_done, kCalls);
+TEST_F(HttpTransportTest, ABatchRunsWholeBeforeAnotherClientsRequest) {
+  // "add" notes a title, "undo" takes back the last one noted; "look" is a read that, once the
+  // other client's request has been sent, gives it time to be read and to ask for its turn.
+  std::mutex mutex;
+  std::vector<std::string> titles;
+  std::string undone;
+  std::atomic<bool> other_sent = false;
+  std::atomic<int> looks = 0;
+  tools_.add("add", [&](const Json& arguments, ToolContext&) -> Result<Json> {
+    const std::lock_guard lock(mutex);
+    titles.push_back(arguments.value("title", std::string()));
+    return Json("added");
+  });
+  tools_.add("undo", [&](const Json&, ToolContext&) -> Result<Json> {
+    const std::lock_guard lock(mutex);
+    undone = titles.back();
+    titles.pop_back();
+    return Json("undid " + undone);
+  });
+  tools_.add("look", [&](const Json&, ToolContext&) -> Result<Json> {
+    if (++looks == 1) {
+      while (!other_sent) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (other_sent) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return Json("looked");
+  });
+  std::string batch = "[" + call(0, "add", R"({"title":"A"})");
+  constexpr int kLooks = 200;
+  for (int i = 1; i <= kLooks; ++i) batch += "," + call(i, "look");
+  batch += "," + call(kLooks + 1, "undo") + "]";
+  auto batch_answer = std::async(std::launch::async, [&] { return exchange(post(kPath, batch)); });
+  while (looks == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+  auto other_answer = std::async(std::launch::async, [&] {
+    return exchange(post(kPath, call(7, "add", R"({"title":"B"})")));
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  other_sent = true;
+  EXPECT_THAT(other_answer.get(), ::testing::StartsWith("HTTP/1.1 200 OK"));
+  EXPECT_THAT(batch_answer.get(), ::testing::HasSubstr("undid A"));
+  EXPECT_EQ(undone, "A");
+  EXPECT_EQ(titles, std::vector<std::string>{"B"});
+  EXPECT_EQ(looks, kLooks);
 }
 
 TEST_F(HttpTransportTest, ALineTooLongIsRefusedBeforeItEnds) {
