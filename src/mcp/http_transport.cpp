@@ -100,7 +100,6 @@ struct McpHttpServer::Impl {
   net::DeadlineServer server{net::RequestBudget{kRequestBudget, kRequestBudget}};
   int port = 0;
   std::atomic<bool> stopped = false;
-  std::atomic<bool> serving = false;
 
   Impl(RpcRouter& r, std::string path) : router(r), expected_path(std::move(path)) {}
 
@@ -240,18 +239,12 @@ Result<std::unique_ptr<McpHttpServer>> McpHttpServer::listen(RpcRouter& router,
 int McpHttpServer::port() const { return impl_->port; }
 
 Status McpHttpServer::serve() {
-  impl_->serving = true;
-  bool ok = impl_->stopped || impl_->server.listen_after_bind();
-  impl_->serving = false;
-  if (ok || impl_->stopped) return {};
+  if (impl_->server.serve() || impl_->stopped) return {};
   return fail("accepting connections failed");
 }
 
 void McpHttpServer::stop() {
   impl_->stopped = true;
-  // httplib ignores a stop that comes before its accept loop runs: wait for the loop when
-  // serve() has already been entered, otherwise serve() sees `stopped` and returns at once.
-  while (impl_->serving && !impl_->server.is_running()) std::this_thread::yield();
   impl_->server.stop();
 }
 

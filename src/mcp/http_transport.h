@@ -6,12 +6,13 @@
 // Allowed" for any other method, "413 Payload Too Large" for a body over 1,000,000 bytes. A
 // request whose Host or Origin header names anything but this server's own address and port
 // (a web page of another site, an Origin of "null" included) gets "403 Forbidden" before any of
-// that. Every answer closes its connection. Up to 32 connections are read and answered at once
-// on threads of the server's own, while the router takes their requests one at a time in the
-// order they came, a batch's messages all in its one turn, so nothing another client sent runs
-// between them; a request that has not arrived whole within 5 seconds of its connection being
-// taken up is dropped, so a client that trickles bytes or stays silent never holds the others
-// up for long.
+// that. Every answer closes its connection. The calling thread takes connections and holds them
+// until their heads have come (net::DeadlineServer); up to 32 requests are then read and
+// answered at once on threads of the server's own, while the router takes them one at a time in
+// the order they came, a batch's messages all in its one turn, so nothing another client sent
+// runs between them. A request that has not arrived whole within 5 seconds of its connection
+// being taken is dropped, so a client that trickles bytes or stays silent never holds the
+// others up.
 
 #include <memory>
 

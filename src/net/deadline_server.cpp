@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
 
 #include "net/deadline_stream.h"
 
@@ -13,6 +14,14 @@ namespace {
 
 // Set by close_after_answer() on the thread that serves the connection.
 thread_local bool t_close_requested = false;
+
+// Descriptors kept apart from those of waiting connections: the serving threads' connections,
+// the database, logs.
+constexpr std::size_t kReservedFiles = 256;
+// The most connections that wait for their heads at once, however many files may be open.
+constexpr std::size_t kMostWaiting = 16384;
+// The most bytes of unfinished heads held at once, all connections together.
+constexpr std::size_t kMostWaitingBytes = std::size_t{64} << 20;
 
 std::chrono::milliseconds millis(time_t sec, time_t usec) {
   return std::chrono::seconds(sec) +
@@ -39,33 +48,109 @@ void drain_before_close(int sock) {
   }
 }
 
+// httplib refuses a request line past its own 8 KiB. One that a whole head holds (the head's
+// empty line has come) is handed to it with the path alone as its target, and the whole target
+// is returned, to be put back into the request before it is routed. Nothing changes for a line
+// within httplib's bound, for a head not whole, or for a path past the bound itself.
+std::string shorten_request_line(std::string& head) {
+  const std::size_t line_end = head.find('\n');
+  if (line_end == std::string::npos || line_end < kLongestHeadLine) return {};
+  if (head.find("\n\r\n", line_end) == std::string::npos) return {};
+  std::string_view line(head.data(), line_end);
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  const std::size_t first_space = line.find(' ');
+  const std::size_t last_space = line.rfind(' ');
+  if (first_space == std::string_view::npos || last_space <= first_space) return {};
+  const std::string_view target = line.substr(first_space + 1, last_space - first_space - 1);
+  const std::size_t path_size = std::min(target.find('?'), target.size());
+  if (line.size() - target.size() + path_size >= kLongestHeadLine / 2) return {};
+  std::string whole(target);
+  head.erase(first_space + 1 + path_size, target.size() - path_size);
+  return whole;
+}
+
 }  // namespace
+
+DeadlineServer::~DeadlineServer() = default;
 
 void DeadlineServer::close_after_answer() { t_close_requested = true; }
 
-bool DeadlineServer::process_and_close_socket(socket_t sock) {
+bool DeadlineServer::serve() {
+  const socket_t listening = svr_sock_;
+  if (listening == INVALID_SOCKET) return false;
+  // httplib listens with a queue of 5: connections made in a burst would wait for a retry.
+  ::listen(listening, SOMAXCONN);
+  const std::size_t files = raise_open_file_limit();
+  HeadWaiter::Limits limits;
+  limits.most_connections = std::clamp<std::size_t>(
+      files > kReservedFiles * 2 ? files - kReservedFiles : files / 2, 16, kMostWaiting);
+  limits.most_bytes = kMostWaitingBytes;
+  limits.head = budget_.head;
+  std::unique_ptr<httplib::TaskQueue> queue(new_task_queue ? new_task_queue()
+                                                           : new httplib::ThreadPool(8));
+  {
+    const std::lock_guard lock(mutex_);
+    if (stopped_) {
+      queue->shutdown();
+      return true;
+    }
+    waiter_ = std::make_unique<HeadWaiter>(
+        listening, limits, [this, &queue](WaitingConnection connection) {
+          queue->enqueue([this, connection = std::move(connection)]() mutable {
+            answer(std::move(connection));
+          });
+        });
+  }
+  const bool ok = waiter_->run();
+  // The serving threads finish the requests they answer; what they give back is closed.
+  queue->shutdown();
+  svr_sock_ = INVALID_SOCKET;
+  ::shutdown(listening, SHUT_RDWR);
+  ::close(listening);
+  return ok;
+}
+
+void DeadlineServer::stop() {
+  const std::lock_guard lock(mutex_);
+  stopped_ = true;
+  if (waiter_) waiter_->stop();
+}
+
+void DeadlineServer::answer(WaitingConnection connection) {
+  const int sock = connection.fd;
+  const std::string whole_target = shorten_request_line(connection.bytes);
   DeadlineStream stream(sock, millis(read_timeout_sec_, read_timeout_usec_),
-                        millis(write_timeout_sec_, write_timeout_usec_));
-  const auto idle = std::chrono::seconds(keep_alive_timeout_sec_);
-  bool ok = false;
-  // A stopped server has given up its listening socket: no further request is taken then.
-  for (std::size_t left = keep_alive_max_count_; left > 0; --left) {
-    if (svr_sock_ == INVALID_SOCKET) break;
-    const auto start = DeadlineStream::Clock::now();
-    stream.start_request(start + budget_.head, start + budget_.request);
-    if (!stream.wait_for_request(std::min<std::chrono::milliseconds>(idle, budget_.head))) break;
-    t_close_requested = false;
-    bool connection_closed = false;
-    ok = process_request(stream, left == 1, connection_closed, nullptr);
-    // The rest of a head cut at its bound is still coming: it closes the connection as well.
-    if (stream.head_cut()) t_close_requested = true;
-    if (!ok || connection_closed || t_close_requested || stream.ran_out()) break;
+                        millis(write_timeout_sec_, write_timeout_usec_),
+                        std::move(connection.bytes));
+  stream.start_request(connection.start + budget_.head, connection.start + budget_.request);
+  const auto put_back_target = [&whole_target](httplib::Request& req) {
+    if (whole_target.empty()) return;
+    req.target = whole_target;
+    req.params.clear();
+    const std::size_t query = whole_target.find('?');
+    if (query != std::string::npos)
+      httplib::detail::parse_query_text(whole_target.substr(query + 1), req.params);
+  };
+  t_close_requested = false;
+  bool connection_closed = false;
+  const bool last = connection.answered + 1 >= keep_alive_max_count_;
+  const bool ok = process_request(stream, last, connection_closed, put_back_target);
+  // The rest of a head cut at its bound is still coming: it closes the connection as well.
+  if (stream.head_cut()) t_close_requested = true;
+  const bool close = !ok || last || connection_closed || t_close_requested || stream.ran_out() ||
+                     svr_sock_ == INVALID_SOCKET;
+  if (!close) {
+    const auto idle = std::min<std::chrono::milliseconds>(
+        std::chrono::seconds(keep_alive_timeout_sec_), budget_.head);
+    waiter_->give_back(WaitingConnection{sock, stream.take_unread(),
+                                         WaitingConnection::Clock::now(), connection.answered + 1},
+                       idle);
+    return;
   }
   if (t_close_requested) drain_before_close(sock);
   t_close_requested = false;
   ::shutdown(sock, SHUT_RDWR);
   ::close(sock);
-  return ok;
 }
 
 }  // namespace brindo::net

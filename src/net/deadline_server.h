@@ -1,21 +1,32 @@
 #pragma once
-// An httplib server that gives every request a time budget. The request line and headers must
-// arrive within `head` of the moment the server starts waiting for them, the whole request
-// (body included) within `request`; a client that trickles its request a byte at a time, or
-// connects and sends nothing, is cut off when its budget runs out instead of holding a serving
-// thread for as long as it keeps going. Every per-read and per-write time-out set on the server
-// still applies; writing the answer has no budget of its own. Kept-alive connections wait for
-// their next request at most the keep-alive time-out (and never past `head`).
+// An httplib server that gives every request a time budget and serves through a HeadWaiter
+// (head_waiter.h): its own accept loop, on the thread that calls serve(), watches every
+// connection until the head of its request has come and only then hands it to a serving thread
+// of the task queue (new_task_queue), so a connection waiting for its head costs a socket, not
+// a thread. The request line and headers must arrive within `head` of the moment the server
+// starts waiting for them, the whole request (body included) within `request`; a client that
+// trickles its request a byte at a time, or connects and sends nothing, is cut off when its
+// budget runs out. At most as many connections wait for their heads as the process may open
+// files (raised to the system's hard limit at the start) leaves room for, less a reserve; one
+// past that is closed as soon as it is taken. Every per-read and per-write time-out set on the
+// server still applies; writing the answer has no budget of its own. A kept-alive connection
+// goes back to waiting after its answer, for its next request's first byte at most the
+// keep-alive time-out (and never past `head`). Accepted connections send without delay
+// (TCP_NODELAY).
 //
-// The request line and headers are bounded as they are read (deadline_socket.h): a line past
-// 8 KiB is refused by httplib as soon as its first 8 KiB have come, a head past 64 KiB as well,
-// and the connection closes after the answer, so a long line is never held in memory whole.
-//
-// How many connections are served at once is the task queue's business (new_task_queue).
+// The request line and headers are bounded as they are read (deadline_socket.h): a header line
+// past 8 KiB is refused by httplib as soon as its first 8 KiB have come, a head past 64 KiB as
+// well, and the connection closes after the answer, so a long line is never held in memory
+// whole. A request line may take up the whole head: one longer than httplib's own 8 KiB reaches
+// the handlers with its whole target and query values all the same.
 
 #include <httplib.h>
 
 #include <chrono>
+#include <memory>
+#include <mutex>
+
+#include "net/head_waiter.h"
 
 namespace brindo::net {
 
@@ -27,6 +38,16 @@ struct RequestBudget {
 class DeadlineServer : public httplib::Server {
  public:
   explicit DeadlineServer(RequestBudget budget) : budget_(budget) {}
+  ~DeadlineServer() override;
+
+  // In place of listen_after_bind (after bind_to_port or bind_to_any_port): accepts and serves
+  // until stop(). False when the listening socket failed or was never bound.
+  bool serve();
+  // Makes serve() return once the requests being answered are; any thread, also before serve()
+  // (which then returns at once). Hides httplib's stop, which knows nothing of serve().
+  void stop();
+  bool listen_after_bind() = delete;
+  bool listen(const std::string&, int, int) = delete;
 
   // Makes the connection that the calling thread is answering close after this answer, as
   // when a handler refused a body without reading all of it; what the client still sends is
@@ -35,9 +56,13 @@ class DeadlineServer : public httplib::Server {
   static void close_after_answer();
 
  private:
-  bool process_and_close_socket(socket_t sock) override;
+  // Answers the request whose head `connection` holds, on a thread of the task queue.
+  void answer(WaitingConnection connection);
 
   RequestBudget budget_;
+  std::mutex mutex_;
+  bool stopped_ = false;
+  std::unique_ptr<HeadWaiter> waiter_;
 };
 
 }  // namespace brindo::net

@@ -6,18 +6,24 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace brindo::net {
 namespace {
 
 // "\r\n\r\n": the empty line that ends a request's head.
 constexpr std::uint32_t kHeadEnd = 0x0d0a0d0a;
+// What one read from the connection takes at most.
+constexpr std::size_t kReadSize = 8192;
 
 }  // namespace
 
 DeadlineSocket::DeadlineSocket(int fd, std::chrono::milliseconds read_timeout,
-                               std::chrono::milliseconds write_timeout)
-    : fd_(fd), read_timeout_(read_timeout), write_timeout_(write_timeout) {}
+                               std::chrono::milliseconds write_timeout, std::string ahead)
+    : fd_(fd),
+      read_timeout_(read_timeout),
+      write_timeout_(write_timeout),
+      buffer_(std::move(ahead)) {}
 
 void DeadlineSocket::start_request(Clock::time_point head_deadline,
                                    Clock::time_point request_deadline) {
@@ -59,12 +65,8 @@ bool DeadlineSocket::wait(short events, std::chrono::milliseconds limit, bool re
   }
 }
 
-bool DeadlineSocket::wait_for_request(std::chrono::milliseconds idle) {
-  return begin_ < end_ || wait(POLLIN, idle, true);
-}
-
 bool DeadlineSocket::is_readable() const {
-  return head_cut_ || begin_ < end_ || wait(POLLIN, read_timeout_, true);
+  return head_cut_ || begin_ < buffer_.size() || wait(POLLIN, read_timeout_, true);
 }
 
 bool DeadlineSocket::is_writable() const { return wait(POLLOUT, write_timeout_, false); }
@@ -87,21 +89,29 @@ std::size_t DeadlineSocket::admit_head(const char* data, std::size_t size) {
 
 ssize_t DeadlineSocket::read(char* ptr, size_t size) {
   if (head_cut_) return 0;
-  if (begin_ == end_) {
+  if (begin_ == buffer_.size()) {
     if (!wait(POLLIN, read_timeout_, true)) return -1;
+    buffer_.resize(kReadSize);
     ssize_t n;
     do {
       n = ::recv(fd_, buffer_.data(), buffer_.size(), 0);
     } while (n < 0 && errno == EINTR);
-    if (n <= 0) return n;
+    buffer_.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
     begin_ = 0;
-    end_ = static_cast<std::size_t>(n);
+    if (n <= 0) return n;
   }
-  std::size_t count = std::min(size, end_ - begin_);
+  std::size_t count = std::min(size, buffer_.size() - begin_);
   if (!head_done_) count = admit_head(buffer_.data() + begin_, count);
   std::memcpy(ptr, buffer_.data() + begin_, count);
   begin_ += count;
   return static_cast<ssize_t>(count);
+}
+
+std::string DeadlineSocket::take_unread() {
+  std::string unread = buffer_.substr(begin_);
+  buffer_.clear();
+  begin_ = 0;
+  return unread;
 }
 
 ssize_t DeadlineSocket::write(const char* ptr, size_t size) {

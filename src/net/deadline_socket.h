@@ -2,8 +2,9 @@
 // One accepted connection whose reads stop at a deadline: the request line and headers must have
 // arrived by the head deadline, the whole request (body included) by the request deadline. Reads
 // go through a buffer of its own, so bytes a client sent ahead (a second request on a kept-alive
-// connection) are kept for the next request. Writes are bounded per write only. Used by one
-// serving thread at a time. The loopback servers' base, below the HTTP library: DeadlineStream
+// connection) are kept for the next request, and may start with bytes read before (the head
+// that the server's HeadWaiter gathered, head_waiter.h). Writes are bounded per write only. Used by
+// one serving thread at a time. The loopback servers' base, below the HTTP library: DeadlineStream
 // (deadline_stream.h) gives it to httplib, and the sign-in listener reads through it directly.
 //
 // The head is bounded as it is read, because the reader above keeps a line whole until its end
@@ -14,10 +15,10 @@
 
 #include <sys/types.h>
 
-#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace brindo::net {
 
@@ -30,14 +31,12 @@ class DeadlineSocket {
  public:
   using Clock = std::chrono::steady_clock;
 
+  // `ahead`: bytes already read from the connection, which the reads give first.
   DeadlineSocket(int fd, std::chrono::milliseconds read_timeout,
-                 std::chrono::milliseconds write_timeout);
+                 std::chrono::milliseconds write_timeout, std::string ahead = {});
 
   // Starts the budget of the next request.
   void start_request(Clock::time_point head_deadline, Clock::time_point request_deadline);
-  // Waits up to `idle` (and never past the head deadline) for the next request to begin: true
-  // when bytes, or the end of the stream, can be read.
-  bool wait_for_request(std::chrono::milliseconds idle);
   // True once a read failed because the request's budget ran out.
   bool ran_out() const { return ran_out_; }
   // True once the head went past a bound and the rest of it was read as its end: what the
@@ -55,6 +54,9 @@ class DeadlineSocket {
   // Sends what the socket takes of `size` bytes once it is writable: the count, or -1.
   ssize_t write(const char* ptr, size_t size);
   int fd() const { return fd_; }
+  // The bytes read from the connection and not yet handed out (what the client sent after the
+  // request), taken out of the buffer.
+  std::string take_unread();
 
  private:
   Clock::time_point deadline() const;
@@ -75,9 +77,8 @@ class DeadlineSocket {
   std::size_t head_bytes_ = 0;   // head bytes handed out
   std::size_t line_bytes_ = 0;   // of them, those of the line not yet ended
   mutable bool ran_out_ = false;
-  std::array<char, 8192> buffer_{};
+  std::string buffer_;  // read from the connection; handed out up to begin_
   std::size_t begin_ = 0;
-  std::size_t end_ = 0;
 };
 
 }  // namespace brindo::net

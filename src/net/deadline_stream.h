@@ -6,6 +6,8 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <string>
+#include <utility>
 
 #include "net/deadline_socket.h"
 
@@ -15,21 +17,21 @@ class DeadlineStream final : public httplib::Stream {
  public:
   using Clock = DeadlineSocket::Clock;
 
+  // `ahead`: bytes already read from the connection, which the reads give first.
   DeadlineStream(int fd, std::chrono::milliseconds read_timeout,
-                 std::chrono::milliseconds write_timeout)
-      : socket_(fd, read_timeout, write_timeout) {}
+                 std::chrono::milliseconds write_timeout, std::string ahead = {})
+      : socket_(fd, read_timeout, write_timeout, std::move(ahead)) {}
 
   // Starts the budget of the next request.
   void start_request(Clock::time_point head_deadline, Clock::time_point request_deadline) {
     socket_.start_request(head_deadline, request_deadline);
   }
-  // Waits up to `idle` (and never past the head deadline) for the next request to begin: true
-  // when bytes, or the end of the stream, can be read.
-  bool wait_for_request(std::chrono::milliseconds idle) { return socket_.wait_for_request(idle); }
   // True once a read failed because the request's budget ran out.
   bool ran_out() const { return socket_.ran_out(); }
   // True once the request's head went past its bounds (deadline_socket.h).
   bool head_cut() const { return socket_.head_cut(); }
+  // The bytes read from the connection and not yet handed out, taken out of the buffer.
+  std::string take_unread() { return socket_.take_unread(); }
 
   bool is_readable() const override { return socket_.is_readable(); }
   bool is_writable() const override { return socket_.is_writable(); }

@@ -23,7 +23,7 @@ Result<std::unique_ptr<SyncServer>> SyncServer::start(const ServerOptions& optio
   // threads from everyone else for long.
   server->http_ = std::make_unique<net::DeadlineServer>(
       net::RequestBudget{options.head_deadline, options.request_deadline});
-  httplib::Server& http = *server->http_;
+  net::DeadlineServer& http = *server->http_;
   const std::size_t threads = options.threads;
   http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   http.set_payload_max_length(options.max_body_bytes);
@@ -37,10 +37,7 @@ Result<std::unique_ptr<SyncServer>> SyncServer::start(const ServerOptions& optio
   }
   if (server->port_ <= 0)
     return fail("cannot listen on " + options.host + ":" + std::to_string(options.port));
-  server->thread_ = std::thread([&http] { http.listen_after_bind(); });
-  // stop() does nothing to a listener that has not started yet, so wait for it to start.
-  for (int i = 0; i < 5000 && !http.is_running(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  server->thread_ = std::thread([&http] { http.serve(); });
   return server;
 }
 

@@ -11,8 +11,8 @@
 #include "sync_server/fault_plan.h"
 #include "sync_server/server_options.h"
 
-namespace httplib {
-class Server;
+namespace brindo::net {
+class DeadlineServer;
 }
 
 namespace brindo::sync_server {
@@ -50,7 +50,7 @@ class SyncServer {
 
   ServerOptions options_;
   std::unique_ptr<SyncService> service_;
-  std::unique_ptr<httplib::Server> http_;
+  std::unique_ptr<net::DeadlineServer> http_;
   FaultPlan faults_;
   std::thread thread_;
   int port_ = 0;

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "fake_tools.h"
+#include "support/client_crowd.h"
 #include "support/fixed_clock.h"
 #include "support/loopback_client.h"
 #include "support/result_asserts.h"
@@ -146,6 +148,23 @@ TEST_F(HttpTransportTest, ClientsThatTrickleTheirRequestsHoldUpNoOther) {
   EXPECT_EQ(exchange(post(kPath, kPing)), ok(kPong));
 }
 
+TEST_F(HttpTransportTest, RequestsAreAnsweredBesideManySlowAndIdleClients) {
+  // Every connection takes a descriptor on both sides, in this one process.
+  const int idle = std::clamp((testing::open_file_limit() - 1024) / 2, 0, 3000);
+  testing::ClientCrowd crowd(server_->port(), 200,
+                             "POST " + kPath + " HTTP/1.1\r\nX-Pad: ", std::chrono::seconds(2),
+                             idle);
+  EXPECT_EQ(crowd.idle_connected(), idle);
+  // Slow heads are cut after 5 s: the slow clients come back while the honest ones ask.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(7);
+  while (std::chrono::steady_clock::now() < end) {
+    // Each is read for up to 10 s: far more than an answer needs, however loaded the machine.
+    EXPECT_EQ(exchange(post(kPath, kPing)), ok(kPong));
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+  EXPECT_GT(crowd.reconnects(), 0) << "no slow client was cut and came back";
+}
+
 // A tool call as a web page could send it; the tool counts its runs.
 const std::string kCount =
     R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"count","arguments":{}}})";
@@ -257,7 +276,7 @@ TEST_F(HttpTransportTest, ABatchRunsWholeBeforeAnotherClientsRequest) {
 
 TEST_F(HttpTransportTest, ALineTooLongIsRefusedBeforeItEnds) {
   // Sent and then nothing more: only the bound ends these requests before the 5 s budget would.
-  EXPECT_THAT(exchange("POST " + kPath + "?pad=" + std::string(20'000, 'p')),
+  EXPECT_THAT(exchange("POST " + kPath + "?pad=" + std::string(70'000, 'p')),
               ::testing::StartsWith("HTTP/1.1 414 URI Too Long\r\n"));
   EXPECT_THAT(exchange("POST " + kPath + " HTTP/1.1\r\nHost: " + host() +
                        "\r\nX-Pad: " + std::string(20'000, 'p')),

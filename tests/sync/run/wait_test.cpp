@@ -1,9 +1,14 @@
 // The long poll against a fake transport (what is asked) and the real server (what it answers).
 
+#include <cstdio>
+#include <vector>
+
 #include "run_fixture.h"
 #include "support/fake_http_transport.h"
 #include "support/result_asserts.h"
 #include "sync/remote_wait.h"
+#include "sync/sync_client.h"
+#include "sync_server/server_db.h"
 
 namespace brindo::testing {
 namespace {
@@ -59,6 +64,44 @@ TEST_F(WaitTest, AnswersWhenAnotherDevicePushed) {
   EXPECT_TRUE(wait_for_remote_changes(b.shared()).value());
   b.synced();
   EXPECT_FALSE(wait_for_remote_changes(b.shared()).value());
+}
+
+TEST_F(WaitTest, AWaitInAsManySpacesAsTheServerAllowsIsRead) {
+  // The server reads at most 1,000 spaces in one wait. Each takes "&s=", the space id, "." and
+  // the position: at the largest position about 55 bytes, 55 KB in all.
+  constexpr int kSpaces = 1000;
+  Device d;
+  d.enable(url());
+  d.synced();
+  const SyncKey secret = d.with([](Store& s) { return read_sync_settings(s).value()->secret; });
+  SyncClient client = sync_client(url(), secret, "0000000d");
+  std::vector<SpaceWaitPosition> spaces;
+  for (int i = 0; i < kSpaces; ++i) {
+    char id[33];
+    std::snprintf(id, sizeof id, "%032x", 0xa11ce000 + i);
+    spaces.push_back(SpaceWaitPosition{id, "9223372036854775807"});
+  }
+  restart_server([&](const std::filesystem::path& db_path) {
+    auto db = ASSERT_VALUE(sync_server::ServerDb::open(db_path));
+    auto txn = ASSERT_VALUE(sync_server::DbTxn::begin(*db));
+    for (const SpaceWaitPosition& space : spaces) {
+      ASSERT_OK(db->insert_space(space.space, client.account, 0));
+      ASSERT_OK(db->add_member(space.space, client.account, 0));
+    }
+    ASSERT_OK(txn.commit());
+  });
+
+  // Nothing after any position: held for the server's 300 ms, then "not changed".
+  auto quiet = wait_for_changes(client, 1'000'000, spaces);
+  ASSERT_OK(quiet);
+  EXPECT_FALSE(*quiet);
+  // Something in the last space: the whole line was read.
+  spaces.back().after = "0";
+  const std::vector<std::uint8_t> blob{1, 2, 3};
+  ASSERT_EQ(push_space(client, spaces.back().space, blob).value(), SpacePushOutcome::Stored);
+  auto news = wait_for_changes(client, 1'000'000, spaces);
+  ASSERT_OK(news);
+  EXPECT_TRUE(*news);
 }
 
 TEST_F(WaitTest, AServerOutOfReachIsReported) {

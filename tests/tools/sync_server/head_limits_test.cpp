@@ -34,7 +34,7 @@ TEST_F(HeadLimitsTest, AHeadPastItsBoundsIsRefusedBeforeItEnds) {
     std::string start;  // sent, and then nothing more
     const char* status_line;
   } cases[] = {
-      {"a request line", "GET /v1/pull?after=0&pad=" + std::string(20'000, 'p'),
+      {"a request line", "GET /v1/pull?after=0&pad=" + std::string(70'000, 'p'),
        "HTTP/1.1 414 URI Too Long"},
       {"a header line", "GET /v1/pull?after=0 HTTP/1.1\r\nX-Pad: " + std::string(20'000, 'p'),
        "HTTP/1.1 400 Bad Request"},
@@ -52,6 +52,17 @@ TEST_F(HeadLimitsTest, AHeadPastItsBoundsIsRefusedBeforeItEnds) {
                               "\r\nConnection: close\r\n";
   for (int i = 0; i < 7; ++i) long_but_fine += "X-Pad: " + std::string(8000, 'p') + "\r\n";
   EXPECT_EQ(status_line(loopback_exchange(port, long_but_fine + "\r\n")), "HTTP/1.1 200 OK");
+  // A request line past the library's bound but within the head's is read whole, its query
+  // values after the long one included.
+  const std::string account_headers = "X-Account: " + a.id + "\r\nX-Device: " + a.device +
+                                      "\r\nAuthorization: Bearer " + a.token +
+                                      "\r\nConnection: close\r\n\r\n";
+  EXPECT_EQ(status_line(loopback_exchange(port, "GET /v1/pull?pad=" + std::string(60'000, 'p') +
+                                                    "&after=0 HTTP/1.1\r\n" + account_headers)),
+            "HTTP/1.1 200 OK");
+  EXPECT_THAT(loopback_exchange(port, "GET /v1/pull?pad=" + std::string(60'000, 'p') +
+                                          "&after=x HTTP/1.1\r\n" + account_headers),
+              ::testing::EndsWith(R"({"error":"\"after\" must be a whole number"})"));
 }
 
 TEST(HeadLimitsProcessTest, LongHeaderLinesLeaveTheServersMemoryAsItWas) {

@@ -1,0 +1,318 @@
+#include "net/head_waiter.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <mutex>
+#include <set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "net/deadline_socket.h"
+
+namespace brindo::net {
+namespace {
+
+// "\n\r\n": a line end followed by the empty line that ends a head.
+constexpr std::uint32_t kLineEndThenEmptyLine = 0x0a0d0a;
+
+void set_blocking(int fd, bool blocking) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0) return;
+  ::fcntl(fd, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK);
+}
+
+// Small answers go out at once rather than waiting for the client's acknowledgement of the
+// previous segment (up to 40 ms on Linux).
+void send_without_delay(int fd) {
+  int yes = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+}
+
+}  // namespace
+
+bool HeadScan::add(std::string_view more) {
+  for (const char c : more) {
+    if (ready_) break;
+    const auto byte = static_cast<unsigned char>(c);
+    ++size_;
+    last_three_ = ((last_three_ << 8) | byte) & 0xffffff;
+    if (byte == '\n') {
+      ready_ = !in_request_line_ && last_three_ == kLineEndThenEmptyLine;
+      in_request_line_ = false;
+      line_ = 0;
+    } else {
+      ++line_;
+    }
+    if (size_ > kLongestHead || (!in_request_line_ && line_ > kLongestHeadLine)) ready_ = true;
+  }
+  return ready_;
+}
+
+struct HeadWaiter::Impl {
+  struct Waiting {
+    WaitingConnection connection;
+    HeadScan scan;
+    Clock::time_point deadline{};
+  };
+
+  Impl(int listen, Limits l, Ready r) : listen_fd(listen), limits(l), ready(std::move(r)) {}
+
+  int listen_fd;
+  Limits limits;
+  Ready ready;
+  int epoll_fd = -1;
+  int wake_fd = -1;
+  // Kept open so that, with every descriptor taken, a connection can still be taken and closed
+  // instead of staying in the listen queue.
+  int spare_fd = -1;
+  std::unordered_map<int, Waiting> waiting;
+  std::set<std::pair<Clock::time_point, int>> deadlines;
+  std::size_t held_bytes = 0;
+
+  std::mutex mutex;  // guards what follows
+  bool stopped = false;
+  std::vector<std::pair<WaitingConnection, std::chrono::milliseconds>> given_back;
+
+  void wake() const {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wake_fd, &one, sizeof one);
+  }
+
+  void set_deadline(int fd, Waiting& w, Clock::time_point deadline) {
+    deadlines.erase({w.deadline, fd});
+    w.deadline = deadline;
+    deadlines.emplace(deadline, fd);
+  }
+
+  // Stops watching `fd` and gives back what it held; the Waiting entry is gone afterwards.
+  WaitingConnection forget(int fd) {
+    const auto it = waiting.find(fd);
+    WaitingConnection connection = std::move(it->second.connection);
+    deadlines.erase({it->second.deadline, fd});
+    held_bytes -= connection.bytes.size();
+    waiting.erase(it);
+    ::epoll_ctl(epoll_fd, EPOLL_CTL_DEL, fd, nullptr);
+    return connection;
+  }
+
+  void drop(int fd) {
+    forget(fd);
+    ::close(fd);
+  }
+
+  void hand_over(WaitingConnection connection) {
+    set_blocking(connection.fd, true);
+    ready(std::move(connection));
+  }
+
+  // Starts watching a connection for its head, whose first byte must come within `idle`.
+  void watch(WaitingConnection connection, std::chrono::milliseconds idle) {
+    HeadScan scan;
+    if (scan.add(connection.bytes)) return hand_over(std::move(connection));
+    const int fd = connection.fd;
+    if (waiting.size() >= limits.most_connections) {
+      ::close(fd);
+      return;
+    }
+    set_blocking(fd, false);
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = fd;
+    if (::epoll_ctl(epoll_fd, EPOLL_CTL_ADD, fd, &event) != 0) {
+      ::close(fd);
+      return;
+    }
+    const Clock::time_point deadline =
+        connection.start + (connection.bytes.empty() ? std::min(idle, limits.head) : limits.head);
+    held_bytes += connection.bytes.size();
+    Waiting& w = waiting[fd];
+    w.connection = std::move(connection);
+    w.scan = scan;
+    set_deadline(fd, w, deadline);
+  }
+
+  void accept_waiting() {
+    // A bounded number at a time, so that the connections already waiting are read in between.
+    for (int i = 0; i < 256; ++i) {
+      const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (fd < 0) {
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        if ((errno == EMFILE || errno == ENFILE) && spare_fd >= 0) {
+          ::close(spare_fd);
+          const int refused = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+          if (refused >= 0) ::close(refused);
+          spare_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+          continue;
+        }
+        return;
+      }
+      if (waiting.size() >= limits.most_connections) {
+        ::close(fd);
+        continue;
+      }
+      send_without_delay(fd);
+      watch(WaitingConnection{fd, {}, Clock::now(), 0}, limits.head);
+    }
+  }
+
+  void read_from(int fd, std::vector<char>& scratch) {
+    Waiting& w = waiting.at(fd);
+    ssize_t n;
+    do {
+      n = ::recv(fd, scratch.data(), scratch.size(), 0);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      if (errno != EAGAIN && errno != EWOULDBLOCK) drop(fd);
+      return;
+    }
+    if (n == 0) {
+      // The client ended its side: what it sent is the whole of this request.
+      if (w.connection.bytes.empty()) return drop(fd);
+      return hand_over(forget(fd));
+    }
+    const std::string_view more(scratch.data(), static_cast<std::size_t>(n));
+    if (w.connection.bytes.empty()) set_deadline(fd, w, w.connection.start + limits.head);
+    w.connection.bytes.append(more);
+    held_bytes += more.size();
+    if (w.scan.add(more)) return hand_over(forget(fd));
+    if (held_bytes > limits.most_bytes) drop(fd);
+  }
+
+  void close_timed_out() {
+    const Clock::time_point now = Clock::now();
+    while (!deadlines.empty() && deadlines.begin()->first <= now) drop(deadlines.begin()->second);
+  }
+
+  // Takes the connections given back since the last look; false once stopped.
+  bool take_given_back() {
+    std::uint64_t wakes = 0;
+    [[maybe_unused]] const ssize_t n = ::read(wake_fd, &wakes, sizeof wakes);
+    std::vector<std::pair<WaitingConnection, std::chrono::milliseconds>> taken;
+    {
+      const std::lock_guard lock(mutex);
+      if (stopped) return false;
+      taken.swap(given_back);
+    }
+    for (auto& [connection, idle] : taken) watch(std::move(connection), idle);
+    return true;
+  }
+
+  int next_timeout() const {
+    if (deadlines.empty()) return -1;
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadlines.begin()->first - Clock::now());
+    return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, 60000));
+  }
+
+  bool run() {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = wake_fd;
+    if (::epoll_ctl(epoll_fd, EPOLL_CTL_ADD, wake_fd, &event) != 0) return false;
+    event.data.fd = listen_fd;
+    if (::epoll_ctl(epoll_fd, EPOLL_CTL_ADD, listen_fd, &event) != 0) return false;
+    set_blocking(listen_fd, false);
+    std::vector<char> scratch(std::size_t{16} << 10);
+    std::array<epoll_event, 256> events{};
+    bool ok = true;
+    for (bool running = true; running;) {
+      const int n =
+          ::epoll_wait(epoll_fd, events.data(), static_cast<int>(events.size()), next_timeout());
+      if (n < 0 && errno != EINTR) {
+        ok = false;
+        break;
+      }
+      for (int i = 0; i < n && running; ++i) {
+        const int fd = events[static_cast<std::size_t>(i)].data.fd;
+        if (fd == wake_fd) {
+          running = take_given_back();
+        } else if (fd == listen_fd) {
+          if ((events[static_cast<std::size_t>(i)].events & EPOLLERR) != 0) ok = running = false;
+          accept_waiting();
+        } else if (waiting.contains(fd)) {
+          read_from(fd, scratch);
+        }
+      }
+      close_timed_out();
+    }
+    ::epoll_ctl(epoll_fd, EPOLL_CTL_DEL, listen_fd, nullptr);
+    while (!waiting.empty()) drop(waiting.begin()->first);
+    const std::lock_guard lock(mutex);
+    stopped = true;
+    for (auto& [connection, idle] : given_back) ::close(connection.fd);
+    given_back.clear();
+    return ok;
+  }
+};
+
+HeadWaiter::HeadWaiter(int listen_fd, Limits limits, Ready ready)
+    : impl_(std::make_unique<Impl>(listen_fd, limits, std::move(ready))) {
+  impl_->epoll_fd = ::epoll_create1(EPOLL_CLOEXEC);
+  impl_->wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  impl_->spare_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+
+HeadWaiter::~HeadWaiter() {
+  for (const int fd : {impl_->epoll_fd, impl_->wake_fd, impl_->spare_fd})
+    if (fd >= 0) ::close(fd);
+}
+
+bool HeadWaiter::run() {
+  if (impl_->epoll_fd < 0 || impl_->wake_fd < 0) return false;
+  {
+    const std::lock_guard lock(impl_->mutex);
+    if (impl_->stopped) return true;
+  }
+  return impl_->run();
+}
+
+void HeadWaiter::stop() {
+  {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->stopped = true;
+  }
+  if (impl_->wake_fd >= 0) impl_->wake();
+}
+
+void HeadWaiter::give_back(WaitingConnection connection, std::chrono::milliseconds idle) {
+  const int fd = connection.fd;
+  bool taken = false;
+  {
+    const std::lock_guard lock(impl_->mutex);
+    if (!impl_->stopped) {
+      impl_->given_back.emplace_back(std::move(connection), idle);
+      taken = true;
+    }
+  }
+  if (taken) {
+    impl_->wake();
+  } else {
+    ::close(fd);
+  }
+}
+
+std::size_t raise_open_file_limit() {
+  static const std::size_t limit = [] {
+    rlimit limits{};
+    if (::getrlimit(RLIMIT_NOFILE, &limits) != 0) return std::size_t{1024};
+    if (limits.rlim_cur < limits.rlim_max) {
+      limits.rlim_cur = limits.rlim_max;
+      if (::setrlimit(RLIMIT_NOFILE, &limits) != 0) ::getrlimit(RLIMIT_NOFILE, &limits);
+    }
+    return static_cast<std::size_t>(std::min<rlim_t>(limits.rlim_cur, 1 << 20));
+  }();
+  return limit;
+}
+
+}  // namespace brindo::net

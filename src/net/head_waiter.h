@@ -1,0 +1,96 @@
+#pragma once
+// The connections of a server that wait for a request's head, all watched by one thread (epoll):
+// a connection costs a socket and the bytes it has sent until its head is whole, and only then
+// is it handed to a serving thread. So clients that trickle their heads, or connect and keep
+// silent, hold no serving thread however many they are.
+//
+// Bounds: at most `most_connections` wait at once (one more is closed as soon as it is taken,
+// so it is refused rather than left in the listen queue), together holding at most `most_bytes`
+// of unfinished heads (a connection whose head would go past that is closed), each for at most
+// `head` from the moment the server began waiting for its request. A head is handed over once
+// its empty line has come, or once it is past the bounds of deadline_socket.h (a request line
+// past the whole head's bound, another line past a line's bound, or the head past its bound),
+// so that the serving thread refuses it, or once the client has ended its side after sending
+// something; a connection that ends or fails before sending anything, or runs out of time, is
+// closed.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace brindo::net {
+
+// A connection whose request's head has come (or is past its bounds), and what was read of it.
+struct WaitingConnection {
+  using Clock = std::chrono::steady_clock;
+
+  int fd = -1;
+  // Read from the socket and not yet used: the head, or the start of it, and whatever the
+  // client sent after it.
+  std::string bytes;
+  // When the server began waiting for this request: its budget counts from there.
+  Clock::time_point start{};
+  // Requests answered on this connection before this one.
+  std::size_t answered = 0;
+};
+
+// Follows a head as its bytes come: ready once its empty line has come or it is past the bounds
+// of deadline_socket.h, a request line being allowed as much as the whole head.
+class HeadScan {
+ public:
+  // Looks at the next bytes of the head; true once it is ready (then the rest is not looked at).
+  bool add(std::string_view more);
+  bool ready() const { return ready_; }
+
+ private:
+  std::size_t size_ = 0;  // bytes looked at
+  std::size_t line_ = 0;  // of them, those of the line not yet ended
+  std::uint32_t last_three_ = 0;
+  bool in_request_line_ = true;
+  bool ready_ = false;
+};
+
+class HeadWaiter {
+ public:
+  using Clock = WaitingConnection::Clock;
+  using Ready = std::function<void(WaitingConnection)>;
+
+  struct Limits {
+    std::size_t most_connections = 4096;
+    std::size_t most_bytes = std::size_t{64} << 20;
+    std::chrono::milliseconds head{10000};
+  };
+
+  // Accepts on the listening socket `listen_fd` (not owned) and calls `ready` on the waiting
+  // thread with every connection whose head has come; `ready` owns the connection from then on.
+  HeadWaiter(int listen_fd, Limits limits, Ready ready);
+  HeadWaiter(const HeadWaiter&) = delete;
+  HeadWaiter& operator=(const HeadWaiter&) = delete;
+  ~HeadWaiter();
+
+  // Accepts and watches connections on the calling thread until stop(); the connections still
+  // waiting then are closed. False when the listening socket failed or nothing could be set up.
+  // Returns at once after an earlier stop().
+  bool run();
+  // Makes run() return; may be called from any thread, also before run().
+  void stop();
+
+  // Takes back a kept-alive connection after its answer, to wait for its next request, whose
+  // first byte must come within `idle` (and its head within the head bound). Any thread; a
+  // connection given back after stop() is closed.
+  void give_back(WaitingConnection connection, std::chrono::milliseconds idle);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Raises this process's soft limit of open files to its hard limit (once; later calls do
+// nothing) and gives the soft limit then in force.
+std::size_t raise_open_file_limit();
+
+}  // namespace brindo::net
