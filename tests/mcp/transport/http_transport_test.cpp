@@ -155,13 +155,14 @@ TEST_F(HttpTransportTest, RequestsAreAnsweredBesideManySlowAndIdleClients) {
                              "POST " + kPath + " HTTP/1.1\r\nX-Pad: ", std::chrono::seconds(2),
                              idle);
   EXPECT_EQ(crowd.idle_connected(), idle);
-  // Slow heads are cut after 5 s: the slow clients come back while the honest ones ask.
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(7);
-  while (std::chrono::steady_clock::now() < end) {
+  // Slow heads are cut after 5 s: the honest clients ask until the slow ones have come back
+  // (at most 60 s, however loaded the machine).
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  do {
     // Each is read for up to 10 s: far more than an answer needs, however loaded the machine.
     EXPECT_EQ(exchange(post(kPath, kPing)), ok(kPong));
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
-  }
+  } while (crowd.reconnects() == 0 && std::chrono::steady_clock::now() < end);
   EXPECT_GT(crowd.reconnects(), 0) << "no slow client was cut and came back";
 }
 

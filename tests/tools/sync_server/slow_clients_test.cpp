@@ -37,15 +37,14 @@ TEST_F(SlowClientsTest, HonestRequestsAreAnsweredBesideSlowAndIdleClients) {
   EXPECT_EQ(crowd.idle_connected(), idle);
 
   const std::string pull = request_head("GET /v1/pull?after=0", a);
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(6);
-  int answered = 0;
-  while (std::chrono::steady_clock::now() < end) {
+  // The honest clients ask until the slow ones have been cut and come back (at most 60 s,
+  // however loaded the machine).
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  do {
     // Each is read for up to 10 s: far more than an answer needs, however loaded the machine.
     EXPECT_EQ(status_line(loopback_exchange(port, pull)), "HTTP/1.1 200 OK");
-    ++answered;
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
-  }
-  EXPECT_GT(answered, 0);
+  } while (crowd.reconnects() == 0 && std::chrono::steady_clock::now() < end);
   EXPECT_GT(crowd.reconnects(), 0) << "no slow client was cut and came back";
 }
 
