@@ -40,8 +40,9 @@ void filter_lists(std::vector<SourceList>& lists, bool done, bool empty) {
 // again from the same lists.
 Result<Json> write_lists(const CommandContext& ctx, int line, const std::vector<SourceList>& lists,
                          const ListRules& rules, std::string_view source, std::string_view label) {
-  const ImportReport report = BRINDO_TRY(ctx.with_store_at(
-      line, [&](Store& store) { return import_lists(store, lists, rules, source, label); }));
+  const ImportReport report = BRINDO_TRY(ctx.with_store_at(line, [&](Store& store) {
+    return import_lists(store, lists, rules, source, label, ctx.stop_token());
+  }));
   return import_report_json(report);
 }
 
@@ -89,8 +90,8 @@ Result<Json> mstodo_import_command(const CommandContext& ctx) {
   const ListRules rules = BRINDO_TRY(rules_arg(ctx));
   const std::vector<SourceList> lists = BRINDO_TRY(imports->ms_todo.take());
   if (lists.empty()) return fail("Nothing to import: sign in again.", ErrorKind::kNotFound);
-  const ImportReport report = BRINDO_TRY(
-      ctx.with_store([&](Store& store) { return import_mstodo_lists(store, lists, rules); }));
+  const ImportReport report = BRINDO_TRY(ctx.with_store(
+      [&](Store& store) { return import_mstodo_lists(store, lists, rules, ctx.stop_token()); }));
   return import_report_json(report);
 }
 
@@ -99,8 +100,9 @@ Result<Json> import_mstodo_command(const CommandContext& ctx) {
   const std::string dir = BRINDO_TRY(ctx.args().text("dir"));
   // The folder is read whole before the store step, so its files never hold the store lock.
   const std::vector<SourceList> lists = BRINDO_TRY(read_mstodo_folder(dir));
-  const ImportReport report = BRINDO_TRY(
-      ctx.with_store([&](Store& store) { return import_mstodo_lists(store, lists, ListRules{}); }));
+  const ImportReport report = BRINDO_TRY(ctx.with_store([&](Store& store) {
+    return import_mstodo_lists(store, lists, ListRules{}, ctx.stop_token());
+  }));
   return import_report_json(report);
 }
 

@@ -6,13 +6,18 @@
 namespace brindo {
 namespace {
 
-Result<Json> undo_command(const CommandContext& ctx) {
-  return optional_json(BRINDO_TRY(ctx.with_store(undo_last)));
+// undo and redo, which stop at the program's quit like every long store step.
+Result<Json> revert_command(const CommandContext& ctx,
+                            Result<std::optional<std::string>> (*revert)(Store&,
+                                                                         const std::stop_token&)) {
+  const std::stop_token stop = ctx.stop_token();
+  return optional_json(
+      BRINDO_TRY(ctx.with_store([&](Store& store) { return revert(store, stop); })));
 }
 
-Result<Json> redo_command(const CommandContext& ctx) {
-  return optional_json(BRINDO_TRY(ctx.with_store(redo_last)));
-}
+Result<Json> undo_command(const CommandContext& ctx) { return revert_command(ctx, undo_last); }
+
+Result<Json> redo_command(const CommandContext& ctx) { return revert_command(ctx, redo_last); }
 
 Result<Json> txn_task_command(const CommandContext& ctx) {
   const std::string id = BRINDO_TRY(ctx.args().text("id"));

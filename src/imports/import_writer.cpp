@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "core/base/stop_check.h"
 #include "core/base/text.h"
 #include "core/model/new_sort.h"
 #include "core/recur/mstodo_pattern.h"
@@ -26,7 +27,8 @@ using Series = std::vector<const Json*>;
 class ImportRun {
  public:
   ImportRun(Store& store, Txn& txn, std::string_view source, ImportSnapshot snapshot,
-            NameIndex areas, NameIndex contexts, NameIndex projects, ImportReport& report)
+            NameIndex areas, NameIndex contexts, NameIndex projects, ImportReport& report,
+            std::stop_token stop)
       : store_(store),
         txn_(txn),
         source_(source),
@@ -34,7 +36,8 @@ class ImportRun {
         areas_(std::move(areas)),
         contexts_(std::move(contexts)),
         projects_(std::move(projects)),
-        report_(report) {}
+        report_(report),
+        stop_(std::move(stop)) {}
 
   Status import_list(const SourceList& list, const ListRule& rule) {
     if (std::holds_alternative<list_rule::Skip>(rule)) return {};
@@ -51,6 +54,7 @@ class ImportRun {
     const bool as_projects = std::holds_alternative<list_rule::Projects>(rule);
     double sort = 0;
     for (const Json* record : plain) {
+      BRINDO_TRY(unless_stopped(stop_));
       const std::string source_id = source_id_of(*record);
       if (known(source_id)) {
         ++report_.skipped_existing;
@@ -65,7 +69,10 @@ class ImportRun {
         BRINDO_TRY(remember(source_id, ImportedAs::Task, id));
       }
     }
-    for (auto& [key, records] : series) BRINDO_TRY(import_series(list, target, records, sort));
+    for (auto& [key, records] : series) {
+      BRINDO_TRY(unless_stopped(stop_));
+      BRINDO_TRY(import_series(list, target, records, sort));
+    }
     return {};
   }
 
@@ -218,13 +225,14 @@ class ImportRun {
   NameIndex contexts_;
   NameIndex projects_;
   ImportReport& report_;
+  std::stop_token stop_;
 };
 
 }  // namespace
 
 Result<ImportReport> import_lists(Store& store, const std::vector<SourceList>& lists,
                                   const ListRules& rules, std::string_view source,
-                                  std::string_view label) {
+                                  std::string_view label, std::stop_token stop) {
   ImportReport report;
   report.lists = lists.size();
   auto snapshot = BRINDO_TRY(read_import_snapshot(store, source));
@@ -234,7 +242,7 @@ Result<ImportReport> import_lists(Store& store, const std::vector<SourceList>& l
 
   auto txn = BRINDO_TRY(begin_txn(store, label, TxnKind::Do));
   ImportRun run(store, txn, source, std::move(snapshot), std::move(areas), std::move(contexts),
-                std::move(projects), report);
+                std::move(projects), report, std::move(stop));
   for (const SourceList& list : lists)
     BRINDO_TRY(run.import_list(list, rule_for_list(rules, list.name)));
   BRINDO_TRY(commit_txn(std::move(txn)));

@@ -7,6 +7,7 @@
 // repeating records of one list that share a (trimmed, lower-cased) title into one repeating
 // task, and every finished occurrence into a completion row of it.
 
+#include <stop_token>
 #include <string_view>
 #include <vector>
 
@@ -27,12 +28,13 @@ inline constexpr std::string_view kApple = "apple";
 // Writes `lists` under `rules` (rule_for_list of each list's name) in one transaction of kind
 // "do" labelled `label`. The caller holds the store for the whole call. On error nothing of the
 // import remains, import map rows included. An import that changed nothing leaves no undo
-// entry.
+// entry. A stop requested on `stop` is looked at before each record: the import then fails
+// with kStoppedAtQuit (core/base/stop_check.h), rolled back whole.
 //
 // Records without an id are never recorded in the import map, so they are imported again by
 // every run.
 [[nodiscard]] Result<ImportReport> import_lists(Store& store, const std::vector<SourceList>& lists,
                                                 const ListRules& rules, std::string_view source,
-                                                std::string_view label);
+                                                std::string_view label, std::stop_token stop = {});
 
 }  // namespace brindo

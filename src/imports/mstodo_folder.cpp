@@ -74,8 +74,9 @@ Result<ImportReport> import_mstodo_folder(Store& store, const std::filesystem::p
 }
 
 Result<ImportReport> import_mstodo_lists(Store& store, const std::vector<SourceList>& lists,
-                                         const ListRules& rules) {
-  return import_lists(store, lists, rules, import_source::kMsTodo, kMsTodoImportLabel);
+                                         const ListRules& rules, std::stop_token stop) {
+  return import_lists(store, lists, rules, import_source::kMsTodo, kMsTodoImportLabel,
+                      std::move(stop));
 }
 
 }  // namespace brindo

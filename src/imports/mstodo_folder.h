@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <stop_token>
 #include <string_view>
 #include <vector>
 
@@ -45,9 +46,11 @@ bool is_list_file(std::string_view name);
                                                         const std::filesystem::path& folder,
                                                         const ListRules& rules);
 
-// Imports lists already read (from Microsoft Graph).
+// Imports lists already read (from Microsoft Graph, or a folder); a stop requested on `stop`
+// ends it as import_lists says.
 [[nodiscard]] Result<ImportReport> import_mstodo_lists(Store& store,
                                                        const std::vector<SourceList>& lists,
-                                                       const ListRules& rules);
+                                                       const ListRules& rules,
+                                                       std::stop_token stop = {});
 
 }  // namespace brindo

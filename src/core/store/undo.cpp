@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/base/stop_check.h"
 #include "core/store/entity.h"
 #include "core/store/txn.h"
 
@@ -88,11 +89,12 @@ namespace {
 
 // Inside `txn`: writes back the old values of transaction `id` and marks it undone. The
 // changes are read here, under the write lock, so another process's later edit is seen.
-Status revert_inside(Txn& txn, std::string_view id) {
+Status revert_inside(Txn& txn, std::string_view id, const std::stop_token& stop = {}) {
   Store& store = txn.store();
   const auto changes =
       BRINDO_TRY(store.conn.query_rows(kChangesToRevert, {id, txn.device_id()}, read_old_value));
   for (const auto& change : changes) {
+    BRINDO_TRY(unless_stopped(stop));
     const EntityKind entity = BRINDO_TRY(parse_entity(change.entity));
     const Json old_value = BRINDO_TRY(parse_json(change.old));
     BRINDO_TRY(set_field(txn, entity, change.entity_id, change.field, old_value));
@@ -120,18 +122,18 @@ Result<std::optional<UndoTarget>> undo_label(Store& store) {
 // The target is chosen under the write lock too: two processes under one device id (two
 // assistant servers) never take back the same action twice. Nothing to undo or redo rolls the
 // empty transaction back.
-Result<std::optional<std::string>> undo_last(Store& store) {
+Result<std::optional<std::string>> undo_last(Store& store, const std::stop_token& stop) {
   auto txn = BRINDO_TRY(begin_txn(store, "", TxnKind::Undo));
   const auto target = BRINDO_TRY(undo_label(store));
   if (!target) return std::nullopt;
   txn.relabel(std::string(kUndoPrefix) + target->label);
   txn.set_reverts(target->id);
-  BRINDO_TRY(revert_inside(txn, target->id));
+  BRINDO_TRY(revert_inside(txn, target->id, stop));
   BRINDO_TRY(commit_txn(std::move(txn)));
   return target->label;
 }
 
-Result<std::optional<std::string>> redo_last(Store& store) {
+Result<std::optional<std::string>> redo_last(Store& store, const std::stop_token& stop) {
   auto txn = BRINDO_TRY(begin_txn(store, "", TxnKind::Redo));
   const auto history = BRINDO_TRY(store.conn.query_rows(
       "SELECT id, kind, label, undone FROM txns WHERE device = ?1 ORDER BY seq DESC",
@@ -143,7 +145,7 @@ Result<std::optional<std::string>> redo_last(Store& store) {
     std::string label = redo_label_of(row.label);
     txn.relabel(label);
     txn.set_reverts(row.id);
-    BRINDO_TRY(revert_inside(txn, row.id));
+    BRINDO_TRY(revert_inside(txn, row.id, stop));
     BRINDO_TRY(commit_txn(std::move(txn)));
     return label;
   }

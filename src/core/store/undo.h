@@ -11,6 +11,7 @@
 // Every function here uses the store alone while it runs (no open Txn on it).
 
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -35,13 +36,18 @@ struct TxnTask {
 
 // Takes back the newest do or redo of this device that is not undone yet, in an undo labelled
 // "Undo " + its label. Gives that transaction's own label, or nullopt when there is nothing to
-// undo. On error nothing is written and the history is as before.
-[[nodiscard]] Result<std::optional<std::string>> undo_last(Store& store);
+// undo. On error nothing is written and the history is as before. A stop requested on `stop`
+// (the program quitting) is looked at before each change written back: the undo then fails
+// with kStoppedAtQuit (core/base/stop_check.h) and nothing of it stays.
+[[nodiscard]] Result<std::optional<std::string>> undo_last(Store& store,
+                                                           const std::stop_token& stop = {});
 
 // Takes back the newest undo of this device that is not redone yet, unless a do of this device
 // is newer than it (any do, undone or not, closes the way back). The redo is labelled like the
 // undo less a leading "Undo ". Gives the redo's label, or nullopt when there is nothing to redo.
-[[nodiscard]] Result<std::optional<std::string>> redo_last(Store& store);
+// A stop on `stop` ends it as it ends undo_last.
+[[nodiscard]] Result<std::optional<std::string>> redo_last(Store& store,
+                                                           const std::stop_token& stop = {});
 
 // Writes back, newest first, the old value of every change of transaction `id` whose field no
 // later change of another device touched (remote, space, or another device id), in one

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -10,6 +11,9 @@
 #include "commands/command_fixture.h"
 #include "commands/import_commands.h"
 #include "commands/store_access/store_line.h"
+#include "core/base/stop_check.h"
+#include "core/base/thread_group.h"
+#include "imports/import_writer.h"
 
 namespace brindo {
 namespace {
@@ -174,6 +178,27 @@ TEST_F(ImportCommandsTest, AFailedExportFolderAnswersWhatWasReadWithoutTheReason
   EXPECT_EQ(call("import_mstodo", {{"dir", folder.string()}}),
             "error: parsing " + (folder / "list_1.json").string());
   EXPECT_EQ(txn_count(), txns);
+}
+
+// Every import command follows the program's quit: once it is asked for, an import stops and
+// leaves nothing of itself.
+TEST_F(ImportCommandsTest, ImportsStopAtQuit) {
+  ThreadGroup threads;
+  services_.threads = &threads;
+  ASSERT_TRUE(threads.stop(std::chrono::milliseconds(0)).empty());
+  const std::string stopped = "error: " + std::string(kStoppedAtQuit);
+  read_google();
+  EXPECT_EQ(call_text("gtasks_import", R"({"rules":{},"done":true,"empty":true})"), stopped);
+  ASSERT_TRUE(imports_.ms_todo.replace({SourceList{
+      "Tasks", {Json{{"id", "m1"}, {"title", "Call Ann"}, {"status", "notStarted"}}}}}));
+  EXPECT_EQ(call_text("mstodo_import", R"({"rules":{}})"), stopped);
+  const auto folder = dir_ / "export";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "list_1.json")
+      << R"({"list":{"displayName":"Tasks"},"tasks":[{"id":"t1","title":"Pay rent"}]})";
+  EXPECT_EQ(call("import_mstodo", {{"dir", folder.string()}}), stopped);
+  EXPECT_EQ(tasks(), 0);
+  EXPECT_EQ(txn_count(), 0);
 }
 
 TEST_F(ImportCommandsTest, ArgumentsAreCheckedFirst) {

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "commands/command_table.h"
 #include "commands/store_access/app_state.h"
+#include "core/base/stop_check.h"
+#include "core/base/thread_group.h"
 #include "core/model/capture.h"
 #include "core/model/containers.h"
 #include "core/model/steps.h"
@@ -59,6 +63,28 @@ TEST_F(UndoCommandsTest, UndoUndoRedoRedoAnswersTheLabelsAndWakesTheSyncEachTime
   EXPECT_EQ(call("undo"), R"("Add \"Call Ann\"")");
   ASSERT_OK(create_area(store(), "Home"));
   EXPECT_EQ(call("redo"), "null");
+}
+
+// Once the program quits, an undo or redo in flight stops before it writes a change back and
+// leaves the store and the history as they were.
+TEST_F(UndoCommandsTest, UndoAndRedoStopAtQuit) {
+  ASSERT_OK(capture(store(), "Buy milk", Placement{}));
+  ASSERT_OK(capture(store(), "Call Ann", Placement{}));
+  EXPECT_EQ(call("undo"), R"("Add \"Call Ann\"")");
+  const auto txns =
+      ASSERT_VALUE(store().conn.query_value<std::int64_t>("SELECT count(*) FROM txns"));
+  ThreadGroup threads;
+  services_.threads = &threads;
+  ASSERT_TRUE(threads.stop(std::chrono::milliseconds(0)).empty());
+  const std::string stopped = "error: " + std::string(kStoppedAtQuit);
+  EXPECT_EQ(call("undo"), stopped);
+  EXPECT_EQ(call("redo"), stopped);
+  EXPECT_EQ(ASSERT_VALUE(store().conn.query_value<std::int64_t>("SELECT count(*) FROM txns")),
+            txns);
+  EXPECT_EQ(ASSERT_VALUE(store().conn.query_value<std::int64_t>(
+                "SELECT count(*) FROM tasks WHERE deleted = 0")),
+            1);
+  EXPECT_EQ(wakes_, 1);
 }
 
 TEST_F(UndoCommandsTest, TxnTaskNamesTheTaskOfAStepChangeOrNothing) {

@@ -1,7 +1,13 @@
 #include "imports/import_writer.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "core/base/stop_check.h"
 #include "core/store/txn.h"
 #include "core/store/undo.h"
 #include "imports/import_test_store.h"
@@ -35,6 +41,13 @@ constexpr std::string_view kWaterDone2 =
         "dueDateTime":{"dateTime":"2024-03-10T00:00:00","timeZone":"UTC"}})";
 
 using ImportWriterTest = ImportStoreTest;
+
+// The quit a trigger of the store asks for, in the middle of an import.
+std::stop_source* g_quit = nullptr;
+void quit_now(sqlite3_context* context, int, sqlite3_value**) {
+  g_quit->request_stop();
+  sqlite3_result_null(context);
+}
 
 TEST_F(ImportWriterTest, NoListsReportsZerosAndLeavesNoUndo) {
   EXPECT_EQ(run({}), counts(0, 0, 0, 0, 0, 0, 0));
@@ -269,6 +282,36 @@ TEST_F(ImportWriterTest, AFailureLeavesNothingBehind) {
   EXPECT_EQ(count("SELECT 1 FROM tasks"), 0);
   EXPECT_EQ(count("SELECT 1 FROM areas"), 0);
   EXPECT_EQ(txn_count(), 0);
+}
+
+// A stop (the program quitting) ends the import before its next record: what it wrote so far
+// (the list's area, the first tasks) goes, what was there stays, and a later import runs.
+TEST_F(ImportWriterTest, AStoppedImportLeavesTheStoreAsItWas) {
+  run({list("Old", {R"({"id":"o1","title":"Kept"})"})}, {}, import_source::kGoogleTasks);
+  const auto txns = txn_count();
+  std::stop_source quit;
+  // The stop comes while the import runs: the area's name is looked up after it was written.
+  std::vector<SourceList> lists = {list("Home", {R"({"id":"1","title":"One"})"})};
+  for (int i = 2; i <= 50; ++i) {
+    lists.back().tasks.push_back(record(R"({"id":")" + std::to_string(i) + R"(","title":"T"})"));
+  }
+  g_quit = &quit;
+  ASSERT_EQ(sqlite3_create_function_v2(db().conn.handle(), "quit_now", 0, SQLITE_UTF8, nullptr,
+                                       quit_now, nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  ASSERT_TRUE(db().conn.execute_batch(
+      "CREATE TEMP TRIGGER stop_at_tenth AFTER INSERT ON import_map "
+      "WHEN (SELECT count(*) FROM import_map) = 10 BEGIN SELECT quit_now(); END"));
+  const auto report =
+      import_lists(db(), lists, {}, import_source::kMsTodo, "Import", quit.get_token());
+  ASSERT_FALSE(report);
+  EXPECT_EQ(report.error().message(), kStoppedAtQuit);
+  EXPECT_EQ(texts("SELECT title FROM tasks WHERE deleted = 0"), Texts{"Kept"});
+  EXPECT_EQ(count("SELECT 1 FROM areas WHERE title = 'Home'"), 0);
+  EXPECT_EQ(count("SELECT 1 FROM import_map WHERE source = 'mstodo'"), 0);
+  EXPECT_EQ(txn_count(), txns);
+  ASSERT_TRUE(db().conn.execute_batch("DROP TRIGGER stop_at_tenth"));
+  EXPECT_EQ(run(lists, {}, import_source::kMsTodo), counts(1, 50, 0, 0, 0, 0, 0));
 }
 
 TEST_F(ImportWriterTest, SourcesKeepSeparateMaps) {
