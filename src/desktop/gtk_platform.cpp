@@ -28,6 +28,8 @@ namespace brindo {
 namespace {
 
 constexpr int kIconSize = 64;
+// The title of the message that says why the program could not start.
+constexpr const char* kStartFailedTitle = "Brindo could not start";
 
 struct Window {
   std::string label;
@@ -281,6 +283,18 @@ class GtkPlatform final : public Platform, public PageShell {
   }
 
   void open_external(std::string_view target) override { shell_open(target); }
+
+  void tell_start_failure(std::string_view message) override {
+    BRINDO_CHECK(main_.is_current());
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                               GTK_BUTTONS_CLOSE, "%s", kStartFailedTitle);
+    const std::string text(message);
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", text.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), kStartFailedTitle);
+    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+    gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+  }
 
   // --- The page's shell calls -------------------------------------------------------------
   void emit_to_all(const std::string& event, const Json& payload) override {

@@ -252,6 +252,13 @@ class Platform {
   // as one argument to the desktop's opener, never through a command interpreter. Does not
   // wait for the opener; a failure is dropped.
   virtual void open_external(std::string_view target) = 0;
+
+  // --- The start ----------------------------------------------------------------------------
+  // Tells the person why the program could not start (`message`, the line it also wrote to
+  // standard error) in a message of the desktop's own, and returns once they closed it: a
+  // program started from a launcher has no standard error anyone reads. Main thread, before
+  // quit().
+  virtual void tell_start_failure(std::string_view message) = 0;
 };
 
 }  // namespace brindo

@@ -26,6 +26,7 @@ namespace {
 constexpr std::size_t kCommandWorkers = 4;
 // The exit status of a start that cannot go on.
 constexpr int kFailedStart = 101;
+constexpr std::string_view kSetupFailed = "Failed to setup app: ";
 // The store lock's holder from the program's end on.
 constexpr std::string_view kClosingHolder = "closing";
 // How long a shell that is being destroyed waits for the threads its shut-down left running.
@@ -161,7 +162,8 @@ void Shell::on_ready() {
     return platform().quit(0);
   }
   if (auto done = start(); !done) {
-    report_failure("Failed to setup app: ", done.error());
+    report_failure(kSetupFailed, done.error());
+    platform().tell_start_failure(std::string(kSetupFailed) + done.error().full());
     platform().quit(kFailedStart);
   }
 }

@@ -58,6 +58,8 @@ class ScriptPlatform final : public Platform {
     return {};
   }
   void open_external(std::string_view target) override;
+  // A script reads standard error, which has the line already.
+  void tell_start_failure(std::string_view) override {}
 
  private:
   static Status no_window(std::string_view label);

@@ -11,6 +11,7 @@
 namespace brindo::testing {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
@@ -93,6 +94,9 @@ TEST_F(Startup, ASetupFailureEndsTheProgram) {
   EXPECT_EQ(start(env), 101);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "Failed to setup app: environment variable not found\n");
+  // The person, who reads no standard error, is told in a message of the desktop.
+  EXPECT_THAT(platform.calls(),
+              Contains("tell_start_failure Failed to setup app: environment variable not found"));
 }
 
 TEST_F(Startup, ADatabaseFolderThatCannotBeMadeStopsBeforeAnyThread) {

@@ -216,6 +216,11 @@ void RecordingPlatform::open_external(std::string_view target) {
   if (opener) opener(std::string(target));
 }
 
+void RecordingPlatform::tell_start_failure(std::string_view message) {
+  std::lock_guard lock(mutex_);
+  calls_.push_back("tell_start_failure " + std::string(message));
+}
+
 void RecordingPlatform::set_opener(std::function<void(const std::string&)> opener) {
   std::lock_guard lock(mutex_);
   opener_ = std::move(opener);

@@ -73,6 +73,8 @@ class RecordingPlatform final : public Platform {
   Status register_url_scheme(std::string_view scheme,
                              const std::vector<LauncherAction>& actions) override;
   void open_external(std::string_view target) override;
+  // Recorded as "tell_start_failure <message>".
+  void tell_start_failure(std::string_view message) override;
 
   // --- Set-up of the simulated desktop ---
   void set_default_icon(std::optional<Image> icon);
