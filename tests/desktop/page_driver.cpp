@@ -101,7 +101,8 @@ void PageSteps::install() {
 const char* g_generator = nullptr;
 
 int run_program_on_generated(const std::string& shape,
-                             const std::function<std::unique_ptr<PageSteps>(Platform&)>& steps) {
+                             const std::function<std::unique_ptr<PageSteps>(Platform&)>& steps,
+                             const AfterRun& after) {
   if (g_generator == nullptr) {
     ADD_FAILURE() << "no generator given";
     return -1;
@@ -128,7 +129,9 @@ int run_program_on_generated(const std::string& shape,
   auto* shell = new Shell(ShellParts{*platform, *clock, *threads, *backups, *sync}, std::move(env));
   const std::unique_ptr<PageSteps> driver = steps(*platform);
   driver->install();
-  return shell->run();
+  const int status = shell->run();
+  if (after) after(*shell, db);
+  return status;
 }
 
 int run_page_tests(int argc, char** argv) {

@@ -4,12 +4,17 @@
 
 #include <webkit2/webkit2.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "core/base/json.h"
 #include "shell/platform.h"
+
+namespace brindo {
+class Shell;
+}
 
 namespace brindo::testing {
 
@@ -49,12 +54,16 @@ class PageSteps {
 // The read benchmark that builds the test's database, as the test's first argument names it.
 extern const char* g_generator;
 
+// What a test does once the shell's run has ended: its shell (not yet shut down) and database.
+using AfterRun = std::function<void(Shell& shell, const std::filesystem::path& db)>;
+
 // Builds a database with the generator and its options `shape` (such as "--tasks 1000") in a
 // temporary folder and runs the real program's shell on it, with `Steps` (a PageSteps) driving
-// its page, until the steps quit. Answers the shell's exit status (-1 when the database could
-// not be built).
+// its page, until the steps quit; then `after`, if given. Answers the shell's exit status (-1
+// when the database could not be built).
 int run_program_on_generated(const std::string& shape,
-                             const std::function<std::unique_ptr<PageSteps>(Platform&)>& steps);
+                             const std::function<std::unique_ptr<PageSteps>(Platform&)>& steps,
+                             const AfterRun& after = {});
 
 template <class Steps>
 int run_steps_on_generated(const std::string& shape) {
