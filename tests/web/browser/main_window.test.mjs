@@ -3,7 +3,7 @@
 // failing command. One browser for all scenarios; each scenario gets a fresh page host.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { browserSession, invoke, openPage, saveScreenshot, toastSeen } from '../../../tools/page_host/harness.mjs';
+import { browserSession, invoke, openPage, saveScreenshot, toastSeen, until } from '../../../tools/page_host/harness.mjs';
 
 const session = browserSession();
 
@@ -237,4 +237,46 @@ test('a page loaded again after its web process died comes back to its view, scr
   await page.waitForSelector(`.inline-edit-wrap[data-task="${row}"]`);
   await page.waitForFunction((top) => Math.abs(document.querySelector('main').scrollTop - top) < 200, scrolled);
   await page.close();
+});
+
+// Runs in the page before its scripts: counts every run of a timer's or an animation frame's
+// callback (window.__callbacks).
+function countCallbacks() {
+  window.__callbacks = 0;
+  const counted = (f) => (...args) => {
+    window.__callbacks += 1;
+    if (typeof f === 'function') f(...args);
+  };
+  for (const name of ['setTimeout', 'setInterval', 'requestAnimationFrame']) {
+    const original = window[name].bind(window);
+    window[name] = (f, ...rest) => original(counted(f), ...rest);
+  }
+}
+
+test('a window left at rest after views and a search runs no timer or animation frame', async () => {
+  const host = await session.startHost();
+  const page = await session.browser.newPage({ viewport: { width: 1200, height: 800 } });
+  await page.addInitScript(countCallbacks);
+  await page.goto(new URL('index.html', host.url).href);
+  await page.click('.side-item:has(.label:text-is("Inbox"))');
+  await shows(page, 'Inbox');
+  await capture(page, 'Call the bank');
+  await go(page, 'Today');
+  await go(page, 'Logbook');
+  await go(page, 'Inbox');
+  await page.click('#search');
+  await page.keyboard.type('bank');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('.task-list[data-list="searchbank"] .task');
+  await page.mouse.click(700, 700);
+  // Some while after its last use, two seconds pass in which nothing of the page's runs.
+  await until(
+    'two seconds without a timer or a frame',
+    async () => {
+      const before = await page.evaluate(() => window.__callbacks);
+      await new Promise((resolve) => setTimeout(resolve, 2000));
+      return (await page.evaluate(() => window.__callbacks)) === before;
+    },
+    { timeout: 90_000 },
+  );
 });

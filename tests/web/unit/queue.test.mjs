@@ -2,7 +2,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { direct_commands, make_api, make_direct } from '../../../web/src/bridge/command_table.js';
-import { make_queue, make_watchdog } from '../../../web/src/bridge/queue.js';
+import { make_queue, make_stall_watch, make_watchdog } from '../../../web/src/bridge/queue.js';
 
 // A backend whose calls settle when the test says so, and a clock the test moves.
 function fixture() {
@@ -169,4 +169,52 @@ test('the stall watchdog reports long gaps of a visible page only', () => {
   state.visible = true;
   after(2500); // a gap of exactly 2000 ms
   assert.deepEqual(notes, ['the window did not run for 3001 ms (while "view" ran)']);
+});
+
+test('the stall watchdog ticks only while the window is in use', () => {
+  const clock = { t: 0 };
+  const notes = [];
+  const state = { running: '' };
+  const timers = new Map();
+  let next_id = 1;
+  const watch = make_stall_watch({
+    now: () => clock.t,
+    visible: () => true,
+    running_command: () => state.running,
+    report_slow: (text) => notes.push(text),
+    set_interval: (f) => {
+      timers.set(next_id, f);
+      return next_id++;
+    },
+    clear_interval: (id) => timers.delete(id),
+  });
+  // Runs the ticks of `ms` milliseconds, one every 500 ms.
+  const pass = (ms) => {
+    for (let t = 0; t < ms; t += 500) {
+      clock.t += 500;
+      for (const f of [...timers.values()]) f();
+    }
+  };
+  watch.wake();
+  assert.equal(timers.size, 1);
+  pass(9500);
+  assert.equal(watch.awake(), true);
+  pass(500); // 10 s without a press, a key or a command: no timer runs any more
+  assert.equal(timers.size, 0);
+  pass(60000);
+  // Woken after a minute at rest: the rest is not a stall.
+  watch.wake();
+  pass(1000);
+  assert.deepEqual(notes, []);
+  // A long command keeps it awake past the 10 s.
+  state.running = 'import';
+  pass(20000);
+  assert.equal(watch.awake(), true);
+  state.running = '';
+  pass(500);
+  assert.equal(watch.awake(), false);
+  // Another wake while awake keeps one timer.
+  watch.wake();
+  watch.wake();
+  assert.equal(timers.size, 1);
 });

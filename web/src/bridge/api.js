@@ -2,7 +2,7 @@
 // slow-call notes and the stall watchdog.
 import { invoke } from './shell.js';
 import { make_api, make_direct } from './command_table.js';
-import { make_queue, make_watchdog } from './queue.js';
+import { make_queue, make_stall_watch } from './queue.js';
 
 const now = () => performance.now();
 
@@ -14,14 +14,21 @@ export function report_slow(what) {
 const queue = make_queue({ invoke, now, report_slow });
 export const queued_invoke = queue.queued_invoke;
 
+// Watches for stalls while the window is in use (make_stall_watch): woken by a press, a key or
+// the wheel, and kept awake while a command runs.
 export function start_stall_watchdog() {
-  const tick = make_watchdog({
+  const watch = make_stall_watch({
     now,
     visible: () => document.visibilityState === 'visible',
     running_command: queue.running_command,
     report_slow,
+    set_interval: (f, ms) => setInterval(f, ms),
+    clear_interval: (id) => clearInterval(id),
   });
-  setInterval(tick, 500);
+  for (const type of ['pointerdown', 'keydown', 'wheel']) {
+    window.addEventListener(type, watch.wake, { capture: true, passive: true });
+  }
+  watch.wake();
 }
 
 export const api = make_api(queued_invoke);

@@ -66,9 +66,10 @@ export function make_queue({ invoke, now, report_slow }) {
 
 // One tick of the stall watchdog, every 500 ms: a visible page that did not run for more than
 // 2 s (but less than ten minutes, which is a sleeping computer) is reported.
+// `tick.reset()` starts the count again from now.
 export function make_watchdog({ now, visible, running_command, report_slow }) {
   let last = now();
-  return function tick() {
+  function tick() {
     const t = now();
     const gap = t - last - 500;
     if (gap > SLOW_MS && gap < 600000 && visible()) {
@@ -76,5 +77,34 @@ export function make_watchdog({ now, visible, running_command, report_slow }) {
       report_slow(`the window did not run for ${Math.round(gap)} ms${command ? ` (while "${command}" ran)` : ''}`);
     }
     last = t;
+  }
+  tick.reset = () => {
+    last = now();
   };
+  return tick;
+}
+
+// The watchdog's ticks run only while the window is in use: from a `wake()` (a press, a key)
+// until 10 s have passed without one and no command runs. A window at rest then runs no timer
+// of its own, and a stall nobody was there to meet is not reported.
+const AWAKE_MS = 10000;
+
+export function make_stall_watch({ now, visible, running_command, report_slow, set_interval, clear_interval }) {
+  const tick = make_watchdog({ now, visible, running_command, report_slow });
+  let timer = 0;
+  let active = 0;
+  function step() {
+    tick();
+    if (!running_command() && now() - active >= AWAKE_MS) {
+      clear_interval(timer);
+      timer = 0;
+    }
+  }
+  function wake() {
+    active = now();
+    if (timer) return;
+    tick.reset();
+    timer = set_interval(step, 500);
+  }
+  return { wake, awake: () => timer !== 0 };
 }
