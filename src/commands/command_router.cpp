@@ -60,8 +60,8 @@ std::vector<std::string_view> CommandRouter::names() const {
 }
 
 Result<Json> CommandRouter::run(CommandServices& services, std::string_view name,
-                                const CommandPayload& payload) const {
-  Result<Json> answer = run_handler(services, name, payload);
+                                const CommandPayload& payload, StoredMark* mark) const {
+  Result<Json> answer = run_handler(services, name, payload, mark);
   if (!answer && answer.error().cause() != nullptr) {
     // The caller gets the outermost message alone; the whole chain goes to standard error.
     std::cerr << "command " << name << " failed: " << answer.error().full() << '\n';
@@ -71,11 +71,11 @@ Result<Json> CommandRouter::run(CommandServices& services, std::string_view name
 }
 
 Result<Json> CommandRouter::run_handler(CommandServices& services, std::string_view name,
-                                        const CommandPayload& payload) const {
+                                        const CommandPayload& payload, StoredMark* mark) const {
   const CommandDescriptor* descriptor = find(name);
   if (descriptor == nullptr) return fail(command_not_found_text(name), ErrorKind::kNotFound);
   const CommandArgs args(descriptor->name, payload);
-  const CommandContext ctx(descriptor->name, descriptor->store_line, args, services);
+  const CommandContext ctx(descriptor->name, descriptor->store_line, args, services, mark);
   // The one boundary where an unexpected exception of a handler turns into an answer.
   try {
     return descriptor->handler(ctx);
@@ -91,12 +91,12 @@ bool CommandRouter::invoke(CommandServices& services, CommandCall call,
   const CommandDescriptor* descriptor = find(call.name);
   if (descriptor == nullptr) return false;
   if (descriptor->run == CommandRun::Inline) {
-    call.reply(run(services, descriptor->name, call.payload));
+    call.reply(run(services, descriptor->name, call.payload, call.mark.get()));
     return true;
   }
   auto shared = std::make_shared<CommandCall>(std::move(call));
   auto work = [this, &services, shared] {
-    shared->reply(run(services, shared->name, shared->payload));
+    shared->reply(run(services, shared->name, shared->payload, shared->mark.get()));
   };
   if (descriptor->run != CommandRun::Blocking) {
     spawn(std::move(work));

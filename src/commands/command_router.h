@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -59,9 +60,10 @@ struct CommandServices {
 
 class CommandContext {
  public:
+  // `mark`, when not null, receives what the command's store steps wrote (stored_mark.h).
   CommandContext(std::string_view command, int store_line, const CommandArgs& args,
-                 CommandServices& services)
-      : command_(command), store_line_(store_line), args_(args), services_(services) {}
+                 CommandServices& services, StoredMark* mark = nullptr)
+      : command_(command), store_line_(store_line), args_(args), services_(services), mark_(mark) {}
 
   std::string_view command() const { return command_; }
   const CommandArgs& args() const { return args_; }
@@ -90,7 +92,7 @@ class CommandContext {
   auto with_store_at(int line, Op&& op) const
       -> decltype(brindo::with_store(std::declval<AppState&>(), line, std::forward<Op>(op))) {
     AppState* state = BRINDO_TRY(app());
-    return brindo::with_store(*state, line, std::forward<Op>(op));
+    return brindo::with_store(*state, line, std::forward<Op>(op), mark_);
   }
 
  private:
@@ -98,6 +100,7 @@ class CommandContext {
   int store_line_;
   const CommandArgs& args_;
   CommandServices& services_;
+  StoredMark* mark_;
 };
 
 using CommandHandler = std::function<Result<Json>(const CommandContext&)>;
@@ -113,11 +116,13 @@ struct CommandDescriptor {
 std::string command_not_found_text(std::string_view name);
 
 // A call as the bridge delivers it. `reply` is called exactly once: with the JSON result, or
-// with the error whose message the page receives as a JSON string.
+// with the error whose message the page receives as a JSON string. When `mark` is set, it holds
+// what the command's store steps wrote by the time `reply` is called.
 struct CommandCall {
   std::string name;
   CommandPayload payload;
   std::function<void(Result<Json>)> reply;
+  std::shared_ptr<StoredMark> mark = nullptr;
 };
 
 // Starts a unit of work on a worker thread (a WorkerPool's spawn: worker_pool.h).
@@ -139,9 +144,9 @@ class CommandRouter {
   // the command ("command <name> failed: <what>") after poisoning any store lock it held.
   // A failure answers its outermost message alone, without the errors beneath it ("copying
   // <path>", not why); the whole chain goes to standard error as "command <name> failed:
-  // <chain>".
+  // <chain>". What its store steps wrote is added to `mark` when that is not null.
   [[nodiscard]] Result<Json> run(CommandServices& services, std::string_view name,
-                                 const CommandPayload& payload) const;
+                                 const CommandPayload& payload, StoredMark* mark = nullptr) const;
 
   // The bridge's entry: answers false for an unknown name (the call is left to the bridge).
   // Otherwise runs an inline command now, replying before it returns, hands a worker command
@@ -154,7 +159,7 @@ class CommandRouter {
  private:
   // run without the shortening of a failure to its outermost message.
   [[nodiscard]] Result<Json> run_handler(CommandServices& services, std::string_view name,
-                                         const CommandPayload& payload) const;
+                                         const CommandPayload& payload, StoredMark* mark) const;
 
   std::unordered_map<std::string_view, CommandDescriptor> table_;
 };

@@ -28,6 +28,8 @@ Result<PageCall> read_page_message(std::string_view json_text, std::string windo
     call.args = std::move(message["args"]);
   call.window_label = std::move(window_label);
   call.from_app_page = from_app_page;
+  call.wants_mark =
+      message.contains("mark") && message["mark"].is_boolean() && message["mark"].get<bool>();
   return call;
 }
 
@@ -39,7 +41,19 @@ void PageCallDispatcher::dispatch(PageCall call, PageReply reply) const {
     if (run == nullptr) return reply(fail(not_allowed_text(call.name), ErrorKind::kRefusedInput));
     return run(shell_, call, reply);
   }
-  commands_(CommandCall{std::move(call.name), std::move(call.args), std::move(reply)});
+  if (!call.wants_mark) {
+    commands_(CommandCall{std::move(call.name), std::move(call.args), std::move(reply), nullptr});
+    return;
+  }
+  auto mark = std::make_shared<StoredMark>();
+  PageReply marked = [mark, reply = std::move(reply)](Result<Json> result) {
+    if (!result || result->is_binary()) return reply(std::move(result));
+    Json answer = Json::object();
+    answer[std::string(kMarkedAnswerKey)] = std::move(*result);
+    answer["stored"] = to_json(*mark);
+    reply(std::move(answer));
+  };
+  commands_(CommandCall{std::move(call.name), std::move(call.args), std::move(marked), mark});
 }
 
 }  // namespace brindo

@@ -24,9 +24,11 @@ struct PageCall {
   Json args = Json::object();
   std::string window_label;   // "main" or "capture"
   bool from_app_page = true;  // the window shows the app's own page (not a remote origin)
+  bool wants_mark = false;    // "mark": true: the answer says what the call stored
 };
 
-// Reads a posted message (its JSON text). Missing or null "args" is an empty object. A long
+// Reads a posted message (its JSON text). Missing or null "args" is an empty object; "mark":
+// true asks for the answer with what the call stored (kMarkedAnswerKey). A long
 // list of byte values in it is kept as a binary value (JsonByteLists::kBinary), which the
 // commands' argument readers take as the list it was.
 [[nodiscard]] Result<PageCall> read_page_message(std::string_view json_text,
@@ -36,6 +38,12 @@ struct PageCall {
 // as Base64; a script that runs before the page's own turns {"$brindoBytes": text} back into
 // an ArrayBuffer of exactly those bytes, so the page's call resolves to the buffer.
 inline constexpr std::string_view kRawAnswerKey = "$brindoBytes";
+
+// The key of an answer that says what its call stored: an application command posted with
+// "mark": true is answered {"$brindoMarked": its result, "stored": the stored mark,
+// commands/store_access/stored_mark.h} (a raw answer is not wrapped; refusals and failures are
+// answered as ever). The page's bridge takes the two apart.
+inline constexpr std::string_view kMarkedAnswerKey = "$brindoMarked";
 
 // A call's result as it crosses to the page: unchanged, or a raw answer as
 // {"$brindoBytes": Base64 of its bytes}.

@@ -14,7 +14,8 @@ bool is_busy_error(const Error& error) {
 
 std::string command_timing_label(int line) { return "command at line " + std::to_string(line); }
 
-Status run_store_step(AppState& state, int line, const std::function<Status(Store&)>& attempt) {
+Status run_store_step(AppState& state, int line, const std::function<Status(Store&)>& attempt,
+                      StoredMark* mark) {
   const MonotonicClock& clock = state.monotonic_clock();
   const std::string_view holder = state.shared().holder().get();
   const auto t0 = clock.now();
@@ -43,6 +44,16 @@ Status run_store_step(AppState& state, int line, const std::function<Status(Stor
   const std::int64_t seq1 = max_txn_seq(store);
   state.last_txn_seq().store(seq1);
   if (seq1 > seq0) state.wake_sync();
+  if (mark != nullptr && seq1 > seq0) {
+    // A failed read leaves the mark saying that something was stored, without its undo id.
+    if (auto written = written_since(store, seq0)) {
+      mark->add(std::move(*written));
+    } else {
+      WrittenSince unknown;
+      unknown.wrote = true;
+      mark->add(std::move(unknown));
+    }
+  }
   state.slow_log().log_slow(command_timing_label(line), holder, waited, clock.now() - t1);
   return outcome;
 }

@@ -10,8 +10,10 @@
 //      error ends it at once;
 //   5. whatever the outcome, publish the highest sequence number in last_txn_seq and, when it
 //      grew, wake the sync loop;
-//   6. hand slow.log "command at line <line>", the holder of step 1, the wait and the run;
-//   7. release the lock.
+//   6. when the caller asks (`mark`), add to it what the step wrote under this device
+//      (stored_mark.h), read while the lock is still held;
+//   7. hand slow.log "command at line <line>", the holder of step 1, the wait and the run;
+//   8. release the lock.
 // A failure comes back as its outermost message alone (the page's text, with its kind); the
 // whole chain is written to standard error first as "command at line <line> failed: <chain>".
 //
@@ -31,6 +33,7 @@
 #include <utility>
 
 #include "commands/store_access/app_state.h"
+#include "commands/store_access/stored_mark.h"
 #include "core/base/error.h"
 #include "core/store/store.h"
 
@@ -48,9 +51,10 @@ bool is_busy_error(const Error& error);
 // "command at line <line>".
 std::string command_timing_label(int line);
 
-// The frame without the value: runs `attempt` as described above.
+// The frame without the value: runs `attempt` as described above; `mark` may be null.
 [[nodiscard]] Status run_store_step(AppState& state, int line,
-                                    const std::function<Status(Store&)>& attempt);
+                                    const std::function<Status(Store&)>& attempt,
+                                    StoredMark* mark = nullptr);
 
 namespace store_detail {
 template <class R>
@@ -62,21 +66,25 @@ struct StepValue<Result<T>> {
 }  // namespace store_detail
 
 // Runs `op` (Store& -> Result<T> or Status) in the frame; gives its value or the error with
-// the outermost message alone.
+// the outermost message alone. What it wrote is added to `mark` when that is not null.
 template <class Op>
-auto with_store(AppState& state, int line, Op&& op)
+auto with_store(AppState& state, int line, Op&& op, StoredMark* mark = nullptr)
     -> Result<typename store_detail::StepValue<std::invoke_result_t<Op&, Store&>>::type> {
   using T = typename store_detail::StepValue<std::invoke_result_t<Op&, Store&>>::type;
   if constexpr (std::is_void_v<T>) {
-    return run_store_step(state, line, [&op](Store& store) -> Status { return op(store); });
+    return run_store_step(
+        state, line, [&op](Store& store) -> Status { return op(store); }, mark);
   } else {
     std::optional<T> value;
-    BRINDO_TRY(run_store_step(state, line, [&op, &value](Store& store) -> Status {
-      auto result = op(store);
-      if (!result) return std::unexpected(std::move(result).error());
-      value.emplace(std::move(*result));
-      return {};
-    }));
+    BRINDO_TRY(run_store_step(
+        state, line,
+        [&op, &value](Store& store) -> Status {
+          auto result = op(store);
+          if (!result) return std::unexpected(std::move(result).error());
+          value.emplace(std::move(*result));
+          return {};
+        },
+        mark));
     return std::move(*value);
   }
 }

@@ -152,6 +152,31 @@ Result<std::optional<std::string>> redo_last(Store& store, const std::stop_token
   return std::nullopt;
 }
 
+Result<WrittenSince> written_since(Store& store, std::int64_t seq) {
+  struct Written {
+    std::string id;
+    std::string kind;
+    std::string label;
+    std::optional<std::string> reverts;
+  };
+  const auto rows = BRINDO_TRY(store.conn.query_rows(
+      "SELECT id, kind, label, reverts FROM txns WHERE seq > ?1 AND device = ?2 ORDER BY seq DESC",
+      {seq, store.device_id}, [](const Statement& s) -> Result<Written> {
+        return Written{BRINDO_TRY(s.get<std::string>(0)), BRINDO_TRY(s.get<std::string>(1)),
+                       BRINDO_TRY(s.get<std::string>(2)),
+                       BRINDO_TRY(s.get<std::optional<std::string>>(3))};
+      }));
+  WrittenSince out;
+  out.wrote = !rows.empty();
+  for (const auto& row : rows) {
+    const auto kind = parse_txn_kind(row.kind);
+    if (!out.undoable && (kind == TxnKind::Do || kind == TxnKind::Redo))
+      out.undoable = UndoTarget{row.id, row.label};
+    if (!out.undid && kind == TxnKind::Undo && row.reverts) out.undid = row.reverts;
+  }
+  return out;
+}
+
 Result<std::optional<TxnTask>> find_txn_task(Store& store, std::string_view txn_id) {
   struct FirstChange {
     std::string entity;

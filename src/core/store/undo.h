@@ -10,6 +10,7 @@
 //
 // Every function here uses the store alone while it runs (no open Txn on it).
 
+#include <cstdint>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -25,6 +26,15 @@ namespace brindo {
 struct UndoTarget {
   std::string id;
   std::string label;
+};
+
+// What this device wrote after a sequence number: whether it wrote a transaction at all, the
+// newest of them that Undo would take back (a do or a redo), and the one the newest undo among
+// them took back.
+struct WrittenSince {
+  bool wrote = false;
+  std::optional<UndoTarget> undoable;
+  std::optional<std::string> undid;
 };
 
 // The task a transaction touched; `inside` is true when it reached the task through one of its
@@ -61,6 +71,10 @@ struct TxnTask {
 
 // The transaction undo_last would take back now, or nullopt. Writes nothing.
 [[nodiscard]] Result<std::optional<UndoTarget>> undo_label(Store& store);
+
+// The transactions of this device with a `seq` above `seq`, newest first, summed up as
+// WrittenSince. Writes nothing.
+[[nodiscard]] Result<WrittenSince> written_since(Store& store, std::int64_t seq);
 
 // The task of the first change of transaction `txn_id`: the task itself, or the task of the
 // step, tag, attachment or completion it changed (the task_id that transaction wrote, else the

@@ -6,6 +6,7 @@
 
 #include "commands/command_table.h"
 #include "commands/store_access/app_state.h"
+#include "commands/store_access/stored_mark.h"
 #include "core/base/stop_check.h"
 #include "core/base/thread_group.h"
 #include "core/model/capture.h"
@@ -30,6 +31,13 @@ class UndoCommandsTest : public ::testing::Test {
   std::string call(std::string_view name, Json args = Json::object()) {
     auto r = router_.run(services_, name, CommandPayload(std::move(args)));
     return r ? json_compact(*r) : "error: " + r.error().message();
+  }
+  // The reply and what the call stored, as the page's changes ask for them.
+  std::string call_marked(std::string_view name, Json args = Json::object()) {
+    StoredMark mark;
+    auto r = router_.run(services_, name, CommandPayload(std::move(args)), &mark);
+    return (r ? json_compact(*r) : "error: " + r.error().message()) + " " +
+           json_compact(to_json(mark));
   }
   std::string newest_txn_id() {
     return *store().conn.query_value<std::string>("SELECT id FROM txns ORDER BY seq DESC LIMIT 1");
@@ -105,6 +113,37 @@ TEST_F(UndoCommandsTest, TxnTaskNamesTheTaskOfAStepChangeOrNothing) {
             "error: invalid args `id` for command `txn_task`: command txn_task missing required "
             "key id");
   EXPECT_EQ(wakes_, 0);
+}
+
+// Each call says what it stored itself, so that two changes close together never take each
+// other's undo id from a read made after both.
+TEST_F(UndoCommandsTest, ACallSaysWhatItStoredWithItsOwnUndoId) {
+  const std::string task = ASSERT_VALUE(capture(store(), "Task A", Placement{}));
+  const std::string added = newest_txn_id();
+  const std::string nothing = R"({"stored":false,"undo_id":null,"undo":null,"undid":null})";
+  const std::string star = R"("Star \"Task A\"")";
+  const Json starring = Json{{"id", task}, {"changes", Json{{"important", true}}}};
+
+  const std::string starred = call_marked("update_task", starring);
+  EXPECT_EQ(starred, R"(null {"stored":true,"undo_id":")" + newest_txn_id() + R"(","undo":)" +
+                         star + R"(,"undid":null})");
+  const std::string star_txn = newest_txn_id();
+  EXPECT_EQ(call_marked("update_task", starring), "null " + nothing);
+  const std::string read = call_marked("sidebar");
+  EXPECT_EQ(read.substr(read.rfind(' ') + 1), nothing);
+  EXPECT_EQ(call_marked("complete", Json{{"id", "no such task"}}),
+            "error: task no such task does not exist " + nothing);
+
+  // An undo names the change it took back and leaves nothing Undo would take back among what
+  // it wrote; a redo names the change it wrote, which Undo takes back next.
+  const std::string undone = R"({"stored":true,"undo_id":null,"undo":null,"undid":")";
+  EXPECT_EQ(call_marked("undo"), star + " " + undone + star_txn + R"("})");
+  const std::string redone = call_marked("redo");
+  const std::string redo_txn = newest_txn_id();
+  EXPECT_EQ(redone, star + R"( {"stored":true,"undo_id":")" + redo_txn + R"(","undo":)" + star +
+                        R"(,"undid":null})");
+  EXPECT_EQ(call_marked("undo"), star + " " + undone + redo_txn + R"("})");
+  EXPECT_EQ(call_marked("undo"), R"("Add \"Task A\"" )" + undone + added + R"("})");
 }
 
 TEST(CommandTable, HoldsTheRegisteredFamilies) {

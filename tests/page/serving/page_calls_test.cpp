@@ -49,6 +49,12 @@ class PageCallsTest : public ::testing::Test {
   PageCallDispatcher dispatcher_{shell_, [this](CommandCall c) {
                                    commands_.push_back(c.name);
                                    if (c.name == "sidebar") return c.reply(Json{{"counts", 1}});
+                                   if (c.name == "star") {
+                                     if (c.mark) c.mark->written.wrote = true;
+                                     if (c.mark)
+                                       c.mark->written.undoable = UndoTarget{"t1", "Star"};
+                                     return c.reply(Json());
+                                   }
                                    c.reply(fail("Command " + c.name + " not found"));
                                  }};
 };
@@ -109,6 +115,25 @@ TEST_F(PageCallsTest, ApplicationCommandsGoToTheRouterUnchecked) {
   ASSERT_TRUE(sidebar);
   EXPECT_EQ((*sidebar)["counts"], 1);
   auto unknown = call(R"({"cmd":"no_such"})");
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error().message(), "Command no_such not found");
+}
+
+// A call posted with "mark": true learns from its own answer what it stored; others are
+// answered as ever.
+TEST_F(PageCallsTest, AMarkedCallIsAnsweredWithWhatItStored) {
+  auto star = call(R"({"cmd":"star","args":{},"mark":true})");
+  ASSERT_TRUE(star);
+  EXPECT_EQ(json_compact(*star),
+            R"({"$brindoMarked":null,"stored":{"stored":true,"undo_id":"t1","undo":"Star",)"
+            R"("undid":null}})");
+  auto read = call(R"({"cmd":"sidebar","mark":true})");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(json_compact(*read),
+            R"({"$brindoMarked":{"counts":1},"stored":{"stored":false,"undo_id":null,)"
+            R"("undo":null,"undid":null}})");
+  EXPECT_EQ(json_compact(call(R"({"cmd":"star","mark":false})").value_or("failed")), "null");
+  auto unknown = call(R"({"cmd":"no_such","mark":true})");
   ASSERT_FALSE(unknown);
   EXPECT_EQ(unknown.error().message(), "Command no_such not found");
 }

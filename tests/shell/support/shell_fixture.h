@@ -97,7 +97,8 @@ class ShellFixture : public ::testing::Test {
     auto reply = std::make_shared<std::promise<Result<Json>>>();
     auto answer = reply->get_future();
     shell->on_command(CommandCall{name, CommandPayload(std::move(args)),
-                                  [reply](Result<Json> r) { reply->set_value(std::move(r)); }});
+                                  [reply](Result<Json> r) { reply->set_value(std::move(r)); },
+                                  nullptr});
     return answer;
   }
 
