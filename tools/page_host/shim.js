@@ -15,7 +15,7 @@
     const response = await fetch('/__host/invoke', {
       method: 'POST',
       headers: { 'content-type': 'application/json' },
-      body: JSON.stringify({ cmd: message.cmd, args: message.args, label }),
+      body: JSON.stringify({ cmd: message.cmd, args: message.args, mark: message.mark, label }),
     });
     const answer = await response.json();
     if ('err' in answer) throw new Error(answer.err);

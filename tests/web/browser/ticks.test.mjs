@@ -83,12 +83,12 @@ async function page_with(titles, { rate, list = 'inbox', daily = false }) {
 const sent = (page, cmd) => page.evaluate((c) => window.__sent.filter((s) => s.cmd === c), cmd);
 const due_of = async (page, id) => (await invoke(page, 'task', { id })).row.due;
 
-// Waits in the page until 1500 ms after the first click on a check. The page's timers run in
+// Waits in the page until 1500 ms after the last click on a check. The page's timers run in
 // the order of their deadlines, so by then the tick's 700 ms timer has run, and a `complete` it
 // sent (the queue is idle in these cases) is among the commands noted.
 const past_the_wait = (page) =>
   page.evaluate(
-    () => new Promise((resolve) => setTimeout(resolve, Math.max(0, window.__ticked[0] + 1500 - performance.now()))),
+    () => new Promise((resolve) => setTimeout(resolve, Math.max(0, window.__ticked.at(-1) + 1500 - performance.now()))),
   );
 
 for (const rate of [1, 6]) {
@@ -125,20 +125,17 @@ for (const rate of [1, 6]) {
     assert.equal(await page.evaluate(() => window.__ticked.length), 4, 'the second click came');
     assert.equal(await due_of(page, ids.Read), await tomorrow(page));
 
-    // The editor's check clicked twice before the page has read the task again (both clicks in
-    // one turn): the second `complete` names the occurrence the first completed, and the
-    // backend stores nothing.
+    // The editor's check is a check like the row's: a double click ticks and takes the tick
+    // back, nothing is sent; one click completes once, after the wait.
     await page.click(`${row('Stretch')} .task-title`);
     await page.waitForSelector('.detail .check.big');
-    await page.evaluate(() => {
-      const check = document.querySelector('.detail .check.big');
-      check.click();
-      check.click();
-    });
-    await page.waitForFunction(() => {
-      const completes = window.__sent.filter((s) => s.cmd === 'complete');
-      return completes.length === 3 && completes.every((s) => s.answered);
-    });
+    await page.dblclick('.detail .check.big');
+    await page.waitForSelector('.detail .check.big:not(.on)');
+    await past_the_wait(page);
+    assert.equal((await sent(page, 'complete')).length, 1, 'only the row\'s earlier completion');
+    assert.equal(await due_of(page, ids.Stretch), day);
+    await page.click('.detail .check.big');
+    await page.waitForFunction(() => window.__sent.filter((s) => s.cmd === 'complete' && s.answered).length === 2);
     assert.equal(await due_of(page, ids.Stretch), await tomorrow(page));
     await page.close();
   });
@@ -168,6 +165,178 @@ for (const rate of [1, 6]) {
       await page.getAttribute('.main-head button:has-text("↶ Undo")', 'title'),
       'Undo: Star "Task B"  (Ctrl+Z)',
     );
+    await page.close();
+  });
+}
+
+// Does `steps` in the page as the person does them, each [ms after the step before, what, on
+// what]: a click on an element, or Ctrl with a key. The page's timers run them in order however
+// slow the page is (0 ms: in the same turn as the step before).
+const act_in_page = (page, steps) =>
+  page.evaluate(
+    (list) =>
+      new Promise((resolve) => {
+        const next = (i) => {
+          if (i === list.length) return resolve();
+          const [ms, what, on] = list[i];
+          const run = () => {
+            if (what === 'click') document.querySelector(on).click();
+            else window.dispatchEvent(new KeyboardEvent('keydown', { key: on, ctrlKey: true, bubbles: true }));
+            next(i + 1);
+          };
+          if (ms === 0) run();
+          else setTimeout(run, ms);
+        };
+        next(0);
+      }),
+    steps,
+  );
+
+const check = (id) => `[data-task="${id}"] .check`;
+const star = (id) => `[data-task="${id}"] .star`;
+const stored_row = async (page, id) => (await invoke(page, 'task', { id })).row;
+const undo_title = (page) => page.getAttribute('.main-head button:has-text("↶ Undo")', 'title');
+// Waits until the page has nothing in flight: every command it sent has answered and no row
+// shows ticked.
+const all_answered = (page) =>
+  page.waitForFunction(() => window.__sent.every((s) => s.answered) && !document.querySelector('.task.ticking'));
+
+for (const rate of [1, 6]) {
+  const cpu = rate > 1 ? ` (CPU slowed ${rate}x)` : '';
+
+  for (const gap of [0, 40]) {
+    test(`star C, tick A ${gap} ms later, Ctrl+Z inside the wait: the tick is taken back, the star stays; Ctrl+Y ticks A again${cpu}`, async () => {
+      const { page, ids } = await page_with(['Task A', 'Task C'], { rate });
+      await act_in_page(page, [
+        [0, 'click', star(ids['Task C'])],
+        [gap, 'click', check(ids['Task A'])],
+        [100, 'key', 'z'],
+      ]);
+      await toastSeen(page, 'Undid: Complete "Task A"');
+      await all_answered(page);
+      assert.equal((await stored_row(page, ids['Task A'])).status, 'open');
+      assert.equal((await stored_row(page, ids['Task C'])).important, true);
+      assert.deepEqual(await sent(page, 'undo'), []);
+      assert.equal(await undo_title(page), 'Undo: Star "Task C"  (Ctrl+Z)');
+
+      await act_in_page(page, [[0, 'key', 'y']]);
+      await toastSeen(page, 'Redid: Complete "Task A"');
+      await page.waitForSelector(row('Task A'), { state: 'detached' });
+      assert.equal((await stored_row(page, ids['Task A'])).status, 'done');
+      assert.equal(await undo_title(page), 'Undo: Complete "Task A"  (Ctrl+Z)');
+      await page.close();
+    });
+  }
+
+  for (const gap of [40, 150]) {
+    test(`tick A, star C ${gap} ms later, Ctrl+Z 200 ms after: the star is undone, the tick stored; Ctrl+Y stars C again${cpu}`, async () => {
+      const { page, ids } = await page_with(['Task A', 'Task C'], { rate });
+      await act_in_page(page, [
+        [0, 'click', check(ids['Task A'])],
+        [gap, 'click', star(ids['Task C'])],
+        [200, 'key', 'z'],
+      ]);
+      await toastSeen(page, 'Undid: Star "Task C"');
+      await all_answered(page);
+      assert.equal((await stored_row(page, ids['Task A'])).status, 'done');
+      assert.equal((await stored_row(page, ids['Task C'])).important, false);
+      assert.equal(await undo_title(page), 'Undo: Complete "Task A"  (Ctrl+Z)');
+      const [complete] = await sent(page, 'complete');
+      const [update] = await sent(page, 'update_task');
+      assert.ok(complete.t < update.t, 'the tick went first');
+
+      await act_in_page(page, [[0, 'key', 'y']]);
+      await toastSeen(page, 'Redid: Star "Task C"');
+      await all_answered(page);
+      assert.equal((await stored_row(page, ids['Task C'])).important, true);
+      assert.equal((await stored_row(page, ids['Task A'])).status, 'done');
+      await page.close();
+    });
+  }
+
+  test(`after an undone star, a tick and Ctrl+Y 200 ms later: nothing to redo, the tick stored${cpu}`, async () => {
+    const { page, ids } = await page_with(['Task O', 'Task B'], { rate });
+    await page.click(star(ids['Task O']));
+    await page.waitForSelector(`${row('Task O')} .star.on`);
+    await toastSeen(page, 'Star "Task O"');
+    await act_in_page(page, [[0, 'key', 'z']]);
+    await toastSeen(page, 'Undid: Star "Task O"');
+    await all_answered(page);
+    await act_in_page(page, [
+      [0, 'click', check(ids['Task B'])],
+      [200, 'key', 'y'],
+    ]);
+    await toastSeen(page, 'Nothing to redo');
+    await page.waitForSelector(row('Task B'), { state: 'detached' });
+    await all_answered(page);
+    assert.equal((await stored_row(page, ids['Task O'])).important, false);
+    assert.equal((await stored_row(page, ids['Task B'])).status, 'done');
+    assert.deepEqual(await sent(page, 'redo'), []);
+    assert.equal(await undo_title(page), 'Undo: Complete "Task B"  (Ctrl+Z)');
+    await page.close();
+  });
+
+  test(`a tick, Ctrl+Z and Ctrl+Y inside the wait complete that task, not one completed and undone before${cpu}`, async () => {
+    const { page, ids } = await page_with(['Task X', 'Task B'], { rate });
+    await invoke(page, 'complete', { id: ids['Task X'] });
+    await invoke(page, 'undo');
+    await act_in_page(page, [
+      [0, 'click', check(ids['Task B'])],
+      [100, 'key', 'z'],
+      [100, 'key', 'y'],
+    ]);
+    await toastSeen(page, 'Redid: Complete "Task B"');
+    await page.waitForSelector(row('Task B'), { state: 'detached' });
+    await all_answered(page);
+    assert.equal((await stored_row(page, ids['Task B'])).status, 'done');
+    assert.equal((await stored_row(page, ids['Task X'])).status, 'open');
+    assert.deepEqual(await sent(page, 'redo'), []);
+    await page.close();
+  });
+
+  test(`a sort, then two stars in one turn, Ctrl+Z three times: both stars, then the sort${cpu}`, async () => {
+    const { page, ids } = await page_with(['Cherry', 'Apple', 'Banana'], { rate });
+    await page.click('.main-head .sort-btn');
+    await page.click('.sort-menu button:has-text("A to Z")');
+    await page.waitForSelector('.main-head .sort-btn:text-is("Sort: A to Z ▾")');
+    await act_in_page(page, [
+      [0, 'click', star(ids.Apple)],
+      [0, 'click', star(ids.Cherry)],
+      [100, 'key', 'z'],
+      [40, 'key', 'z'],
+      [40, 'key', 'z'],
+    ]);
+    await page.waitForSelector('.main-head .sort-btn:text-is("Sort ▾")');
+    await all_answered(page);
+    await toastSeen(page, 'Undid: Sort');
+    assert.equal((await stored_row(page, ids.Apple)).important, false);
+    assert.equal((await stored_row(page, ids.Cherry)).important, false);
+    assert.equal((await sent(page, 'undo')).length, 2);
+    await page.close();
+  });
+}
+
+for (const rate of [1, 6]) {
+  const cpu = rate > 1 ? ` (CPU slowed ${rate}x)` : '';
+
+  test(`a double click on the editor's check completes nothing, of a plain or a daily task, nor a row below${cpu}`, async () => {
+    const { page, ids, day } = await page_with(['Plain P', 'Daily D', 'Other O'], { rate, list: 'today', daily: true });
+    await invoke(page, 'update_task', { id: ids['Plain P'], changes: { recurrence: '' } });
+    for (const title of ['Plain P', 'Daily D']) {
+      await page.click(`${row(title)} .task-title`);
+      await page.waitForSelector('.detail .check.big');
+      await page.dblclick('.detail .check.big');
+      await page.waitForSelector('.detail .check.big:not(.on)');
+      await past_the_wait(page);
+      await page.keyboard.press('Escape');
+      await page.waitForSelector('.detail', { state: 'detached' });
+    }
+    assert.deepEqual(await sent(page, 'complete'), []);
+    for (const title of ['Plain P', 'Daily D', 'Other O']) {
+      const stored = await stored_row(page, ids[title]);
+      assert.equal(stored.status, 'open', title);
+      if (title === 'Daily D') assert.equal(stored.due, day);
+    }
     await page.close();
   });
 }

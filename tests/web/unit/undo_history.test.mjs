@@ -3,81 +3,65 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { home_view_of_task, place_of_change } from '../../../web/src/lib/places.js';
 import {
-  HISTORY_LIMIT, after_redo, after_undo, begin_change, end_change, make_history, pop_redo_place, record_sort,
-  redo_sort, top, undo_place, undo_sort,
+  HISTORY_LIMIT, begin_change, make_history, place_undone, record_sort, settle_change, top,
 } from '../../../web/src/lib/undo_history.js';
+import { merge_marks } from '../../../web/src/bridge/queue.js';
 import { capture_placement, list_key, nav_equal, read_nav, sort_list_key } from '../../../web/src/lib/nav.js';
 
 const inbox = { kind: 'inbox' };
+const stored = (undo_id) => ({ stored: true, undo_id, undo: undo_id && `Change ${undo_id}`, undid: null });
 
-// A change stored with the undo id `undo_id` (none: only the redo stack empties), its reply and
-// its sidebar read at once.
+// A change asked for and its reply, which says what it stored (`mark`).
 function record_change(history, undo_id, place) {
-  end_change(history, begin_change(history, place), true, undo_id);
+  settle_change(history, begin_change(history, place), stored(undo_id));
 }
 
-test('stored changes and sort changes share one stack; a new change empties redo', () => {
-  const h = make_history();
-  record_change(h, 'u1', { nav: inbox, item: null, task: 't1' });
-  record_sort(h, { list: 'today', prev: { by: 'mine', rev: false }, next: { by: 'due', rev: false } }, { kind: 'today' });
-  assert.deepEqual(h.undo.map((e) => e.kind), ['txn', 'sort']);
-  const sort = undo_sort(h);
-  assert.equal(sort.change.list, 'today');
-  assert.deepEqual(top(h.redo), sort);
-  redo_sort(h);
-  assert.deepEqual(top(h.undo), sort);
-  undo_sort(h);
-  record_change(h, 'u2', { nav: inbox });
-  assert.deepEqual(h.redo, []);
-  record_change(h, null, null); // stored, but no undo id: only the redo stack empties
-  assert.equal(h.undo.length, 2);
-});
-
-test('undo pops the matching change entry and keeps its place for redo', () => {
-  const h = make_history();
-  const place = { nav: { kind: 'next' }, item: 't1', task: 't1' };
-  record_change(h, 'u1', place);
-  after_undo(h, 'u1', place);
-  assert.deepEqual(h.undo, []);
-  assert.deepEqual(pop_redo_place(h), place);
-  after_redo(h, 'u3', place);
-  assert.deepEqual(h.places.get('u3'), place);
-  assert.deepEqual(top(h.undo), { kind: 'txn', id: 'u3' });
-
-  // An undo of a change the page never saw (a reload, the capture window) leaves the stack.
-  record_change(h, 'u4', place);
-  after_undo(h, 'u0', null);
-  assert.deepEqual(top(h.undo), { kind: 'txn', id: 'u4' });
-  assert.equal(pop_redo_place(h), null);
-});
-
-test('a change is on the stack from its reply on; an undo before its id is known takes it back', () => {
+test('an entry is placed when its change is asked for; its reply says what it stored', () => {
   const place = { nav: inbox, item: null, task: 't1' };
-  const table = [
-    // [stored, undone before the sidebar read] => the entries above the first change, redo length
-    [[true, false], [['sort', null], ['txn', 'u2']], 0],
-    [[true, true], [['sort', null]], 2],
-    [[false, false], [['sort', null]], 1],
-    [[false, true], [['sort', null]], 2],
+  // [its reply's mark] => [the entries on the stack, the redo stack's length after]
+  const cases = [
+    [stored('u2'), [['sort', null], ['txn', 'u2']], 0],
+    [stored(null), [['sort', null]], 0], // stored, but nothing Undo could take back
+    [{ stored: false, undo_id: null, undo: null, undid: null }, [['sort', null]], 1],
+    [null, [['sort', null]], 1], // no reply said anything
   ];
-  for (const [[stored, undone], want, redo] of table) {
+  for (const [mark, want, redo] of cases) {
     const h = make_history();
-    record_change(h, 'u1', { nav: inbox });
     record_sort(h, { list: 'inbox', prev: { by: 'title', rev: false }, next: { by: 'mine', rev: false } }, inbox);
     h.redo.push({ kind: 'txn', place: null });
     const entry = begin_change(h, place);
-    assert.equal(top(h.undo), entry);
-    if (undone) {
-      // The backend took back this change (new id u2), or the one before it when this one stored nothing.
-      const id = stored ? 'u2' : 'u1';
-      if (stored) assert.equal(undo_place(h, id), place);
-      after_undo(h, id, place);
-    }
-    end_change(h, entry, stored, stored ? 'u2' : 'u1');
-    assert.deepEqual(h.undo.slice(1).map((e) => [e.kind, e.id ?? null]), want, `stored ${stored}, undone ${undone}`);
-    assert.equal(h.redo.length, redo, `redo after stored ${stored}, undone ${undone}`);
-    if (stored) assert.deepEqual(h.places.get('u2'), place);
+    assert.equal(top(h.undo), entry, 'on top at once');
+    settle_change(h, entry, mark);
+    assert.deepEqual(h.undo.map((e) => [e.kind, e.id ?? null]), want, JSON.stringify(mark));
+    assert.equal(h.redo.length, redo, `redo after ${JSON.stringify(mark)}`);
+    assert.equal(h.closed, !!mark?.stored);
+    if (mark?.undo_id) assert.deepEqual([h.places.get('u2'), entry.label], [place, 'Change u2']);
   }
+});
+
+test("an undo's place: its entry's when the backend took back that change, else the undone change's", () => {
+  const h = make_history();
+  const here = { nav: inbox, task: 'a' };
+  const there = { nav: { kind: 'next' }, task: 'b' };
+  record_change(h, 'u1', there);
+  record_change(h, 'u2', here);
+  const popped = h.undo.pop();
+  assert.equal(place_undone(h, popped, 'u2'), here);
+  assert.equal(place_undone(h, popped, null), here, 'an undo that wrote nothing took back the entry');
+  // The backend took back u1 (u2 stored nothing it could undo): u1's entry leaves the stack.
+  assert.equal(place_undone(h, popped, 'u1'), there);
+  assert.deepEqual(h.undo, []);
+  assert.equal(place_undone(h, null, 'u1'), there, 'kept by its id');
+  assert.equal(place_undone(h, null, 'u0'), null);
+});
+
+test('the stored marks of one change merge: stored when any stored, the last undo id and undone id', () => {
+  assert.equal(merge_marks([null, undefined]), null);
+  assert.deepEqual(
+    merge_marks([stored('u1'), { stored: false }, stored('u2'), { stored: true, undo_id: null, undid: 'u0' }, null]),
+    { stored: true, undo_id: 'u2', undo: 'Change u2', undid: 'u0' },
+  );
+  assert.deepEqual(merge_marks([{ stored: false, undo_id: null, undo: null, undid: null }]).stored, false);
 });
 
 test('the history keeps its last 300 places and entries', () => {

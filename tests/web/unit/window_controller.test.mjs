@@ -2,25 +2,45 @@
 // changes as the real one does, and the window's store read back after each action.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
+import { complete_label } from '../../../web/src/components/main/in_flight.js';
 import { make_window_controller } from '../../../web/src/components/main/window_controller.js';
 import { make_store, initial_window_state } from '../../../web/src/components/main/window_state.js';
+import { merge_marks } from '../../../web/src/bridge/queue.js';
 import { record_sort } from '../../../web/src/lib/undo_history.js';
 
 // Lets every promise that can settle now do so.
 const settle = () => new Promise((resolve) => setImmediate(resolve));
 
+// Lets the fake backend's replies and everything waiting on them run.
+async function flush() {
+  for (let i = 0; i < 20; i += 1) await settle();
+}
+
 const row = (id, extra = {}) => ({ id, title: id, status: 'open', list: 'inbox', ...extra });
 
 // A backend holding `tasks` by view kind; every command that changes something raises the
-// change sequence, and `calls` records the commands in order.
+// change sequence and says so in its stored mark, as the bridge hands it to `stored_by`, and
+// `calls` records the commands in order.
 function fake_backend(tasks) {
   const calls = [];
   let seq = 1;
   let undo_id = null;
+  let marks = null; // the stored marks of the calls of the change running
   const change = (label) => {
     seq += 1;
     undo_id = `u${seq}`;
+    marks?.push({ stored: true, undo_id, undo: `Change ${undo_id}`, undid: null });
     return label;
+  };
+  const stored_by = async (fn) => {
+    const own = (marks = []);
+    try {
+      return { ok: true, value: await fn(), stored: merge_marks(own) };
+    } catch (error) {
+      return { ok: false, error, stored: merge_marks(own) };
+    } finally {
+      marks = null;
+    }
   };
   const all = new Map(Object.values(tasks).flat().map((r) => [r.id, r]));
   const find = (id) => all.get(id);
@@ -47,7 +67,12 @@ function fake_backend(tasks) {
     },
     updateTask: async () => change('Edit'),
     syncSoon: async () => {},
-    undo: async () => (undo_id ? `Change ${undo_id}` : null),
+    undo: async () => {
+      if (!undo_id) return null;
+      marks?.push({ stored: true, undo_id: null, undo: null, undid: undo_id });
+      return `Change ${undo_id}`;
+    },
+    redo: async () => null,
     txnTask: async () => null,
     claudeConnected: async () => false,
     claudeConnect: async () => null,
@@ -64,7 +89,7 @@ function fake_backend(tasks) {
       },
     ]),
   );
-  return { api: recorded, calls, raw: api };
+  return { api: recorded, calls, raw: api, stored_by };
 }
 
 function fixture(tasks, state = {}, direct = {}) {
@@ -81,14 +106,14 @@ function fixture(tasks, state = {}, direct = {}) {
     set_timeout: (f, ms) => timers.push({ f, ms }),
     clear_timeout: () => {},
   };
-  const c = make_window_controller({ store, api: backend.api, direct, env });
+  const c = make_window_controller({ store, api: backend.api, direct, env, stored_by: backend.stored_by });
   return { c, store, calls: backend.calls, timers, backend: backend.raw, env };
 }
 
-test('a change reads the sidebar, runs, re-reads what is shown, wakes sync and offers Undo', async () => {
+test('a change runs, re-reads what is shown, wakes sync and offers Undo named by its own reply', async () => {
   const { c, store, calls, timers } = fixture({ inbox: [row('a'), row('b')] });
   assert.equal(await c.list.onStar(row('a')), true);
-  assert.deepEqual(calls.slice(0, 4), ['sidebar', 'updateTask', 'sidebar', 'view']);
+  assert.deepEqual(calls.slice(0, 3), ['updateTask', 'sidebar', 'view']);
   assert.ok(calls.includes('syncSoon'));
   assert.deepEqual(store.get().toast, { text: 'Change u2', action: 'undo', named: true });
   assert.equal(timers.at(-1).ms, 4000);
@@ -115,10 +140,12 @@ test('a move that fails shows its error alone', async () => {
 
 test('the edited task keeps its place after it left the view, and goes when the editor closes', async () => {
   const tasks = { inbox: [row('a'), row('b'), row('c')] };
-  const { c, store } = fixture(tasks, { nav: { kind: 'inbox' } });
+  const { c, store, timers } = fixture(tasks, { nav: { kind: 'inbox' } });
   await c.refresh_view();
   c.select('b');
-  await c.row_menu(row('b')).complete();
+  c.row_menu(row('b')).complete();
+  timers.at(-1).f();
+  await flush();
   assert.deepEqual(store.get().rows.map((r) => r.id), ['a', 'b', 'c']);
   c.close_editor();
   await settle();
@@ -196,42 +223,28 @@ test('connecting the assistant goes through the command table', async () => {
   assert.match(store.get().toast.text, /^Connected\. Restart the Claude app/);
 });
 
-test('an undo pressed while a change re-reads the view takes that change back, not the sort switched before it', async () => {
-  const { c, store, backend } = fixture({ inbox: [row('a'), row('b')] }, { nav: { kind: 'inbox' } });
+test('an undo pressed before a change has been stored takes that change back after it, not the sort switched before it', async () => {
+  const { c, store, backend, calls } = fixture({ inbox: [row('a'), row('b')] }, { nav: { kind: 'inbox' } });
   await c.refresh_view();
   // The list's sort switched to "My order", as a drag does before its reorder.
   const switched = { list: 'inbox', prev: { by: 'title', rev: false }, next: { by: 'mine', rev: false } };
   record_sort(c.history, switched, { kind: 'inbox' });
-  // The change's re-read of the view waits until the undo has run.
-  const view = backend.view;
-  let reading;
-  const held = new Promise((resolve) => {
-    reading = resolve;
-  });
+  // The star's reply is held until the undo has been asked for.
+  const update = backend.updateTask;
   let release;
-  backend.view = (nav) => {
-    reading();
-    return new Promise((resolve) => {
-      release = () => resolve(view(nav));
-    });
-  };
-  let undone = 0;
-  backend.undo = async () => (undone += 1) && 'Change u2';
+  backend.updateTask = () => new Promise((resolve) => (release = () => resolve(update())));
+  calls.length = 0;
   const change = c.list.onStar(row('a'));
-  await held;
-  backend.view = view;
-  await c.undo_change();
+  const undoing = c.undo_change();
+  await flush();
+  assert.deepEqual(calls, ['updateTask'], 'the undo waits for the star');
   release();
   assert.equal(await change, true);
-  assert.equal(undone, 1, 'the backend undid the star');
+  await undoing;
+  assert.ok(calls.indexOf('undo') > calls.indexOf('updateTask'));
   assert.deepEqual(c.history.undo.map((e) => e.kind), ['sort'], 'the sort switch waits for the next undo');
   assert.equal(store.get().toast.text, 'Undid: Change u2', "the undo's toast stays");
 });
-
-// Lets the fake backend's replies and everything waiting on them run.
-async function flush() {
-  for (let i = 0; i < 20; i += 1) await settle();
-}
 
 test('a tick is sent after its wait with the occurrence seen; a second click in the wait takes it back', async () => {
   const a = row('a', { due: '2030-01-10', repeats: 'every day' });
@@ -266,11 +279,17 @@ test('a tick is sent after its wait with the occurrence seen; a second click in 
     c.history.undo.map((e) => e.kind),
     ['txn'],
   );
-  // A click on a row whose completion is on its way sends no second one.
+  // A click on a row whose completion is on its way sends no second one, even once every wait
+  // has ended.
   const again = fixture({ inbox: [row('x')] });
+  const send = again.backend.complete;
+  let answer;
+  again.backend.complete = (id) => new Promise((resolve) => (answer = () => resolve(send(id))));
   again.c.list.onTick(row('x'));
   again.timers.at(-1).f();
   again.c.list.onTick(row('x'));
+  for (const timer of again.timers) timer.f();
+  answer();
   await flush();
   assert.equal(again.calls.filter((name) => name === 'complete').length, 1);
 });
@@ -289,56 +308,40 @@ test('undo while a tick waits takes the tick back, never the change before it', 
     ['u2'],
     "the star's entry stays",
   );
-  assert.deepEqual(store.get().toast, { text: 'Undid: Complete "Task B"' });
+  assert.deepEqual(store.get().toast, { text: 'Undid: Complete "Task B"', action: 'undo', redo: true, say: true });
   wait.f();
   await flush();
   assert.deepEqual(calls, []);
 });
 
-test('a change asked for while a tick waits goes after it; a tick whose wait ends in an undo goes after the undo', async () => {
+test('a change asked for while a tick waits takes the tick along, first; a tick whose wait ends in an undo goes after the undo', async () => {
   const { c, calls, timers, backend } = fixture({ inbox: [row('a'), row('b'), row('c')] }, { nav: { kind: 'inbox' } });
   c.list.onTick(row('a'));
   const star = c.list.onStar(row('b'));
-  await flush();
-  assert.ok(!calls.includes('updateTask'), 'the star waits for the tick');
-  timers.at(-1).f();
   assert.equal(await star, true);
-  assert.ok(calls.indexOf('complete') < calls.indexOf('updateTask'));
+  assert.ok(calls.indexOf('complete') >= 0 && calls.indexOf('complete') < calls.indexOf('updateTask'));
   assert.deepEqual(
     c.history.undo.map((e) => e.id),
     ['u2', 'u3'],
   );
 
-  // An undo whose first read is held: the tick due meanwhile waits until the undo has ended.
-  c.list.onTick(row('c'));
-  record_sort(
-    c.history,
-    {
-      list: 'inbox',
-      prev: { by: 'title', rev: false },
-      next: { by: 'mine', rev: false },
-    },
-    {
-      kind: 'inbox',
-    },
-  );
-  const sidebar = backend.sidebar;
+  // An undo whose reply is held: a tick clicked meanwhile, its wait over, waits until the undo
+  // has ended.
+  const undo = backend.undo;
   let release;
-  backend.sidebar = () => new Promise((resolve) => (release = () => resolve(sidebar())));
+  backend.undo = () => new Promise((resolve) => (release = () => resolve(undo())));
   calls.length = 0;
   const undoing = c.undo_change();
-  timers
-    .filter((t) => t.ms === 700)
-    .at(-1)
-    .f();
+  c.list.onTick(row('c'));
+  timers.at(-1).f();
   await flush();
-  assert.deepEqual(calls, ['sidebar'], 'the completion waits for the undo');
-  backend.sidebar = sidebar;
+  assert.deepEqual(calls, ['undo'], 'the completion waits for the undo');
   release();
   await undoing;
   await flush();
-  assert.deepEqual(calls.slice(0, 3), ['sidebar', 'sidebar', 'complete']);
-  assert.equal(c.history.undo.at(-1).kind, 'txn', 'the sort was undone, the tick stored');
+  assert.ok(calls.indexOf('complete') > calls.indexOf('undo'));
+  assert.equal(c.history.undo.at(-1).id, 'u4', 'the tick stored after the undo');
+  assert.deepEqual(c.history.redo, [], 'and ended the redo history');
 });
 
 test("a sort changed by the user is the window's state, kept on the device, undone and redone in its view", async () => {
@@ -446,4 +449,11 @@ test('the preferences among the window state are written to local storage as the
   } finally {
     delete globalThis.localStorage;
   }
+});
+
+test("the waiting tick's undo label cuts a long title after 40 characters, never inside one", () => {
+  const forty = 'a'.repeat(39);
+  assert.equal(complete_label(`${forty}😀 and more`), `Complete "${forty}😀..."`);
+  assert.equal(complete_label(`${forty}😀`), `Complete "${forty}😀"`, 'a title of exactly 40 stays whole');
+  assert.equal(complete_label('Short'), 'Complete "Short"');
 });

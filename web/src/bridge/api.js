@@ -1,6 +1,6 @@
 // The window's bridge to the backend: the command table over this window's one queue, the
 // slow-call notes and the stall watchdog.
-import { invoke } from './shell.js';
+import { invoke, invoke_marked } from './shell.js';
 import { make_api, make_direct } from './command_table.js';
 import { make_queue, make_stall_watch } from './queue.js';
 
@@ -11,8 +11,9 @@ export function report_slow(what) {
   direct.noteSlow(what).catch(() => {});
 }
 
-const queue = make_queue({ invoke, now, report_slow });
+const queue = make_queue({ invoke, invoke_marked, now, report_slow });
 export const queued_invoke = queue.queued_invoke;
+export const stored_by = queue.stored_by;
 
 // Watches for stalls while the window is in use (make_stall_watch): woken by a press, a key or
 // the wheel, and kept awake while a command runs.

@@ -5,13 +5,30 @@ import { direct_commands } from './command_table.js';
 
 const SLOW_MS = 2000;
 
-// `invoke(command, args)` calls the shell and answers a promise; `now()` is a monotonic clock
-// in milliseconds.
-export function make_queue({ invoke, now, report_slow }) {
+// What the calls of one change stored, from their stored marks in call order: stored when any
+// stored, the undo id and label of the last that has one, the change the last undo took back.
+// None when no call answered a mark.
+export function merge_marks(marks) {
+  const given = marks.filter(Boolean);
+  if (given.length === 0) return null;
+  const merged = { stored: false, undo_id: null, undo: null, undid: null };
+  for (const mark of given) {
+    merged.stored ||= !!mark.stored;
+    if (mark.undo_id) Object.assign(merged, { undo_id: mark.undo_id, undo: mark.undo });
+    if (mark.undid) merged.undid = mark.undid;
+  }
+  return merged;
+}
+
+// `invoke(command, args)` calls the shell and answers a promise; `invoke_marked` the same,
+// answering {value, stored} with what the call stored; `now()` is a monotonic clock in
+// milliseconds.
+export function make_queue({ invoke, invoke_marked, now, report_slow }) {
   const waiting = []; // queued calls not sent yet, in call order
   let busy = false; // a queued call was sent and has not settled yet
   let running = '';
   let previous = '';
+  let marks = null; // where the stored marks of the calls asked for now go (`stored_by`)
 
   function send_next() {
     const next = waiting.shift();
@@ -22,6 +39,7 @@ export function make_queue({ invoke, now, report_slow }) {
   function queued_invoke(command, args = {}) {
     if (direct_commands.has(command)) return invoke(command, args);
     const called = now();
+    const into = marks;
     return new Promise((resolve, reject) => {
       const send = () => {
         const wait = now() - called;
@@ -41,7 +59,12 @@ export function make_queue({ invoke, now, report_slow }) {
         };
         let sent;
         try {
-          sent = Promise.resolve(invoke(command, args));
+          sent = into
+            ? Promise.resolve(invoke_marked(command, args)).then(({ value, stored }) => {
+                into.push(stored);
+                return value;
+              })
+            : Promise.resolve(invoke(command, args));
         } catch (error) {
           sent = Promise.reject(error);
         }
@@ -61,7 +84,22 @@ export function make_queue({ invoke, now, report_slow }) {
     });
   }
 
-  return { queued_invoke, running_command: () => running };
+  // Runs `fn` (which calls commands through the queue) and answers {ok, value, error, stored}:
+  // its value or failure, and what the calls it made stored (merge_marks). One at a time: the
+  // window's changes run in one line.
+  async function stored_by(fn) {
+    const own = [];
+    marks = own;
+    try {
+      return { ok: true, value: await fn(), stored: merge_marks(own) };
+    } catch (error) {
+      return { ok: false, error, stored: merge_marks(own) };
+    } finally {
+      if (marks === own) marks = null;
+    }
+  }
+
+  return { queued_invoke, stored_by, running_command: () => running };
 }
 
 // One tick of the stall watchdog, every 500 ms: a visible page that did not run for more than

@@ -9,20 +9,32 @@ export { error_text };
 
 export const window_label = location.hash === '#capture' ? 'capture' : 'main';
 
-function post(cmd, args) {
+function post(message) {
   const ipc = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.ipc;
   if (!ipc) return Promise.reject(new Error('The shell is not reachable'));
-  return ipc.postMessage({ cmd, args });
+  return ipc.postMessage(message);
 }
 
+const answer = (result) => (result === undefined ? null : result);
+const failure = (error) => {
+  throw error_text(error);
+};
+
 export function invoke(cmd, args = {}) {
-  return post(cmd, args).then(
-    (result) => (result === undefined ? null : result),
-    (error) => {
-      throw error_text(error);
-    },
-  );
+  return post({ cmd, args }).then(answer, failure);
 }
+
+// Invokes a command asking the shell to say what it stored: answers {value, stored}, `stored`
+// being the backend's stored mark ({stored, undo_id, undo, undid}), or null for an answer that
+// carries none (a file's bytes).
+export function invoke_marked(cmd, args = {}) {
+  return post({ cmd, args, mark: true }).then((result) => {
+    const marked = result !== null && typeof result === 'object' && MARKED in result;
+    return marked ? { value: answer(result[MARKED]), stored: result.stored } : { value: answer(result), stored: null };
+  }, failure);
+}
+
+const MARKED = '$brindoMarked';
 
 const listeners = new Map(); // event name -> Map(listener id -> handler)
 let next_listener = 1;

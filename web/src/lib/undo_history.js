@@ -1,11 +1,34 @@
-// The page's own undo history beside the backend's: where each stored change was made (by the
-// backend's undo id), and the stack entries of stored changes ("txn"), of list-sort changes
-// ("sort"), which only this page knows, and of ticks waiting to be sent ("tick", in_flight.js).
+// The page's own undo history beside the backend's. Its entries are placed when the person asks
+// for a change (the click or the key), so that undo and redo act on what the person saw however
+// slowly the replies come: a stored change ("txn", its backend undo id and label once its reply
+// has said what it stored), a tick still waiting to be sent ("tick", in_flight.js), a list's
+// sort, which only this page knows ("sort"). Where each stored change was made is kept by its
+// undo id as well, for the undo of a change that is no longer on the stack.
 
 export const HISTORY_LIMIT = 300;
 
+// `closed`: a change made here since the last undo keeps the backend from redoing anything
+// (every stored change ends its redo history), so a redo with an empty redo stack has nothing
+// to do without asking. `n` numbers what the person asks for, in order (`asked`); `opened`
+// is the number of the last undo.
 export function make_history() {
-  return { places: new Map(), undo: [], redo: [] };
+  return { places: new Map(), undo: [], redo: [], closed: false, n: 0, opened: 0 };
+}
+
+// Numbers an entry placed now, so that a reply that comes later knows what was asked for after
+// its change.
+export function asked(history, entry) {
+  history.n += 1;
+  entry.n = history.n;
+  return entry;
+}
+
+// An undo asked for: the redo history opens again.
+export function open_redo(history, entry) {
+  asked(history, entry);
+  history.redo.push(entry);
+  history.opened = entry.n;
+  history.closed = false;
 }
 
 function push_limited(list, entry) {
@@ -18,95 +41,73 @@ export function push_entry(history, entry) {
   push_limited(history.undo, entry);
 }
 
-// Takes an entry off the undo stack, wherever it stands.
-export function drop_entry(history, entry) {
-  const at = history.undo.indexOf(entry);
-  if (at >= 0) history.undo.splice(at, 1);
-}
-
-// A change's reply has come: it enters the undo stack at once, before the page re-reads what
-// it shows, so that an undo pressed meanwhile takes this change back and not the one before it.
-// Its undo id comes with the sidebar read after it (`end_change`); until then the entry holds
-// its place itself.
-export function begin_change(history, place) {
-  const entry = { kind: 'txn', id: null, place };
-  push_limited(history.undo, entry);
-  return entry;
-}
-
-// The sidebar read after the change: whether it stored anything, and its undo id. A stored
-// change keeps its entry (unless an undo took it meanwhile), its place under the id, and empties
-// the redo stack; a change that stored nothing leaves both stacks as they were. Answers whether
-// the change stands on the undo stack (false when it stored nothing or was undone meanwhile).
-export function end_change(history, entry, stored, undo_id) {
-  const at = history.undo.indexOf(entry);
-  if (!stored || !undo_id) {
-    if (at >= 0) history.undo.splice(at, 1);
-    if (stored && at >= 0) history.redo = [];
-    return false;
-  }
-  history.places.set(undo_id, entry.place);
-  if (history.places.size > HISTORY_LIMIT) history.places.delete(history.places.keys().next().value);
-  if (at < 0) return false;
-  entry.id = undo_id;
-  delete entry.place;
-  history.redo = [];
-  return true;
-}
-
-// The place of the change with undo id `h` that an undo is about to take back: the recorded one,
-// or that of a change still waiting for its id on top of the stack; none when not known.
-export function undo_place(history, h) {
-  const known = history.places.get(h);
-  if (known) return known;
-  const entry = top(history.undo);
-  return entry && entry.kind === 'txn' && entry.id === null ? entry.place : null;
-}
-
-export function record_sort(history, change, nav) {
-  push_limited(history.undo, { kind: 'sort', change, nav });
-  history.redo = [];
+// Takes an entry off a stack (the undo stack unless said), wherever it stands.
+export function drop_entry(history, entry, list = history.undo) {
+  const at = list.indexOf(entry);
+  if (at >= 0) list.splice(at, 1);
 }
 
 export const top = (list) => list[list.length - 1];
 
-// Undo of the top sort entry: it moves to the redo stack; answers the entry.
-export function undo_sort(history) {
-  const entry = history.undo.pop();
-  history.redo.push(entry);
+// The place of the change with undo id `id`, kept within the limit.
+export function remember_place(history, id, place) {
+  if (!id || !place) return;
+  history.places.set(id, place);
+  if (history.places.size > HISTORY_LIMIT) history.places.delete(history.places.keys().next().value);
+}
+
+// A change asked for: its entry goes on top now, before anything is sent.
+export function begin_change(history, place) {
+  const entry = asked(history, { kind: 'txn', id: null, label: null, place });
+  push_limited(history.undo, entry);
   return entry;
 }
 
-export function redo_sort(history) {
-  const entry = history.redo.pop();
-  history.undo.push(entry);
-  return entry;
+// A new change (`entry`) that stores something ends the redo history, the backend's as the
+// page's, as it stood when the change was asked for: what an undo asked for after it put there
+// stays.
+export function close_redo(history, entry) {
+  history.redo = history.redo.filter((e) => e.n > entry.n);
+  if (history.opened < entry.n) history.closed = true;
 }
 
-// After the backend undid the change with id `h` (it answered a label): the top change entry
-// of that id leaves the undo stack, and the place found for it goes onto the redo stack. A
-// change still waiting for its id on top is the one undone, unless it stored nothing: then `h`
-// is the id of the entry under it, and both go.
-export function after_undo(history, h, place) {
-  const entry = top(history.undo);
-  if (entry && entry.kind === 'txn' && entry.id === null) {
-    history.undo.pop();
-    const under = top(history.undo);
-    if (h && under && under.kind === 'txn' && under.id === h) history.undo.pop();
-  } else if (entry && entry.kind === 'txn' && entry.id === h) {
-    history.undo.pop();
+// The change's reply said what it stored (`mark`: the backend's stored mark, or none). A stored
+// change keeps its entry with its undo id and label (unless the backend has nothing it could
+// undo of it) and ends the redo history; a change that stored nothing leaves the stacks as they
+// were. Answers whether it stored anything.
+export function settle_change(history, entry, mark) {
+  if (!mark?.stored) {
+    drop_entry(history, entry);
+    return false;
   }
-  history.redo.push({ kind: 'txn', place });
+  close_redo(history, entry);
+  if (!mark.undo_id) {
+    drop_entry(history, entry);
+    return true;
+  }
+  entry.kind = 'txn';
+  entry.id = mark.undo_id;
+  entry.label = mark.undo;
+  remember_place(history, entry.id, entry.place);
+  return true;
 }
 
-// A redo took place: the place of the popped redo entry, or none.
-export function pop_redo_place(history) {
-  const entry = history.redo.pop();
-  return entry && entry.kind === 'txn' ? (entry.place ?? null) : null;
+export function record_sort(history, change, nav) {
+  push_limited(history.undo, asked(history, { kind: 'sort', change, nav }));
+  history.redo = [];
 }
 
-// A redone change with its new undo id; no old entries are dropped here.
-export function after_redo(history, undo_id, place) {
-  if (place) history.places.set(undo_id, place);
-  history.undo.push({ kind: 'txn', id: undo_id });
+// An undo asked for takes a change entry off the undo stack (`entry`, none when the stack was
+// empty) and puts a redo entry for it on the redo stack at once; the place it goes back to is
+// filled in once the backend has undone it (`undid`). Answers the place: the entry's own when
+// the backend took back that change, else that of the entry of the change it did take back,
+// which leaves the stack, else the kept one; none when not known.
+export function place_undone(history, entry, undid) {
+  if (entry && (!undid || entry.id === undid)) return entry.place ?? null;
+  const other = history.undo.find((e) => e.kind === 'txn' && e.id === undid);
+  if (other) {
+    drop_entry(history, other);
+    return other.place ?? null;
+  }
+  return history.places.get(undid) ?? null;
 }

@@ -7,9 +7,9 @@ import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { api } from '../../bridge/api.js';
 import { candidate_parents } from '../../lib/editor.js';
 import { read_draft, write_draft } from '../../lib/resume.js';
-import { seen_occurrence } from '../../lib/rows.js';
 import { is_fresh, is_row_key, mark_fresh, take_focus_title, unmark_fresh } from '../../lib/focus_title.js';
 import { SortControl, use_sort } from '../SortControl.jsx';
+import { use_ticking } from '../use_ticking.js';
 import { Files, Footer, History, NoteLinks } from './EditorParts.jsx';
 import { FileItInMenu } from './FileItInMenu.jsx';
 import { use_file_adding } from './file_adding.jsx';
@@ -29,6 +29,8 @@ export function TaskEditor(props) {
     refreshKey,
     side,
     act,
+    ticks,
+    onCheck,
     sorts,
     makeProject,
     close,
@@ -49,6 +51,7 @@ export function TaskEditor(props) {
   const [parents, set_parents] = useState(() => new Map());
   const [viewing, set_viewing] = useState(null);
   const [steps_sort, set_steps_sort] = use_sort(sorts, 'steps');
+  const ticking = use_ticking(ticks, id);
   const box = useRef(null);
   const title_ref = useRef(null);
   const notes_ref = useRef(null);
@@ -167,12 +170,10 @@ export function TaskEditor(props) {
       <div class="detail-head">
         <button
           type="button"
-          class={`check big${row.status !== 'open' ? ' on' : ''}`}
-          onClick={() =>
-            act(() => (row.status === 'open' ? api.complete(id, seen_occurrence(row)) : api.reopen(id)), { task: id })
-          }
+          class={`check big${row.status !== 'open' || ticking ? ' on' : ''}`}
+          onClick={() => onCheck(row)}
         >
-          {row.status !== 'open' ? '✓' : ''}
+          {row.status !== 'open' || ticking ? '✓' : ''}
         </button>
         <textarea
           ref={title_ref}

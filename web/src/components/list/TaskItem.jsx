@@ -2,11 +2,11 @@
 import { is_phone } from '../../lib/phone.js';
 import { SwipeBack, use_swipe } from './swipe.jsx';
 import { memo } from 'preact/compat';
-import { useEffect, useState } from 'preact/hooks';
 import { row_chips, row_state } from '../../lib/rows.js';
 import { raise_focus_title } from '../../lib/focus_title.js';
 import { ItemIcon } from '../icons.jsx';
 import { PhoneText } from '../links/Phone.jsx';
+import { use_ticking } from '../use_ticking.js';
 
 function Chip({ chip, onLater }) {
   if (chip.button) {
@@ -39,16 +39,6 @@ const stop = (handler) => (event) => {
   event.stopPropagation();
   handler();
 };
-
-// Whether the row is ticking, followed in the list's ticks.
-function use_ticking(ticks, id) {
-  const [ticking, set_ticking] = useState(() => ticks.has(id));
-  useEffect(() => {
-    set_ticking(ticks.has(id));
-    return ticks.follow(id, set_ticking);
-  }, [ticks, id]);
-  return ticking;
-}
 
 function TaskItemView({ row, hide, today, selected, ticks, onSelect, onTick, onStar, onToday, onLater, onDelete }) {
   const ticking = use_ticking(ticks, row.id);

@@ -34,8 +34,7 @@ export function use_sorted_projects(win, side) {
 
 export function undo_buttons(win, side) {
   const c = win.controller;
-  // A tick waiting on top is what an undo takes back first.
-  const label = c.waiting_tick_label() ?? side?.undo ?? null;
+  const label = c.undo_label(side);
   return {
     undoLabel: label,
     canUndo: !!label || c.history.undo.at(-1)?.kind === 'sort',

@@ -73,6 +73,8 @@ function ShownListView({ win }) {
       refreshKey={s.refreshes}
       side={side}
       act={c.run_change}
+      ticks={c.ticks}
+      onCheck={c.list.onTick}
       sorts={c.sorts}
       makeProject={c.make_project}
       close={() => {

@@ -1,33 +1,42 @@
-// The window's changes with their undo and redo. Every change runs through `run_change`: it
-// waits for the ticks made before it (in_flight.js), runs, re-reads what is shown and offers
-// Undo. The page keeps its own undo history beside the backend's, so that undo and redo lead
-// back to where a change happened; a sort changed by the user enters it too (sorts.js).
+// The window's changes with their undo and redo, in one line (in_flight.js). Every change, tick,
+// undo and redo places its undo or redo entry when the person asks for it and joins the line
+// then; when its turn comes it runs, learns from its own reply what it stored (its undo id and
+// label, `stored_by`), re-reads what is shown and offers Undo. The page keeps its own undo
+// history beside the backend's, so that undo and redo lead back to where a change happened; a
+// sort changed by the user enters it too (sorts.js).
 import { nav_equal } from '../../lib/nav.js';
 import { place_of_change } from '../../lib/places.js';
 import { seen_occurrence } from '../../lib/rows.js';
 import { sort_names } from '../../lib/sort.js';
+import { make_ticks } from '../../lib/ticks.js';
 import {
-  after_redo,
-  after_undo,
+  asked,
   begin_change,
+  close_redo,
   drop_entry,
-  end_change,
   make_history,
-  pop_redo_place,
+  open_redo,
+  place_undone,
+  push_entry,
   record_sort,
-  redo_sort,
+  remember_place,
+  settle_change,
   top,
-  undo_place,
-  undo_sort,
 } from '../../lib/undo_history.js';
-import { make_in_flight, PHONE_TICK_MS, TICK_MS } from './in_flight.js';
+import { complete_label, make_line, PHONE_TICK_MS, TICK_MS } from './in_flight.js';
 import { make_sorts } from './sorts.js';
 
-// `nav`: the window's navigation (navigation.js); `notices`: its toasts and errors.
-export function make_changes({ store, api, env, nav, notices, set_timeout, clear_timeout }) {
+// `nav`: the window's navigation (navigation.js); `notices`: its toasts and errors;
+// `stored_by(fn)`: runs `fn`, which calls commands, and answers {ok, value, error, stored},
+// `stored` being what those commands stored by their replies (or none).
+export function make_changes({ store, api, env, nav, notices, set_timeout, clear_timeout, stored_by }) {
   const get = store.get;
   const { show_toast, show_error } = notices;
   const history = make_history();
+  const line = make_line({ set_timeout, clear_timeout });
+  const ticks = make_ticks(); // the rows shown ticked, followed row by row by the list
+  const waiting = new Map(); // task id -> the entry of its tick, not sent yet
+  const wait_ms = env.phone ? PHONE_TICK_MS : TICK_MS;
 
   const history_changed = () => store.set({ history_n: get().history_n + 1 });
   const here = () => ({ nav: get().nav, home: get().home });
@@ -36,15 +45,6 @@ export function make_changes({ store, api, env, nav, notices, set_timeout, clear
     const now = get();
     return { nav: now.nav, item: now.selected, task: task ?? now.selected ?? null, home: now.home };
   };
-  const in_flight = make_in_flight({
-    history,
-    wait_ms: env.phone ? PHONE_TICK_MS : TICK_MS,
-    set_timeout,
-    clear_timeout,
-    send: (row, entry) =>
-      change_now(() => api.complete(row.id, seen_occurrence(row)), { place: entry.place, replaces: entry }),
-    changed: () => history_changed(),
-  });
   // A sort the user changes enters the undo history, and a toast offers to undo it.
   const sorts = make_sorts({
     store,
@@ -55,141 +55,187 @@ export function make_changes({ store, api, env, nav, notices, set_timeout, clear
     },
   });
 
-  // A change runs once the ticks made before it was asked for have been stored, so that the
-  // backend stores what the person did in the order they did it. Answers true when it stored
-  // something, false when it stored nothing, and null when it failed (its error is shown).
-  async function run_change(change, options = {}) {
-    const place = place_of(options.task);
-    if (in_flight.unsettled()) await in_flight.settled();
-    return in_flight.run(() => change_now(change, { ...options, place }));
+  // A change: its undo entry goes on top now, and it runs in its turn. Answers a promise of
+  // true when it stored something, false when it stored nothing, and null when it failed (its
+  // error is shown).
+  function run_change(change, options = {}) {
+    const entry = begin_change(history, place_of(options.task));
+    history_changed();
+    return line.join(() => change_now(change, entry, options));
   }
 
-  // `options.place`: where the change was asked for; `options.replaces`: the undo entry that
-  // stood for it while it waited (a tick), which its own entry replaces on top once it has
-  // been stored.
-  async function change_now(change, options) {
-    let entry = null;
-    try {
-      // The sidebar read before the change is asked for, not waited for: the queue runs it first.
-      const asked = api.sidebar();
-      asked.catch(() => {});
-      try {
-        await change();
-      } finally {
-        if (options.replaces) drop_entry(history, options.replaces);
-      }
-      entry = begin_change(history, options.place);
-      const before = (await asked).last_seq;
-      const fresh = await nav.refresh_view();
-      const stored = !(fresh && fresh.last_seq === before);
-      const stands = end_change(history, entry, stored, fresh?.undo_id);
-      history_changed();
-      if (!stored) return false;
-      api.syncSoon().catch(() => {});
-      // An undo pressed meanwhile has taken it back and shown its own toast.
-      if (!stands && fresh?.undo_id) return true;
-      if (options.say) show_toast({ text: options.say, action: 'undo', say: true });
-      else if (fresh?.undo) show_toast({ text: fresh.undo, action: 'undo', named: !env.phone });
-      return true;
-    } catch (e) {
-      if (entry) {
-        end_change(history, entry, true, null);
-        history_changed();
-      }
-      show_error(e);
+  // Runs `change` (its entry placed already), then re-reads what is shown. `options.say`: the
+  // toast's own text; `options.redid`: the change is a redo, said so in its toast.
+  async function change_now(change, entry, options) {
+    const { ok, error, stored } = await stored_by(change);
+    const wrote = settle_change(history, entry, stored);
+    history_changed();
+    if (!ok) {
+      show_error(error);
       return null;
     }
+    await nav.refresh_view();
+    if (!wrote) return false;
+    api.syncSoon().catch(() => {});
+    // An undo asked for meanwhile has taken it off the stack, and shows its own toast.
+    if (!history.undo.includes(entry)) return true;
+    if (options.say) show_toast({ text: options.say, action: 'undo', say: true });
+    else if (options.redid && stored.undo) show_toast({ text: `Redid: ${stored.undo}`, action: 'undo', say: true });
+    else if (stored.undo) show_toast({ text: stored.undo, action: 'undo', named: !env.phone });
+    return true;
+  }
+
+  // A click on an open row's check (the row's, the row menu's or the editor's): the row shows
+  // ticked at once and its `complete` waits a moment, in which a second click or an undo takes
+  // it back with nothing sent. A row whose completion is already on its way takes no second one.
+  function tick(row) {
+    const waits = waiting.get(row.id);
+    if (waits) return take_back(waits);
+    if (ticks.has(row.id)) return;
+    const entry = asked(history, {
+      kind: 'tick',
+      task: row.id,
+      label: complete_label(row.title),
+      place: place_of(row.id),
+      row,
+    });
+    push_entry(history, entry);
+    close_redo(history, entry);
+    waiting.set(row.id, entry);
+    ticks.add(row.id);
+    entry.item = line.wait(() => send_tick(entry), wait_ms);
+    history_changed();
+  }
+
+  async function send_tick(entry) {
+    waiting.delete(entry.task);
+    entry.kind = 'txn'; // sent: an undo from now on is the backend's
+    try {
+      return await change_now(() => api.complete(entry.row.id, seen_occurrence(entry.row)), entry, {});
+    } finally {
+      ticks.delete(entry.task);
+    }
+  }
+
+  function take_back(entry) {
+    line.take_back(entry.item);
+    waiting.delete(entry.task);
+    drop_entry(history, entry);
+    ticks.delete(entry.task);
+    history_changed();
   }
 
   // Undo and redo of a sort change: the list takes `sort` again, in the view where it was set.
   function back_to_sort(entry, sort, toast) {
-    history_changed();
     sorts.put(entry.change.list, sort);
     if (!nav_equal(entry.nav, get().nav)) nav.go_to(entry.nav);
     show_toast(toast);
   }
 
-  // A tick still waiting on top of the history is taken back first (nothing was sent);
-  // anything else is the backend's undo, with the ticks whose wait ends meanwhile held back.
+  // Undo acts on the top of the undo stack as it is at the key press: a tick still waiting is
+  // taken back (nothing was sent); a sort goes back to the one before; anything else is the
+  // backend's undo, in the line after everything asked for before it.
   function undo_change() {
-    const tick = in_flight.take_back_top();
-    if (!tick) return in_flight.run(undo_stored);
-    show_toast({ text: `Undid: ${tick.label}` });
-    return Promise.resolve();
-  }
-
-  async function undo_stored() {
-    try {
-      const h = (await api.sidebar()).undo_id;
-      const entry = top(history.undo);
-      if (entry && entry.kind === 'sort') {
-        undo_sort(history);
-        return back_to_sort(entry, entry.change.prev, {
-          text: 'Undid: Sort',
-          action: 'undo',
-          redo: true,
-          named: !env.phone,
-        });
-      }
-      const label = await api.undo();
-      let place = null;
-      if (label) {
-        if (h) place = undo_place(history, h) ?? (await place_of_change(api, h, here()));
-        after_undo(history, h, place);
-        history_changed();
-      }
-      await nav.go_to_place(place);
-      show_toast(
-        label ? { text: `Undid: ${label}`, action: 'undo', redo: true, say: true } : { text: 'Nothing to undo' },
-      );
-    } catch (e) {
-      show_error(e);
+    const entry = top(history.undo);
+    if (entry?.kind === 'tick') {
+      take_back(entry);
+      open_redo(history, { kind: 'tick', row: entry.row, place: entry.place });
+      show_toast({ text: `Undid: ${entry.label}`, action: 'undo', redo: true, say: true });
+      return Promise.resolve();
     }
+    history.undo.pop();
+    if (entry?.kind === 'sort') {
+      history.redo.push(asked(history, entry));
+      history_changed();
+      return line.join(() =>
+        back_to_sort(entry, entry.change.prev, { text: 'Undid: Sort', action: 'undo', redo: true, named: !env.phone }),
+      );
+    }
+    const redo_entry = { kind: 'txn', place: null };
+    open_redo(history, redo_entry);
+    history_changed();
+    return line.join(() => undo_stored(entry, redo_entry));
   }
 
+  async function undo_stored(entry, redo_entry) {
+    const { ok, value: label, error, stored } = await stored_by(() => api.undo());
+    if (!ok || !label) drop_entry(history, redo_entry, history.redo);
+    history_changed();
+    if (!ok) return show_error(error);
+    let place = null;
+    if (label) {
+      const undid = stored?.undid ?? null;
+      place = place_undone(history, entry, undid);
+      if (!place && undid) place = await place_of_change(api, undid, here());
+      redo_entry.place = place;
+    }
+    await nav.go_to_place(place);
+    show_toast(
+      label ? { text: `Undid: ${label}`, action: 'undo', redo: true, say: true } : { text: 'Nothing to undo' },
+    );
+  }
+
+  // Redo acts on the top of the redo stack as it is at the key press; with nothing there after a
+  // change made here, there is nothing to redo.
   function redo_change() {
-    return in_flight.run(redo_stored);
+    const entry = history.redo.pop();
+    if (!entry && history.closed) {
+      show_toast({ text: 'Nothing to redo' });
+      return Promise.resolve();
+    }
+    if (entry?.kind === 'sort') {
+      push_entry(history, asked(history, entry));
+      history_changed();
+      return line.join(() =>
+        back_to_sort(entry, entry.change.next, { text: 'Redid: Sort', action: 'undo', named: !env.phone }),
+      );
+    }
+    if (entry?.kind === 'tick') {
+      // A tick taken back while it waited: done again, at once.
+      const row = entry.row;
+      const undo_entry = begin_change(history, entry.place);
+      history_changed();
+      return line.join(() => change_now(() => api.complete(row.id, seen_occurrence(row)), undo_entry, { redid: true }));
+    }
+    const undo_entry = begin_change(history, entry?.place ?? null);
+    history_changed();
+    return line.join(() => redo_stored(undo_entry));
   }
 
-  async function redo_stored() {
-    try {
-      const entry = top(history.redo);
-      if (entry && entry.kind === 'sort') {
-        redo_sort(history);
-        return back_to_sort(entry, entry.change.next, { text: 'Redid: Sort', action: 'undo', named: !env.phone });
-      }
-      const label = await api.redo();
-      let place = null;
-      if (label) {
-        place = pop_redo_place(history);
-        if (!place) place = await place_of_change(api, (await api.sidebar()).undo_id, here());
-      }
-      const fresh = await nav.go_to_place(place);
-      if (label && fresh?.undo_id) {
-        after_redo(history, fresh.undo_id, place);
-        history_changed();
-      }
-      show_toast(
-        label
-          ? { text: `Redid: ${label}`, say: true, action: fresh?.undo ? 'undo' : undefined }
-          : { text: 'Nothing to redo' },
-      );
-    } catch (e) {
-      show_error(e);
+  async function redo_stored(undo_entry) {
+    const { ok, value: label, error, stored } = await stored_by(() => api.redo());
+    const undo_id = label ? (stored?.undo_id ?? null) : null;
+    let place = undo_entry.place;
+    if (!undo_id) drop_entry(history, undo_entry);
+    else {
+      if (!place) place = await place_of_change(api, undo_id, here());
+      Object.assign(undo_entry, { id: undo_id, label: stored.undo, place });
+      remember_place(history, undo_id, place);
     }
+    history_changed();
+    if (!ok) return show_error(error);
+    if (!label) place = null;
+    await nav.go_to_place(place);
+    show_toast(
+      label
+        ? { text: `Redid: ${label}`, say: true, action: undo_id ? 'undo' : undefined }
+        : { text: 'Nothing to redo' },
+    );
   }
 
   return {
     history,
     sorts,
-    ticks: in_flight.ticks,
-    // A click on an open row's check: it waits a moment before it is sent (in_flight.js).
-    tick: (row) => in_flight.tick(row, place_of(row.id)),
-    // The undo label of a tick waiting on top of the history, else none.
-    waiting_tick_label: () => {
-      const entry = history.undo.at(-1);
-      return entry?.kind === 'tick' && !entry.sent ? entry.label : null;
+    ticks,
+    tick,
+    // What Undo takes back now, as the header's Undo names it: the top entry's label when the
+    // page knows it, else the backend's (`side.undo`).
+    undo_label: (side) => {
+      const entry = top(history.undo);
+      return entry?.label ?? side?.undo ?? null;
     },
+    // Sends every tick still waiting at once; settles once everything asked for has run.
+    flush: () => line.flush(),
     run_change,
     undo_change,
     redo_change,

@@ -3,7 +3,6 @@
 // place is the task concerned, and the view left or opened after it where the change asks.
 import { import_summary } from '../../lib/import_rules.js';
 import { capture_placement, sort_list_key } from '../../lib/nav.js';
-import { seen_occurrence } from '../../lib/rows.js';
 
 const MINE = { by: 'mine', rev: false };
 
@@ -100,7 +99,8 @@ export function make_item_actions({ store, api, nav, changes, notices }) {
   };
 
   // The task list's callbacks; each runs as a change whose place is the task concerned. A tick
-  // on an open row waits a moment (in_flight.js) before it is sent.
+  // on an open row (its check, the row menu's or the editor's) waits a moment before it is sent
+  // (changes.js).
   const list = {
     onSelect: (id) => (get().selected === id ? nav.close_editor() : select(id)),
     onTick: (row) => (row.status === 'open' ? changes.tick(row) : list.onReopen(row.id)),
@@ -124,10 +124,7 @@ export function make_item_actions({ store, api, nav, changes, notices }) {
     move: (target) => move_to(row.id, target),
     into: (target) => run_change(() => api.taskInto(row.id, target), { task: target }),
     open: () => select(row.id),
-    complete: () =>
-      run_change(() => (row.status === 'open' ? api.complete(row.id, seen_occurrence(row)) : api.reopen(row.id)), {
-        task: row.id,
-      }),
+    complete: () => list.onTick(row),
     project: () => make_project(row.id),
     later: () => list.onLater(row),
     remove: () => list.onDelete(row),

@@ -2,7 +2,7 @@
 // and the shell, and refs of the elements the controller and the keys reach (the main area, the
 // capture and search boxes), which the views fill in. The first reads are asked for here, as
 // the page's script starts, and where the user is goes on being kept for a reload (resume.js).
-import { api, direct } from '../../bridge/api.js';
+import { api, direct, stored_by } from '../../bridge/api.js';
 import { draw_today_badge } from '../../bridge/badge.js';
 import { app_version, listen } from '../../bridge/shell.js';
 import { list_key } from '../../lib/nav.js';
@@ -27,7 +27,7 @@ export function make_main_window() {
     },
     phone: is_phone,
   };
-  const controller = make_window_controller({ store, api, direct, env });
+  const controller = make_window_controller({ store, api, direct, env, stored_by });
   controller.load();
   keep_place(store, dom, controller, resume);
   return { store, controller, dom };

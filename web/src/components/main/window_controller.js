@@ -21,14 +21,15 @@ export { toast_duration } from './notices.js';
 // (answers a promise of the stop function), `app_version()`, `draw_badge(count)`, `blur()`
 // (takes the focus off any field), `scroll_top()` (the main area back to its top), `phone`
 // (the phone layout); `set_timeout` and `clear_timeout` default to the page's timers.
-export function make_window_controller({ store, api, direct, env }) {
+// `stored_by(fn)`: runs `fn`, which calls commands, and answers what they stored (queue.js).
+export function make_window_controller({ store, api, direct, env, stored_by }) {
   const set = store.set;
   const set_timeout = env.set_timeout ?? setTimeout;
   const clear_timeout = env.clear_timeout ?? clearTimeout;
   keep_prefs(store);
   const notices = make_notices({ store, set_timeout, clear_timeout });
   const nav = make_navigation({ store, api, env, show_error: notices.show_error });
-  const changes = make_changes({ store, api, env, nav, notices, set_timeout, clear_timeout });
+  const changes = make_changes({ store, api, env, nav, notices, set_timeout, clear_timeout, stored_by });
   const items = make_item_actions({ store, api, nav, changes, notices });
   const status = make_status({ store, api, direct, env });
 
@@ -84,7 +85,8 @@ export function make_window_controller({ store, api, direct, env }) {
     sorts: changes.sorts,
     status,
     ticks: changes.ticks,
-    waiting_tick_label: changes.waiting_tick_label,
+    undo_label: changes.undo_label,
+    flush: changes.flush,
     show_toast: notices.show_toast,
     show_error: notices.show_error,
     today: nav.today,
