@@ -74,10 +74,24 @@ test('a project made in the Projects view opens, shows as stalled, and is reorde
   await page.reload();
   await page.waitForSelector(`${row(other.name)} .chip:text-is("Music")`);
   const seq = (await invoke(page, 'sidebar')).last_seq;
+  await page.evaluate(() => {
+    const ipc = window.webkit.messageHandlers.ipc;
+    const post = ipc.postMessage.bind(ipc);
+    window.__answered = [];
+    ipc.postMessage = (message) => post(message).finally(() => window.__answered.push(message.cmd));
+  });
   await page.dragAndDrop(row(last), row(other.name));
-  // The row takes or refuses a drop in the drop's own turn, and a change it took would be sent
-  // at once on the idle queue, behind one sidebar read: 500 ms is many times that on the host.
-  await page.waitForTimeout(500);
+  // The row takes or refuses a drop in the drop's own turn, and a change it took goes into the
+  // window's one queue then: a read asked for after the drop (the sync state, which a "synced"
+  // event reads) is answered only after it.
+  const before = await page.evaluate(() => {
+    const answered = window.__answered.splice(0);
+    window.__brindoEvent('synced', 0);
+    return answered;
+  });
+  await page.waitForFunction(() => window.__answered.includes('sync_info'));
+  const answered = [...before, ...(await page.evaluate(() => window.__answered))];
+  assert.ok(!answered.includes('project_into'), answered.join(', '));
   assert.equal((await invoke(page, 'sidebar')).last_seq, seq);
   await invoke(page, 'delete_item', { kind: 'area', id: area });
   await page.reload();
