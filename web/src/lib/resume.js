@@ -1,9 +1,19 @@
-// Where the user was, kept in the web view's session storage while the window lives: when the
-// page is loaded again in the same window (its web process died and the window reloaded it),
-// it comes back to the same view, scroll and open editor, with the text typed into an editor
-// field and not yet saved shown there again. A new window starts without it.
+// Where the user was in the main window: when its page is loaded again after it ended without
+// ending as pages do (its web process died and the window reloaded it, or the program itself
+// crashed and its restarter started it again), it comes back to the same view, scroll and open
+// editor, with the text typed into an editor field and not yet saved shown there again.
+//
+// Each record is kept twice: in the web view's session storage, which lives as long as the
+// window (a new window starts without it) and so brings the page back however long it sat
+// still, and in its local storage, which outlives the program, stamped with the time of the
+// write and read back only within MAX_AGE_MS of it, so that a start long after a crash opens as
+// any start does. The keys are the main window's own (the capture window keeps its draft apart).
 const KEY = 'brindo.resume';
 const DRAFT_KEY = 'brindo.draft';
+export const MAX_AGE_MS = 10 * 60 * 1000;
+
+const session_storage = () => globalThis.sessionStorage;
+const local_storage = () => globalThis.localStorage;
 
 function read_record(key, storage) {
   try {
@@ -24,32 +34,58 @@ function write_record(key, record, storage) {
   }
 }
 
+// The time a lasting record was written, when it is a number.
+const stamp = (record) => (typeof record?.at === 'number' ? record.at : null);
+
+// Reads `key` from the window's session storage, else from the lasting storage when the newest
+// of the lasting records was written within MAX_AGE_MS of `now` (the user was at work then).
+function read_kept(key, { session = session_storage(), lasting = local_storage(), now = Date.now() } = {}) {
+  const own = session ? read_record(key, session) : null;
+  if (own) return own;
+  if (!lasting) return null;
+  const record = read_record(key, lasting);
+  const stamps = [stamp(read_record(KEY, lasting)), stamp(read_record(DRAFT_KEY, lasting))].filter((t) => t !== null);
+  if (!record || stamps.length === 0) return null;
+  const age = now - Math.max(...stamps);
+  if (age > MAX_AGE_MS || age < -MAX_AGE_MS) return null;
+  const kept = { ...record };
+  delete kept.at;
+  return kept;
+}
+
+function write_kept(key, record, { session = session_storage(), lasting = local_storage(), now = Date.now() } = {}) {
+  if (session) write_record(key, record, session);
+  if (lasting) write_record(key, record === null ? null : { ...record, at: now }, lasting);
+}
+
 // {nav, home, selected, search, scroll (pixels), top: {id, offset} (the list item at the top of
 // the main area, by its task id, and how far its top stands below the area's)}, or none.
-export function read_resume(storage = globalThis.sessionStorage) {
-  const record = read_record(KEY, storage);
+// `stores` ({session, lasting, now}) stands in for the web view's storages and clock in tests.
+export function read_resume(stores) {
+  const record = read_kept(KEY, stores);
   return record?.nav && typeof record.nav.kind === 'string' ? record : null;
 }
 
-export function write_resume(record, storage = globalThis.sessionStorage) {
-  write_record(KEY, record, storage);
+export function write_resume(record, stores) {
+  write_kept(KEY, record, stores);
 }
 
 // The editor field being typed in: {task, field ("title", "notes" or "waiting"), text}, or
 // none once it has been left (saved or not).
-export function read_draft(storage = globalThis.sessionStorage) {
-  const draft = read_record(DRAFT_KEY, storage);
+export function read_draft(stores) {
+  const draft = read_kept(DRAFT_KEY, stores);
   return typeof draft?.task === 'string' && typeof draft.field === 'string' && typeof draft.text === 'string'
     ? draft
     : null;
 }
 
-export function write_draft(draft, storage = globalThis.sessionStorage) {
-  write_record(DRAFT_KEY, draft, storage);
+export function write_draft(draft, stores) {
+  write_kept(DRAFT_KEY, draft, stores);
 }
 
-// A page that ends as pages do (a reload asked for, a window closed) forgets all of it.
-export function forget_resume(storage = globalThis.sessionStorage) {
-  write_record(KEY, null, storage);
-  write_record(DRAFT_KEY, null, storage);
+// A page that ends as pages do (a reload asked for, a page closed) forgets all of it. The
+// desktop program's quit ends it without that: a start within MAX_AGE_MS of it comes back.
+export function forget_resume(stores) {
+  write_kept(KEY, null, stores);
+  write_kept(DRAFT_KEY, null, stores);
 }

@@ -48,10 +48,11 @@ function top_item(area) {
 }
 
 // Keeps the view, Home, the open editor, the search text and the scroll (the item at the top,
-// and the pixels for views without rows) in session storage; after a reload, brings the item
-// that was at the top back there once the restored view's rows are drawn. A page that ends as
-// pages do (a reload asked for, a window closed) forgets it, so only a page whose web process
-// died comes back this way; any other load starts from the stored preferences.
+// and the pixels for views without rows) for a page loaded again (resume.js); after a reload,
+// brings the item that was at the top back there once the restored view's rows are drawn. A
+// page that ends as pages do (a reload asked for, a page closed) forgets it, so only a page
+// whose web process died or whose program crashed (or quit, within ten minutes) comes back this
+// way; any other load starts from the stored preferences.
 function keep_place(store, dom, controller, resume) {
   let scroll = resume?.scroll ?? 0;
   let top = resume?.top ?? null;
