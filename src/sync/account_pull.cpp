@@ -11,6 +11,7 @@
 #include "sync/file_transfer.h"
 #include "sync/log_memory.h"
 #include "sync/log_position.h"
+#include "sync/outgoing_changes.h"
 #include "sync/payload_records.h"
 
 namespace brindo {
@@ -18,7 +19,8 @@ namespace {
 
 // What one account page brought once it is read.
 struct PulledPage {
-  std::vector<RemoteChange> changes;           // from the other devices, in order
+  std::vector<RemoteChange> changes;  // from the other devices, in order
+  RowSet authored;  // rows of the public changes made on the device that pushed them
   std::vector<std::vector<RemoteChange>> own;  // this device's batches that came back
   // Files written to the attachments folder: their ids and the seqs of their blobs.
   std::vector<std::pair<std::string, std::int64_t>> files;
@@ -50,6 +52,11 @@ Status read_other_item(const PullItem& item, Bytes payload, const AccountPull& p
       page.skipped.push_back(item_line(item, "its changes do not read: " + changes.error().full()));
       return {};
     }
+    if (pull.spaces)
+      for (const RemoteChange& c : *changes)
+        if (c.d == item.device)
+          if (const auto kind = parse_entity(c.e); kind && !is_private_field(*kind, c.f))
+            page.authored.insert(RowKey{c.e, c.i});
     std::move(changes->begin(), changes->end(), std::back_inserter(page.changes));
     return {};
   }
@@ -186,6 +193,7 @@ Status apply_page(const AccountPull& pull, const PulledPage& page, const LogChec
     BRINDO_TRY(meta_set(*store, meta_key::file_up(id), upload_mark(seq)));
     ++report.files;
   }
+  if (!page.authored.empty()) BRINDO_TRY(send_rows_again(*store, page.authored));
   return meta_set(*store, meta_key::kSyncAfter, std::to_string(page.after));
 }
 

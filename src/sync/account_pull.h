@@ -39,6 +39,10 @@ struct AccountPull {
   const std::optional<std::filesystem::path>& files_folder;
   // Seqs of this device's batches whose changes the store holds (those the run pushed).
   std::span<const std::int64_t> held_own = {};
+  // Whether the run carries the shared projects' spaces: a row of a shared project that
+  // another device of the account changed is then sent to its space again (its author may not
+  // have known it was shared).
+  bool spaces = false;
 };
 
 // True when the store logs `change` (its row, field and clock text). Given the last change of a

@@ -1,11 +1,12 @@
 #include "sync/outgoing_changes.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "core/base/json.h"
 #include "core/store/remote.h"
 #include "core/store/unsynced.h"
-#include "sync/returning_rows.h"
+#include "sync/place_clock.h"
 
 namespace brindo {
 namespace {
@@ -50,6 +51,25 @@ Status append_whole_row(Store& store, const RowKey& row, std::vector<RemoteChang
   return {};
 }
 
+// A row entering a space whose place is newer than its own "deleted" (it came into the project
+// by a move, or with its task) has that "deleted" sent under the place clock with the arrival
+// mark instead, so that it is newer than any departure the move or an earlier one sent.
+Status stamp_arrival(Store& store, const RowKey& row, const std::string& place, std::size_t first,
+                     std::vector<RemoteChange>& changes) {
+  const auto begin = changes.begin() + static_cast<std::ptrdiff_t>(first);
+  auto deleted =
+      std::find_if(begin, changes.end(), [](const RemoteChange& c) { return c.f == "deleted"; });
+  if (place.empty() || (deleted != changes.end() && deleted->h >= place)) return {};
+  std::string clock = place + std::string(kArrivalMark);
+  if (deleted != changes.end()) {
+    deleted->h = std::move(clock);
+    return {};
+  }
+  changes.push_back(RemoteChange{std::move(clock), store.device_id, row.entity, row.entity_id,
+                                 "deleted", Json(0)});
+  return {};
+}
+
 // `from_space` tells, change by change of `account`, those that came from a space: they are
 // never sent to one as a changed field.
 Result<std::optional<ShareBatch>> share_batch(Store& store, const ActiveShare& share,
@@ -72,7 +92,12 @@ Result<std::optional<ShareBatch>> share_batch(Store& store, const ActiveShare& s
   for (const RowKey& row : recorded)
     if (!rows.contains(row)) batch.leaving.push_back(row);
 
-  for (const RowKey& row : batch.entering) BRINDO_TRY(append_whole_row(store, row, batch.changes));
+  PlaceClocks places(store);
+  for (const RowKey& row : batch.entering) {
+    const std::size_t first = batch.changes.size();
+    BRINDO_TRY(append_whole_row(store, row, batch.changes));
+    BRINDO_TRY(stamp_arrival(store, row, BRINDO_TRY(places.of(row)), first, batch.changes));
+  }
 
   std::unordered_set<std::string> entering;
   for (const RowKey& row : batch.entering) entering.insert(row_hash_key(row.entity, row.entity_id));
@@ -88,14 +113,42 @@ Result<std::optional<ShareBatch>> share_batch(Store& store, const ActiveShare& s
   }
 
   for (const RowKey& row : batch.leaving)
-    batch.changes.push_back(RemoteChange{tick_clock_now(store), store.device_id, row.entity,
-                                         row.entity_id, kOutField, Json(std::string(person_id))});
+    batch.changes.push_back(RemoteChange{BRINDO_TRY(departure_clock(store, places, row)),
+                                         store.device_id, row.entity, row.entity_id, kOutField,
+                                         Json(std::string(person_id))});
 
   if (batch.changes.empty() && batch.entering.empty()) return std::optional<ShareBatch>();
   return std::optional<ShareBatch>(std::move(batch));
 }
 
 }  // namespace
+
+Status send_rows_again(Store& store, const RowSet& rows) {
+  auto forget = BRINDO_TRY(store.conn.prepare_cached(
+      "DELETE FROM space_rows WHERE space = ?1 AND entity = ?2 AND entity_id = ?3"));
+  for (const ActiveShare& share : BRINDO_TRY(active_shares(store))) {
+    // Only rows of the project: one that left it stays recorded, so that its departure goes.
+    const RowSet in_project = BRINDO_TRY(shared_project_rows(store, share.project_id));
+    for (const RowKey& row : rows)
+      if (in_project.contains(row))
+        BRINDO_TRY(forget->execute({share.id, row.entity, row.entity_id}));
+  }
+  return {};
+}
+
+Result<bool> shares_out_of_step(Store& store) {
+  auto stmt = BRINDO_TRY(
+      store.conn.prepare_cached("SELECT entity, entity_id FROM space_rows WHERE space = ?1"));
+  for (const ActiveShare& share : BRINDO_TRY(active_shares(store))) {
+    const RowSet rows = BRINDO_TRY(shared_project_rows(store, share.project_id));
+    const auto recorded =
+        BRINDO_TRY(query_rows(*stmt, {share.id}, [](const Statement& s) -> Result<RowKey> {
+          return RowKey{BRINDO_TRY(s.get<std::string>(0)), BRINDO_TRY(s.get<std::string>(1))};
+        }));
+    if (RowSet(recorded.begin(), recorded.end()) != rows) return true;
+  }
+  return false;
+}
 
 Result<OutgoingChanges> collect_outgoing_changes(Store& store, std::string_view person_id) {
   OutgoingChanges out;
@@ -134,7 +187,6 @@ Status mark_changes_synced(Store& store, const OutgoingChanges& outgoing) {
           "DELETE FROM space_rows WHERE space = ?1 AND entity = ?2 AND entity_id = ?3"));
       BRINDO_TRY(stmt->execute({batch.space, row.entity, row.entity_id}));
     }
-    BRINDO_TRY(remember_departures(store, batch));
   }
   return {};
 }

@@ -4,9 +4,11 @@
 //
 // The account batch holds the newest unsynced change of every field, whatever wrote it. A space
 // gets only its project's rows and never their private fields: rows newly in the project whole
-// (from the log), the changed fields of rows already there (never a change that came in from a
-// space), and an "_out" change for every row that left it. Nothing is written here but the
-// store's clock, which ticks once per "_out" change (in memory).
+// (from the log, their "deleted" under the arrival clock when they came in by a move), the
+// changed fields of rows already there (never a change that came in from a space), and an
+// "_out" change under the departure clock for every row that left it (place_clock.h). Nothing
+// is written here but the store's clock, which ticks for a departure of a row whose place the
+// log does not hold (in memory).
 
 #include <cstdint>
 #include <string>
@@ -43,8 +45,16 @@ struct OutgoingChanges {
                                                                std::string_view person_id);
 
 // After the pushes: marks the changes up to max_seq synced, then records each batch's entering
-// rows in `space_rows`, removes its leaving ones and remembers the clocks of their departures
-// (returning_rows.h). One statement at a time, no transaction: what ran before a failure stays.
+// rows in `space_rows` and removes its leaving ones. One statement at a time, no transaction:
+// what ran before a failure stays.
 [[nodiscard]] Status mark_changes_synced(Store& store, const OutgoingChanges& outgoing);
+
+// Makes each of `rows` that is a row of an active share's project enter its space again, so
+// that the next collect sends it whole.
+[[nodiscard]] Status send_rows_again(Store& store, const RowSet& rows);
+
+// Whether some active share has rows entering or leaving its space (a pull moved rows into a
+// shared project or out of one): the run then sends them before it ends.
+[[nodiscard]] Result<bool> shares_out_of_step(Store& store);
 
 }  // namespace brindo

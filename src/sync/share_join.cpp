@@ -4,7 +4,6 @@
 #include "core/store/meta_keys.h"
 #include "core/store/txn.h"
 #include "sync/invite_link.h"
-#include "sync/returning_rows.h"
 #include "sync/share_lookup.h"
 #include "sync/share_requests.h"
 #include "sync/shared_spaces.h"
@@ -45,7 +44,7 @@ Status record_join(SharedStore& shared, const InviteInfo& info, const SyncKey& s
     BRINDO_TRY(meta_set(*store, key, std::nullopt));
   auto forget = BRINDO_TRY(store->conn.prepare_cached("DELETE FROM space_rows WHERE space = ?1"));
   BRINDO_TRY(forget->execute({space}));
-  return forget_departures(*store, space);
+  return {};
 }
 
 // Whether this account takes part in the space already: the share reached this device through

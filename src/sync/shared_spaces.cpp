@@ -13,7 +13,7 @@
 #include "sync/log_memory.h"
 #include "sync/log_position.h"
 #include "sync/payload_records.h"
-#include "sync/returning_rows.h"
+#include "sync/place_clock.h"
 #include "sync/share_end.h"
 #include "sync/share_lookup.h"
 #include "sync/space_apply.h"
@@ -93,13 +93,13 @@ Result<SpacePage> read_space_page(const SpaceRunContext& run, const std::vector<
 }
 
 // Applies a page, writes the files that belong to the project and moves the position, in one
-// hold of the store.
+// hold of the store. Sets `answer` when the page left something to send the space at once.
 Status store_space_page(SpaceRunContext& run, const ActiveShare& share, const SpacePage& page,
-                        const LogCheck& check) {
+                        const LogCheck& check, bool& answer) {
   auto store = BRINDO_TRY(lock_store(run.shared));
   BRINDO_TRY(keep_log_identity(*store, space_log_keys(share.id), check));
   const std::uint64_t applied =
-      BRINDO_TRY(apply_space_changes(*store, share, run.person_id, page.changes));
+      BRINDO_TRY(apply_space_changes(*store, share, run.person_id, page.changes, &answer));
   if (run.files_folder) {
     for (const auto& [blob, seq] : page.files) {
       if (!BRINDO_TRY(space_file_matches(*store, share, blob.file, blob.path))) continue;
@@ -116,9 +116,8 @@ Status store_space_page(SpaceRunContext& run, const ActiveShare& share, const Sp
 }
 
 // The departures this device may have sent to the space: for every task or member that was
-// ever put into the project here and is no longer a row of it, an "_out" under the clock of
-// the newest change that took it out (its deletion or its move), so that sending it again
-// overrides nothing that came after.
+// ever put into the project here and is no longer a row of it, an "_out" under its place
+// clock (place_clock.h), so that sending it again overrides nothing that came after.
 Result<std::vector<RemoteChange>> past_departures(Store& store, const ActiveShare& share,
                                                   std::string_view person) {
   const RowSet rows = BRINDO_TRY(shared_project_rows(store, share.project_id));
@@ -129,20 +128,12 @@ Result<std::vector<RemoteChange>> past_departures(Store& store, const ActiveShar
       *ever, {json_compact(Json(share.project_id))}, [](const Statement& s) -> Result<RowKey> {
         return RowKey{BRINDO_TRY(s.get<std::string>(0)), BRINDO_TRY(s.get<std::string>(1))};
       }));
-  auto last = BRINDO_TRY(store.conn.prepare_cached(
-      "SELECT hlc, device FROM changes WHERE entity = ?1 AND entity_id = ?2 AND "
-      "field IN ('deleted', 'project_id') ORDER BY hlc DESC LIMIT 1"));
+  PlaceClocks places(store);
   std::vector<RemoteChange> out;
   for (const RowKey& row : moved_in) {
     if (rows.contains(row)) continue;
-    const auto clock = BRINDO_TRY(query_optional(
-        *last, {row.entity, row.entity_id},
-        [](const Statement& s) -> Result<std::pair<std::string, std::string>> {
-          return std::pair(BRINDO_TRY(s.get<std::string>(0)), BRINDO_TRY(s.get<std::string>(1)));
-        }));
-    if (!clock) continue;
-    out.push_back(RemoteChange{clock->first, clock->second, row.entity, row.entity_id, kOutField,
-                               Json(std::string(person))});
+    out.push_back(RemoteChange{BRINDO_TRY(departure_clock(store, places, row)), store.device_id,
+                               row.entity, row.entity_id, kOutField, Json(std::string(person))});
   }
   return out;
 }
@@ -212,7 +203,7 @@ Result<bool> pull_one_space(SpaceRunContext& run, const ActiveShare& share) {
                      [after](const PullItem& i) { return i.seq > after; }))
       return fail(Error::wrap("fetching a shared project", Error("bad reply from sync server")));
     const SpacePage page = BRINDO_TRY(read_space_page(run, blobs, after, key));
-    BRINDO_TRY(store_space_page(run, share, page, check));
+    BRINDO_TRY(store_space_page(run, share, page, check, behind));
   }
 }
 
@@ -238,7 +229,16 @@ Result<std::vector<UploadCandidate>> space_candidates(SpaceRunContext& run,
 
 }  // namespace
 
-Status SharedSpaces::before_collect(Store& store) { return revive_returning_rows(store); }
+Status SharedSpaces::before_collect(Store& store) {
+  // Earlier versions kept the clock of every departure sent ("space_out:..."); departures are
+  // stamped from the log now. One look at the key index finds none once they are gone.
+  auto forget =
+      BRINDO_TRY(store.conn.prepare_cached("DELETE FROM meta WHERE key >= ?1 AND key < ?2"));
+  std::string end(meta_key::kSpaceOutPrefix);
+  end.back() = static_cast<char>(end.back() + 1);
+  BRINDO_TRY(forget->execute({std::string(meta_key::kSpaceOutPrefix), end}));
+  return {};
+}
 
 Result<std::vector<EndedShare>> SharedSpaces::push_batches(SpaceRunContext& run,
                                                            const std::vector<ShareBatch>& batches) {

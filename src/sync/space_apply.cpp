@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "core/base/json_reader.h"
+#include "core/store/latest_clocks.h"
 #include "core/store/meta_keys.h"
 #include "core/store/remote.h"
+#include "core/store/txn.h"
 #include "sync/outgoing_changes.h"
+#include "sync/place_clock.h"
 
 namespace brindo {
 namespace {
@@ -58,7 +61,36 @@ class PageGate {
       : store_(store),
         share_(share),
         person_(person),
-        limit_(store.now_ms() + kSpaceClockSlackMs) {}
+        limit_(store.now_ms() + kSpaceClockSlackMs),
+        places_(store) {}
+
+  // Before the page is sorted: the tasks and members it moves into the project from another
+  // one here by a newer move than the one that put them there. They come over with the rest
+  // of the page's changes of them and of what hangs under them.
+  Status find_moves(std::span<const RemoteChange> changes) {
+    std::map<RowKey, std::string> moves;
+    for (const RemoteChange& c : changes) {
+      const bool names_project = c.e == "task" || c.e == "member";
+      if (!names_project || c.f != "project_id" || clock_millis(c.h) > limit_) continue;
+      if (!(c.v.is_string() && c.v.get<std::string>() == share_.project_id)) continue;
+      std::string& newest = moves[RowKey{c.e, c.i}];
+      newest = std::max(newest, c.h);
+    }
+    for (const auto& [row, clock] : moves) {
+      const EntityKind kind = BRINDO_TRY(parse_entity(row.entity));
+      if (BRINDO_TRY(project_of_row(store_, share_, kind, row.entity_id)) != RowPlace::Elsewhere)
+        continue;
+      const FieldClocks here =
+          BRINDO_TRY(read_latest_clocks(store_, row.entity, row.entity_id, "project_id"));
+      const auto placed = here.find("project_id");
+      if (placed == here.end() || placed->second < clock) moving_.insert(row);
+    }
+    for (const RemoteChange& c : changes)
+      if (c.f == "task_id" && c.v.is_string() &&
+          moving_.contains(RowKey{"task", c.v.get<std::string>()}))
+        moving_.insert(RowKey{c.e, c.i});
+    return {};
+  }
 
   Status admit(const RemoteChange& change) {
     if (clock_millis(change.h) > limit_) return {};
@@ -68,16 +100,29 @@ class PageGate {
     if (is_private_field(*kind, change.f)) return {};
 
     RowKey row{change.e, change.i};
-    if (!accepted_.contains(row)) {
+    if (!accepted_.contains(row) && !moving_.contains(row)) {
       const RowPlace place = BRINDO_TRY(project_of_row(store_, share_, *kind, change.i));
-      if (place == RowPlace::Elsewhere) return {};
+      if (place == RowPlace::Elsewhere && !BRINDO_TRY(hangs_under_moving_task(*kind, row)))
+        return {};
       if (place == RowPlace::Unplaced) accepted_.insert(row);
     }
     if (change.f == "task_id" && hangs_under_task(*kind)) {
       const std::string task = change.v.is_string() ? change.v.get<std::string>() : std::string();
-      if (!accepted_.contains(RowKey{"task", task}) &&
+      const RowKey parent{"task", task};
+      if (!accepted_.contains(parent) && !moving_.contains(parent) &&
           BRINDO_TRY(project_of_row(store_, share_, EntityKind::Task, task)) == RowPlace::Elsewhere)
         return {};
+    }
+    if (change.f == "deleted") {
+      // An arrival revives what a departure took away, never what a person deleted: the row
+      // then leaves the space again, as deleted.
+      if (has_mark(change.h, kArrivalMark) && !accepted_.contains(row) &&
+          BRINDO_TRY(deleted_by_person(store_, row))) {
+        refused_.push_back(row);
+        return {};
+      }
+      std::string& newest = arrivals_[row];
+      newest = std::max(newest, change.h);
     }
     const bool names_project = *kind == EntityKind::Task || *kind == EntityKind::Member;
     if (change.f == "project_id" && names_project) {
@@ -166,13 +211,31 @@ class PageGate {
   }
 
   Status admit_departure(EntityKind kind, const RemoteChange& change) {
-    if (change.v.is_string() && change.v.get<std::string>() == person_) return {};
     if (!travels_in_space(kind)) return {};
+    const RowKey row{change.e, change.i};
     // A row that came in earlier in this page, from this space, leaves with it: a member who
     // joins reads a row's arrival and its departure in one page.
-    if (!accepted_.contains(RowKey{change.e, change.i}) &&
-        BRINDO_TRY(project_of_row(store_, share_, kind, change.i)) != RowPlace::InProject)
-      return {};
+    if (!accepted_.contains(row)) {
+      if (BRINDO_TRY(project_of_row(store_, share_, kind, change.i)) != RowPlace::InProject)
+        return {};
+      // A row that is live in the project here by a move newer than the departure came back
+      // after it: the space hears of its return (it enters again with this device's next
+      // run), and the departure changes nothing here.
+      if (!BRINDO_TRY(live_rows())->contains(row)) {
+        // Gone here already (its task deleted, say): its own "deleted" stays as it is, and
+        // the space needs no departure of it from this device.
+        departed_.push_back(row);
+        return {};
+      }
+      if (BRINDO_TRY(places_.of(row)) + std::string(kArrivalMark) > change.h) {
+        returning_.push_back(row);
+        return {};
+      }
+    }
+    // This user's own departures reach this user's devices through the account.
+    if (change.v.is_string() && change.v.get<std::string>() == person_) return {};
+    std::string& newest = arrivals_[row];
+    newest = std::max(newest, change.h);
     RemoteChange deletion = change;
     deletion.f = "deleted";
     deletion.v = 1;
@@ -181,10 +244,66 @@ class PageGate {
     return {};
   }
 
+  // A step, completion or attachment of a task that the page moves into the project.
+  Result<bool> hangs_under_moving_task(EntityKind kind, const RowKey& row) {
+    if (!hangs_under_task(kind) || moving_.empty()) return false;
+    const Json task = BRINDO_TRY(read_field(store_.conn, kind, row.entity_id, "task_id"));
+    return task.is_string() && moving_.contains(RowKey{"task", task.get<std::string>()});
+  }
+
+  // The project's live rows as they stood before the page, read once.
+  Result<const RowSet*> live_rows() {
+    if (!live_before_) live_before_ = BRINDO_TRY(shared_project_rows(store_, share_.project_id));
+    return &*live_before_;
+  }
+
+ public:
+  // After the apply, given the project's live rows: the rows the space should hear of again
+  // from this device. A row that came back after a departure enters again; a row of the
+  // project that is dead here by a change newer than the "deleted" the page brought for it, or
+  // whose arrival was refused (a deletion made before this device knew the row was in the
+  // project), is recorded as held by the space, so that it leaves it. Gives true when there is
+  // any.
+  Result<bool> answer_stale(const RowSet& rows) {
+    auto insert = BRINDO_TRY(store_.conn.prepare_cached(
+        "INSERT OR IGNORE INTO space_rows (space, entity, entity_id) VALUES (?1, ?2, ?3)"));
+    auto remove = BRINDO_TRY(store_.conn.prepare_cached(
+        "DELETE FROM space_rows WHERE space = ?1 AND entity = ?2 AND entity_id = ?3"));
+    bool any = false;
+    for (const RowKey& row : returning_) {
+      if (!rows.contains(row)) continue;
+      BRINDO_TRY(remove->execute({share_.id, row.entity, row.entity_id}));
+      any = true;
+    }
+    for (const RowKey& row : refused_) {
+      if (rows.contains(row)) continue;
+      BRINDO_TRY(insert->execute({share_.id, row.entity, row.entity_id}));
+      any = true;
+    }
+    PlaceClocks after(store_);
+    for (const auto& [row, arrival] : arrivals_) {
+      if (rows.contains(row)) continue;
+      const EntityKind kind = BRINDO_TRY(parse_entity(row.entity));
+      if (BRINDO_TRY(project_of_row(store_, share_, kind, row.entity_id)) != RowPlace::InProject)
+        continue;
+      if (BRINDO_TRY(after.of(row)) <= arrival) continue;
+      BRINDO_TRY(insert->execute({share_.id, row.entity, row.entity_id}));
+      any = true;
+    }
+    return any;
+  }
+
+ private:
   Store& store_;
   const ActiveShare& share_;
   std::string_view person_;
   std::int64_t limit_;
+  PlaceClocks places_;
+  std::optional<RowSet> live_before_;
+  std::unordered_set<RowKey, RowKeyHash> moving_;  // moved in from another project here
+  std::map<RowKey, std::string> arrivals_;         // newest "deleted" or departure the page brings
+  std::vector<RowKey> returning_;                  // back after a departure the page brings
+  std::vector<RowKey> refused_;                    // arrivals of rows a person deleted here
   // A change let through; a "deleted" change of an unplaced task or member names its row here.
   struct Pending {
     RemoteChange change;
@@ -206,8 +325,9 @@ class PageGate {
 
 Result<std::uint64_t> apply_space_changes(Store& store, const ActiveShare& share,
                                           std::string_view person_id,
-                                          std::span<const RemoteChange> changes) {
+                                          std::span<const RemoteChange> changes, bool* answer) {
   PageGate gate(store, share, person_id);
+  BRINDO_TRY(gate.find_moves(changes));
   for (const RemoteChange& change : changes) BRINDO_TRY(gate.admit(change));
   BRINDO_TRY(gate.take_held());
 
@@ -223,6 +343,8 @@ Result<std::uint64_t> apply_space_changes(Store& store, const ActiveShare& share
       "DELETE FROM space_rows WHERE space = ?1 AND entity = ?2 AND entity_id = ?3"));
   for (const RowKey& row : gate.departed())
     BRINDO_TRY(remove->execute({share.id, row.entity, row.entity_id}));
+  const bool stale = BRINDO_TRY(gate.answer_stale(rows));
+  if (answer != nullptr) *answer = *answer || stale;
   return applied;
 }
 

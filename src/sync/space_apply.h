@@ -7,7 +7,9 @@
 // - a kind this version does not have, and private data, are dropped;
 // - a change to a row that stands outside the project here is dropped, and so is a move that
 //   would take a task or member out of the project or hang a step, completion or attachment
-//   under a task of another project; rows this device cannot place yet are let in, but a task
+//   under a task of another project; a task or member the page moves in from another project
+//   here by a newer "project_id" than the one here comes over with what hangs under it; rows
+//   this device cannot place yet are let in, but a task
 //   or member among them comes to life (its "deleted" change applies) only once the space moves
 //   it into the project: its "deleted" change waits in `meta` (`space_held:{space}:{kind}:{id}`,
 //   the newest one per row) until a page, this one or a later one, brings the move, because a
@@ -16,7 +18,11 @@
 //   the page puts into the project gets the list "next" under the lowest clock, which any list
 //   change sent for it, before or after, overrides;
 // - another member's departure ("_out") of a row of the project, or of a row this page let in
-//   before it, marks that row deleted;
+//   before it, marks that row deleted, unless the row is live here by a move newer than the
+//   departure (it then enters the space again) or already gone here;
+// - an arrival (a "deleted" under the arrival mark, place_clock.h) never overrides a deletion
+//   a person made here; such a row, and one dead here by a change newer than what the page
+//   brought for it, is recorded as held by the space so that this device sends its departure;
 // then what is left is applied as one batch of space changes (last writer wins per field), and
 // `space_rows` learns which rows the space now holds here. Dropped changes leave no trace.
 
@@ -34,11 +40,14 @@ namespace brindo {
 // How far ahead of this device's UTC clock a space change may be stamped.
 inline constexpr std::int64_t kSpaceClockSlackMs = 86'400'000;
 
-// Gives the number of changes the store applied. Errors pass up unchanged: a lookup's (nothing
-// written), the apply's (rolled back), or a `space_rows` or `meta` statement's (after the apply
-// committed; the caller keeps its position so that the page comes again).
+// Gives the number of changes the store applied, and sets `answer` (when given) when the page
+// left this device something to send the space at once (see answer_stale). Errors pass up
+// unchanged: a lookup's (nothing written), the apply's (rolled back), or a `space_rows` or
+// `meta` statement's (after the apply committed; the caller keeps its position so that the
+// page comes again).
 [[nodiscard]] Result<std::uint64_t> apply_space_changes(Store& store, const ActiveShare& share,
                                                         std::string_view person_id,
-                                                        std::span<const RemoteChange> changes);
+                                                        std::span<const RemoteChange> changes,
+                                                        bool* answer = nullptr);
 
 }  // namespace brindo

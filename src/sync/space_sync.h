@@ -36,8 +36,8 @@ struct SpaceRunContext {
 class SpaceSync {
  public:
   virtual ~SpaceSync() = default;
-  // Under the store, right before the run collects what to send: what must be logged for the
-  // spaces first (rows back in a project after a departure, returning_rows.h).
+  // Under the store, right before the run collects what to send: what the spaces need done
+  // first (forgetting what earlier versions kept).
   [[nodiscard]] virtual Status before_collect(Store& store) = 0;
   // Right after the account push: seals and pushes every batch that has changes to its space.
   // Gives the shares the server refused.
@@ -48,8 +48,9 @@ class SpaceSync {
   // After the account's uploads (only with an attachments folder): the shares' uploads.
   [[nodiscard]] virtual Status upload_files(SpaceRunContext& run) = 0;
   // After the account pull: pulls and applies every active share's space. Gives true when a
-  // space's log turned out to have lost part of what this device read or pushed: what to send
-  // there again is then made ready for the run's next pass.
+  // space's log turned out to have lost part of what this device read or pushed, or when a
+  // page left rows the space should hear of again: what to send there is then made ready for
+  // the run's next pass.
   [[nodiscard]] virtual Result<bool> pull_spaces(SpaceRunContext& run) = 0;
 };
 

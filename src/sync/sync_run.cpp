@@ -139,9 +139,10 @@ Result<bool> run_pass(SharedStore& shared, const SyncRunOptions& options, const 
     if (options.spaces != nullptr) BRINDO_TRY(options.spaces->upload_files(spaces));
   }
 
-  bool behind = BRINDO_TRY(pull_account_pages(
-      AccountPull{shared, client, secret, start.device_id, options.files_folder, held_own},
-      report));
+  bool behind = BRINDO_TRY(
+      pull_account_pages(AccountPull{shared, client, secret, start.device_id, options.files_folder,
+                                     held_own, options.spaces != nullptr},
+                         report));
   if (options.spaces != nullptr) behind = BRINDO_TRY(options.spaces->pull_spaces(spaces)) || behind;
   return behind;
 }
@@ -151,8 +152,14 @@ Result<bool> run_pass(SharedStore& shared, const SyncRunOptions& options, const 
 Result<SyncReport> run_sync(SharedStore& shared, const SyncRunOptions& options) {
   SyncReport report;
   const RunStart start = BRINDO_TRY(read_start(shared));
-  if (BRINDO_TRY(run_pass(shared, options, start, report)))
-    BRINDO_TRY(run_pass(shared, options, start, report));
+  bool again = BRINDO_TRY(run_pass(shared, options, start, report));
+  // A pull that moved rows into a shared project or out of one leaves them to send: the run
+  // sends them now rather than with the next one, which may never come on this device.
+  if (!again && options.spaces != nullptr && report.applied > 0) {
+    auto store = BRINDO_TRY(lock_store(shared));
+    again = BRINDO_TRY(shares_out_of_step(*store));
+  }
+  if (again) BRINDO_TRY(run_pass(shared, options, start, report));
 
   const std::string account = account_id(start.settings.secret);
   auto store = BRINDO_TRY(lock_store(shared));

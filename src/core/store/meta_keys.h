@@ -46,6 +46,7 @@ inline constexpr std::string_view kFileUpPrefix = "file_up:";
 inline constexpr std::string_view kSpaceAfterPrefix = "space_after:";
 inline constexpr std::string_view kFilesFullAtPrefix = "files_full_at:";
 inline constexpr std::string_view kSpaceHeldPrefix = "space_held:";
+// Departure clocks kept by earlier versions, removed by the next sync run.
 inline constexpr std::string_view kSpaceOutPrefix = "space_out:";
 inline constexpr std::string_view kSpaceLogIdsPrefix = "space_log_ids:";
 inline constexpr std::string_view kSpacePushedPrefix = "space_pushed:";
@@ -73,15 +74,6 @@ inline std::string space_held(std::string_view space, std::string_view entity,
       .append(entity)
       .append(":")
       .append(entity_id);
-}
-// The clock of the last departure ("_out") this device sent a shared space for a row, kept
-// until the row is back in the project.
-inline std::string space_out_prefix(std::string_view space) {
-  return std::string(kSpaceOutPrefix).append(space).append(":");
-}
-inline std::string space_out(std::string_view space, std::string_view entity,
-                             std::string_view entity_id) {
-  return space_out_prefix(space).append(entity).append(":").append(entity_id);
 }
 // The same as kSyncLogIds, kSyncPushed and kSyncReceipts for a shared space's log.
 inline std::string space_log_ids(std::string_view space) {

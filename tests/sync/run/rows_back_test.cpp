@@ -5,7 +5,6 @@
 #include "core/model/delete_item.h"
 #include "core/store/undo.h"
 #include "share_fixture.h"
-#include "sync/returning_rows.h"
 
 namespace brindo::testing {
 namespace {
@@ -75,19 +74,6 @@ TEST_F(RowsBackTest, AMembersDeletionTakenBackByUndoBringsTheStepsBackForEveryon
   ASSERT_TRUE(b1.with([](Store& s) { return undo_last(s).value(); }).has_value());
   settle();
   expect_live_everywhere("after Bob's undo");
-  // The task came back with the undo's own newer "deleted"; only what hangs on it needed one.
-  EXPECT_EQ(b1.with([](Store& s) {
-    return s.conn
-        .query_column<std::string>(
-            "SELECT c.entity || ' ' || c.entity_id || ' ' || c.field || ' ' || c.new "
-            "FROM changes c JOIN txns t ON t.id = c.txn WHERE t.label = ?1 ORDER BY c.seq",
-            {std::string(kBackInProjectLabel)})
-        .value();
-  }),
-            (std::vector<std::string>{"attachment " + kFile + " deleted 0",
-                                      "step " + kStep + " deleted 0",
-                                      "step " + kSecondStep + " deleted 0"}));
-
   // Redo deletes them again for everyone; a second undo brings them back again.
   b1.clock().advance(1000);
   ASSERT_TRUE(b1.with([](Store& s) { return redo_last(s).value(); }).has_value());

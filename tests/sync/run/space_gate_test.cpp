@@ -120,8 +120,9 @@ TEST_F(SpaceGateTest, ForbiddenChangesAreRefusedAndTheRestApplied) {
   batch.push_back({now, "0000000b", "step", kStep, "title", "Buy a spade"});
   push_changes(batch);
 
+  // The two edits, and the five fields of Bob's member row, which his joining run sent.
   const SyncReport report = spaced(a1);
-  EXPECT_EQ(report.applied, 2u);
+  EXPECT_EQ(report.applied, 7u);
   for (const Case& c : refused) EXPECT_EQ(a1.field(c.kind, c.id, c.field), c.before) << c.what;
   EXPECT_EQ(a1.field(EntityKind::Task, kInTask, "notes"), "ok");
   EXPECT_EQ(a1.field(EntityKind::Step, kStep, "title"), "Buy a spade");

@@ -1,0 +1,76 @@
+#include "sync/place_clock.h"
+
+#include <algorithm>
+
+#include "core/store/latest_clocks.h"
+#include "core/store/txn.h"
+
+namespace brindo {
+
+Result<std::string> PlaceClocks::own(std::string_view entity, const std::string& id,
+                                     std::string_view parent, std::string* parent_id) {
+  const FieldClocks clocks = BRINDO_TRY(read_latest_clocks(store_, entity, id, std::nullopt));
+  std::string newest;
+  for (const std::string_view field : {std::string_view("deleted"), parent}) {
+    if (field.empty()) continue;
+    const auto found = clocks.find(std::string(field));
+    if (found != clocks.end()) newest = std::max(newest, found->second);
+  }
+  if (parent_id != nullptr) {
+    const EntityKind kind = BRINDO_TRY(parse_entity(entity));
+    const Json value = BRINDO_TRY(read_field(store_.conn, kind, id, parent));
+    *parent_id = value.is_string() ? value.get<std::string>() : std::string();
+  }
+  return newest;
+}
+
+Result<std::string> PlaceClocks::project(const std::string& id) {
+  if (id.empty()) return std::string();
+  if (const auto found = projects_.find(id); found != projects_.end()) return found->second;
+  std::string clock = BRINDO_TRY(own("project", id, "", nullptr));
+  projects_.emplace(id, clock);
+  return clock;
+}
+
+Result<std::string> PlaceClocks::task(const std::string& id) {
+  if (id.empty()) return std::string();
+  if (const auto found = tasks_.find(id); found != tasks_.end()) return found->second;
+  std::string project_id;
+  std::string clock = BRINDO_TRY(own("task", id, "project_id", &project_id));
+  clock = std::max(clock, BRINDO_TRY(project(project_id)));
+  tasks_.emplace(id, clock);
+  return clock;
+}
+
+Result<std::string> PlaceClocks::of(const RowKey& row) {
+  if (row.entity == "project") return project(row.entity_id);
+  if (row.entity == "task") return task(row.entity_id);
+  std::string parent_id;
+  if (row.entity == "member") {
+    const std::string clock = BRINDO_TRY(own(row.entity, row.entity_id, "project_id", &parent_id));
+    return std::max(clock, BRINDO_TRY(project(parent_id)));
+  }
+  if (row.entity == "step" || row.entity == "completion" || row.entity == "attachment") {
+    const std::string clock = BRINDO_TRY(own(row.entity, row.entity_id, "task_id", &parent_id));
+    return std::max(clock, BRINDO_TRY(task(parent_id)));
+  }
+  return own(row.entity, row.entity_id, "", nullptr);
+}
+
+Result<std::string> departure_clock(Store& store, PlaceClocks& places, const RowKey& row) {
+  const std::string place = BRINDO_TRY(places.of(row));
+  std::string clock = place.empty() ? tick_clock_now(store) : place;
+  clock += BRINDO_TRY(deleted_by_person(store, row)) ? kDeletionMark : kDepartureMark;
+  return clock;
+}
+
+Result<bool> deleted_by_person(Store& store, const RowKey& row) {
+  const EntityKind kind = BRINDO_TRY(parse_entity(row.entity));
+  if (BRINDO_TRY(read_field(store.conn, kind, row.entity_id, "deleted")) != 1) return false;
+  const FieldClocks clocks =
+      BRINDO_TRY(read_latest_clocks(store, row.entity, row.entity_id, "deleted"));
+  const auto found = clocks.find("deleted");
+  return found == clocks.end() || !has_mark(found->second, kDepartureMark);
+}
+
+}  // namespace brindo

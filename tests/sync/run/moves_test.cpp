@@ -1,0 +1,234 @@
+// Rows moved into, out of and between shared projects by any device of any member: every member
+// of the project a row ends in holds it live with its newest fields, every member of one it left
+// stops showing it, and the last move by clock wins, whichever device made the earlier ones and
+// whether that device ever syncs again. A deletion made after a move back stays.
+//
+// Alice (a1, a2) shares "Garden" with Bob (b1) and Carol (c1); Bob shares "Shed" with Carol.
+
+#include <random>
+
+#include "share_fixture.h"
+
+namespace brindo::testing {
+namespace {
+
+const std::string kShed = "aaaaaaaa-0000-4000-8000-000000000003";
+const std::string kBobsOwn = "aaaaaaaa-0000-4000-8000-000000000004";
+const std::string kShedTask = "bbbbbbbb-0000-4000-8000-000000000005";
+const std::string kShedStep = "cccccccc-0000-4000-8000-000000000005";
+
+class MovesTest : public ShareTest {
+ protected:
+  void SetUp() override {
+    ShareTest::SetUp();
+    c1.enable(url());
+    c1.synced();
+    b1.write(EntityKind::Project, kShed, {{"title", "Shed"}});
+    b1.write(EntityKind::Project, kBobsOwn, {{"title", "Bob's own"}});
+    b1.write(EntityKind::Task, kShedTask, {{"title", "Oil hinges"}, {"project_id", kShed}});
+    b1.write(EntityKind::Step, kShedStep, {{"task_id", kShedTask}, {"title", "Buy oil"}});
+    join(b1, share());
+    join(c1, share(), "Carol");
+    auto link = create_share(b1.shared(), kShed, "Bob", options(b1));
+    ASSERT_TRUE(link) << link.error().full();
+    join(c1, *link, "Carol");
+    settle();
+  }
+
+  // Every device that still syncs takes part twice, so that what one sends the others read.
+  void settle(const std::vector<Device*>& devices = {}) {
+    const std::vector<Device*> all =
+        devices.empty() ? std::vector<Device*>{&a1, &a2, &b1, &c1} : devices;
+    for (int round = 0; round < 2; ++round)
+      for (Device* d : all) {
+        tick(*d);
+        spaced(*d);
+      }
+  }
+  // One wall clock for every device: `d` reads it `ms` after the last reading.
+  void tick(Device& d, std::int64_t ms = 1000) {
+    now_ += ms;
+    d.clock().set(now_);
+  }
+  // A change on `d` a second after anything before.
+  void later(Device& d, EntityKind kind, const std::string& id, const FieldValues& fields) {
+    tick(d);
+    d.write(kind, id, fields);
+  }
+
+  // The task is live in `project` on `live` and dead or elsewhere on `gone`.
+  void expect_task(const std::string& task, const std::string& project,
+                   const std::vector<Device*>& live, const std::vector<Device*>& gone,
+                   const std::string& what) {
+    for (Device* d : live) {
+      EXPECT_EQ(d->field(EntityKind::Task, task, "deleted"), 0) << what;
+      EXPECT_EQ(d->field(EntityKind::Task, task, "project_id"), project) << what;
+    }
+    for (Device* d : gone) {
+      const bool shown = d->field(EntityKind::Task, task, "deleted") == 0 &&
+                         d->field(EntityKind::Task, task, "project_id") == project;
+      EXPECT_FALSE(shown) << what;
+    }
+  }
+  void expect_field(const std::vector<Device*>& devices, EntityKind kind, const std::string& id,
+                    const char* field, const Json& value, const std::string& what) {
+    for (Device* d : devices) EXPECT_EQ(d->field(kind, id, field), value) << what;
+  }
+
+  Device c1;
+  std::int64_t now_ = kRunNowMs + 600'000;
+};
+
+TEST_F(MovesTest, ATaskMovedFromOneSharedProjectToAnotherReachesEveryMemberOfBoth) {
+  later(b1, EntityKind::Task, kShedTask, {{"project_id", kProject}});
+  settle();
+  expect_task(kShedTask, kProject, {&a1, &a2, &b1, &c1}, {}, "Shed to Garden");
+  expect_field({&a1, &a2, &b1, &c1}, EntityKind::Step, kShedStep, "deleted", 0, "its step");
+  expect_field({&a1, &c1}, EntityKind::Step, kShedStep, "title", "Buy oil", "its step");
+
+  // And back the other way: Alice, who is not in "Shed", stops showing it.
+  later(c1, EntityKind::Task, kShedTask, {{"project_id", kShed}});
+  settle();
+  expect_task(kShedTask, kShed, {&b1, &c1}, {&a1, &a2}, "Garden to Shed");
+  expect_field({&b1, &c1}, EntityKind::Step, kShedStep, "deleted", 0, "its step, back");
+}
+
+TEST_F(MovesTest, ATaskMovedThroughAPrivateProjectReachesTheOtherSharedProject) {
+  later(b1, EntityKind::Task, kShedTask, {{"project_id", kBobsOwn}});
+  settle();
+  expect_task(kShedTask, kShed, {}, {&c1}, "out of Shed");
+  later(b1, EntityKind::Task, kShedTask, {{"project_id", kProject}});
+  settle();
+  expect_task(kShedTask, kProject, {&a1, &a2, &b1, &c1}, {}, "into Garden");
+  expect_field({&a1, &a2, &b1, &c1}, EntityKind::Step, kShedStep, "deleted", 0, "its step");
+}
+
+TEST_F(MovesTest, AMoveOutOnOneDeviceAndBackOnAnotherReachesMembersWithoutTheFirst) {
+  later(a1, EntityKind::Task, kInTask, {{"project_id", kOtherProject}});
+  settle();
+  expect_task(kInTask, kProject, {}, {&b1, &c1}, "moved out");
+  // The first device goes into a drawer; the second brings the task back.
+  later(a2, EntityKind::Task, kInTask, {{"project_id", kProject}});
+  settle({&a2, &b1, &c1});
+  expect_task(kInTask, kProject, {&a2, &b1, &c1}, {}, "moved back on the other device");
+  expect_field({&a2, &b1, &c1}, EntityKind::Step, kStep, "deleted", 0, "its step");
+}
+
+// Out and settled first; then back on a1, and a deletion on a2 that had not heard of it.
+class ReturnThenDeletionTest : public MovesTest {
+ protected:
+  void SetUp() override {
+    MovesTest::SetUp();
+    later(a1, EntityKind::Task, kInTask, {{"project_id", kOtherProject}});
+    settle();
+  }
+};
+
+TEST_F(ReturnThenDeletionTest, ADeletionMadeAfterAReturnStaysWhenTheReturnSyncsFirst) {
+  later(a1, EntityKind::Task, kInTask, {{"project_id", kProject}});
+  spaced(a1);  // and never again
+  tick(a2, 1500);
+  a2.write(EntityKind::Task, kInTask, {{"deleted", 1}});
+  settle({&a2, &b1, &c1});
+  expect_task(kInTask, kProject, {}, {&a2, &b1, &c1}, "deleted after the return");
+}
+
+TEST_F(ReturnThenDeletionTest, ADeletionMadeAfterAReturnStaysWhenTheDeletionSyncsFirst) {
+  later(a1, EntityKind::Task, kInTask, {{"project_id", kProject}});
+  tick(a2, 1500);
+  a2.write(EntityKind::Task, kInTask, {{"deleted", 1}});
+  spaced(a2);
+  spaced(a1);  // and never again
+  settle({&a2, &b1, &c1});
+  expect_task(kInTask, kProject, {}, {&a2, &b1, &c1}, "deleted after the return");
+}
+
+TEST_F(ReturnThenDeletionTest, AStepDeletedBeforeItsTaskReturnsStaysDeleted) {
+  later(a2, EntityKind::Step, kStep, {{"deleted", 1}});
+  later(a1, EntityKind::Task, kInTask, {{"project_id", kProject}});
+  tick(a1);
+  spaced(a1);
+  settle({&a2, &b1, &c1});
+  expect_task(kInTask, kProject, {&a2, &b1, &c1}, {}, "the task back");
+  expect_field({&a2, &b1, &c1}, EntityKind::Step, kStep, "deleted", 1, "the step deleted");
+}
+
+TEST_F(MovesTest, AnEditMadeWhereTheRowWasNotYetSharedReachesTheMembers) {
+  for (const bool mover_first : {true, false}) {
+    const std::string title = mover_first ? "Fix the fence" : "Mend the fence";
+    // Elsewhere on both of Alice's devices; moved in on a1 while a2 renames it.
+    later(a1, EntityKind::Task, kOutTask, {{"project_id", kOtherProject}});
+    settle();
+    later(a1, EntityKind::Task, kOutTask, {{"project_id", kProject}});
+    later(a2, EntityKind::Task, kOutTask, {{"title", title}});
+    Device& first = mover_first ? a1 : a2;
+    Device& second = mover_first ? a2 : a1;
+    spaced(first);
+    spaced(second);  // and never again
+    settle({&first, &b1, &c1});
+    expect_task(kOutTask, kProject, {&a1, &a2, &b1, &c1}, {}, title);
+    expect_field({&b1, &c1}, EntityKind::Task, kOutTask, "title", title, title);
+    // Out again for the next round.
+    later(a1, EntityKind::Task, kOutTask, {{"project_id", kOtherProject}});
+    settle();
+  }
+}
+
+// Moves between the two shared projects and the private ones, edits and deletions, made at
+// random on every device with syncs in between: once all have synced, every member of each
+// shared project shows the same tasks with the same fields and steps.
+TEST_F(MovesTest, RandomMovesEndWithEveryMemberEqual) {
+  struct Member {
+    Device* device;
+    std::vector<std::string> projects;  // where this member may put a task
+  };
+  const std::vector<Member> members = {{&a1, {kProject, kOtherProject}},
+                                       {&a2, {kProject, kOtherProject}},
+                                       {&b1, {kProject, kShed, kBobsOwn}},
+                                       {&c1, {kProject, kShed}}};
+  const std::vector<std::string> tasks = {kInTask, kShedTask, kOutTask};
+  std::mt19937 random(52);
+  const auto pick = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+  };
+  for (int op = 0; op < 40; ++op) {
+    const Member& m = members[pick(members.size())];
+    Device& d = *m.device;
+    const std::string& task = tasks[pick(tasks.size())];
+    const bool live = d.field(EntityKind::Task, task, "deleted") == 0;
+    switch (pick(6)) {
+      case 0:
+      case 1:
+        if (live)
+          later(d, EntityKind::Task, task, {{"project_id", m.projects[pick(m.projects.size())]}});
+        break;
+      case 2:
+        if (live) later(d, EntityKind::Task, task, {{"notes", "note " + std::to_string(op)}});
+        break;
+      case 3:
+        if (live && pick(3) == 0) later(d, EntityKind::Task, task, {{"deleted", 1}});
+        break;
+      default:
+        tick(d);
+        spaced(d);
+    }
+  }
+  settle();
+  const auto shown = [](Device& d, const std::string& project) {
+    return d.with([&](Store& s) {
+      return s.conn
+          .query_column<std::string>(
+              "SELECT t.id || ' ' || t.title || ' ' || COALESCE(t.notes, '') || ' ' || "
+              "COALESCE((SELECT group_concat(x.title, ',') FROM steps x WHERE x.task_id = t.id "
+              "AND x.deleted = 0), '') FROM tasks t WHERE t.project_id = ?1 AND t.deleted = 0 "
+              "ORDER BY t.id",
+              {project})
+          .value();
+    });
+  };
+  for (Device* d : {&a2, &b1, &c1}) EXPECT_EQ(shown(*d, kProject), shown(a1, kProject));
+  EXPECT_EQ(shown(c1, kShed), shown(b1, kShed));
+}
+
+}  // namespace
+}  // namespace brindo::testing
