@@ -91,7 +91,9 @@ bool DeadlineServer::serve() {
   {
     const std::lock_guard lock(mutex_);
     if (stopped_) {
+      // Stopped before serving began: the port must still be let go for a server started after.
       queue->shutdown();
+      close_listening(listening);
       return true;
     }
     waiter_ = std::make_unique<HeadWaiter>(
@@ -104,10 +106,14 @@ bool DeadlineServer::serve() {
   const bool ok = waiter_->run();
   // The serving threads finish the requests they answer; what they give back is closed.
   queue->shutdown();
+  close_listening(listening);
+  return ok;
+}
+
+void DeadlineServer::close_listening(socket_t listening) {
   svr_sock_ = INVALID_SOCKET;
   ::shutdown(listening, SHUT_RDWR);
   ::close(listening);
-  return ok;
 }
 
 void DeadlineServer::stop() {

@@ -58,6 +58,8 @@ class DeadlineServer : public httplib::Server {
  private:
   // Answers the request whose head `connection` holds, on a thread of the task queue.
   void answer(WaitingConnection connection);
+  // Closes the listening socket so the port is free again.
+  void close_listening(socket_t listening);
 
   RequestBudget budget_;
   std::mutex mutex_;
