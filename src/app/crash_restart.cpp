@@ -134,7 +134,9 @@ ProgramEnd watch(RestarterSystem& system, HeldSignals& signals, pid_t child) {
         return {status, WIFSIGNALED(status) && sigismember(&forwarded, WTERMSIG(status)) == 1};
       if (ended < 0 && errno != EINTR) return {};
     } else if (signal == SIGTSTP) {
-      system.kill(child, SIGTSTP);
+      // SIGSTOP, not SIGTSTP: the kernel discards a SIGTSTP sent into an orphaned process group,
+      // which the program's is once the launcher that started us has gone.
+      system.kill(child, SIGSTOP);
       signals.stop();
     } else if (signal > 0) {
       system.kill(child, signal);
