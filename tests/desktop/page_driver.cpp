@@ -5,7 +5,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <system_error>
 #include <utility>
 
 #include "desktop/desktop_platform.h"
@@ -100,23 +103,16 @@ void PageSteps::install() {
 
 const char* g_generator = nullptr;
 
-int run_program_on_generated(const std::string& shape,
-                             const std::function<std::unique_ptr<PageSteps>(Platform&)>& steps,
-                             const AfterRun& after) {
-  if (g_generator == nullptr) {
-    ADD_FAILURE() << "no generator given";
-    return -1;
-  }
-  // Kept to the end of the process with everything below: the shell's threads are detached
-  // and work on its state until the process ends.
-  auto* dir = new TempDir;
-  const std::string db = (dir->path() / "brindo.db").string();
-  const std::string build =
-      std::string(g_generator) + " " + db + " " + shape + " --build-only > /dev/null 2>&1";
-  if (std::system(build.c_str()) != 0) {
-    ADD_FAILURE() << build;
-    return -1;
-  }
+namespace {
+
+// A temporary folder for the test's database, kept to the end of the process with everything
+// below: the shell's threads are detached and work on its state until the process ends.
+std::string new_database_path() { return ((new TempDir)->path() / "brindo.db").string(); }
+
+// Runs the real program's shell on `db` as run_program_on_generated says.
+int run_program_on(const std::string& db,
+                   const std::function<std::unique_ptr<PageSteps>(Platform&)>& steps,
+                   const AfterRun& after) {
   setenv("BRINDO_DB", db.c_str(), 1);
   char name[] = "brindo";
   char* argv[] = {name, nullptr};
@@ -132,6 +128,39 @@ int run_program_on_generated(const std::string& shape,
   const int status = shell->run();
   if (after) after(*shell, db);
   return status;
+}
+
+}  // namespace
+
+int run_program_on_generated(const std::string& shape,
+                             const std::function<std::unique_ptr<PageSteps>(Platform&)>& steps,
+                             const AfterRun& after) {
+  if (g_generator == nullptr) {
+    ADD_FAILURE() << "no generator given";
+    return -1;
+  }
+  const std::string db = new_database_path();
+  const std::string build =
+      std::string(g_generator) + " " + db + " " + shape + " --build-only > /dev/null 2>&1";
+  if (std::system(build.c_str()) != 0) {
+    ADD_FAILURE() << build;
+    return -1;
+  }
+  return run_program_on(db, steps, after);
+}
+
+int run_program_on_long_list(const std::function<std::unique_ptr<PageSteps>(Platform&)>& steps,
+                             const AfterRun& after) {
+  const char* built = std::getenv("BRINDO_LONG_LIST_DB");
+  if (built == nullptr || *built == '\0') return run_program_on_generated("", steps, after);
+  const std::string db = new_database_path();
+  std::error_code error;
+  std::filesystem::copy_file(built, db, error);
+  if (error) {
+    ADD_FAILURE() << "copying " << built << ": " << error.message();
+    return -1;
+  }
+  return run_program_on(db, steps, after);
 }
 
 int run_page_tests(int argc, char** argv) {

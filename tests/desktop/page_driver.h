@@ -65,11 +65,12 @@ int run_program_on_generated(const std::string& shape,
                              const std::function<std::unique_ptr<PageSteps>(Platform&)>& steps,
                              const AfterRun& after = {});
 
-template <class Steps>
-int run_steps_on_generated(const std::string& shape) {
-  return run_program_on_generated(
-      shape, [](Platform& platform) { return std::make_unique<Steps>(platform); });
-}
+// The same on a copy of the run's long list, the database of 100,000 tasks (the generator's
+// whole shape) that ctest builds once for the tests that need it and names in
+// BRINDO_LONG_LIST_DB; without that variable, as when the test runs by hand, it is generated
+// here.
+int run_program_on_long_list(const std::function<std::unique_ptr<PageSteps>(Platform&)>& steps,
+                             const AfterRun& after = {});
 
 // A desktop test's main: runs the tests (the first argument is the generator) and ends the
 // process as the program does, its detached threads still working.

@@ -3,7 +3,8 @@
 // of End shows the list's last row and one press of Home its header, as the keys reach the
 // window from the X server.
 //
-//   test_desktop_page_keys GENERATOR   (GENERATOR: the read benchmark, which builds the database)
+//   test_desktop_page_keys GENERATOR   (GENERATOR: the read benchmark, which builds the database
+//   unless it comes built, see page_driver.h)
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -127,7 +128,9 @@ class Keys : public testing::PageSteps {
 };
 
 TEST(PageKeys, EndShowsTheLastRowAndHomeTheHeaderOfALongListInOnePressEach) {
-  EXPECT_EQ(testing::run_steps_on_generated<Keys>(""), 0);
+  EXPECT_EQ(testing::run_program_on_long_list(
+                [](Platform& platform) { return std::make_unique<Keys>(platform); }),
+            0);
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 // the row at the top comes back to its place, and a title typed and not yet saved comes back
 // in its field, unsaved.
 //
-//   test_desktop_page_resume GENERATOR   (GENERATOR: the read benchmark, which builds the database)
+//   test_desktop_page_resume GENERATOR   (GENERATOR: the read benchmark, which builds the database;
+//   the long list may come built, see page_driver.h)
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -218,20 +219,21 @@ class Resume : public testing::PageSteps {
   Json place_;
 };
 
-// Runs the real shell on a database of `tasks` generated tasks through `scenario`.
-void run_resume(int tasks, Scenario scenario) {
-  EXPECT_EQ(testing::run_program_on_generated("--tasks " + std::to_string(tasks),
-                                              [&](Platform& platform) {
-                                                return std::make_unique<Resume>(
-                                                    platform, std::move(scenario));
-                                              }),
+// Runs the real shell through `scenario` on a database of 1,000 generated tasks, or on the long
+// list of 100,000.
+void run_resume(bool long_list, Scenario scenario) {
+  const auto steps = [&](Platform& platform) {
+    return std::make_unique<Resume>(platform, std::move(scenario));
+  };
+  EXPECT_EQ(long_list ? testing::run_program_on_long_list(steps)
+                      : testing::run_program_on_generated("--tasks 1000", steps),
             0);
 }
 
 // One run per process (ctest runs each with a filter): the shell and its platform live until
 // the process ends.
 TEST(PageResume, TheMainWindowComesBackToItsViewScrollAndEditorAfterItsWebProcessIsKilled) {
-  run_resume(1000,
+  run_resume(false,
              {kVisit, kBack, [](const Json& place, const Json& found, const std::string& answer) {
                 EXPECT_NEAR(found["scroll"].get<double>(), place["scroll"].get<double>(), 1.0)
                     << answer;
@@ -240,7 +242,7 @@ TEST(PageResume, TheMainWindowComesBackToItsViewScrollAndEditorAfterItsWebProces
 
 TEST(PageResume, DeepInALongListTheRowAtTheTopTheEditorAndATypedTitleComeBack) {
   run_resume(
-      100000,
+      true,
       {kVisitDeep, kBackDeep, [](const Json& place, const Json& found, const std::string& answer) {
          EXPECT_GE(place["index"].get<int>(), 3000);
          ASSERT_TRUE(found["top"].is_number()) << "the row at the top is not drawn: " << answer;

@@ -27,7 +27,8 @@ function generated(...args) {
 let big;
 let one_project;
 before(() => {
-  big = generated('--tasks', '100000');
+  // The 100,000 tasks come built when ctest runs the tests (its long list, BRINDO_LONG_LIST_DB).
+  big = process.env.BRINDO_LONG_LIST_DB || generated('--tasks', '100000');
   one_project = generated('--tasks', '5200', '--projects', '1');
 });
 
