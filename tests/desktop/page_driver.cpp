@@ -67,7 +67,7 @@ void run_page_script(WebKitWebView* view, const std::string& body, const Json& a
 
 void PageSteps::install() {
   g_timeout_add_seconds(
-      240,
+      540,
       +[](gpointer data) -> gboolean {
         auto* self = static_cast<PageSteps*>(data);
         ADD_FAILURE() << "timed out after " << self->loads_ << " page loads";

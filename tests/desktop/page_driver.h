@@ -30,7 +30,8 @@ void run_page_script(WebKitWebView* view, const std::string& body, const Json& a
 
 // A test's steps in the main window's page: `loaded(n)` runs at the page's n-th finished load
 // (1 for the first); the steps end the run with `platform_.quit`. A run that has not ended
-// after four minutes fails.
+// after nine minutes fails (on 100,000 tasks, a busy two-core machine takes several), before
+// ctest's limit of ten ends the test without a word.
 class PageSteps {
  public:
   explicit PageSteps(Platform& platform) : platform_(platform) {}
