@@ -316,6 +316,29 @@ for (const rate of [1, 6]) {
   });
 }
 
+// Clicks, in the page, the check standing at (`x`, `y`) as soon as it shows unticked after it
+// showed ticked: the second click of a person who clicked there and clicked again as the
+// first one's tick went through (the next row slid up there, or the check cleared for a daily
+// task's next occurrence). Sets `window.__clicked_again` once it has.
+const click_again_once_changed = (page, x, y) =>
+  page.evaluate(
+    ([px, py]) => {
+      window.__clicked_again = false;
+      let ticked = false;
+      new MutationObserver((_, observer) => {
+        const there = document.elementFromPoint(px, py)?.closest('.check');
+        if (there?.classList.contains('on')) ticked = true;
+        if (!ticked || !there || there.classList.contains('on')) return;
+        observer.disconnect();
+        setTimeout(() => {
+          there.click();
+          window.__clicked_again = true;
+        }, 0);
+      }).observe(document, { subtree: true, childList: true, attributes: true });
+    },
+    [x, y],
+  );
+
 for (const rate of [1, 6]) {
   const cpu = rate > 1 ? ` (CPU slowed ${rate}x)` : '';
 
@@ -337,6 +360,56 @@ for (const rate of [1, 6]) {
       assert.equal(stored.status, 'open', title);
       if (title === 'Daily D') assert.equal(stored.due, day);
     }
+    await page.close();
+  });
+
+  test(`the editor's check clicked again as its tick went through (the next row slid up, a daily task's next occurrence shown): one completion${cpu}`, async () => {
+    const { page, ids, day } = await page_with(['Plain P', 'Daily D', 'Other O'], { rate, list: 'today', daily: true });
+    await invoke(page, 'update_task', { id: ids['Plain P'], changes: { recurrence: '' } });
+    await page.reload();
+    await page.waitForSelector(row('Other O'));
+    for (const title of ['Plain P', 'Daily D']) {
+      await page.click(`${row(title)} .task-title`);
+      const box = await (await page.waitForSelector('.detail .check.big')).boundingBox();
+      const [x, y] = [box.x + box.width / 2, box.y + box.height / 2];
+      await click_again_once_changed(page, x, y);
+      await page.mouse.click(x, y);
+      await page.waitForFunction(() => window.__clicked_again);
+      await past_the_wait(page);
+      await all_answered(page);
+      const completed = (await sent(page, 'complete')).map((c) => c.args.id);
+      assert.deepEqual(completed.slice(-1), [ids[title]], title);
+    }
+    assert.deepEqual((await sent(page, 'complete')).map((c) => c.args.id), [ids['Plain P'], ids['Daily D']]);
+    assert.equal((await stored_row(page, ids['Plain P'])).status, 'done');
+    assert.equal((await stored_row(page, ids['Daily D'])).due, await tomorrow(page));
+    const other = await stored_row(page, ids['Other O']);
+    assert.equal(other.status, 'open');
+    assert.equal(other.due, day);
+    await page.close();
+  });
+
+  test(`a click on a check right after a view is read, or read again under a still pointer, ticks it${cpu}`, async () => {
+    const { page, ids, day } = await page_with(['Task A', 'Task B'], { rate });
+    for (const id of Object.values(ids)) await invoke(page, 'update_task', { id, changes: { due: day } });
+    // The view switched from the sidebar: the pointer comes to the row as it is drawn.
+    await page.click('.side-item:has(.label:text-is("Today"))');
+    await page.waitForSelector('.task-list[data-list="today"] .task');
+    await page.click(check(ids['Task A']));
+    await page.waitForSelector(row('Task A'), { state: 'detached' });
+    // The pointer rests on Task B's check while the list is read again; nothing moves under it.
+    await page.hover(check(ids['Task B']));
+    const before = await page.evaluate(() => {
+      window.__brindoEvent('captured', null);
+      return window.__sent.length;
+    });
+    await page.waitForFunction((n) => window.__sent.length > n && window.__sent.every((s) => s.answered), before);
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
+    await page.mouse.down();
+    await page.mouse.up();
+    await page.waitForSelector(row('Task B'), { state: 'detached' });
+    assert.equal((await stored_row(page, ids['Task A'])).status, 'done');
+    assert.equal((await stored_row(page, ids['Task B'])).status, 'done');
     await page.close();
   });
 }

@@ -9,6 +9,7 @@ import { candidate_parents } from '../../lib/editor.js';
 import { read_draft, write_draft } from '../../lib/resume.js';
 import { is_fresh, is_row_key, mark_fresh, take_focus_title, unmark_fresh } from '../../lib/focus_title.js';
 import { SortControl, use_sort } from '../SortControl.jsx';
+import { use_changed_lately } from '../changed_lately.js';
 import { use_ticking } from '../use_ticking.js';
 import { Files, Footer, History, NoteLinks } from './EditorParts.jsx';
 import { FileItInMenu } from './FileItInMenu.jsx';
@@ -52,6 +53,11 @@ export function TaskEditor(props) {
   const [viewing, set_viewing] = useState(null);
   const [steps_sort, set_steps_sort] = use_sort(sorts, 'steps');
   const ticking = use_ticking(ticks, id);
+  // The check clears as its tick goes through (a daily task's for its next occurrence) under a
+  // still pointer: a click then was meant for the tick.
+  const check_shown = use_changed_lately(
+    detail && `${detail.row.id} ${detail.row.status} ${detail.row.due} ${ticking}`,
+  );
   const box = useRef(null);
   const title_ref = useRef(null);
   const notes_ref = useRef(null);
@@ -171,7 +177,11 @@ export function TaskEditor(props) {
         <button
           type="button"
           class={`check big${row.status !== 'open' || ticking ? ' on' : ''}`}
-          onClick={() => onCheck(row)}
+          onClick={() => {
+            if (check_shown.lately()) return;
+            check_shown.mine();
+            onCheck(row);
+          }}
         >
           {row.status !== 'open' || ticking ? '✓' : ''}
         </button>

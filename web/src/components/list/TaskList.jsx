@@ -10,6 +10,7 @@ import { use_drag_scroll } from './drag_scroll.js';
 import { make_estimates } from './estimates.js';
 import { use_list_keys } from './list_keys.js';
 import { make_row_drag } from './row_drag.js';
+import { use_slid_rows } from './slid_rows.js';
 import { TaskItem } from './TaskItem.jsx';
 import { use_window } from './use_window.js';
 
@@ -108,6 +109,7 @@ export function TaskList(props) {
 
   // Stable callbacks, so that memoised rows do not redraw when the list does.
   const handlers = useRef(null);
+  const slid = useRef(null);
   if (!handlers.current) {
     const call = (name, ...args) => latest.current[name]?.(...args);
     handlers.current = {
@@ -116,7 +118,8 @@ export function TaskList(props) {
       onToday: (row) => call('onToday', row),
       onLater: (row) => call('onLater', row),
       onDelete: (row) => call('onDelete', row),
-      onTick: (row) => call('onTick', row),
+      // A click on a check that has just slid under the pointer was meant for what stood there.
+      onTick: (row) => !slid.current(row.id) && call('onTick', row),
       onMenu: (row, event) => {
         event.preventDefault();
         call('onMenu', row, event.clientX, event.clientY);
@@ -159,6 +162,7 @@ export function TaskList(props) {
     },
   });
   use_reveal(reveal, items, v, scroller);
+  slid.current = use_slid_rows(box, items, v);
   use_drag_scroll(scroller);
   use_list_keys(v, scroller);
 
