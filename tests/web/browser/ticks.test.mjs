@@ -1,10 +1,11 @@
 // A tick's short wait in Chromium against the page host: `complete` goes out 700 ms after the
-// click, a second click inside the wait takes the tick back, a second click after it (or on
-// the editor's check) completes nothing more, and Ctrl+Z inside the wait takes back the tick,
-// never the change before it. Each case runs at full speed and with the CPU slowed six times.
+// click (1,300 ms in the phone layout), a second click inside the wait takes the tick back, a
+// second click after it (or on the editor's check) completes nothing more, and Ctrl+Z inside
+// the wait takes back the tick, never the change before it. Each case runs at full speed and
+// with the CPU slowed six times.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { browserSession, invoke, openPage, toastSeen } from '../../../tools/page_host/harness.mjs';
+import { browserSession, invoke, openPage, PHONE, toastSeen } from '../../../tools/page_host/harness.mjs';
 
 const session = browserSession();
 const DAILY = JSON.stringify({ kind: 'daily', interval: 1 });
@@ -59,10 +60,12 @@ function note_commands() {
 }
 
 // A page on a fresh database showing `list` with `titles` (each a daily task due today when
-// `daily`), with its commands noted and the CPU slowed `rate` times.
-async function page_with(titles, { rate, list = 'inbox', daily = false }) {
+// `daily`), with its commands noted and the CPU slowed `rate` times; in the phone layout when
+// `phone`.
+async function page_with(titles, { rate, list = 'inbox', daily = false, phone = false }) {
   const host = await session.startHost();
-  const page = await openPage(session.browser, host.url);
+  const page = await openPage(session.browser, host.url, 'index.html', phone ? PHONE : {});
+  if (phone) await page.evaluate(() => localStorage.setItem('welcome-skipped', '1'));
   const ids = {};
   const day = await today(page);
   for (const title of titles) {
@@ -360,6 +363,17 @@ for (const rate of [1, 6]) {
       assert.equal(stored.status, 'open', title);
       if (title === 'Daily D') assert.equal(stored.due, day);
     }
+    await page.close();
+  });
+
+  test(`the phone layout's tick waits 1,300 ms before it sends complete${cpu}`, async () => {
+    const { page, ids } = await page_with(['Water plants'], { rate, phone: true });
+    await page.click(check(ids['Water plants']));
+    await page.waitForFunction(() => window.__sent.some((s) => s.cmd === 'complete'));
+    assert.ok(await page.evaluate(() => window.__ticking_seen), 'the row showed its tick during the wait');
+    const [complete] = await sent(page, 'complete');
+    const [clicked] = await page.evaluate(() => window.__ticked);
+    assert.ok(complete.t - clicked >= 1299, `sent ${complete.t - clicked} ms after the click`);
     await page.close();
   });
 
