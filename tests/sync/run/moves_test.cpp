@@ -45,6 +45,20 @@ TEST_F(MovesTest, AMoveOutOnOneDeviceAndBackOnAnotherReachesMembersWithoutTheFir
   expect_field({&a2, &b1, &c1}, EntityKind::Step, kStep, "deleted", 0, "its step");
 }
 
+TEST_F(MovesTest, AReturnMadeRightAfterTheSecondDeviceHeardOfTheMoveOutReachesMembers) {
+  later(a1, EntityKind::Task, kInTask, {{"project_id", kOtherProject}});
+  tick(a1);
+  spaced(a1);  // and never again
+  settle({&b1, &c1});
+  // a2 hears of the move in one run and brings the task back before its next one.
+  tick(a2);
+  spaced(a2);
+  later(a2, EntityKind::Task, kInTask, {{"project_id", kProject}});
+  settle({&a2, &b1, &c1});
+  expect_task(kInTask, kProject, {&a2, &b1, &c1}, {}, "back before a2 sent its departure");
+  expect_field({&a2, &b1, &c1}, EntityKind::Step, kStep, "deleted", 0, "its step");
+}
+
 // Out and settled first; then back on a1, and a deletion on a2 that had not heard of it.
 class ReturnThenDeletionTest : public MovesTest {
  protected:
