@@ -10,6 +10,7 @@
 #include "core/base/check.h"
 #include "core/settings/owner_only.h"
 #include "desktop/app_icon.h"
+#include "desktop/caret_rest.h"
 #include "desktop/desktop_entry.h"
 #include "desktop/file_chooser.h"
 #include "desktop/global_shortcut.h"
@@ -348,6 +349,12 @@ class GtkPlatform final : public Platform, public PageShell {
   void start_primary() {
     main_.set_running(true);
     read_focus_through_grabs();
+    rest_caret_when_idle([this] {
+      std::vector<WebKitWebView*> views;
+      views.reserve(windows_.size());
+      for (auto& window : windows_) views.push_back(window->view);
+      return views;
+    });
     for (const auto& folder : config_.owner_only) {
       if (auto tightened = make_tree_owner_only(folder); !tightened) {
         std::fprintf(stderr, "web view storage: %s\n", tightened.error().full().c_str());

@@ -5,7 +5,7 @@
 #   tests/desktop/run_under_xvfb.sh tools/bench/rest_cpu.sh build/bench/src/app/brindo 60
 # Starts the real program on a fresh data folder, uses it as a person does (a few captures,
 # the sidebar's views clicked in turn, a search typed, run and left by a click into the list),
-# waits 5 s, then reads the user and system time of the program and of every process below it
+# waits REST_SETTLE seconds (default 15: past GTK's 10 s caret blink timeout), then reads the user and system time of the program and of every process below it
 # (/proc/PID/stat) at the start and the end of SECONDS (default 60) with nothing happening, and
 # prints the milliseconds each used per second, with the busiest threads.
 set -euo pipefail
@@ -39,7 +39,7 @@ case "${REST_LEAVE:-click}" in
   view) click 120 110 ;;
   stay) ;;
 esac
-sleep 5
+sleep "${REST_SETTLE:-15}"
 
 # Every process below $1, $1 included.
 family() {
