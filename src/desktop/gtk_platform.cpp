@@ -111,6 +111,7 @@ class GtkPlatform final : public Platform, public PageShell {
     return with_window(label, [this](Window& w) {
       w.want_visible = true;
       load_page_now(w.view);
+      hold_keys_until_ready(w.view);
       if (ready_) gtk_widget_show(w.window);
     });
   }

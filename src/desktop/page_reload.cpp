@@ -18,8 +18,18 @@ constexpr RestartPacing::Limits kReloadPacing{
     .settled = seconds(10), .first = seconds(1), .longest = seconds(60)};
 
 constexpr const char* kLifeKey = "brindo-page-life";
-constexpr guint kFocusLookMs = 20;
-constexpr int kFocusLooks = 50;
+// Key events held for a page at most (presses and releases): far more than is typed into a
+// window while its page loads. A window whose hold is full takes the focus no more until its
+// page takes the keys, so that what is typed after goes where the person sees it, not nowhere.
+constexpr std::size_t kMostHeld = 4096;
+
+// Resolves once the page can take keys: when its own `__brindoKeysReady` says so (a field of
+// the page has the focus), else once its document has the focus. Waits as long as that takes.
+constexpr const char* kKeysReadyScript = R"(
+const ready = window.__brindoKeysReady;
+if (typeof ready === 'function') return await ready();
+while (!document.hasFocus()) await new Promise((done) => setTimeout(done, 50));
+return true;)";
 
 enum class PageState {
   kNotLoaded,  // never asked for
@@ -35,38 +45,17 @@ struct PageLife {
   RestartPacing pacing{kReloadPacing};
   guint pending_load = 0;       // the load after a pause
   std::vector<GdkEvent*> held;  // keys typed while the page could not take them
-  bool settling = false;        // loaded; the keys wait for the page's focus
-  guint focus_wait = 0;         // the next look for it
-  int focus_looks = 0;
+  bool settling = false;        // loaded; the keys wait until the page says it can take them
+  unsigned asked = 0;           // the latest of those questions; older answers count no more
 
   ~PageLife() {
     if (pending_load != 0) g_source_remove(pending_load);
-    if (focus_wait != 0) g_source_remove(focus_wait);
     for (GdkEvent* event : held) gdk_event_free(event);
   }
 };
 
 PageLife* life_of(gpointer view) {
   return static_cast<PageLife*>(g_object_get_data(G_OBJECT(view), kLifeKey));
-}
-
-// Runs `then` on `life` once, `ms` from now; `timer` holds the wait's source until then (the
-// life's end removes a wait still pending).
-void run_later(PageLife& life, guint PageLife::*timer, guint ms, void (*then)(PageLife&)) {
-  struct Later {
-    PageLife* life;
-    guint PageLife::*timer;
-    void (*then)(PageLife&);
-  };
-  life.*timer = g_timeout_add_full(
-      G_PRIORITY_DEFAULT, ms,
-      +[](gpointer data) -> gboolean {
-        const auto* later = static_cast<Later*>(data);
-        later->life->*later->timer = 0;
-        later->then(*later->life);
-        return G_SOURCE_REMOVE;
-      },
-      new Later{&life, timer, then}, [](gpointer data) { delete static_cast<Later*>(data); });
 }
 
 void start_load(PageLife& life) {
@@ -78,10 +67,65 @@ void start_load(PageLife& life) {
   load_app_page(life.view, life.watch.page);
 }
 
-void look_for_focus(PageLife& life);
+void pause_load(PageLife& life, guint ms) {
+  life.pending_load = g_timeout_add_full(
+      G_PRIORITY_DEFAULT, ms,
+      +[](gpointer data) -> gboolean {
+        auto* life = static_cast<PageLife*>(data);
+        life->pending_load = 0;
+        start_load(*life);
+        return G_SOURCE_REMOVE;
+      },
+      &life, nullptr);
+}
+
+GtkWindow* window_of(const PageLife& life) {
+  return GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(life.view)));
+}
+
+// The page can take keys: the held ones go to the window as if typed now, in order.
+void hand_over_keys(PageLife& life) {
+  life.settling = false;
+  std::vector<GdkEvent*> keys;
+  keys.swap(life.held);
+  gtk_window_set_accept_focus(window_of(life), TRUE);
+  for (GdkEvent* event : keys) {
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+}
+
+// Holds the keys until the page says it can take them. A key that reaches a page before its
+// field has the focus is dropped, and the focus reaches the page's process a while after the
+// view takes it (longer the busier the machine): so the page is asked, and answers once its
+// field has the focus, however long that takes. No answer (the process ended meanwhile, or the
+// page was left) keeps the keys for the page's next load.
+void ask_for_keys(PageLife& life) {
+  life.settling = true;
+  const unsigned question = ++life.asked;
+  webkit_web_view_call_async_javascript_function(
+      life.view, kKeysReadyScript, -1, nullptr, nullptr, nullptr, nullptr,
+      +[](GObject* view, GAsyncResult* result, gpointer data) {
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(view), result, &error);
+        if (value != nullptr) g_object_unref(value);
+        // A script of the page that failed would hold the keys for good: they go to it as
+        // they are.
+        const bool answered =
+            error == nullptr ||
+            g_error_matches(error, WEBKIT_JAVASCRIPT_ERROR, WEBKIT_JAVASCRIPT_ERROR_SCRIPT_FAILED);
+        if (error != nullptr) g_error_free(error);
+        PageLife* life = life_of(view);
+        if (life == nullptr || life->asked != GPOINTER_TO_UINT(data)) return;
+        if (!answered || life->state != PageState::kLoaded || !life->settling) return;
+        hand_over_keys(*life);
+      },
+      GUINT_TO_POINTER(question));
+}
 
 // The page has loaded: the view shows and takes the window's keyboard focus (it had none while
-// hidden), and the keys wait for the page's focus.
+// hidden), and the keys wait until the page can take them.
 void page_loaded(PageLife& life) {
   life.state = PageState::kLoaded;
   life.pacing.up(RestartPacing::Clock::now());
@@ -89,42 +133,15 @@ void page_loaded(PageLife& life) {
     gtk_widget_show(GTK_WIDGET(life.view));
     gtk_widget_grab_focus(GTK_WIDGET(life.view));
   }
-  life.settling = true;
-  life.focus_looks = 0;
-  look_for_focus(life);
-}
-
-// A key that reaches a page before its document has the focus is dropped: the focus reaches the
-// page's process a moment after the view takes it. So after a load the keys are held until the
-// page says it has the focus (asked every 20 ms), or for a second at most (its window may not
-// have the focus), and then go to the window as if typed now, in order.
-void look_for_focus(PageLife& life) {
-  webkit_web_view_evaluate_javascript(
-      life.view, "document.hasFocus()", -1, nullptr, nullptr, nullptr,
-      +[](GObject* view, GAsyncResult* result, gpointer) {
-        JSCValue* value =
-            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
-        const bool focused = value != nullptr && jsc_value_to_boolean(value);
-        if (value != nullptr) g_object_unref(value);
-        PageLife* life = life_of(view);
-        if (life == nullptr || life->state != PageState::kLoaded || !life->settling) return;
-        if (!focused && ++life->focus_looks < kFocusLooks) {
-          run_later(*life, &PageLife::focus_wait, kFocusLookMs, look_for_focus);
-          return;
-        }
-        life->settling = false;
-        std::vector<GdkEvent*> keys;
-        keys.swap(life->held);
-        for (GdkEvent* event : keys) {
-          gtk_main_do_event(event);
-          gdk_event_free(event);
-        }
-      },
-      nullptr);
+  ask_for_keys(life);
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* life = static_cast<PageLife*>(data);
+  // The page loads again of its own accord (a reload): the keys wait for it as for any load.
+  if (event == WEBKIT_LOAD_STARTED && life->state == PageState::kLoaded) {
+    life->state = PageState::kLoading;
+  }
   if (event == WEBKIT_LOAD_FINISHED && life->state == PageState::kLoading) page_loaded(*life);
 }
 
@@ -136,14 +153,18 @@ void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpo
   std::fprintf(stderr, "%s\n", process_ended_line(life->watch.label, reason, pause).c_str());
   if (life->watch.shares_first) return;
   if (pause.count() == 0) return start_load(*life);
-  run_later(*life, &PageLife::pending_load, guint(pause.count()), start_load);
+  pause_load(*life, guint(pause.count()));
 }
 
 // A key for a page that cannot take it is held for it; a page that is down is loaded at once.
 gboolean on_key(GtkWidget*, GdkEvent* event, gpointer view) {
   PageLife* life = life_of(view);
   if (life == nullptr || (life->state == PageState::kLoaded && !life->settling)) return FALSE;
-  life->held.push_back(gdk_event_copy(event));
+  if (life->held.size() < kMostHeld) {
+    life->held.push_back(gdk_event_copy(event));
+  } else {
+    gtk_window_set_accept_focus(window_of(*life), FALSE);
+  }
   if (life->state == PageState::kNotLoaded || life->state == PageState::kDown) start_load(*life);
   return TRUE;
 }
@@ -198,6 +219,11 @@ void watch_page(GtkWidget* window, WebKitWebView* view, PageWatch watch) {
   } else {
     gtk_widget_show(GTK_WIDGET(view));
   }
+}
+
+void hold_keys_until_ready(WebKitWebView* view) {
+  PageLife* life = life_of(view);
+  if (life != nullptr && life->state == PageState::kLoaded) ask_for_keys(*life);
 }
 
 void load_page_now(WebKitWebView* view) {

@@ -5,9 +5,11 @@
 // doubles with each such end in a row (1 s, at most 60 s). One line goes to standard error. A
 // person who turns to the window (it is shown, a key or a button is pressed in it) has the page
 // loaded at once, pause or not. Keys typed while the page cannot take them (not loaded yet,
-// loading, its process gone, or just loaded and not yet focused) are held and handed to the
-// page, in order, once it has loaded and has the focus, so nothing typed into a window is lost
-// to a page that is coming back.
+// loading, its process gone, or loaded and its field not yet focused) are held and handed to
+// the page, in order, once it has loaded and says it can take them, however long that takes,
+// so nothing typed into a window is lost to a page that is coming back. The page says so by
+// resolving the promise of its `window.__brindoKeysReady()` (without one: once its document
+// has the focus).
 
 #include <webkit2/webkit2.h>
 
@@ -35,6 +37,11 @@ struct PageWatch {
 // Watches `view`, the one child of `window`, for the view's lifetime; loads nothing yet. With
 // shares_first the view is hidden until then; otherwise it is shown. Main thread.
 void watch_page(GtkWidget* window, WebKitWebView* view, PageWatch watch);
+
+// The window is shown: until its loaded page says it can take keys, the keys typed into the
+// window are held for it (its process may have ended without the view knowing yet). Main
+// thread.
+void hold_keys_until_ready(WebKitWebView* view);
 
 // Loads the watched page now unless it is loaded or loading: its first load, or the load after
 // its process ended, pause or not. Main thread.

@@ -1,5 +1,6 @@
 // The shell's page-side calls: invoking a command, listening to backend events, emitting an
-// event to every window, hiding this window, the file chooser and the application's version.
+// event to every window, hiding this window, the file chooser and the application's version;
+// and the page's answer to the shell's question whether keys typed into the window can reach it.
 // The shell answers `window.webkit.messageHandlers.ipc.postMessage({cmd, args})` with a
 // promise and delivers backend events as `window.__brindoEvent(name, payload)`.
 
@@ -67,3 +68,27 @@ export const emit = (event, payload = null) => invoke('plugin:event|emit', { eve
 export const hide_window = () => invoke('plugin:window|hide', { label: window_label });
 export const open_files = (options) => invoke('plugin:dialog|open', { options });
 export const app_version = () => invoke('plugin:app|version');
+
+// The shell holds the keys typed into a window while its page loads or comes back, and hands
+// them over once `window.__brindoKeysReady()` resolves: when the document has the focus and the
+// field that takes them (see `take_keys_in`) has it too. It waits as long as that takes.
+let keys_taken = () => true;
+
+window.__brindoKeysReady = () =>
+  new Promise((resolve) => {
+    const look = () => {
+      if (!document.hasFocus() || !keys_taken()) return;
+      clearInterval(again);
+      window.removeEventListener('focus', look, true);
+      resolve(true);
+    };
+    const again = setInterval(look, 50);
+    window.addEventListener('focus', look, true);
+    look();
+  });
+
+// Names the field that takes the keys typed ahead: `ready()` answers whether it has the focus
+// (and may give it the focus, once the document has it).
+export function take_keys_in(ready) {
+  keys_taken = ready;
+}

@@ -7,7 +7,7 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { api } from '../../bridge/api.js';
 import { events } from '../../bridge/events.js';
-import { emit, error_text, hide_window, listen } from '../../bridge/shell.js';
+import { emit, error_text, hide_window, listen, take_keys_in } from '../../bridge/shell.js';
 import { read_pref, remove_pref, write_pref } from '../../lib/prefs.js';
 
 const HINT = 'Capture to the Inbox...  (Enter to save, Esc to cancel)';
@@ -89,9 +89,16 @@ export function CaptureWindow() {
     return () => window.removeEventListener('resize', refit);
   }, []);
 
-  // The field has the focus before the page has finished loading: the keys the shell held for
-  // the page while it loaded go into it.
-  useLayoutEffect(() => field.current?.focus(), []);
+  // The field has the focus before the page has finished loading, and the shell hands over the
+  // keys it held for the page once the field has the focus in a focused window: they go into it.
+  useLayoutEffect(() => {
+    field.current?.focus();
+    take_keys_in(() => {
+      const input = field.current;
+      if (input && document.activeElement !== input) input.focus();
+      return Boolean(input) && document.activeElement === input;
+    });
+  }, []);
   useEffect(() => {
     const opened = listen(events.capture_open, () => {
       set_error('');
