@@ -5,7 +5,8 @@ processes to start below ROOT as soon as it is seen (polled every millisecond, w
 of its start), as a web process failing at its start would end; prints one line per kill. With
 NEW above 0 it then waits for the program to be back: one more web process started below ROOT
 (by the program that survived the kills, or by the one started again after it crashed). Fails
-when any of this takes more than 180 s.
+when a step of this (the first web process, each next one) takes more than 180 s: a program
+started again after a crash takes a while to start a web process on a busy machine.
 '''
 
 import os
@@ -72,6 +73,7 @@ def main():
             seen.add(pid)
             kill(pid, 'a new')
             killed += 1
+            deadline = time.monotonic() + 180
         time.sleep(0.001)
     if new == 0:
         return
