@@ -1,7 +1,10 @@
 #include "desktop/gtk_platform.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <mutex>
@@ -17,6 +20,7 @@
 #include "desktop/grab_focus.h"
 #include "desktop/main_thread.h"
 #include "desktop/notifications.h"
+#include "desktop/page_flush.h"
 #include "desktop/page_reload.h"
 #include "desktop/page_scheme.h"
 #include "desktop/page_view.h"
@@ -75,6 +79,15 @@ class GtkPlatform final : public Platform, public PageShell {
     if (!options.single_instance) flags = GApplicationFlags(flags | G_APPLICATION_NON_UNIQUE);
     app_ = gtk_application_new(options.app_id.c_str(), flags);
     g_signal_connect(app_, "command-line", G_CALLBACK(on_command_line), this);
+    // SIGTERM (a logout, the restarter passing one on) ends the program as Quit does, its page's
+    // waiting ticks stored first; a second one ends it at once.
+    g_unix_signal_add(
+        SIGTERM,
+        +[](gpointer self) -> gboolean {
+          static_cast<GtkPlatform*>(self)->quit(0);
+          return G_SOURCE_REMOVE;
+        },
+        this);
     std::vector<char*> argv;
     argv.reserve(options.args.size() + 1);
     for (const std::string& arg : options.args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -84,10 +97,17 @@ class GtkPlatform final : public Platform, public PageShell {
     return primary_ ? exit_status_ : status;
   }
 
+  // The main window's page stores what it still holds first (page_flush.h).
   void quit(int status) override {
     main_.post([this, status] {
       exit_status_ = status;
-      if (app_ != nullptr) g_application_quit(G_APPLICATION(app_));
+      if (quitting_) return;
+      quitting_ = true;
+      const Window* main = find(window_label::kMain);
+      flush_page(main != nullptr && main->page_loaded ? main->view : nullptr, kPageFlushBound,
+                 [this] {
+                   if (app_ != nullptr) g_application_quit(G_APPLICATION(app_));
+                 });
     });
   }
 
@@ -516,6 +536,7 @@ class GtkPlatform final : public Platform, public PageShell {
   }
 
   PlatformHooks* hooks_ = nullptr;
+  bool quitting_ = false;  // quit asked for: the page is storing what it holds
   GtkApplication* app_ = nullptr;
   WebKitWebContext* context_ = nullptr;
   std::vector<std::unique_ptr<Window>> windows_;

@@ -427,3 +427,23 @@ for (const rate of [1, 6]) {
     await page.close();
   });
 }
+
+for (const rate of [1, 6]) {
+  const cpu = rate > 1 ? ` (CPU slowed ${rate}x)` : '';
+
+  test(`a tick followed by a reload within 0.2 s is stored once, by the page loaded again${cpu}`, async () => {
+    const { page, ids, day } = await page_with(['Stretch', 'Read'], { rate, list: 'today', daily: true });
+    await page.evaluate((c) => {
+      document.querySelector(c).click();
+      setTimeout(() => location.reload(), 150);
+    }, check(ids.Stretch));
+    await page.waitForSelector(`${row('Read')} .check`);
+    await page.waitForSelector(`${row('Stretch')}`, { state: 'detached' });
+    await toastSeen(page, 'Complete "Stretch"');
+    assert.equal(await due_of(page, ids.Stretch), await tomorrow(page));
+    assert.notEqual(await due_of(page, ids.Stretch), day);
+    assert.equal(await due_of(page, ids.Read), day);
+    assert.equal(await page.evaluate(() => localStorage.getItem('brindo.pendingTicks')), null);
+    await page.close();
+  });
+}

@@ -344,13 +344,16 @@ test('a change asked for while a tick waits takes the tick along, first; a tick 
   assert.deepEqual(c.history.redo, [], 'and ended the redo history');
 });
 
+// A local storage that keeps its items in `kept`.
+const storage_in = (kept) => ({
+  getItem: (k) => kept.get(k) ?? null,
+  setItem: (k, v) => kept.set(k, String(v)),
+  removeItem: (k) => kept.delete(k),
+});
+
 test("a sort changed by the user is the window's state, kept on the device, undone and redone in its view", async () => {
   const kept = new Map();
-  globalThis.localStorage = {
-    getItem: (k) => kept.get(k) ?? null,
-    setItem: (k, v) => kept.set(k, String(v)),
-    removeItem: (k) => kept.delete(k),
-  };
+  globalThis.localStorage = storage_in(kept);
   try {
     const { c, store } = fixture({ inbox: [row('a')], next: [] }, { nav: { kind: 'inbox' } });
     const seen = [];
@@ -456,4 +459,34 @@ test("the waiting tick's undo label cuts a long title after 40 characters, never
   assert.equal(complete_label(`${forty}😀 and more`), `Complete "${forty}😀..."`);
   assert.equal(complete_label(`${forty}😀`), `Complete "${forty}😀"`, 'a title of exactly 40 stays whole');
   assert.equal(complete_label('Short'), 'Complete "Short"');
+});
+
+test('the ticks a page left unsent are sent at the next start, each once; older ones are let go', async () => {
+  const kept = new Map();
+  globalThis.localStorage = storage_in(kept);
+  try {
+    const first = fixture({ inbox: [row('a'), row('b')] }, { nav: { kind: 'inbox' } });
+    first.c.list.onTick(row('a', { due: '2030-01-10' }));
+    first.c.list.onTick(row('b'));
+    const left = JSON.parse(kept.get('brindo.pendingTicks'));
+    assert.deepEqual(
+      left.map((t) => [t.id, t.occurrence]),
+      [
+        ['a', { due: '2030-01-10' }],
+        ['b', { due: null }],
+      ],
+    );
+    left[1].at -= 11 * 60 * 1000; // b was ticked long ago
+    kept.set('brindo.pendingTicks', JSON.stringify(left));
+
+    const next = fixture({ inbox: [row('a'), row('b')] }, { nav: { kind: 'inbox' } });
+    const sent = [];
+    next.backend.complete = async (id, occurrence) => sent.push([id, occurrence]);
+    next.c.load();
+    await flush();
+    assert.deepEqual(sent, [['a', { due: '2030-01-10' }]]);
+    assert.equal(kept.has('brindo.pendingTicks'), false);
+  } finally {
+    delete globalThis.localStorage;
+  }
 });

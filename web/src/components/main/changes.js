@@ -5,6 +5,7 @@
 // history beside the backend's, so that undo and redo lead back to where a change happened; a
 // sort changed by the user enters it too (sorts.js).
 import { nav_equal } from '../../lib/nav.js';
+import { drop_pending_tick, keep_pending_tick, take_pending_ticks } from '../../lib/pending_ticks.js';
 import { place_of_change } from '../../lib/places.js';
 import { seen_occurrence } from '../../lib/rows.js';
 import { sort_names } from '../../lib/sort.js';
@@ -101,6 +102,7 @@ export function make_changes({ store, api, env, nav, notices, set_timeout, clear
     });
     push_entry(history, entry);
     close_redo(history, entry);
+    keep_pending_tick({ id: row.id, occurrence: seen_occurrence(row), title: row.title });
     waiting.set(row.id, entry);
     ticks.add(row.id);
     entry.item = line.wait(() => send_tick(entry), wait_ms);
@@ -114,11 +116,13 @@ export function make_changes({ store, api, env, nav, notices, set_timeout, clear
       return await change_now(() => api.complete(entry.row.id, seen_occurrence(entry.row)), entry, {});
     } finally {
       ticks.delete(entry.task);
+      drop_pending_tick(entry.task);
     }
   }
 
   function take_back(entry) {
     line.take_back(entry.item);
+    drop_pending_tick(entry.task);
     waiting.delete(entry.task);
     drop_entry(history, entry);
     ticks.delete(entry.task);
@@ -236,6 +240,14 @@ export function make_changes({ store, api, env, nav, notices, set_timeout, clear
     },
     // Sends every tick still waiting at once; settles once everything asked for has run.
     flush: () => line.flush(),
+    // Sends the ticks that the page before this one left unsent (pending_ticks.js), each a change
+    // of its own.
+    send_pending() {
+      for (const t of take_pending_ticks()) {
+        const entry = begin_change(history, place_of(t.id));
+        line.join(() => change_now(() => api.complete(t.id, t.occurrence), entry, {}));
+      }
+    },
     run_change,
     undo_change,
     redo_change,

@@ -30,6 +30,9 @@ export function make_main_window() {
   const controller = make_window_controller({ store, api, direct, env, stored_by });
   controller.load();
   keep_place(store, dom, controller, resume);
+  // The desktop shell asks the page to store its waiting ticks before the program ends, and
+  // waits (a while) for the answer.
+  window.__brindoFlush = () => controller.flush().then(() => true);
   return { store, controller, dom };
 }
 

@@ -37,6 +37,7 @@ export function make_window_controller({ store, api, direct, env, stored_by }) {
   // is queued.
   function load() {
     nav.refresh_view();
+    changes.send_pending();
     // A phone that does not sync yet starts on the welcome screen, unless it was skipped.
     if (env.phone && read_pref('welcome-skipped') !== '1') {
       api.syncInfo().then(
@@ -72,7 +73,12 @@ export function make_window_controller({ store, api, direct, env, stored_by }) {
             () => {},
           );
         }, 700);
+    // A page about to end sends its waiting ticks at once (a reload asked for, the window
+    // closed); one that cannot has kept them for its next start.
+    const leave = () => changes.flush();
+    globalThis.addEventListener?.('pagehide', leave);
     return () => {
+      globalThis.removeEventListener?.('pagehide', leave);
       clearInterval(day_check);
       clear_timeout(tapped);
       for (const stop of stops) stop.then((f) => f());

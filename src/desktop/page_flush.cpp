@@ -1,0 +1,52 @@
+#include "desktop/page_flush.h"
+
+#include <memory>
+#include <utility>
+
+namespace brindo {
+namespace {
+
+constexpr const char* kFlushScript =
+    "return typeof window.__brindoFlush === 'function' ? await window.__brindoFlush() : true;";
+
+// Shared by the page's answer and the timer; `done` runs for the first of them.
+struct Flush {
+  std::function<void()> done;
+  guint timer = 0;
+
+  void finish() {
+    if (timer != 0) g_source_remove(timer);
+    timer = 0;
+    if (auto run = std::exchange(done, nullptr)) run();
+  }
+};
+
+}  // namespace
+
+void flush_page(WebKitWebView* view, std::chrono::milliseconds bound, std::function<void()> done) {
+  if (view == nullptr) return done();
+  auto flush = std::make_shared<Flush>();
+  flush->done = std::move(done);
+  flush->timer = g_timeout_add_full(
+      G_PRIORITY_DEFAULT, guint(bound.count()),
+      +[](gpointer data) -> gboolean {
+        auto& f = **static_cast<std::shared_ptr<Flush>*>(data);
+        f.timer = 0;
+        f.finish();
+        return G_SOURCE_REMOVE;
+      },
+      new std::shared_ptr<Flush>(flush),
+      +[](gpointer data) { delete static_cast<std::shared_ptr<Flush>*>(data); });
+  webkit_web_view_call_async_javascript_function(
+      view, kFlushScript, -1, nullptr, nullptr, nullptr, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::shared_ptr<Flush>> flush(static_cast<std::shared_ptr<Flush>*>(data));
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(source), result, nullptr);
+        if (value != nullptr) g_object_unref(value);
+        (*flush)->finish();
+      },
+      new std::shared_ptr<Flush>(flush));
+}
+
+}  // namespace brindo
