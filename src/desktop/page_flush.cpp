@@ -1,5 +1,6 @@
 #include "desktop/page_flush.h"
 
+#include <cstdio>
 #include <memory>
 #include <utility>
 
@@ -32,6 +33,9 @@ void flush_page(WebKitWebView* view, std::chrono::milliseconds bound, std::funct
       +[](gpointer data) -> gboolean {
         auto& f = **static_cast<std::shared_ptr<Flush>*>(data);
         f.timer = 0;
+        std::fputs(
+            "quit: the page did not answer in time; what it still holds waits for its next start\n",
+            stderr);
         f.finish();
         return G_SOURCE_REMOVE;
       },

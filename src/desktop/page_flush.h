@@ -11,11 +11,11 @@
 
 namespace brindo {
 
-inline constexpr std::chrono::milliseconds kPageFlushBound{2000};
+inline constexpr std::chrono::milliseconds kPageFlushBound{5000};
 
 // Runs the page's `window.__brindoFlush()` in `view` and calls `done` on the main thread once
-// it has settled, or after `bound`, whichever comes first (at once without a view). Call it on
-// the main thread; the main loop must go on turning meanwhile.
+// it has settled, or after `bound` (with a line on standard error), whichever comes first (at
+// once without a view). Call it on the main thread; the main loop must go on turning meanwhile.
 void flush_page(WebKitWebView* view, std::chrono::milliseconds bound, std::function<void()> done);
 
 }  // namespace brindo

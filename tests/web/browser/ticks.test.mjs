@@ -44,8 +44,17 @@ function note_commands() {
     };
     ipc.__noted = true;
   };
+  // The host's shim sets window.webkit before the page's script runs, which may send at once.
+  let webkit = window.webkit;
+  Object.defineProperty(window, 'webkit', {
+    configurable: true,
+    get: () => webkit,
+    set: (value) => {
+      webkit = value;
+      note();
+    },
+  });
   note();
-  document.addEventListener('DOMContentLoaded', note);
   window.addEventListener(
     'click',
     (event) => event.target.closest?.('.check') && window.__ticked.push(performance.now()),
@@ -428,21 +437,72 @@ for (const rate of [1, 6]) {
   });
 }
 
+// Makes the page's next `complete` reach the backend while the page never sees its answer, and
+// reloads the page once the backend has answered: the page ends with the tick stored but still
+// kept as one not stored.
+function reload_after_next_complete() {
+  const ipc = window.webkit.messageHandlers.ipc;
+  const post = ipc.postMessage;
+  ipc.postMessage = (message) => {
+    if (message.cmd !== 'complete') return post(message);
+    ipc.postMessage = post;
+    post(message).finally(() => location.reload());
+    return new Promise(() => {});
+  };
+}
+
 for (const rate of [1, 6]) {
   const cpu = rate > 1 ? ` (CPU slowed ${rate}x)` : '';
 
   test(`a tick followed by a reload within 0.2 s is stored once, by the page loaded again${cpu}`, async () => {
     const { page, ids, day } = await page_with(['Stretch', 'Read'], { rate, list: 'today', daily: true });
+    const reloaded = page.waitForEvent('load');
     await page.evaluate((c) => {
       document.querySelector(c).click();
       setTimeout(() => location.reload(), 150);
     }, check(ids.Stretch));
+    await reloaded;
     await page.waitForSelector(`${row('Read')} .check`);
     await page.waitForSelector(`${row('Stretch')}`, { state: 'detached' });
-    await toastSeen(page, 'Complete "Stretch"');
+    await all_answered(page);
     assert.equal(await due_of(page, ids.Stretch), await tomorrow(page));
     assert.notEqual(await due_of(page, ids.Stretch), day);
     assert.equal(await due_of(page, ids.Read), day);
+    assert.equal(await page.evaluate(() => localStorage.getItem('brindo.pendingTicks')), null);
+    await page.close();
+  });
+
+  for (const [how, steps] of [
+    ['a second click', (id) => [[60, 'click', check(id)]]],
+    ['Ctrl+Z', () => [[60, 'key', 'z']]],
+  ]) {
+    test(`a tick taken back by ${how} before a reload within 0.2 s is never stored${cpu}`, async () => {
+      const { page, ids, day } = await page_with(['Stretch', 'Read'], { rate, list: 'today', daily: true });
+      const reloaded = page.waitForEvent('load');
+      await act_in_page(page, [[0, 'click', check(ids.Stretch)], ...steps(ids.Stretch)]);
+      await page.evaluate(() => setTimeout(() => location.reload(), 90));
+      await reloaded;
+      await page.waitForSelector(`${row('Stretch')} .task:not(.ticking)`);
+      await all_answered(page);
+      assert.deepEqual(await sent(page, 'complete'), [], 'the page loaded again sent no tick');
+      assert.equal(await page.evaluate(() => localStorage.getItem('brindo.pendingTicks')), null);
+      assert.equal(await due_of(page, ids.Stretch), day);
+      await page.close();
+    });
+  }
+
+  test(`a tick stored whose answer the page never saw is not stored again by the page loaded next${cpu}`, async () => {
+    const { page, ids, day } = await page_with(['Stretch', 'Read'], { rate, list: 'today', daily: true });
+    await page.evaluate(reload_after_next_complete);
+    const reloaded = page.waitForEvent('load');
+    await page.click(`${row('Stretch')} .check`);
+    await reloaded;
+    await page.waitForSelector(`${row('Read')} .check`);
+    await page.waitForFunction(() => window.__sent.some((s) => s.cmd === 'complete'));
+    await all_answered(page);
+    const [again] = await sent(page, 'complete');
+    assert.deepEqual(again?.args, { id: ids.Stretch, occurrence: { due: day } }, 'sent again, naming the occurrence');
+    assert.equal(await due_of(page, ids.Stretch), await tomorrow(page), 'completed once');
     assert.equal(await page.evaluate(() => localStorage.getItem('brindo.pendingTicks')), null);
     await page.close();
   });
