@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -35,6 +36,16 @@ const until = async (check, what) => {
 const side = (label) =>
   [...document.querySelectorAll('.side-item')].find((b) => b.querySelector('.label')?.textContent === label);
 const main = () => document.querySelector('main');
+const type_title = async (row) => {
+  const id = row.dataset.task;
+  const title = row.querySelector('.title-ink').textContent;
+  row.querySelector('.task-title').click();
+  const field = await until(
+    () => document.querySelector(`.inline-edit-wrap[data-task="${id}"] .detail-title:focus`), 'the editor');
+  field.value = title + ' (typed, not saved)';
+  field.dispatchEvent(new Event('input', { bubbles: true }));
+  return { id, title, field };
+};
 )JS";
 
 void run_page_script(WebKitWebView* view, const std::string& body, const Json& args,
@@ -109,8 +120,9 @@ namespace {
 // below: the shell's threads are detached and work on its state until the process ends.
 std::string new_database_path() { return ((new TempDir)->path() / "brindo.db").string(); }
 
-// Runs the real program's shell on `db` as run_program_on_generated says.
-int run_program_on(const std::string& db,
+}  // namespace
+
+int run_program_on(const std::filesystem::path& db,
                    const std::function<std::unique_ptr<PageSteps>(Platform&)>& steps,
                    const AfterRun& after) {
   setenv("BRINDO_DB", db.c_str(), 1);
@@ -130,23 +142,26 @@ int run_program_on(const std::string& db,
   return status;
 }
 
-}  // namespace
-
-int run_program_on_generated(const std::string& shape,
-                             const std::function<std::unique_ptr<PageSteps>(Platform&)>& steps,
-                             const AfterRun& after) {
+std::optional<std::filesystem::path> build_generated(const std::string& shape) {
   if (g_generator == nullptr) {
     ADD_FAILURE() << "no generator given";
-    return -1;
+    return std::nullopt;
   }
   const std::string db = new_database_path();
   const std::string build =
       std::string(g_generator) + " " + db + " " + shape + " --build-only > /dev/null 2>&1";
   if (std::system(build.c_str()) != 0) {
     ADD_FAILURE() << build;
-    return -1;
+    return std::nullopt;
   }
-  return run_program_on(db, steps, after);
+  return db;
+}
+
+int run_program_on_generated(const std::string& shape,
+                             const std::function<std::unique_ptr<PageSteps>(Platform&)>& steps,
+                             const AfterRun& after) {
+  const auto db = build_generated(shape);
+  return db ? run_program_on(*db, steps, after) : -1;
 }
 
 int run_program_on_long_list(const std::function<std::unique_ptr<PageSteps>(Platform&)>& steps,

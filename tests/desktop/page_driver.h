@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/base/json.h"
@@ -20,7 +21,9 @@ namespace brindo::testing {
 
 // Script helpers every page script starts with: `until(check, what)` polls `check` every 50 ms
 // until it gives a truthy value (which it answers) or 90 s have passed (then it throws `what`);
-// `side(label)` is the sidebar entry of that label; `main()` the scrolled main area.
+// `side(label)` is the sidebar entry of that label; `main()` the scrolled main area;
+// `type_title(row)` opens the editor of a list's row by a click on its title and types into the
+// title without leaving it, answering {id, title, field}.
 extern const char* const kPageHelpers;
 
 // Runs `body` (an async function's body, given `args` as `place`) in the page, after the
@@ -57,6 +60,16 @@ extern const char* g_generator;
 
 // What a test does once the shell's run has ended: its shell (not yet shut down) and database.
 using AfterRun = std::function<void(Shell& shell, const std::filesystem::path& db)>;
+
+// Builds a database with the generator and its options `shape` (such as "--tasks 1000") in a
+// temporary folder kept to the process's end; none (a failure added) when it could not.
+std::optional<std::filesystem::path> build_generated(const std::string& shape);
+
+// Runs the real program's shell on the database `db`, with `Steps` (a PageSteps) driving its
+// page, until the steps quit; then `after`, if given. Answers the shell's exit status.
+int run_program_on(const std::filesystem::path& db,
+                   const std::function<std::unique_ptr<PageSteps>(Platform&)>& steps,
+                   const AfterRun& after = {});
 
 // Builds a database with the generator and its options `shape` (such as "--tasks 1000") in a
 // temporary folder and runs the real program's shell on it, with `Steps` (a PageSteps) driving

@@ -113,14 +113,8 @@ const row = await until(
       return box.top > area.top + 60 && box.bottom < area.top + area.height / 2;
     }),
   'a row in the upper half');
-const id = row.dataset.task;
 const index = Number(row.closest('.window-item').dataset.index);
-const title = row.querySelector('.title-ink').textContent;
-row.querySelector('.task-title').click();
-const field = await until(
-  () => document.querySelector(`.inline-edit-wrap[data-task="${id}"] .detail-title:focus`), 'the editor');
-field.value = title + ' (typed, not saved)';
-field.dispatchEvent(new Event('input', { bubbles: true }));
+const { id, title, field } = await type_title(row);
 let seen = '';
 const top = await until(() => {
   const now = JSON.stringify(tops()[0]);

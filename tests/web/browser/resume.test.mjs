@@ -51,7 +51,10 @@ test('after a crash the editor and a typed title come back; after a close nothin
   assert.equal(await again.inputValue(title), 'Call the plumber about the tap');
   assert.equal((await invoke(again, 'task', { id: ids['Call the plumber'] })).row.title, 'Call the plumber');
 
-  await again.close();
+  // Closed as a person closes it, who is asked first whether to leave.
+  const closed = new Promise((resolve) => again.once('close', resolve));
+  await again.close({ runBeforeUnload: true });
+  await closed;
   const fresh = await reopen(context, host.url);
   await fresh.waitForSelector(row('Call the plumber'));
   assert.equal(await fresh.$('.detail'), null, 'a closed page opened its editor again');

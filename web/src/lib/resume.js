@@ -83,8 +83,8 @@ export function write_draft(draft, stores) {
   write_kept(DRAFT_KEY, draft, stores);
 }
 
-// A page that ends as pages do (a reload asked for, a page closed) forgets all of it. The
-// desktop program's quit ends it without that: a start within MAX_AGE_MS of it comes back.
+// A page that ends as pages do (a reload asked for, a page closed, the desktop program asked
+// to quit) forgets all of it.
 export function forget_resume(stores) {
   write_kept(KEY, null, stores);
   write_kept(DRAFT_KEY, null, stores);

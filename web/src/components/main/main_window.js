@@ -29,10 +29,14 @@ export function make_main_window() {
   };
   const controller = make_window_controller({ store, api, direct, env, stored_by });
   controller.load();
-  keep_place(store, dom, controller, resume);
-  // The desktop shell asks the page to store its waiting ticks before the program ends, and
-  // waits (a while) for the answer.
-  window.__brindoFlush = () => controller.flush().then(() => true);
+  const end_place = keep_place(store, dom, controller, resume);
+  // The desktop program, before it ends as it should (Quit, --quit, a logout), asks the page to
+  // store its waiting ticks and waits a while for the answer. Such an end is a page's ordinary
+  // one: where the user was is forgotten, and the next start opens as any start does.
+  window.__brindoFlush = () => {
+    end_place();
+    return controller.flush().then(() => true);
+  };
   return { store, controller, dom };
 }
 
@@ -53,9 +57,9 @@ function top_item(area) {
 // Keeps the view, Home, the open editor, the search text and the scroll (the item at the top,
 // and the pixels for views without rows) for a page loaded again (resume.js); after a reload,
 // brings the item that was at the top back there once the restored view's rows are drawn. A
-// page that ends as pages do (a reload asked for, a page closed) forgets it, so only a page
-// whose web process died or whose program crashed (or quit, within ten minutes) comes back this
-// way; any other load starts from the stored preferences.
+// page that ends as pages do (a reload asked for, a page closed, the program quitting: the
+// function answered) forgets it, so only a page whose web process died or whose program
+// crashed comes back this way; any other load starts from the stored preferences.
 function keep_place(store, dom, controller, resume) {
   let scroll = resume?.scroll ?? 0;
   let top = resume?.top ?? null;
@@ -78,10 +82,23 @@ function keep_place(store, dom, controller, resume) {
     }
   };
   let ended = false;
-  globalThis.addEventListener?.('pagehide', () => {
+  const end = () => {
     ended = true;
     clearTimeout(timer);
     forget_resume();
+  };
+  // A page that the person leaves (a reload, a page closed) is asked first whether it may go;
+  // a page whose program crashed is only hidden, by its web process as it ends after it, and
+  // keeps the place for the program started again.
+  let leaving = false;
+  globalThis.addEventListener?.('beforeunload', () => {
+    leaving = true;
+  });
+  globalThis.addEventListener?.('pageshow', () => {
+    leaving = false;
+  });
+  globalThis.addEventListener?.('pagehide', () => {
+    if (leaving) end();
   });
   // Once the restored view's rows are drawn: its top item is revealed at its place, or, when
   // it is gone (or the view has no rows), the pixels are.
@@ -122,4 +139,5 @@ function keep_place(store, dom, controller, resume) {
     seen = now;
     keep();
   });
+  return end;
 }
