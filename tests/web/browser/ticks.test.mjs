@@ -420,7 +420,10 @@ for (const rate of [1, 6]) {
     await page.waitForSelector('.task-list[data-list="today"] .task');
     await page.click(check(ids['Task A']));
     await page.waitForSelector(row('Task A'), { state: 'detached' });
-    // The pointer rests on Task B's check while the list is read again; nothing moves under it.
+    // Task B slid up under the pointer as Task A left: a click inside the next 300 ms is taken
+    // for one meant for Task A. Past that moment, the pointer rests on Task B's check while the
+    // list is read again; nothing moves under it.
+    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 400)));
     await page.hover(check(ids['Task B']));
     const before = await page.evaluate(() => {
       window.__brindoEvent('captured', null);
