@@ -71,21 +71,36 @@ export const app_version = () => invoke('plugin:app|version');
 
 // The shell holds the keys typed into a window while its page loads or comes back, and hands
 // them over once `window.__brindoKeysReady()` resolves: when the document has the focus and the
-// field that takes them (see `take_keys_in`) has it too. It waits as long as that takes.
+// field that takes them (see `take_keys_in`) has it too. It waits as long as that takes. A
+// hidden or unfocused window waits for the focus event alone: a page waiting all day in the
+// tray must not wake up on a timer. Every question asked meanwhile shares the one answer.
 let keys_taken = () => true;
+let keys_ready = null;
 
-window.__brindoKeysReady = () =>
-  new Promise((resolve) => {
+window.__brindoKeysReady = () => {
+  keys_ready ??= new Promise((resolve) => {
+    let again = 0;
     const look = () => {
-      if (!document.hasFocus() || !keys_taken()) return;
-      clearInterval(again);
-      window.removeEventListener('focus', look, true);
-      resolve(true);
+      const focused = document.hasFocus();
+      if (focused && keys_taken()) {
+        clearInterval(again);
+        window.removeEventListener('focus', look, true);
+        keys_ready = null;
+        resolve(true);
+        return;
+      }
+      // With the focus in the document the field may still be on its way: look again shortly.
+      if (focused && !again) again = setInterval(look, 50);
+      if (!focused && again) {
+        clearInterval(again);
+        again = 0;
+      }
     };
-    const again = setInterval(look, 50);
     window.addEventListener('focus', look, true);
     look();
   });
+  return keys_ready;
+};
 
 // Names the field that takes the keys typed ahead: `ready()` answers whether it has the focus
 // (and may give it the focus, once the document has it).
