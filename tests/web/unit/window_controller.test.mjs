@@ -490,3 +490,34 @@ test('the ticks a page left unsent are sent at the next start, each once; older 
     delete globalThis.localStorage;
   }
 });
+
+test('a tick whose call the ending page cuts off stays kept for the next page; one the backend refused does not', async () => {
+  const kept = new Map();
+  const listeners = new Map();
+  globalThis.localStorage = storage_in(kept);
+  globalThis.addEventListener = (name, f) => listeners.set(name, f);
+  globalThis.removeEventListener = (name) => listeners.delete(name);
+  try {
+    const { c, backend, timers } = fixture({ inbox: [row('a'), row('b')] }, { nav: { kind: 'inbox' } });
+    const stop = c.start();
+    backend.complete = async () => {
+      throw 'Failed to fetch';
+    };
+    c.list.onTick(row('a'));
+    listeners.get('pagehide')();
+    await flush();
+    assert.deepEqual(JSON.parse(kept.get('brindo.pendingTicks')).map((t) => t.id), ['a']);
+
+    listeners.get('pageshow')();
+    kept.clear();
+    c.list.onTick(row('b'));
+    timers.at(-1).f();
+    await flush();
+    assert.equal(kept.has('brindo.pendingTicks'), false);
+    stop();
+  } finally {
+    delete globalThis.localStorage;
+    delete globalThis.addEventListener;
+    delete globalThis.removeEventListener;
+  }
+});

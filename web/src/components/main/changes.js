@@ -86,6 +86,8 @@ export function make_changes({ store, api, env, nav, notices, set_timeout, clear
     return true;
   }
 
+  let leaving = false; // after the page's pagehide, until it is shown again
+
   // A click on an open row's check (the row's, the row menu's or the editor's): the row shows
   // ticked at once and its `complete` waits a moment, in which a second click or an undo takes
   // it back with nothing sent. A row whose completion is already on its way takes no second one.
@@ -116,7 +118,9 @@ export function make_changes({ store, api, env, nav, notices, set_timeout, clear
       return await change_now(() => api.complete(entry.row.id, seen_occurrence(entry.row)), entry, {});
     } finally {
       ticks.delete(entry.task);
-      drop_pending_tick(entry.task);
+      // A page that is ending has its calls cut off unanswered: the tick stays kept, and the
+      // next page sends it again (naming the occurrence, so one that did arrive adds nothing).
+      if (!leaving) drop_pending_tick(entry.task);
     }
   }
 
@@ -240,6 +244,11 @@ export function make_changes({ store, api, env, nav, notices, set_timeout, clear
     },
     // Sends every tick still waiting at once; settles once everything asked for has run.
     flush: () => line.flush(),
+    // The page is ending (`true`; sends every tick still waiting at once) or was shown again.
+    leave(ending) {
+      leaving = ending;
+      if (ending) line.flush();
+    },
     // Sends the ticks that the page before this one left unsent (pending_ticks.js), each a change
     // of its own.
     send_pending() {

@@ -75,10 +75,13 @@ export function make_window_controller({ store, api, direct, env, stored_by }) {
         }, 700);
     // A page about to end sends its waiting ticks at once (a reload asked for, the window
     // closed); one that cannot has kept them for its next start.
-    const leave = () => changes.flush();
+    const leave = () => changes.leave(true);
+    const back = () => changes.leave(false);
     globalThis.addEventListener?.('pagehide', leave);
+    globalThis.addEventListener?.('pageshow', back);
     return () => {
       globalThis.removeEventListener?.('pagehide', leave);
+      globalThis.removeEventListener?.('pageshow', back);
       clearInterval(day_check);
       clear_timeout(tapped);
       for (const stop of stops) stop.then((f) => f());
