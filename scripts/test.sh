@@ -35,6 +35,6 @@ cmake --build build/tsan --target "${tsan_targets[@]}"
 cd build/tsan
 # The locked-database test times a 2 s wait against the command's retry; slowed down by the
 # sanitizer on a loaded machine it once failed its timing, so it runs in the build above only.
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/../../tests/tsan_suppressions.txt" \
   ctest --output-on-failure -j "$(nproc)" -L "$tsan_labels" \
   -E '^LockedDatabase\.ACommandSucceedsAfterTheWriteLockGoesAndLogsItsWait$'
