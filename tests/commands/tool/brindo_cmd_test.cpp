@@ -76,8 +76,11 @@ TEST(BrindoCmd, RunsAScriptThroughTheRouter) {
             "{\"err\":\"not JSON: expected ident at line 1 column 2\"}\n"
             "{\"err\":\"a line is an object with the command name under \\\"cmd\\\"\"}\n");
   EXPECT_TRUE(std::filesystem::exists(db));
+  // The page's note is there with the last of its duplicated keys; on a loaded machine the
+  // start's background work may write its own slow lines around it.
   const std::string log = testing::read_file(dir / "data" / "slow.log");
-  EXPECT_TRUE(log.ends_with(" window: last\n")) << log;
+  EXPECT_NE(log.find(" window: last\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find(" window: first"), std::string::npos) << log;
 }
 
 // The README's session: capture, edit, complete, undo, then the Inbox and the sidebar.
