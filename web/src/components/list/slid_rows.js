@@ -5,7 +5,7 @@
 // nor through the pointer's own move) and takes no tick from it for a short moment; any other
 // row, and a row that was drawn where it stood, takes a click at once.
 import { useLayoutEffect, useRef } from 'preact/hooks';
-import { MOMENT_MS } from '../changed_lately.js';
+import { moment_from_paint, within_moment } from '../changed_lately.js';
 
 // The task of the row (or editor) holding `element`, or null.
 const task_of = (element) => element?.closest?.('[data-task]')?.dataset.task ?? null;
@@ -56,7 +56,7 @@ export function use_slid_rows(list, items, v) {
   if (!state.current) {
     follow_pointer();
     const s = { slid: null, drawn: { items: null, places: new Map() } };
-    s.check = (id) => s.slid !== null && s.slid.id === id && performance.now() - s.slid.time < MOMENT_MS;
+    s.check = (id) => s.slid !== null && s.slid.id === id && within_moment(s.slid.moment);
     state.current = s;
   }
   const s = state.current;
@@ -68,7 +68,7 @@ export function use_slid_rows(list, items, v) {
     const element = document.elementFromPoint(pointer.at[0], pointer.at[1]);
     const id = task_of(element);
     const mine = id !== null && !!list.current?.contains(element);
-    if (mine && id !== pointer.under && moved(id, was, s.drawn)) s.slid = { id, time: performance.now() };
+    if (mine && id !== pointer.under && moved(id, was, s.drawn)) s.slid = { id, moment: moment_from_paint() };
     pointer.under = id;
   });
   return s.check;
