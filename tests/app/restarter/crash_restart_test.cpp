@@ -122,6 +122,10 @@ struct RunOptions {
   Step step = Step::None;
   int signal = 0;
   bool ignore_sigchld = false;
+  // The restarter leads a session of its own: its process group, the program's too, has no
+  // parent outside it in the session, so the kernel discards a SIGTSTP sent into it (as when
+  // the launcher that started the program has gone).
+  bool own_session = false;
 };
 
 // One restarter in a process of its own; `read_next` gives what its programs wrote (their
@@ -135,6 +139,7 @@ class Restarter {
     if (pid_ == 0) {
       close(ends[0]);
       g_starts_fd = ends[1];
+      if (options.own_session && setsid() < 0) _exit(92);
       // Programs that end on SIGQUIT or a crash leave no core file behind.
       const rlimit no_core{0, 0};
       setrlimit(RLIMIT_CORE, &no_core);
@@ -238,6 +243,23 @@ bool becomes_state(pid_t pid, char state) {
   return false;
 }
 
+void expect_stop_reaches_the_program(bool own_session) {
+  Restarter restarter({.program = wait_for_signals, .own_session = own_session});
+  const auto program = restarter.read_next();
+  ASSERT_TRUE(program);
+  ::kill(restarter.pid(), SIGTSTP);
+  int status = 0;
+  ASSERT_EQ(::waitpid(restarter.pid(), &status, WUNTRACED), restarter.pid());
+  EXPECT_TRUE(WIFSTOPPED(status));
+  EXPECT_TRUE(becomes_state(*program, 'T'));
+  ::kill(restarter.pid(), SIGCONT);
+  EXPECT_TRUE(becomes_state(*program, 'S'));
+  ::kill(restarter.pid(), SIGPIPE);
+  ::kill(restarter.pid(), SIGTERM);
+  EXPECT_EQ(describe(restarter.end_status()), signal_text(SIGTERM));
+  EXPECT_TRUE(Restarter::reaped(*program));
+}
+
 class CrashRestart : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
@@ -299,22 +321,12 @@ TEST_F(CrashRestart, SignalsToTheRestarterEndTheProgramWithIt) {
 }
 
 // SIGPIPE is ignored by the restarter (a later SIGTERM is what ends both); SIGTSTP stops the
-// program and the restarter, SIGCONT goes on with both.
+// program and the restarter, SIGCONT goes on with both; in an orphaned process group too.
 TEST_F(CrashRestart, PipeIsIgnoredAndAStopReachesTheProgram) {
-  Restarter restarter({.program = wait_for_signals});
-  const auto program = restarter.read_next();
-  ASSERT_TRUE(program);
-  ::kill(restarter.pid(), SIGTSTP);
-  int status = 0;
-  ASSERT_EQ(::waitpid(restarter.pid(), &status, WUNTRACED), restarter.pid());
-  EXPECT_TRUE(WIFSTOPPED(status));
-  EXPECT_TRUE(becomes_state(*program, 'T'));
-  ::kill(restarter.pid(), SIGCONT);
-  EXPECT_TRUE(becomes_state(*program, 'S'));
-  ::kill(restarter.pid(), SIGPIPE);
-  ::kill(restarter.pid(), SIGTERM);
-  EXPECT_EQ(describe(restarter.end_status()), signal_text(SIGTERM));
-  EXPECT_TRUE(Restarter::reaped(*program));
+  for (bool own_session : {false, true}) {
+    SCOPED_TRACE(own_session ? "a session of its own" : "the test's session");
+    expect_stop_reaches_the_program(own_session);
+  }
 }
 
 // A SIGTERM at each step of a start: before the fork and between the fork and the forwarding
