@@ -37,15 +37,15 @@ brindo::Result<std::filesystem::path> database_from(const std::vector<std::strin
   return brindo::fail("usage: brindo-cmd [--db PATH]");
 }
 
-// Ends the process once no sync run and no store write is under way; the shell's threads are
-// detached and live until the process ends.
+// Ends the process once no sync run is under way and the store is closed, its log written back
+// into the database file (the store lock stays taken, so no store write is under way either);
+// the shell's threads are detached and live until the process ends.
 [[noreturn]] void finish(brindo::Shell& shell, int status) {
   std::cout.flush();
   std::fflush(stdout);
   std::optional<std::lock_guard<std::mutex>> run;
   if (shell.sync() != nullptr) run.emplace(shell.sync()->sync_run_lock());
-  std::optional<brindo::StoreGuard> store;
-  if (shell.app() != nullptr) store.emplace(shell.app()->shared().lock());
+  shell.close_store();
   std::_Exit(status);
 }
 

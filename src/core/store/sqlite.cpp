@@ -267,13 +267,18 @@ Result<Connection> Connection::open(const std::string& path, int flags) {
 }
 
 Connection::Connection(Connection&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), cache_(std::move(other.cache_)) {}
+    : db_(std::exchange(other.db_, nullptr)),
+      cache_(std::move(other.cache_)),
+      busy_timeout_ms_(other.busy_timeout_ms_),
+      kept_(std::move(other.kept_)) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
     close();
     db_ = std::exchange(other.db_, nullptr);
     cache_ = std::move(other.cache_);
+    busy_timeout_ms_ = other.busy_timeout_ms_;
+    kept_ = std::move(other.kept_);
   }
   return *this;
 }
@@ -284,6 +289,7 @@ void Connection::close() {
   cache_.clear();
   if (db_) sqlite3_close_v2(db_);
   db_ = nullptr;
+  kept_.clear();
 }
 
 Error Connection::last_error() const {
@@ -292,6 +298,7 @@ Error Connection::last_error() const {
 
 Status Connection::set_busy_timeout(int ms) {
   if (sqlite3_busy_timeout(db_, ms) != SQLITE_OK) return fail(last_error());
+  busy_timeout_ms_ = ms;
   return {};
 }
 

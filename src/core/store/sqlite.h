@@ -302,6 +302,11 @@ class Connection {
   sqlite3* handle() const { return db_; }
 
   [[nodiscard]] Status set_busy_timeout(int ms);
+  // The busy timeout set last through set_busy_timeout (0: none).
+  int busy_timeout_ms() const { return busy_timeout_ms_; }
+  // Keeps `state` until the connection has closed: what a hook registered on the handle
+  // points to.
+  void keep_until_closed(std::shared_ptr<void> state) { kept_.push_back(std::move(state)); }
   // Runs every statement of `sql` in order (sqlite3_exec); rows are passed over.
   [[nodiscard]] Status execute_batch(const std::string& sql);
   // Prepares one statement (a fresh one, not cached).
@@ -361,6 +366,8 @@ class Connection {
   sqlite3* db_ = nullptr;
   // Most recently used first.
   std::list<std::pair<std::string, std::unique_ptr<Statement>>> cache_;
+  int busy_timeout_ms_ = 0;
+  std::vector<std::shared_ptr<void>> kept_;
 };
 
 }  // namespace brindo

@@ -7,6 +7,7 @@
 #include "core/store/held_changes.h"
 #include "core/store/meta_keys.h"
 #include "core/store/schema.h"
+#include "core/store/wal_bound.h"
 #include "core/time/date_time.h"
 
 namespace brindo {
@@ -35,6 +36,7 @@ Status setup_connection(Connection& conn) {
   // SQLite's default 2 MB page cache holds a small part of a long-used database, and every
   // list read then goes back to the file; 64 MB keeps a database of 100,000 tasks in memory.
   BRINDO_TRY(conn.execute_batch("PRAGMA cache_size = -65536;"));
+  BRINDO_TRY(limit_wal_file(conn));
   BRINDO_TRY(create_schema(conn));
   BRINDO_TRY(migrate_schema(conn));
 
@@ -126,7 +128,8 @@ Status meta_init(Store& store, std::string_view key) {
 }
 
 Status disable_autocheckpoint(Store& store) {
-  return store.conn.execute_batch("PRAGMA wal_autocheckpoint = 0;");
+  BRINDO_TRY(store.conn.execute_batch("PRAGMA wal_autocheckpoint = 0;"));
+  return bound_wal(store.conn);
 }
 
 Status checkpoint_wal(const std::string& path) {

@@ -55,7 +55,8 @@ struct Store {
                                        const WallClock& wall_clock = SystemClock::instance());
 
 // Sets up an open connection and builds the store on it: busy timeout 15 s; WAL, synchronous
-// NORMAL, foreign keys off, a 64 MB page cache; the layout and its migrations; schema version
+// NORMAL, foreign keys off, a 64 MB page cache, a log that starts over cut back to 4 MiB
+// (limit_wal_file); the layout and its migrations; schema version
 // (an older one is raised to 9 and the sync positions reset; a newer one is kept); the device
 // id (a new database gets one); the clock from `meta` `hlc`; held changes replayed. The first error
 // ends it and closes the connection; what earlier steps wrote stays. A failed replay is the
@@ -73,7 +74,8 @@ struct Store {
 // insert. The clock is left as it is.
 [[nodiscard]] Status meta_init(Store& store, std::string_view key);
 
-// "PRAGMA wal_autocheckpoint = 0;" on the store's connection.
+// "PRAGMA wal_autocheckpoint = 0;" on the store's connection, whose log is then kept to
+// kWalBoundBytes by a truncating checkpoint past it (bound_wal, wal_bound.h).
 [[nodiscard]] Status disable_autocheckpoint(Store& store);
 // One passive checkpoint of the database at `path` on a connection of its own (busy timeout
 // 2 s), closed before returning.

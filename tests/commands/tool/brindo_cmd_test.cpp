@@ -114,6 +114,24 @@ TEST(BrindoCmd, RunsTheReadmeScenario) {
   EXPECT_EQ(sidebar.at("undo"), "Edit \"Call the dentist\"");
 }
 
+// At the end of its input the tool writes the log back into the database file and leaves no
+// log behind: the file alone, as a person copies it, holds what the script did.
+TEST(BrindoCmd, TheEndLeavesTheDatabaseFileWhole) {
+  testing::TempDir dir;
+  const auto db = dir / "brindo.db";
+  std::string script;
+  for (int i = 0; i < 20; ++i)
+    script += R"({"cmd":"capture","args":{"title":"Task )" + std::to_string(i) + "\"}}\n";
+  const ToolRun run = run_tool(dir, "--db '" + db.string() + "'", script);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto wal = std::filesystem::path(db.string() + "-wal");
+  EXPECT_TRUE(!std::filesystem::exists(wal) || std::filesystem::file_size(wal) == 0);
+  auto conn = ASSERT_VALUE(Connection::open("file:" + db.string() + "?immutable=1",
+                                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI));
+  EXPECT_EQ(conn.query_value<std::int64_t>("SELECT COUNT(*) FROM tasks WHERE deleted = 0").value(),
+            20);
+}
+
 TEST(BrindoCmd, AWrongCommandLineFails) {
   testing::TempDir dir;
   const ToolRun run = run_tool(dir, "--database x", "");
