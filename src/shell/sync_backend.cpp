@@ -16,7 +16,9 @@ Result<SyncReport> ServerSync::run(AppState& state, const std::filesystem::path&
 }
 
 Result<bool> ServerSync::wait(AppState& state) {
-  return wait_for_remote_changes(state.shared(), agent());
+  // Without a given agent the poll makes its own clients, one per wait it needs, which stop()
+  // ends.
+  return wait_for_remote_changes(state.shared(), agent_, stop_.get_token());
 }
 
 std::shared_ptr<HttpTransport> ServerSync::agent() {
