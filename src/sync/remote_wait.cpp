@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -64,16 +65,24 @@ Result<bool> wait_together(const WaitBase& base, const std::vector<SpaceGroup>& 
     std::vector<std::jthread> waits;
     waits.reserve(groups.size());
     for (SpaceGroup group : groups) {
-      waits.emplace_back([&, group] {
-        Result<bool> r = wait_once(base, group, sync_agent(race.get_token()));
+      try {
+        waits.emplace_back([&, group] {
+          Result<bool> r = wait_once(base, group, sync_agent(race.get_token()));
+          std::lock_guard lock(mutex);
+          --left;
+          if (answer) return;
+          if (!r || *r || left == 0) {
+            answer = std::move(r);
+            race.request_stop();
+          }
+        });
+      } catch (const std::system_error& e) {
+        // The waits already started end at once; this failure is the answer.
         std::lock_guard lock(mutex);
-        --left;
-        if (answer) return;
-        if (!r || *r || left == 0) {
-          answer = std::move(r);
-          race.request_stop();
-        }
-      });
+        if (!answer) answer = fail(std::string("no thread for a long poll: ") + e.what());
+        race.request_stop();
+        break;
+      }
     }
   }  // every wait has ended: the first decisive one stopped the others
   return std::move(*answer);
