@@ -137,9 +137,15 @@ class GtkPlatform final : public Platform, public PageShell {
   }
 
   Status hide_window(std::string_view label) override {
-    return with_window(label, [](Window& w) {
-      w.want_visible = false;
-      gtk_widget_hide(w.window);
+    // A window stays while keys typed into it are still on their way to its page (a thought
+    // typed ahead into the capture window, stored by its first Enter while the next is held).
+    return with_window(label, [this](Window& w) {
+      hide_after_keys(w.view, [this, label = w.label] {
+        if (Window* window = find(label)) {
+          window->want_visible = false;
+          gtk_widget_hide(window->window);
+        }
+      });
     });
   }
 
