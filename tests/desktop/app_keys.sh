@@ -7,7 +7,9 @@
 # - three times, the web process killed and a thought typed into the capture window at once:
 #   each is stored whole, its first key included; and two thoughts typed so are both stored;
 # - without a window manager: keys typed into the main window while its page comes back and the
-#   window has not the focus are not typed into it later, when it gets the focus.
+#   window has not the focus are not typed into it later, when it gets the focus;
+# - a start while the program is quitting slowly (its web process stopped) does not hand over to
+#   it: the new program opens its own window once the old one has ended.
 set -euo pipefail
 brindo="$1"
 source "$(dirname "$0")/app_lib.sh"
@@ -97,7 +99,26 @@ if [ "$wm" = 0 ]; then
     { echo "keys typed 15 s before reached the page when its window got the focus"; exit 1; }
 fi
 
-timeout 90 "$brindo" --quit || { echo "the quitting start failed"; exit 1; }
+# The quit waits for a page that cannot answer (its web process stopped); a start meanwhile gets
+# a window of its own.
+web="$(web_processes "$pid")"
+[ -n "$web" ] || { echo "no web process"; exit 1; }
+kill -STOP $web
+timeout 90 "$brindo" --quit &
+quitter=$!
+sleep 0.4
+"$brindo" >>"$log" 2>&1 &
+second=$!
+trap 'status=$?; kill -KILL $web 2>/dev/null || true; kill $pid $second 2>/dev/null || true;
+  [ $status = 0 ] || cat "$log"' EXIT
+wait $quitter || { echo "the quitting start failed"; exit 1; }
+ended_cleanly
+kill -KILL $web 2>/dev/null || true
+# The program that quit has ended: a main window now is the new one's.
+kill -0 "$second" || { echo "the start during the quit ended: $(wait $second; echo $?)"; exit 1; }
+[ -n "$(mapped_window Brindo)" ] || { echo "the start during the quit opened no window"; exit 1; }
+pid=$second
+timeout 90 "$brindo" --quit || { echo "the last quitting start failed"; exit 1; }
 ended_cleanly
 trap - EXIT
 echo "app keys: 1 passed, 0 failed"
