@@ -145,7 +145,14 @@ void rest_caret_when_idle(std::function<std::vector<WebKitWebView*>()> views) {
   if (rest != nullptr || settings == nullptr) return;
   gboolean blinks = FALSE;
   g_object_get(settings, "gtk-cursor-blink", &blinks, nullptr);
-  if (!blinks) return;
+  if (!blinks) {
+    // With the blink off, WebKit draws a frame on every vertical blank while a field has the
+    // focus. A blink too slow ever to change shows the same steady caret at the cost of none (a
+    // quarter of the largest time: GTK's own fields double it in int).
+    g_object_set(settings, "gtk-cursor-blink", TRUE, "gtk-cursor-blink-time", G_MAXINT / 4,
+                 nullptr);
+    return;
+  }
   rest = std::make_unique<CaretRest>();
   rest->views = std::move(views);
   rest->settings = settings;
