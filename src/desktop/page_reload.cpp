@@ -76,10 +76,12 @@ struct PageLife {
   guint claim_bound = 0;          // gives the keys as they are once no page claimed them in time
   std::function<void()> hide;     // a hide asked for while keys were on their way to the page
   bool keys_after_hide = false;   // a key was given to the page after that hide was asked for
+  guint hide_bound = 0;           // carries that hide out if the keys take too long
 
   ~PageLife() {
     if (pending_load != 0) g_source_remove(pending_load);
     if (claim_bound != 0) g_source_remove(claim_bound);
+    if (hide_bound != 0) g_source_remove(hide_bound);
     if (in_flight != nullptr) gdk_event_free(in_flight);
     for (GdkEvent* event : held) gdk_event_free(event);
   }
@@ -125,12 +127,20 @@ void stop_claim_bound(PageLife& life) {
   life.claim_bound = 0;
 }
 
+// The hide waiting for keys, if any, no longer waiting.
+std::function<void()> take_hide(PageLife& life) {
+  if (life.hide_bound != 0) g_source_remove(life.hide_bound);
+  life.hide_bound = 0;
+  auto hide = std::move(life.hide);
+  life.hide = nullptr;
+  return hide;
+}
+
 // Every key has reached the page: a hide asked for meanwhile is carried out, unless keys were
 // given to the page after it was asked (the page then has more text and asks again when done).
 void keys_delivered(PageLife& life) {
   gtk_window_set_accept_focus(window_of(life), TRUE);
-  auto hide = std::move(life.hide);
-  life.hide = nullptr;
+  auto hide = take_hide(life);
   if (hide && !life.keys_after_hide) hide();
 }
 
@@ -371,15 +381,27 @@ void watch_page(GtkWidget* window, WebKitWebView* view, PageWatch watch) {
 
 void hold_keys_until_ready(WebKitWebView* view) {
   PageLife* life = life_of(view);
-  if (life != nullptr) life->hide = nullptr;
+  if (life != nullptr) take_hide(*life);
   if (life != nullptr && life->state == PageState::kLoaded) ask_for_keys(*life);
 }
 
 void hide_after_keys(WebKitWebView* view, std::function<void()> hide) {
   PageLife* life = life_of(view);
   if (life == nullptr || (life->held.empty() && life->in_flight == nullptr)) return hide();
+  take_hide(*life);
   life->hide = std::move(hide);
   life->keys_after_hide = false;
+  // A page that does not take its keys (its process hung) does not keep the window for good.
+  life->hide_bound = g_timeout_add(
+      kClaimBoundMs,
+      +[](gpointer data) -> gboolean {
+        auto* life = static_cast<PageLife*>(data);
+        life->hide_bound = 0;
+        auto hide = take_hide(*life);
+        if (hide && !life->keys_after_hide) hide();
+        return G_SOURCE_REMOVE;
+      },
+      life);
 }
 
 void load_page_now(WebKitWebView* view) {

@@ -48,7 +48,8 @@ void hold_keys_until_ready(WebKitWebView* view);
 
 // Hides the window by `hide` now, or, while keys typed into it are held for its page, once
 // they have reached the page; not at all when some of them reached the page after this was asked
-// (the page has more of what was typed, and asks again when it is done with it). Main thread.
+// (the page has more of what was typed, and asks again when it is done with it). It waits 5 s at
+// most: a page that takes no keys (its process hung) does not keep the window. Main thread.
 void hide_after_keys(WebKitWebView* view, std::function<void()> hide);
 
 // Loads the watched page now unless it is loaded or loading: its first load, or the load after
