@@ -104,14 +104,13 @@ fi
 web="$(web_processes "$pid")"
 [ -n "$web" ] || { echo "no web process"; exit 1; }
 kill -STOP $web
-timeout 90 "$brindo" --quit &
-quitter=$!
-sleep 0.4
+trap 'status=$?; kill -KILL $web 2>/dev/null || true; kill $pid ${second:-} 2>/dev/null || true;
+  [ $status = 0 ] || cat "$log"' EXIT
+# The quitting start ends once the program has taken the quit (on a busy machine it may take
+# longer than the 0.3 s a person leaves before starting again).
+timeout 90 "$brindo" --quit || { echo "the quitting start failed"; exit 1; }
 "$brindo" >>"$log" 2>&1 &
 second=$!
-trap 'status=$?; kill -KILL $web 2>/dev/null || true; kill $pid $second 2>/dev/null || true;
-  [ $status = 0 ] || cat "$log"' EXIT
-wait $quitter || { echo "the quitting start failed"; exit 1; }
 ended_cleanly
 kill -KILL $web 2>/dev/null || true
 # The program that quit has ended: a main window now is the new one's.
