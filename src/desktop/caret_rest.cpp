@@ -39,6 +39,8 @@ constexpr const char* kShowCaret = R"js((() => {
   return true;
 })())js";
 
+constexpr const char* kRestKey = "brindo-caret-rest";
+
 // Time for the stretched blink time to reach the web process before the carets are set.
 constexpr guint kSettleMs = 200;
 
@@ -49,6 +51,7 @@ struct CaretRest {
   guint timer = 0;
   int blink_time = 0;  // the blink time to put back, while stretched
   bool stretched = false;
+  unsigned round = 0;  // the carets' latest setting; answers to older ones count no more
   int answers_due = 0;
   bool all_shown = true;
 };
@@ -67,16 +70,21 @@ void put_back(CaretRest& rest) {
 
 void arm(CaretRest& rest, gint64 in_us);
 
-void on_shown(GObject* view, GAsyncResult* result, gpointer data) {
-  auto& rest = *static_cast<CaretRest*>(data);
+// A view's answer to the latest setting of the carets: once all are in, a caret that does not
+// stand (or a view that could not tell) has the blink time put back, and the rest is tried again
+// after another timeout, whatever the views answered.
+void on_shown(GObject* view, GAsyncResult* result, gpointer round) {
   JSCValue* value =
       webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
-  // A view that could not answer (its page loading, its process gone) has no caret to show.
-  if (value != nullptr) {
-    if (jsc_value_is_boolean(value) && !jsc_value_to_boolean(value)) rest.all_shown = false;
-    g_object_unref(value);
-  }
-  if (--rest.answers_due == 0 && !rest.all_shown) put_back(rest);
+  const bool shown =
+      value == nullptr || !jsc_value_is_boolean(value) || jsc_value_to_boolean(value);
+  if (value != nullptr) g_object_unref(value);
+  auto& rest = *static_cast<CaretRest*>(g_object_get_data(view, kRestKey));
+  if (GPOINTER_TO_UINT(round) != rest.round) return;
+  if (!shown) rest.all_shown = false;
+  if (--rest.answers_due > 0 || rest.all_shown || !rest.stretched) return;
+  put_back(rest);
+  if (rest.timer == 0) arm(rest, gint64(timeout_seconds(rest)) * G_USEC_PER_SEC);
 }
 
 gboolean show_carets(gpointer data) {
@@ -84,10 +92,13 @@ gboolean show_carets(gpointer data) {
   rest.timer = 0;
   if (!rest.stretched) return G_SOURCE_REMOVE;
   rest.all_shown = true;
-  for (WebKitWebView* view : rest.views()) {
-    ++rest.answers_due;
+  ++rest.round;
+  const auto views = rest.views();
+  rest.answers_due = int(views.size());
+  for (WebKitWebView* view : views) {
+    g_object_set_data(G_OBJECT(view), kRestKey, &rest);
     webkit_web_view_evaluate_javascript(view, kShowCaret, -1, nullptr, nullptr, nullptr, on_shown,
-                                        &rest);
+                                        GUINT_TO_POINTER(rest.round));
   }
   return G_SOURCE_REMOVE;
 }
@@ -101,8 +112,7 @@ gboolean on_timeout(gpointer data) {
     arm(rest, due - now);
     return G_SOURCE_REMOVE;
   }
-  // Views still answering an earlier round: their answers settle what to do.
-  if (rest.stretched || rest.answers_due > 0) return G_SOURCE_REMOVE;
+  if (rest.stretched) return G_SOURCE_REMOVE;
   g_object_get(rest.settings, "gtk-cursor-blink-time", &rest.blink_time, nullptr);
   rest.stretched = true;
   g_object_set(rest.settings, "gtk-cursor-blink-time", G_MAXINT, nullptr);
@@ -135,7 +145,14 @@ void rest_caret_when_idle(std::function<std::vector<WebKitWebView*>()> views) {
   if (rest != nullptr || settings == nullptr) return;
   gboolean blinks = FALSE;
   g_object_get(settings, "gtk-cursor-blink", &blinks, nullptr);
-  if (!blinks) return;
+  if (!blinks) {
+    // With the blink off, WebKit draws a frame on every vertical blank while a field has the
+    // focus. A blink too slow ever to change shows the same steady caret at the cost of none (a
+    // quarter of the largest time: GTK's own fields double it in int).
+    g_object_set(settings, "gtk-cursor-blink", TRUE, "gtk-cursor-blink-time", G_MAXINT / 4,
+                 nullptr);
+    return;
+  }
   rest = std::make_unique<CaretRest>();
   rest->views = std::move(views);
   rest->settings = settings;

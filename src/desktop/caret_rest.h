@@ -13,7 +13,9 @@
 // an editable element that is no text field, the blink time is put back and the caret keeps
 // blinking. The next key or click puts the blink time back before the page gets it.
 // Turning gtk-cursor-blink off while a view runs is no way: WebKit then keeps drawing frames
-// (about 100 ms of CPU a second), though the caret stands still.
+// (about 100 ms of CPU a second), though the caret stands still. The same holds where the
+// desktop has the blink off from the start: there the blink is turned on with a time too long
+// ever to change the caret, which stands steady from the start.
 
 #include <functional>
 #include <vector>
@@ -23,8 +25,9 @@ typedef struct _WebKitWebView WebKitWebView;
 namespace brindo {
 
 // Starts watching the keys and clicks of the whole process. `views` gives the web views whose
-// carets to stop at the time. Does nothing where the caret does not blink. Main thread, once
-// (later calls do nothing).
+// carets to stop at the time. Main thread, once
+// (later calls do nothing). Where the caret does not blink, makes it blink too slowly ever to
+// change instead.
 void rest_caret_when_idle(std::function<std::vector<WebKitWebView*>()> views);
 
 }  // namespace brindo

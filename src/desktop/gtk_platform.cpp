@@ -35,6 +35,12 @@ namespace {
 constexpr int kIconSize = 64;
 // The title of the message that says why the program could not start.
 constexpr const char* kStartFailedTitle = "Brindo could not start";
+// The running instance's answer to a start handed to it while it ends (EX_TEMPFAIL), and how
+// long that start waits for the end: a quit waits up to 5 s for the page, then closes the store.
+constexpr int kPrimaryEnding = 75;
+constexpr gint64 kEndingWaitSeconds = 30;
+constexpr const char* kStillEnding =
+    "Brindo is still closing after being told to quit. Start it again in a moment.";
 
 struct Window {
   std::string label;
@@ -75,10 +81,6 @@ class GtkPlatform final : public Platform, public PageShell {
     BRINDO_CHECK(main_.is_current());
     options_ = options;
     hooks_ = &hooks;
-    auto flags = G_APPLICATION_HANDLES_COMMAND_LINE;
-    if (!options.single_instance) flags = GApplicationFlags(flags | G_APPLICATION_NON_UNIQUE);
-    app_ = gtk_application_new(options.app_id.c_str(), flags);
-    g_signal_connect(app_, "command-line", G_CALLBACK(on_command_line), this);
     // SIGTERM (a logout, the restarter passing one on) ends the program as Quit does, its page's
     // waiting ticks stored first; a second one ends it at once.
     g_unix_signal_add(
@@ -92,7 +94,17 @@ class GtkPlatform final : public Platform, public PageShell {
     argv.reserve(options.args.size() + 1);
     for (const std::string& arg : options.args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    const int status = g_application_run(G_APPLICATION(app_), int(argv.size() - 1), argv.data());
+    // A start that finds the program ending waits for it to end and runs in its place.
+    int status = run_application(argv);
+    const gint64 deadline = g_get_monotonic_time() + kEndingWaitSeconds * G_USEC_PER_SEC;
+    while (!primary_ && status == kPrimaryEnding) {
+      if (!wait_until_name_free(options.app_id, deadline)) {
+        std::fprintf(stderr, "%s: %s\n", kStartFailedTitle, kStillEnding);
+        if (gtk_init_check(nullptr, nullptr)) tell_start_failure(kStillEnding);
+        return kPrimaryEnding;
+      }
+      status = run_application(argv);
+    }
     main_.set_running(false);
     return primary_ ? exit_status_ : status;
   }
@@ -137,9 +149,15 @@ class GtkPlatform final : public Platform, public PageShell {
   }
 
   Status hide_window(std::string_view label) override {
-    return with_window(label, [](Window& w) {
-      w.want_visible = false;
-      gtk_widget_hide(w.window);
+    // A window stays while keys typed into it are still on their way to its page (a thought
+    // typed ahead into the capture window, stored by its first Enter while the next is held).
+    return with_window(label, [this](Window& w) {
+      hide_after_keys(w.view, [this, label = w.label] {
+        if (Window* window = find(label)) {
+          window->want_visible = false;
+          gtk_widget_hide(window->window);
+        }
+      });
     });
   }
 
@@ -350,8 +368,45 @@ class GtkPlatform final : public Platform, public PageShell {
     return entry_icon_;
   }
 
+  // Runs the program as the one instance, or hands the arguments to the one running; a fresh
+  // application each time (one that has met the running instance stays its remote).
+  int run_application(std::vector<char*>& argv) {
+    if (app_ != nullptr) g_object_unref(app_);
+    auto flags = G_APPLICATION_HANDLES_COMMAND_LINE;
+    if (!options_.single_instance) flags = GApplicationFlags(flags | G_APPLICATION_NON_UNIQUE);
+    app_ = gtk_application_new(options_.app_id.c_str(), flags);
+    g_signal_connect(app_, "command-line", G_CALLBACK(on_command_line), this);
+    return g_application_run(G_APPLICATION(app_), int(argv.size() - 1), argv.data());
+  }
+
+  // Waits until no program holds the instance's name on the session bus, looking every 100 ms
+  // until `deadline` (monotonic microseconds); false when it is still held then.
+  static bool wait_until_name_free(const std::string& name, gint64 deadline) {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (bus == nullptr) return true;
+    bool free = false;
+    while (!free && g_get_monotonic_time() < deadline) {
+      GVariant* reply = g_dbus_connection_call_sync(
+          bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+          "NameHasOwner", g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(b)"),
+          G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+      gboolean owned = FALSE;
+      if (reply != nullptr) {
+        g_variant_get(reply, "(b)", &owned);
+        g_variant_unref(reply);
+      }
+      free = !owned;
+      if (!free) g_usleep(100 * 1000);
+    }
+    g_object_unref(bus);
+    return free;
+  }
+
   static gint on_command_line(GApplication* app, GApplicationCommandLine* line, gpointer data) {
     auto* self = static_cast<GtkPlatform*>(data);
+    // A start handed to a program that is ending would show nothing: it is told to wait for the
+    // end and run on its own.
+    if (g_application_command_line_get_is_remote(line) && self->quitting_) return kPrimaryEnding;
     if (g_application_command_line_get_is_remote(line) || self->primary_) {
       gint argc = 0;
       gchar** argv = g_application_command_line_get_arguments(line, &argc);

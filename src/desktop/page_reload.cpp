@@ -1,7 +1,9 @@
 #include "desktop/page_reload.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <vector>
+#include <deque>
+#include <functional>
 
 #include "core/base/restart_pacing.h"
 #include "desktop/page_view.h"
@@ -22,6 +24,12 @@ constexpr const char* kLifeKey = "brindo-page-life";
 // window while its page loads. A window whose hold is full takes the focus no more until its
 // page takes the keys, so that what is typed after goes where the person sees it, not nowhere.
 constexpr std::size_t kMostHeld = 4096;
+// Keys held for a loaded page that has not said it can take them within this time go to it as
+// they are: a page that cannot take them then (its window never got the focus, as without a
+// window manager) drops them, rather than have them typed in minutes later.
+constexpr guint kClaimBoundMs = 5000;
+// Run by the view after a key given to it: its answer tells that the page has had the key.
+constexpr const char* kKeyTakenScript = "true";
 
 // Resolves once the page can take keys: when its own `__brindoKeysReady` says so (a field of
 // the page has the focus), else once its document has the focus. Waits as long as that takes.
@@ -38,19 +46,49 @@ enum class PageState {
   kDown,  // its process ended; loaded again at once or after a pause
 };
 
+// What tells a key event apart: WebKit gives a key its page did not handle back to the window
+// as a copy, which must pass on as it is, not be held or given again.
+struct KeyMark {
+  GdkEventType type;
+  guint32 time;
+  guint16 code;
+  guint state;
+  bool operator==(const KeyMark&) const = default;
+};
+
+KeyMark mark_of(const GdkEvent* event) {
+  return {event->type, event->key.time, event->key.hardware_keycode, event->key.state};
+}
+
 struct PageLife {
   WebKitWebView* view = nullptr;
   PageWatch watch;
   PageState state = PageState::kNotLoaded;
   RestartPacing pacing{kReloadPacing};
-  guint pending_load = 0;       // the load after a pause
-  std::vector<GdkEvent*> held;  // keys typed while the page could not take them
-  bool settling = false;        // loaded; the keys wait until the page says it can take them
-  unsigned asked = 0;           // the latest of those questions; older answers count no more
+  guint pending_load = 0;         // the load after a pause
+  std::deque<GdkEvent*> held;     // keys waiting for the page, in the order typed
+  bool settling = false;          // loaded; the keys wait until the page says it can take them
+  GdkEvent* in_flight = nullptr;  // the press given to the view, until the page has had it
+  unsigned flight = 0;            // counts the presses given; older answers count no more
+  std::deque<KeyMark> given;      // the latest keys given to the view
+  bool replaying = false;         // a key is going through the window again
+  unsigned asked = 0;             // the latest readiness question; older answers count no more
+  guint claim_bound = 0;          // gives the keys as they are once no page claimed them in time
+  std::function<void()> hide;     // a hide asked for while keys were on their way to the page
+  bool keys_after_hide = false;   // a key was given to the page after that hide was asked for
+  guint hide_bound = 0;           // carries that hide out if the keys take too long
 
   ~PageLife() {
     if (pending_load != 0) g_source_remove(pending_load);
+    if (claim_bound != 0) g_source_remove(claim_bound);
+    if (hide_bound != 0) g_source_remove(hide_bound);
+    if (in_flight != nullptr) gdk_event_free(in_flight);
     for (GdkEvent* event : held) gdk_event_free(event);
+  }
+
+  // Whether a key typed now must wait behind others or for the page.
+  bool holding() const {
+    return settling || state != PageState::kLoaded || in_flight != nullptr || !held.empty();
   }
 };
 
@@ -83,16 +121,114 @@ GtkWindow* window_of(const PageLife& life) {
   return GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(life.view)));
 }
 
-// The page can take keys: the held ones go to the window as if typed now, in order.
+void stop_claim_bound(PageLife& life) {
+  if (life.claim_bound == 0) return;
+  g_source_remove(life.claim_bound);
+  life.claim_bound = 0;
+}
+
+// The hide waiting for keys, if any, no longer waiting.
+std::function<void()> take_hide(PageLife& life) {
+  if (life.hide_bound != 0) g_source_remove(life.hide_bound);
+  life.hide_bound = 0;
+  auto hide = std::move(life.hide);
+  life.hide = nullptr;
+  return hide;
+}
+
+// Every key has reached the page: a hide asked for meanwhile is carried out, unless keys were
+// given to the page after it was asked (the page then has more text and asks again when done).
+void keys_delivered(PageLife& life) {
+  gtk_window_set_accept_focus(window_of(life), TRUE);
+  auto hide = take_hide(life);
+  if (hide && !life.keys_after_hide) hide();
+}
+
+void pump(PageLife& life);
+void ask_for_keys(PageLife& life);
+
+// The page has had the press given before it; or its process ended, and the press goes back at
+// the head of the hold for the page's next load.
+void on_key_taken(GObject* view, GAsyncResult* result, gpointer flight) {
+  GError* error = nullptr;
+  JSCValue* value =
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (value != nullptr) g_object_unref(value);
+  const bool lost = error != nullptr && !g_error_matches(error, WEBKIT_JAVASCRIPT_ERROR,
+                                                         WEBKIT_JAVASCRIPT_ERROR_SCRIPT_FAILED);
+  if (error != nullptr) g_error_free(error);
+  PageLife* life = life_of(view);
+  if (life == nullptr || life->in_flight == nullptr || life->flight != GPOINTER_TO_UINT(flight))
+    return;
+  GdkEvent* press = life->in_flight;
+  life->in_flight = nullptr;
+  if (lost || life->state != PageState::kLoaded) {
+    life->held.push_front(press);
+    // Until the page (or the next one, once the view learns of the end) can take keys.
+    if (life->state == PageState::kLoaded) ask_for_keys(*life);
+    return;
+  }
+  gdk_event_free(press);
+  pump(*life);
+}
+
+// Gives the key to the window as if typed now (it goes to the view). A press stays in flight,
+// followed by a script the view runs after it, until the page has had it: the next key waits
+// for that, and a press lost with the page's process is given again to its next load.
+void remember(PageLife& life, const GdkEvent* event) {
+  life.given.push_back(mark_of(event));
+  if (life.given.size() > 64) life.given.pop_front();
+}
+
+void give(PageLife& life, GdkEvent* event) {
+  if (life.hide && event->type == GDK_KEY_PRESS) life.keys_after_hide = true;
+  remember(life, event);
+  life.replaying = true;
+  gtk_main_do_event(event);
+  life.replaying = false;
+  if (event->type != GDK_KEY_PRESS) return gdk_event_free(event);
+  life.in_flight = event;
+  webkit_web_view_evaluate_javascript(life.view, kKeyTakenScript, -1, nullptr, nullptr, nullptr,
+                                      on_key_taken, GUINT_TO_POINTER(++life.flight));
+}
+
+// Gives the held keys, in order, while the page can take them.
+void pump(PageLife& life) {
+  while (!life.held.empty() && life.in_flight == nullptr && !life.settling &&
+         life.state == PageState::kLoaded) {
+    GdkEvent* event = life.held.front();
+    life.held.pop_front();
+    give(life, event);
+  }
+  if (life.held.empty() && life.in_flight == nullptr) keys_delivered(life);
+}
+
+// The page can take keys (or has not claimed them in time): the held ones go to it.
 void hand_over_keys(PageLife& life) {
   life.settling = false;
-  std::vector<GdkEvent*> keys;
-  keys.swap(life.held);
-  gtk_window_set_accept_focus(window_of(life), TRUE);
-  for (GdkEvent* event : keys) {
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-  }
+  stop_claim_bound(life);
+  pump(life);
+}
+
+// Keys held for a loaded page go to it as they are after kClaimBoundMs, claimed or not.
+void bound_claim(PageLife& life) {
+  if (life.claim_bound != 0 || life.held.empty() || life.state != PageState::kLoaded ||
+      !life.settling)
+    return;
+  life.claim_bound = g_timeout_add(
+      kClaimBoundMs,
+      +[](gpointer data) -> gboolean {
+        auto* life = static_cast<PageLife*>(data);
+        life->claim_bound = 0;
+        std::fprintf(stderr,
+                     "page: the %s window's page took no keys within %u s; handing %zu "
+                     "key events to it as they are\n",
+                     life->watch.label.c_str(), kClaimBoundMs / 1000, life->held.size());
+        life->asked++;  // its answer, should it come, counts no more
+        hand_over_keys(*life);
+        return G_SOURCE_REMOVE;
+      },
+      &life);
 }
 
 // Holds the keys until the page says it can take them. A key that reaches a page before its
@@ -102,6 +238,7 @@ void hand_over_keys(PageLife& life) {
 // page was left) keeps the keys for the page's next load.
 void ask_for_keys(PageLife& life) {
   life.settling = true;
+  bound_claim(life);
   const unsigned question = ++life.asked;
   webkit_web_view_call_async_javascript_function(
       life.view, kKeysReadyScript, -1, nullptr, nullptr, nullptr, nullptr,
@@ -148,6 +285,13 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
   auto* life = static_cast<PageLife*>(data);
   life->state = PageState::kDown;
+  life->settling = false;
+  stop_claim_bound(*life);
+  if (life->in_flight != nullptr) {
+    life->held.push_front(life->in_flight);
+    life->in_flight = nullptr;
+    ++life->flight;
+  }
   if (life->watch.shares_first) gtk_widget_hide(GTK_WIDGET(life->view));
   const milliseconds pause = life->pacing.next(RestartPacing::Clock::now());
   std::fprintf(stderr, "%s\n", process_ended_line(life->watch.label, reason, pause).c_str());
@@ -156,16 +300,30 @@ void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpo
   pause_load(*life, guint(pause.count()));
 }
 
-// A key for a page that cannot take it is held for it; a page that is down is loaded at once.
+// A key for a page that cannot take it, or typed while an earlier one is on its way, is held
+// behind the others; a page that is down is loaded at once. Others are given to the page.
 gboolean on_key(GtkWidget*, GdkEvent* event, gpointer view) {
   PageLife* life = life_of(view);
-  if (life == nullptr || (life->state == PageState::kLoaded && !life->settling)) return FALSE;
+  if (life == nullptr || life->replaying) return FALSE;
+  if (auto again = std::ranges::find(life->given, mark_of(event)); again != life->given.end()) {
+    life->given.erase(again);  // WebKit's own copy of a key its page left alone
+    return FALSE;
+  }
+  if (!life->holding()) {
+    if (event->type != GDK_KEY_PRESS) {
+      remember(*life, event);
+      return FALSE;
+    }
+    give(*life, gdk_event_copy(event));
+    return TRUE;
+  }
   if (life->held.size() < kMostHeld) {
     life->held.push_back(gdk_event_copy(event));
   } else {
     gtk_window_set_accept_focus(window_of(*life), FALSE);
   }
   if (life->state == PageState::kNotLoaded || life->state == PageState::kDown) start_load(*life);
+  bound_claim(*life);
   return TRUE;
 }
 
@@ -223,7 +381,27 @@ void watch_page(GtkWidget* window, WebKitWebView* view, PageWatch watch) {
 
 void hold_keys_until_ready(WebKitWebView* view) {
   PageLife* life = life_of(view);
+  if (life != nullptr) take_hide(*life);
   if (life != nullptr && life->state == PageState::kLoaded) ask_for_keys(*life);
+}
+
+void hide_after_keys(WebKitWebView* view, std::function<void()> hide) {
+  PageLife* life = life_of(view);
+  if (life == nullptr || (life->held.empty() && life->in_flight == nullptr)) return hide();
+  take_hide(*life);
+  life->hide = std::move(hide);
+  life->keys_after_hide = false;
+  // A page that does not take its keys (its process hung) does not keep the window for good.
+  life->hide_bound = g_timeout_add(
+      kClaimBoundMs,
+      +[](gpointer data) -> gboolean {
+        auto* life = static_cast<PageLife*>(data);
+        life->hide_bound = 0;
+        auto hide = take_hide(*life);
+        if (hide && !life->keys_after_hide) hide();
+        return G_SOURCE_REMOVE;
+      },
+      life);
 }
 
 void load_page_now(WebKitWebView* view) {

@@ -6,14 +6,17 @@
 // person who turns to the window (it is shown, a key or a button is pressed in it) has the page
 // loaded at once, pause or not. Keys typed while the page cannot take them (not loaded yet,
 // loading, its process gone, or loaded and its field not yet focused) are held and handed to
-// the page, in order, once it has loaded and says it can take them, however long that takes,
-// so nothing typed into a window is lost to a page that is coming back. The page says so by
-// resolving the promise of its `window.__brindoKeysReady()` (without one: once its document
-// has the focus).
+// the page, in order, once it has loaded and says it can take them, so nothing typed into a
+// window is lost to a page that is coming back. The page says so by resolving the promise of
+// its `window.__brindoKeysReady()` (without one: once its document has the focus); keys it has
+// not claimed 5 s after it loaded (or after they were typed, when later) go to it as they are.
+// They go a press at a time, each once the page has had the one before, so that a press lost
+// with the page's process is held again for its next load.
 
 #include <webkit2/webkit2.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -39,9 +42,15 @@ struct PageWatch {
 void watch_page(GtkWidget* window, WebKitWebView* view, PageWatch watch);
 
 // The window is shown: until its loaded page says it can take keys, the keys typed into the
-// window are held for it (its process may have ended without the view knowing yet). Main
-// thread.
+// window are held for it (its process may have ended without the view knowing yet). A hide
+// still waiting for keys (hide_after_keys) is dropped. Main thread.
 void hold_keys_until_ready(WebKitWebView* view);
+
+// Hides the window by `hide` now, or, while keys typed into it are held for its page, once
+// they have reached the page; not at all when some of them reached the page after this was asked
+// (the page has more of what was typed, and asks again when it is done with it). It waits 5 s at
+// most: a page that takes no keys (its process hung) does not keep the window. Main thread.
+void hide_after_keys(WebKitWebView* view, std::function<void()> hide);
 
 // Loads the watched page now unless it is loaded or loading: its first load, or the load after
 // its process ended, pause or not. Main thread.
