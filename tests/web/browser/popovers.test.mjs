@@ -154,6 +154,37 @@ for (const rate of [1, 6]) {
     await page.close();
   });
 
+  test(`a time typed into the time field after a click replaces the shown one, on the first focus and a later one${cpu}`, async () => {
+    const { page, ids } = await inbox(rate);
+    await open_editor(page, TITLES[0]);
+    const day = day_after(1);
+    let before = null;
+    for (const [typed, time] of [
+      ['8pm', '20:00'],
+      ['7:15', '07:15'],
+    ]) {
+      // The first time the grid shows, then the next day the field is clicked into again.
+      await page.click('.datebtn:has-text("Remind")');
+      if (await page.$('.popover button:has-text("Pick a date and time...")')) {
+        await page.click('.popover button:has-text("Pick a date and time...")');
+      }
+      await pick_day(page, day);
+      await page.click('.popover .time-box');
+      await page.keyboard.type(typed);
+      await page.keyboard.press('Enter');
+      await page.waitForSelector('.popover .time-list', { state: 'detached' });
+      await page.click('.popover .cal-set');
+      await page.waitForSelector('.datemenu > .popover', { state: 'detached' });
+      const saved = await until('the reminder saved', async () => {
+        const at = (await invoke(page, 'task', { id: ids[TITLES[0]] })).reminder_at;
+        return at !== before && at;
+      });
+      assert.equal(saved, `${day}T${time}`, typed);
+      before = saved;
+    }
+    await page.close();
+  });
+
   test(`the time field keeps its list open while typing and closes it on Enter${cpu}`, async () => {
     for (const scale of [1, 1.6]) {
       const { page, ids } = await inbox(rate, { scale });
