@@ -108,6 +108,35 @@ const PRESSES = [
     on: `${row(TITLES[1])} .task-title`,
     menu: '.menu.row-menu',
   },
+  {
+    name: 'the sort menu (on a check)',
+    open: async (page) => {
+      await page.evaluate(() => document.querySelector('.detail .x[title="Close (Esc)"]')?.click());
+      await page.waitForSelector('.detail', { state: 'detached' });
+      await page.click('.main-head .sort-btn');
+    },
+    on: `${row(TITLES[0])} .check`,
+    menu: '.main-head .sort-menu',
+  },
+  {
+    name: 'the File it in menu (on a check)',
+    open: (page) => page.click('.detail .file-pick'),
+    on: `${row(TITLES[0])} .check`,
+    menu: '.menu.file-menu',
+    editor: true,
+  },
+  {
+    name: 'the call menu (on a title)',
+    open: async (page) => {
+      await page.click('.detail .notes-inline');
+      await page.keyboard.type('Call +49 30 1234 5678');
+      await page.click('.detail .detail-title');
+      await page.click('.detail .note-links button[title^="Call"]');
+    },
+    on: `${row(TITLES[1])} .task-title`,
+    menu: '.menu.call-menu',
+    editor: true,
+  },
 ];
 
 for (const rate of [1, 6]) {
@@ -130,7 +159,7 @@ for (const rate of [1, 6]) {
       assert.deepEqual(await page.evaluate(() => window.__reached), [], 'the press reached the row');
       assert.equal(await page.evaluate(() => window.__ticked), false, 'a row was ticked');
       const editors = await page.$$eval('.detail .detail-title', (els) => els.map((el) => el.value));
-      assert.deepEqual(editors, press.menu ? [] : [TITLES[2]], 'the editors open');
+      assert.deepEqual(editors, press.menu && !press.editor ? [] : [TITLES[2]], 'the editors open');
       if (press.saves) {
         const saved = await until('the reminder saved', async () => (await invoke(page, 'task', { id: ids[TITLES[2]] })).reminder_at);
         assert.match(saved, new RegExp(`^${day_after(1)}T`));
