@@ -195,8 +195,8 @@ export function TaskEditor(props) {
         <button
           type="button"
           class={`check big${row.status !== 'open' || ticking ? ' on' : ''}`}
-          onClick={() => {
-            if (check_shown.lately()) return;
+          onClick={(event) => {
+            if (check_shown.lately(event)) return;
             check_shown.mine();
             onCheck(row);
           }}
