@@ -108,6 +108,35 @@ const PRESSES = [
     on: `${row(TITLES[1])} .task-title`,
     menu: '.menu.row-menu',
   },
+  {
+    name: 'the sort menu (on a check)',
+    open: async (page) => {
+      await page.evaluate(() => document.querySelector('.detail .x[title="Close (Esc)"]')?.click());
+      await page.waitForSelector('.detail', { state: 'detached' });
+      await page.click('.main-head .sort-btn');
+    },
+    on: `${row(TITLES[0])} .check`,
+    menu: '.main-head .sort-menu',
+  },
+  {
+    name: 'the File it in menu (on a check)',
+    open: (page) => page.click('.detail .file-pick'),
+    on: `${row(TITLES[0])} .check`,
+    menu: '.menu.file-menu',
+    editor: true,
+  },
+  {
+    name: 'the call menu (on a title)',
+    open: async (page) => {
+      await page.click('.detail .notes-inline');
+      await page.keyboard.type('Call +49 30 1234 5678');
+      await page.click('.detail .detail-title');
+      await page.click('.detail .note-links button[title^="Call"]');
+    },
+    on: `${row(TITLES[1])} .task-title`,
+    menu: '.menu.call-menu',
+    editor: true,
+  },
 ];
 
 for (const rate of [1, 6]) {
@@ -130,7 +159,7 @@ for (const rate of [1, 6]) {
       assert.deepEqual(await page.evaluate(() => window.__reached), [], 'the press reached the row');
       assert.equal(await page.evaluate(() => window.__ticked), false, 'a row was ticked');
       const editors = await page.$$eval('.detail .detail-title', (els) => els.map((el) => el.value));
-      assert.deepEqual(editors, press.menu ? [] : [TITLES[2]], 'the editors open');
+      assert.deepEqual(editors, press.menu && !press.editor ? [] : [TITLES[2]], 'the editors open');
       if (press.saves) {
         const saved = await until('the reminder saved', async () => (await invoke(page, 'task', { id: ids[TITLES[2]] })).reminder_at);
         assert.match(saved, new RegExp(`^${day_after(1)}T`));
@@ -151,6 +180,37 @@ for (const rate of [1, 6]) {
     await page.waitForSelector('.datemenu > .popover', { state: 'detached' });
     const saved = await until('the reminder saved', async () => (await invoke(page, 'task', { id: ids[TITLES[0]] })).reminder_at);
     assert.match(saved, new RegExp(`^${second}T`));
+    await page.close();
+  });
+
+  test(`a time typed into the time field after a click replaces the shown one, on the first focus and a later one${cpu}`, async () => {
+    const { page, ids } = await inbox(rate);
+    await open_editor(page, TITLES[0]);
+    const day = day_after(1);
+    let before = null;
+    for (const [typed, time] of [
+      ['8pm', '20:00'],
+      ['7:15', '07:15'],
+    ]) {
+      // The first time the grid shows, then the next day the field is clicked into again.
+      await page.click('.datebtn:has-text("Remind")');
+      if (await page.$('.popover button:has-text("Pick a date and time...")')) {
+        await page.click('.popover button:has-text("Pick a date and time...")');
+      }
+      await pick_day(page, day);
+      await page.click('.popover .time-box');
+      await page.keyboard.type(typed);
+      await page.keyboard.press('Enter');
+      await page.waitForSelector('.popover .time-list', { state: 'detached' });
+      await page.click('.popover .cal-set');
+      await page.waitForSelector('.datemenu > .popover', { state: 'detached' });
+      const saved = await until('the reminder saved', async () => {
+        const at = (await invoke(page, 'task', { id: ids[TITLES[0]] })).reminder_at;
+        return at !== before && at;
+      });
+      assert.equal(saved, `${day}T${time}`, typed);
+      before = saved;
+    }
     await page.close();
   });
 

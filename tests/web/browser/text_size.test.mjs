@@ -247,6 +247,42 @@ test("a task's check, the editor's checks, a check box and the header's icons ke
   }
 });
 
+test("the date buttons, the month grid's arrows and days and the weekday toggles keep their sizes at 160%, cutting nothing", async () => {
+  const host = await filled_host();
+  // [width or null, height]: a box whose text fits keeps its given size at every text size.
+  const given = {
+    '.quickbar .datebtn': [null, 30],
+    '.quickbar .todaybtn': [null, 30],
+    '.popover .cal-head button': [30, 30],
+    '.popover .cal-day': [null, 32],
+    '.repeat-pop .days button': [30, 30],
+  };
+  for (const scale of SCALES) {
+    const page = await open_at(host, scale);
+    await open_editor(page);
+    const seen = await sizes(page, ['.quickbar .datebtn', '.quickbar .todaybtn']);
+    await page.click('.datebtn:has-text("Due")');
+    await page.click('.popover button:has-text("Pick a date")');
+    await page.waitForSelector('.popover .cal-day');
+    Object.assign(seen, await sizes(page, ['.popover .cal-head button', '.popover .cal-day']));
+    const cut = (await controls(page, '.popover .cal')).filter((c) => c.cuts.length > 0);
+    assert.deepEqual(cut, [], `the month grid at ${scale * 100}%`);
+    if (scale > 1) await saveScreenshot(page, 'text-size-month-grid-160.png', { clip: await page.locator('.datemenu > .popover').boundingBox() });
+    await page.keyboard.press('Escape');
+    await page.click('.datebtn[title="Repeat"]');
+    await page.waitForSelector('.repeat-pop .days button');
+    Object.assign(seen, await sizes(page, ['.repeat-pop .days button']));
+    const cut_days = (await controls(page, '.repeat-pop .days')).filter((c) => c.cuts.length > 0);
+    assert.deepEqual(cut_days, [], `the weekday toggles at ${scale * 100}%`);
+    if (scale > 1) await saveScreenshot(page, 'text-size-repeat-160.png', { clip: await page.locator('.detail').boundingBox() });
+    for (const [sel, [width, height]] of Object.entries(given)) {
+      assert.ok(seen[sel], `${sel} at ${scale * 100}%: not shown`);
+      assert.deepEqual(seen[sel], [width ?? seen[sel][0], height], `${sel} at ${scale * 100}%`);
+    }
+    await page.close();
+  }
+});
+
 test('every control of a row, the header and the sidebar grows with the text and cuts nothing', async () => {
   const host = await filled_host();
   await check_region(host, 'row', '.task-list .task', show_list);

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
-  add_days, age_label, day_label, local_today, parse_day, split_reminder, time_label,
+  add_days, age_label, day_label, local_today, parse_day, split_reminder, stamp_label, time_label,
 } from '../../../web/src/lib/dates.js';
 
 test('local_today and parse_day agree on the local calendar day', () => {
@@ -83,3 +83,17 @@ test('age_label counts calendar days of local time back, and gives a future date
   assert.equal(age_label('not a date', now), '');
 });
 
+
+test('stamp_label shows the time on the same day, the month and day on another, and nothing for no date', () => {
+  const now = new Date(2026, 5, 15, 18, 0);
+  const time = { hour: 'numeric', minute: '2-digit' };
+  const cases = [
+    [new Date(2026, 5, 15, 8, 7), (d) => d.toLocaleTimeString(undefined, time)],
+    [new Date(2026, 5, 15, 0, 0), (d) => d.toLocaleTimeString(undefined, time)],
+    [new Date(2026, 5, 14, 23, 59), (d) => d.toLocaleDateString(undefined, { month: 'short', day: 'numeric' })],
+    [new Date(2025, 5, 15, 8, 7), (d) => d.toLocaleDateString(undefined, { month: 'short', day: 'numeric' })],
+  ];
+  for (const [date, label] of cases) assert.equal(stamp_label(date.toISOString(), now), label(date), date.toString());
+  assert.equal(stamp_label('', now), '');
+  assert.equal(stamp_label('not a date', now), '');
+});

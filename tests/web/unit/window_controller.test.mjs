@@ -521,3 +521,43 @@ test('a tick whose call the ending page cuts off stays kept for the next page; o
     delete globalThis.removeEventListener;
   }
 });
+
+test('a tick left unsent stays kept while the next page sends it, and for the page after when that one ends first', async () => {
+  const kept = new Map();
+  const listeners = new Map();
+  globalThis.localStorage = storage_in(kept);
+  globalThis.addEventListener = (name, f) => listeners.set(name, f);
+  globalThis.removeEventListener = (name) => listeners.delete(name);
+  try {
+    const first = fixture({ inbox: [row('a')] }, { nav: { kind: 'inbox' } });
+    first.c.list.onTick(row('a'));
+    const left = kept.get('brindo.pendingTicks');
+
+    // The next page sends it, and ends before the reply (a second web-process death, a reload).
+    const second = fixture({ inbox: [row('a')] }, { nav: { kind: 'inbox' } });
+    let answer;
+    second.backend.complete = () => new Promise((resolve) => (answer = resolve));
+    const stop = second.c.start();
+    second.c.load();
+    await flush();
+    assert.ok(answer, 'the kept tick went out');
+    assert.equal(kept.get('brindo.pendingTicks'), left, 'kept while it is sent');
+    listeners.get('pagehide')();
+    answer(Promise.reject('Failed to fetch'));
+    await flush();
+    assert.equal(kept.get('brindo.pendingTicks'), left, 'kept for the page after');
+    stop();
+
+    const third = fixture({ inbox: [row('a')] }, { nav: { kind: 'inbox' } });
+    const sent = [];
+    third.backend.complete = async (id) => sent.push(id);
+    third.c.load();
+    await flush();
+    assert.deepEqual(sent, ['a']);
+    assert.equal(kept.has('brindo.pendingTicks'), false, 'forgotten once answered');
+  } finally {
+    delete globalThis.localStorage;
+    delete globalThis.addEventListener;
+    delete globalThis.removeEventListener;
+  }
+});

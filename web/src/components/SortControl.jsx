@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { SORT_KEYS, sort_names } from '../lib/sort.js';
 import { use_keep_inside } from './editor/popover.js';
+import { use_outside_press } from './outside_press.js';
 
 // `sorts`: the window's sorts (`of(list)`, `change(list, sort)`, `subscribe`). Answers the
 // list's sort, followed through every change, and the function that changes it.
@@ -21,20 +22,15 @@ export function SortControl({ sort, onChange, options = SORT_KEYS, fixed, small 
   const box = useRef(null);
   const menu = useRef(null);
   use_keep_inside(menu, [open]);
+  // A press outside closes it and does nothing else, as with every menu (outside_press.js).
+  use_outside_press(open, box, () => set_open(false));
   useEffect(() => {
     if (!open) return undefined;
-    const outside = (event) => {
-      if (box.current && !box.current.contains(event.target)) set_open(false);
-    };
     const escape = (event) => {
       if (event.key === 'Escape') set_open(false);
     };
-    document.addEventListener('pointerdown', outside, true);
     document.addEventListener('keydown', escape);
-    return () => {
-      document.removeEventListener('pointerdown', outside, true);
-      document.removeEventListener('keydown', escape);
-    };
+    return () => document.removeEventListener('keydown', escape);
   }, [open]);
   const mine = sort.by === 'mine';
   const name = (key) => (key === 'mine' ? fixed || 'My order (drag)' : sort_names[key]);

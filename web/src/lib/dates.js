@@ -107,3 +107,10 @@ export function age_label(text, now = new Date()) {
   if (d < 730) return `${Math.round(d / 30.4)} months ago`;
   return `${Math.floor(d / 365.25)} years ago`;
 }
+
+// When something happened, shortly: its time of day when it was today, else its month and day.
+export function stamp_label(text, now = new Date()) {
+  const date = read_date(text);
+  if (!date) return '';
+  return format(date, day_text(date) === day_text(now) ? TIME : MONTH_DAY);
+}

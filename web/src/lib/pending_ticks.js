@@ -33,10 +33,13 @@ export function drop_pending_tick(id) {
   write_all(read_all().filter((t) => t.id !== id));
 }
 
-// The ticks a page that ended left unsent, younger than the age limit, in click order; the
-// storage is emptied.
-export function take_pending_ticks(now = Date.now()) {
-  const list = read_all();
-  remove_pref(KEY);
-  return list.filter((t) => now - t.at >= 0 && now - t.at < PENDING_TICK_MAX_AGE_MS).sort((a, b) => a.at - b.at);
+// The ticks a page that ended left unsent, younger than the age limit, in click order. They stay
+// kept, each until its own reply (`drop_pending_tick`): a page that ends again while it sends
+// them leaves them to the next one. Older ones are let go here.
+export function pending_ticks(now = Date.now()) {
+  const young = read_all()
+    .filter((t) => now - t.at >= 0 && now - t.at < PENDING_TICK_MAX_AGE_MS)
+    .sort((a, b) => a.at - b.at);
+  write_all(young);
+  return young;
 }

@@ -10,6 +10,8 @@
 // any start does. The keys are the main window's own (the capture window keeps its draft apart).
 const KEY = 'brindo.resume';
 const DRAFT_KEY = 'brindo.draft';
+const BOX_KEY = 'brindo.captureBox';
+const LASTING_KEYS = [KEY, DRAFT_KEY, BOX_KEY];
 export const MAX_AGE_MS = 10 * 60 * 1000;
 
 const session_storage = () => globalThis.sessionStorage;
@@ -44,7 +46,7 @@ function read_kept(key, { session = session_storage(), lasting = local_storage()
   if (own) return own;
   if (!lasting) return null;
   const record = read_record(key, lasting);
-  const stamps = [stamp(read_record(KEY, lasting)), stamp(read_record(DRAFT_KEY, lasting))].filter((t) => t !== null);
+  const stamps = LASTING_KEYS.map((k) => stamp(read_record(k, lasting))).filter((t) => t !== null);
   if (!record || stamps.length === 0) return null;
   const age = now - Math.max(...stamps);
   if (age > MAX_AGE_MS || age < -MAX_AGE_MS) return null;
@@ -83,9 +85,31 @@ export function write_draft(draft, stores) {
   write_kept(DRAFT_KEY, draft, stores);
 }
 
+// Forgets the editor field's text once what was typed is stored: only while the kept draft is
+// still that one (the person may have typed on, there or in another field, meanwhile).
+export function forget_draft(draft, stores) {
+  const kept = read_draft(stores);
+  if (kept && kept.task === draft.task && kept.field === draft.field && kept.text === draft.text) {
+    write_draft(null, stores);
+  }
+}
+
+// The text typed into a capture box and not stored yet: {where ("home" or "list"), text (in
+// the field), sending (texts sent with Enter and not answered yet)}, or none when both are
+// empty.
+export function read_box_draft(stores) {
+  const box = read_kept(BOX_KEY, stores);
+  if (!box || typeof box.where !== 'string' || typeof box.text !== 'string') return null;
+  const sending = Array.isArray(box.sending) ? box.sending.filter((t) => typeof t === 'string' && t) : [];
+  return { where: box.where, text: box.text, sending };
+}
+
+export function write_box_draft(box, stores) {
+  write_kept(BOX_KEY, box && (box.text || box.sending.length > 0) ? box : null, stores);
+}
+
 // A page that ends as pages do (a reload asked for, a page closed, the desktop program asked
 // to quit) forgets all of it.
 export function forget_resume(stores) {
-  write_kept(KEY, null, stores);
-  write_kept(DRAFT_KEY, null, stores);
+  for (const key of LASTING_KEYS) write_kept(key, null, stores);
 }

@@ -1,7 +1,9 @@
 // The one-line quick-capture window: Enter puts the text into the Inbox and hides the window;
 // Escape hides it and forgets the text. Leaving the window (a click elsewhere) hides it and keeps
 // the text for its next showing, also across a reload of the page or a restart of the program
-// (the draft lives in local storage until it is stored or cancelled). A failed capture puts its
+// (the draft lives in local storage until it is stored or cancelled; a thought sent with Enter
+// stays there until its capture is answered, and a page loaded again before that shows it in
+// the field again, with the caret at its end). A failed capture puts its
 // text back for a retry and shows why; once the task is stored, a failing "captured" notice
 // does not (a retry would store it twice).
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
@@ -9,13 +11,30 @@ import { api } from '../../bridge/api.js';
 import { events } from '../../bridge/events.js';
 import { emit, error_text, hide_window, listen, take_keys_in } from '../../bridge/shell.js';
 import { read_pref, remove_pref, write_pref } from '../../lib/prefs.js';
+import { put_back } from '../typed_back.js';
 
 const HINT = 'Capture to the Inbox...  (Enter to save, Esc to cancel)';
 const DRAFT_KEY = 'brindo.captureDraft';
+const SENDING_KEY = 'brindo.captureSending';
+const sending = []; // the thoughts sent and not answered yet, oldest first
 
 function keep_draft(text) {
   if (text) write_pref(DRAFT_KEY, text);
   else remove_pref(DRAFT_KEY);
+  if (sending.length > 0) write_pref(SENDING_KEY, JSON.stringify(sending));
+  else remove_pref(SENDING_KEY);
+}
+
+// The text a page before this one left: its unanswered thoughts, then its field's text.
+function kept_text() {
+  let unsent = [];
+  try {
+    unsent = JSON.parse(read_pref(SENDING_KEY, '[]'));
+  } catch {
+    // none
+  }
+  if (!Array.isArray(unsent)) unsent = [];
+  return [...unsent.filter((t) => typeof t === 'string'), read_pref(DRAFT_KEY, '')].filter(Boolean).join(' ');
 }
 
 // Makes the field's placeholder small enough to be read whole (down to 60% of its size; past
@@ -37,7 +56,7 @@ function fit_hint(input) {
 }
 
 export function CaptureWindow() {
-  const [text, set_text] = useState(() => read_pref(DRAFT_KEY, ''));
+  const [text, set_text] = useState(kept_text);
   const [error, set_error] = useState('');
   const field = useRef(null);
 
@@ -63,10 +82,15 @@ export function CaptureWindow() {
   async function save() {
     const title = field.current.value.trim();
     if (!title) return hide(true);
+    sending.push(title);
     show_text('');
+    const answered = () => sending.splice(sending.indexOf(title), 1);
     try {
       await api.capture(title);
+      answered();
+      keep_draft(field.current.value);
     } catch (e) {
+      answered();
       const rest = field.current.value.trim();
       show_text(rest ? `${title} ${rest}` : title);
       set_error(error_text(e));
@@ -92,7 +116,7 @@ export function CaptureWindow() {
   // The field has the focus before the page has finished loading, and the shell hands over the
   // keys it held for the page once the field has the focus in a focused window: they go into it.
   useLayoutEffect(() => {
-    field.current?.focus();
+    if (field.current) put_back(field.current);
     take_keys_in(() => {
       const input = field.current;
       if (input && document.activeElement !== input) input.focus();

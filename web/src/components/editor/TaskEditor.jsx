@@ -2,14 +2,16 @@
 // with their links, attachments, history and footer. It reads the task with `task` after
 // every refresh and changes it only through `act`; what is being typed survives a refresh, and
 // a page loaded again after its web process died (resume.js) shows it again in its field, with
-// the caret at its end, saved only when the field is left as always.
+// the caret at its end, saved only when the field is left as always. What was typed is kept
+// until the change that saves it has been answered.
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { api } from '../../bridge/api.js';
 import { candidate_parents } from '../../lib/editor.js';
-import { read_draft, write_draft } from '../../lib/resume.js';
+import { forget_draft, read_draft, write_draft } from '../../lib/resume.js';
 import { is_fresh, is_row_key, mark_fresh, take_focus_title, unmark_fresh } from '../../lib/focus_title.js';
 import { SortControl, use_sort } from '../SortControl.jsx';
 import { use_changed_lately } from '../changed_lately.js';
+import { put_back, typed_back } from '../typed_back.js';
 import { use_ticking } from '../use_ticking.js';
 import { Files, Footer, History, NoteLinks } from './EditorParts.jsx';
 import { FileItInMenu } from './FileItInMenu.jsx';
@@ -21,6 +23,15 @@ import { Steps } from './Steps.jsx';
 import { WhereRow } from './WhereRow.jsx';
 import { fit_height, grow } from './popover.js';
 import { keep_in_view } from './reveal.js';
+
+// The field typed in before the page was loaded again, for the first editor of its task; a
+// text kept later while its change goes out is not offered to an editor opened meanwhile.
+let start_draft = read_draft();
+function take_start_draft(id) {
+  const kept = start_draft?.task === id ? start_draft : null;
+  if (kept) start_draft = null;
+  return kept;
+}
 
 const focused_has = (cls) => !!document.activeElement?.classList?.contains(cls);
 
@@ -64,10 +75,7 @@ export function TaskEditor(props) {
   const wanted = useRef('');
   // The field typed in before the page was loaded again, shown at the first read.
   const draft = useRef(undefined);
-  if (draft.current === undefined) {
-    const kept = read_draft();
-    draft.current = kept?.task === id ? kept : null;
-  }
+  if (draft.current === undefined) draft.current = take_start_draft(id);
 
   // Reads the task; typed fields keep their text while they have the focus.
   useEffect(() => {
@@ -84,7 +92,11 @@ export function TaskEditor(props) {
         if (typed?.field === 'waiting') set_waiting(typed.text);
         else if (!focused_has('waiting-on')) set_waiting(d.row.waiting_for || '');
       },
-      () => live && close(),
+      () => {
+        if (!live) return;
+        if (draft.current) typed_back('editor');
+        close();
+      },
     );
     return () => {
       live = false;
@@ -139,9 +151,9 @@ export function TaskEditor(props) {
       draft.current = null;
       const el =
         { title: title_ref, notes: notes_ref }[typed.field]?.current ?? box.current?.querySelector('.waiting-on');
+      typed_back('editor');
       if (!el) return write_draft(null);
-      el.focus({ preventScroll: true });
-      el.setSelectionRange(el.value.length, el.value.length);
+      put_back(el);
       return;
     }
     const el = title_ref.current;
@@ -164,7 +176,13 @@ export function TaskEditor(props) {
   const change = (changes) => act(() => api.updateTask(id, changes), { task: id });
   // A field's text is kept as it is typed, for a page loaded again, until the field is left.
   const typing = (field) => (event) => write_draft({ task: id, field, text: event.currentTarget.value });
-  const left = () => write_draft(null);
+  // Leaving a field saves it when it changed; its kept text goes once that is answered.
+  const left = (field, text, changes) => {
+    const kept = { task: id, field, text };
+    if (!changes) return forget_draft(kept);
+    const done = () => forget_draft(kept);
+    change(changes).then(done, done);
+  };
   const into = async (target) => {
     await act(() => api.taskInto(id, target), { task: id });
     close();
@@ -177,8 +195,8 @@ export function TaskEditor(props) {
         <button
           type="button"
           class={`check big${row.status !== 'open' || ticking ? ' on' : ''}`}
-          onClick={() => {
-            if (check_shown.lately()) return;
+          onClick={(event) => {
+            if (check_shown.lately(event)) return;
             check_shown.mine();
             onCheck(row);
           }}
@@ -210,14 +228,15 @@ export function TaskEditor(props) {
               event.stopImmediatePropagation?.();
               el.value = row.title;
               set_title(row.title);
+              write_draft(null);
               setTimeout(() => el.blur(), 0);
             }
           }}
           onBlur={(event) => {
             unmark_fresh(event.currentTarget);
-            left();
-            const text = event.currentTarget.value.trim();
-            if (text && text !== row.title) change({ title: text });
+            const typed = event.currentTarget.value;
+            const text = typed.trim();
+            left('title', typed, text && text !== row.title ? { title: text } : null);
           }}
         />
         <button
@@ -282,9 +301,8 @@ export function TaskEditor(props) {
             }}
             onKeyDown={(event) => event.key === 'Enter' && event.currentTarget.blur()}
             onBlur={(event) => {
-              left();
               const text = event.currentTarget.value;
-              if (text !== (row.waiting_for || '')) change({ waiting_for: text });
+              left('waiting', text, text !== (row.waiting_for || '') ? { waiting_for: text } : null);
             }}
           />
         )}
@@ -316,9 +334,8 @@ export function TaskEditor(props) {
           typing('notes')(event);
         }}
         onBlur={(event) => {
-          left();
           const text = event.currentTarget.value;
-          if (text !== (detail.notes || '')) change({ notes: text });
+          left('notes', text, text !== (detail.notes || '') ? { notes: text } : null);
         }}
       />
       <NoteLinks title={row.title} notes={notes} steps={detail.steps} phone={sheet} />

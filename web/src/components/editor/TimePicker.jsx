@@ -1,7 +1,8 @@
 // A time of day: typed in the box (read as soon as it makes sense) or chosen from the list,
 // every 30 minutes (every 15 in the phone layout). The box's focus opens the list, which stays
 // open while a time is typed (it lies above the pop-over's Save, never over it) and closes on
-// Enter, on a choice and on a press elsewhere in the date menu (outside_press.js).
+// Enter, on a choice and on a press elsewhere in the date menu (outside_press.js). Its focus, by
+// a click too, selects its text, so that a typed time replaces the shown one.
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { time_label } from '../../lib/dates.js';
 import { near_choice, parse_time, time_choices } from '../../lib/pickers.js';
@@ -48,6 +49,14 @@ export function TimePicker({ value, onChange, phone = false }) {
           class="time-box"
           aria-label="Time"
           value={typed ?? time_label(value)}
+          onMouseDown={(event) => {
+            // A press's own caret would take the place of the selection made as the field
+            // takes the focus (WebKit places it after the focus event): the page focuses it.
+            const box = event.currentTarget;
+            if (document.activeElement === box) return;
+            event.preventDefault();
+            box.focus();
+          }}
           onFocus={(event) => {
             set_open(true);
             event.currentTarget.select();

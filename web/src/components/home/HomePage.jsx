@@ -17,7 +17,8 @@ import {
 } from '../../lib/home_cards.js';
 import { ItemIcon, ListGlyph, PencilIcon } from '../icons.jsx';
 import { use_card_drag } from './card_drag.js';
-import { add_on_submit, PhoneHome } from './PhoneHome.jsx';
+import { PhoneHome } from './PhoneHome.jsx';
+import { use_box_draft } from '../box_draft.js';
 
 function CardIcon({ card }) {
   if (card.glyph) {
@@ -119,11 +120,24 @@ function AddPanel({ stored, side, onArrange }) {
   );
 }
 
+// Its text is kept until it is stored (box_draft.js).
 function HomeCapture({ onAdd, inputRef }) {
+  const draft = use_box_draft('home', inputRef);
+  const submit = (event) => {
+    event.preventDefault();
+    const text = inputRef.current.value.trim();
+    if (text) draft.send(text, onAdd);
+  };
   return (
-    <form class="capture" onSubmit={add_on_submit(inputRef, onAdd)}>
+    <form class="capture" onSubmit={submit}>
       <span class="plus">+</span>
-      <input ref={inputRef} type="text" aria-label="Capture" placeholder="Capture anything... (it goes to the Inbox)" />
+      <input
+        ref={inputRef}
+        type="text"
+        aria-label="Capture"
+        placeholder="Capture anything... (it goes to the Inbox)"
+        onInput={draft.typed}
+      />
     </form>
   );
 }

@@ -1,6 +1,7 @@
 // Menus drawn over the page at a point: a portal into the page's ".app" element (the body
 // when there is none), kept at least 8 px inside the window.
 import { useEffect, useLayoutEffect, useState } from 'preact/hooks';
+import { use_outside_press } from '../outside_press.js';
 
 export const menu_root = () => document.querySelector('.app') || document.body;
 
@@ -23,23 +24,18 @@ export function use_menu_place(box, x, y, again) {
   return place;
 }
 
-// A press outside `box` (caught before other handlers) and Escape (not stopped, so the main
-// window sees it too) call `close`.
+// A press outside `box` (caught before other handlers, and swallowed as every menu's closing
+// press is: outside_press.js) and Escape (not stopped, so the main window sees it too) call
+// `close`.
 export function use_menu_close(box, close) {
+  use_outside_press(true, box, close);
   useEffect(() => {
-    const press = (event) => {
-      if (box.current && !box.current.contains(event.target)) close();
-    };
     const key = (event) => {
       if (event.key === 'Escape') close();
     };
-    document.addEventListener('pointerdown', press, true);
     document.addEventListener('keydown', key, true);
-    return () => {
-      document.removeEventListener('pointerdown', press, true);
-      document.removeEventListener('keydown', key, true);
-    };
-    // For the menu's life: its box is one ref, and `close` closes the same menu from any render.
+    return () => document.removeEventListener('keydown', key, true);
+    // For the menu's life: `close` closes the same menu from any render.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 }

@@ -37,7 +37,7 @@ function Chip({ chip, onLater }) {
 
 const stop = (handler) => (event) => {
   event.stopPropagation();
-  handler();
+  handler(event);
 };
 
 function TaskItemView({ row, hide, today, selected, ticks, onSelect, onTick, onStar, onToday, onLater, onDelete }) {
@@ -59,7 +59,7 @@ function TaskItemView({ row, hide, today, selected, ticks, onSelect, onTick, onS
         class={`check${state.done ? ' on' : ''}`}
         title={check_title}
         aria-label={check_title}
-        onClick={stop(() => onTick(row))}
+        onClick={stop((event) => onTick(row, event))}
       >
         {state.done ? '✓' : ''}
       </button>

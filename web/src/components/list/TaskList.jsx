@@ -10,6 +10,7 @@ import { use_drag_scroll } from './drag_scroll.js';
 import { make_estimates } from './estimates.js';
 import { use_list_keys } from './list_keys.js';
 import { make_row_drag } from './row_drag.js';
+import { press_time } from '../changed_lately.js';
 import { use_slid_rows } from './slid_rows.js';
 import { TaskItem } from './TaskItem.jsx';
 import { use_window } from './use_window.js';
@@ -119,7 +120,8 @@ export function TaskList(props) {
       onLater: (row) => call('onLater', row),
       onDelete: (row) => call('onDelete', row),
       // A click on a check that has just slid under the pointer was meant for what stood there.
-      onTick: (row) => !slid.current(row.id) && call('onTick', row),
+      // It counts from the press itself, however late a busy page runs the click.
+      onTick: (row, event) => !slid.current(row.id, press_time(event)) && call('onTick', row),
       onMenu: (row, event) => {
         event.preventDefault();
         call('onMenu', row, event.clientX, event.clientY);

@@ -14,11 +14,15 @@ const task_of = (element) => element?.closest?.('[data-task]')?.dataset.task ?? 
 // place for its next tap) and the task under it then, for every list of the page.
 const pointer = { at: null, under: null };
 let following = false;
+// The lists' looks at what came under the pointer, waiting for their frame's paint: a pointer
+// event before that sees the new rows, so each looks first with the pointer where it was.
+const waiting = new Set();
 
 function follow_pointer() {
   if (following || typeof document === 'undefined') return;
   following = true;
   const seen = (event) => {
+    for (const look of [...waiting]) look();
     pointer.at = [event.clientX, event.clientY];
     pointer.under = task_of(event.target);
   };
@@ -49,14 +53,33 @@ function moved(id, was, now) {
   return before !== now.places.get(id);
 }
 
-// Answers `slid(id)`: whether the row `id` slid under the pointer a moment ago. `list` is a ref
-// of the list's element, `items` the list's items and `v` its windowed list (use_window.js).
+// Answers `slid(id, at)`: whether the row `id` slid under the pointer a moment before `at` (the
+// time of the press, `press_time`). `list` is a ref of the list's element, `items` the list's
+// items and `v` its windowed list (use_window.js).
+//
+// A draw notes only where its rows stand; what lies under the pointer is looked up once the
+// frame that shows it is painted (its layout done by then), or at a press before that, so that
+// no draw (a view switch of a long list among them) pays for a layout of its own.
 export function use_slid_rows(list, items, v) {
   const state = useRef(null);
   if (!state.current) {
     follow_pointer();
-    const s = { slid: null, drawn: { items: null, places: new Map() } };
-    s.check = (id) => s.slid !== null && s.slid.id === id && within_moment(s.slid.moment);
+    const s = { slid: null, drawn: { items: null, places: new Map() }, pending: null };
+    s.look = () => {
+      const seen = s.pending;
+      s.pending = null;
+      waiting.delete(s.look);
+      if (!seen || !pointer.at) return;
+      const element = document.elementFromPoint(pointer.at[0], pointer.at[1]);
+      const id = task_of(element);
+      const mine = id !== null && !!list.current?.contains(element);
+      if (mine && id !== pointer.under && moved(id, seen.was, s.drawn)) s.slid = { id, moment: seen.moment };
+      pointer.under = id;
+    };
+    s.check = (id, at) => {
+      s.look();
+      return s.slid !== null && s.slid.id === id && within_moment(s.slid.moment, at);
+    };
     state.current = s;
   }
   const s = state.current;
@@ -64,12 +87,9 @@ export function use_slid_rows(list, items, v) {
   useLayoutEffect(() => {
     const was = s.drawn;
     s.drawn = { items, places: places_of(items, v) };
-    if (!pointer.at) return;
-    const element = document.elementFromPoint(pointer.at[0], pointer.at[1]);
-    const id = task_of(element);
-    const mine = id !== null && !!list.current?.contains(element);
-    if (mine && id !== pointer.under && moved(id, was, s.drawn)) s.slid = { id, moment: moment_from_paint() };
-    pointer.under = id;
+    if (!pointer.at || s.pending) return;
+    s.pending = { was, moment: moment_from_paint(s.look) };
+    waiting.add(s.look);
   });
   return s.check;
 }

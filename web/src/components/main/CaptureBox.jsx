@@ -1,13 +1,15 @@
-// The list's capture box: Enter empties the field at once and captures what was typed.
+// The list's capture box: Enter empties the field at once and captures what was typed, which is
+// kept until it is stored (box_draft.js).
 import { shortcut_hint } from '../../lib/phone.js';
+import { use_box_draft } from '../box_draft.js';
 
 export function CaptureBox({ inbox, inputRef, onCapture }) {
+  const draft = use_box_draft('list', inputRef);
   const submit = (event) => {
     event.preventDefault();
-    const field = inputRef.current;
-    const text = field.value;
-    field.value = '';
-    if (text.trim()) onCapture(text);
+    const text = inputRef.current.value;
+    if (text.trim()) draft.send(text, onCapture);
+    else inputRef.current.value = '';
   };
   return (
     <form class="capture" onSubmit={submit}>
@@ -16,6 +18,7 @@ export function CaptureBox({ inbox, inputRef, onCapture }) {
         ref={inputRef}
         type="text"
         aria-label="Capture"
+        onInput={draft.typed}
         placeholder={`${inbox ? 'Capture anything...' : 'Add a task here...'}${shortcut_hint('Ctrl+N')}`}
       />
     </form>

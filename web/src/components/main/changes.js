@@ -5,7 +5,7 @@
 // history beside the backend's, so that undo and redo lead back to where a change happened; a
 // sort changed by the user enters it too (sorts.js).
 import { nav_equal } from '../../lib/nav.js';
-import { drop_pending_tick, keep_pending_tick, take_pending_ticks } from '../../lib/pending_ticks.js';
+import { drop_pending_tick, keep_pending_tick, pending_ticks } from '../../lib/pending_ticks.js';
 import { place_of_change } from '../../lib/places.js';
 import { seen_occurrence } from '../../lib/rows.js';
 import { sort_names } from '../../lib/sort.js';
@@ -115,12 +115,20 @@ export function make_changes({ store, api, env, nav, notices, set_timeout, clear
     waiting.delete(entry.task);
     entry.kind = 'txn'; // sent: an undo from now on is the backend's
     try {
-      return await change_now(() => api.complete(entry.row.id, seen_occurrence(entry.row)), entry, {});
+      return await send_complete(entry.row.id, seen_occurrence(entry.row), entry);
     } finally {
       ticks.delete(entry.task);
-      // A page that is ending has its calls cut off unanswered: the tick stays kept, and the
-      // next page sends it again (naming the occurrence, so one that did arrive adds nothing).
-      if (!leaving) drop_pending_tick(entry.task);
+    }
+  }
+
+  // A tick's `complete`, kept in local storage until its reply: a page that is ending has its
+  // calls cut off unanswered, and the tick stays kept for the next page, which sends it again
+  // (naming the occurrence, so one that did arrive adds nothing).
+  async function send_complete(id, occurrence, entry) {
+    try {
+      return await change_now(() => api.complete(id, occurrence), entry, {});
+    } finally {
+      if (!leaving) drop_pending_tick(id);
     }
   }
 
@@ -250,11 +258,11 @@ export function make_changes({ store, api, env, nav, notices, set_timeout, clear
       if (ending) line.flush();
     },
     // Sends the ticks that the page before this one left unsent (pending_ticks.js), each a change
-    // of its own.
+    // of its own, kept as the page's own ticks are until their replies.
     send_pending() {
-      for (const t of take_pending_ticks()) {
+      for (const t of pending_ticks()) {
         const entry = begin_change(history, place_of(t.id));
-        line.join(() => change_now(() => api.complete(t.id, t.occurrence), entry, {}));
+        line.join(() => send_complete(t.id, t.occurrence, entry));
       }
     },
     run_change,

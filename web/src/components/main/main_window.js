@@ -5,9 +5,10 @@
 import { api, direct, stored_by } from '../../bridge/api.js';
 import { draw_today_badge } from '../../bridge/badge.js';
 import { app_version, listen } from '../../bridge/shell.js';
-import { list_key } from '../../lib/nav.js';
+import { has_capture_box, list_key } from '../../lib/nav.js';
 import { is_phone } from '../../lib/phone.js';
-import { forget_resume, read_resume, write_resume } from '../../lib/resume.js';
+import { forget_resume, read_box_draft, read_draft, read_resume, write_resume } from '../../lib/resume.js';
+import { expect_typed_back } from '../typed_back.js';
 import { make_window_controller } from './window_controller.js';
 import { initial_window_state, make_store } from './window_state.js';
 
@@ -16,6 +17,7 @@ const KEEP_MS = 250; // the scroll is kept at most this often
 export function make_main_window() {
   const dom = { main: { current: null }, capture: { current: null }, search: { current: null } };
   const resume = read_resume();
+  expect_typed_back(fields_coming_back(resume));
   const store = make_store(initial_window_state(resume));
   const env = {
     listen,
@@ -31,13 +33,36 @@ export function make_main_window() {
   controller.load();
   const end_place = keep_place(store, dom, controller, resume);
   // The desktop program, before it ends as it should (Quit, --quit, a logout), asks the page to
-  // store its waiting ticks and waits a while for the answer. Such an end is a page's ordinary
-  // one: where the user was is forgotten, and the next start opens as any start does.
+  // store what it still holds and waits a while for the answer: the field being typed in is
+  // left, which saves it as leaving it always does, and the waiting ticks are sent. Such an end
+  // is a page's ordinary one: once all of it is stored, where the user was is forgotten, and
+  // the next start opens as any start does (a page cut off before that comes back to it).
   window.__brindoFlush = () => {
-    end_place();
-    return controller.flush().then(() => true);
+    leave_field();
+    return controller.flush().then(() => {
+      end_place();
+      return true;
+    });
   };
   return { store, controller, dom };
+}
+
+// The fields whose text typed before the page was loaded again comes back: the open editor's
+// field, and the capture box of the place the page comes back to.
+function fields_coming_back(resume) {
+  if (!resume) return [];
+  const fields = [];
+  if (resume.selected && read_draft()?.task === resume.selected) fields.push('editor');
+  const box = read_box_draft();
+  const shown = box && (box.where === 'home' ? !!resume.home : !resume.home && has_capture_box(resume.nav.kind));
+  if (shown) fields.push('box');
+  return fields;
+}
+
+// The focused text field is left, as a click elsewhere would leave it (an editor field saves).
+function leave_field() {
+  const field = document.activeElement;
+  if (field?.matches?.('input, textarea')) field.blur();
 }
 
 // The list item at the top of the main area: the first drawn one (a row or the open editor)
