@@ -22,7 +22,8 @@ Result<std::unique_ptr<SyncServer>> SyncServer::start(const ServerOptions& optio
   // Every request must arrive whole in time, so slow or silent clients cannot keep the serving
   // threads from everyone else for long.
   server->http_ = std::make_unique<net::DeadlineServer>(
-      net::RequestBudget{options.head_deadline, options.request_deadline});
+      net::RequestBudget{options.head_deadline, options.request_deadline,
+                         options.request_deadline, {}});
   net::DeadlineServer& http = *server->http_;
   const std::size_t threads = options.threads;
   http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
