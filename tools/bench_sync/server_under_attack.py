@@ -101,10 +101,13 @@ class Attack:
         # 200 pushes without credentials, refused 401, that keep sending.
         self.spawn(200, lambda i: self.trickle(head("POST", "/v1/push", None, 10 << 20), 0.1))
 
-    def non_reading_pulls(self):
+    def prepare_non_reading_pulls(self):
         owner = account(0xbad)
         request(self.port, "POST", "/v1/push", owner, b"[]")
         request(self.port, "POST", "/v1/push", owner, os.urandom(6 << 20))
+
+    def non_reading_pulls(self):
+        owner = account(0xbad)
 
         def pull(_):
             s = connect(self.port, rcvbuf=4096)
@@ -142,10 +145,12 @@ class Attack:
                 s.close()
         self.spawn(16, push)
 
+    def prepare_poll_crowd(self):
+        for n in range(12):
+            request(self.port, "POST", "/v1/push", account(0x300 + n), b"[]")
+
     def poll_crowd(self):
         crowd = [account(0x300 + n) for n in range(12)]
-        for a in crowd:
-            request(self.port, "POST", "/v1/push", a, b"[]")
 
         def poll(i):
             s = connect(self.port)
@@ -215,7 +220,12 @@ def run(server_exe, attacks):
         server = subprocess.Popen([server_exe, "--db", os.path.join(folder, "sync.db"),
                                    "--listen", "127.0.0.1:0"], stdout=subprocess.PIPE)
         port = int(server.stdout.readline())
+        # The honest account exists before the attack, as a user's does.
+        request(port, "POST", "/v1/push", account(1), b"[]")
         attack = Attack(port)
+        # What an attack needs first (its accounts, a blob) is made before any attack starts.
+        for name in attacks:
+            getattr(attack, "prepare_" + name, lambda: None)()
         for name in attacks:
             getattr(attack, name)()
         time.sleep(WARM_UP_S if attacks else 0)

@@ -14,8 +14,7 @@ BodyGate::Pass::~Pass() {
   if (gate_ != nullptr) gate_->leave(budgeted_, stranger_);
 }
 
-std::optional<BodyGate::Pass> BodyGate::enter(std::optional<std::size_t> declared,
-                                              bool stranger) {
+std::optional<BodyGate::Pass> BodyGate::enter(std::optional<std::size_t> declared, bool stranger) {
   const std::size_t size = std::min(declared.value_or(largest_), largest_);
   const bool small = declared && size <= kSmallBody;
   const std::size_t budgeted = small ? 0 : size;

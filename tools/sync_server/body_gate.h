@@ -41,9 +41,8 @@ class BodyGate {
     Pass(BodyGate* gate, std::size_t budgeted, std::optional<std::size_t> stranger)
         : gate_(gate), budgeted_(budgeted), stranger_(stranger) {}
     BodyGate* gate_;
-    std::size_t budgeted_;                   // taken out of the budget
+    std::size_t budgeted_;                 // taken out of the budget
     std::optional<std::size_t> stranger_;  // a stranger's body: its bytes
-
   };
 
   // A place for a body of `declared` bytes (none: not declared), or nothing when it may not be

@@ -4,8 +4,8 @@
 
 namespace brindo::sync_server {
 
-Result<Json> SyncService::page_items(const std::string& log, std::int64_t after,
-                                     PageFaults faults) {
+Result<std::vector<StoredBlob>> SyncService::page_blobs(const std::string& log, std::int64_t after,
+                                                        PageFaults faults) {
   auto blobs = BRINDO_TRY(db_->blobs_after(log, after, options_.page_bytes, options_.page_items));
   if (faults.stuck) {
     if (blobs.empty()) {
@@ -20,7 +20,10 @@ Result<Json> SyncService::page_items(const std::string& log, std::int64_t after,
   if (faults.corrupt)
     for (auto& b : blobs)
       if (!b.data.empty()) b.data.back() = static_cast<char>(b.data.back() ^ 0x01);
+  return blobs;
+}
 
+Json SyncService::page_json(const std::vector<StoredBlob>& blobs) {
   Json items = Json::array();
   for (const auto& b : blobs)
     items.push_back(Json{{"seq", b.seq}, {"device", b.device}, {"blob", base64_encode(b.data)}});
@@ -37,7 +40,10 @@ Checked<Json> SyncService::pull(const Credentials& who, const std::optional<std:
   if (space) record = CHECK_TRY(member_space(who, *space));
   const std::string log = space ? space_log(*space) : account_log(who.account);
   if (mark != nullptr) *mark = LogMark{db_->epoch().id, STORE_TRY(db_->since_for(log, known))};
-  Json blobs = STORE_TRY(page_items(log, after, faults));
+  const auto page = STORE_TRY(page_blobs(log, after, faults));
+  // A page of megabytes takes a while to encode: every other call goes on meanwhile.
+  lock.unlock();
+  Json blobs = page_json(page);
   if (!space) return blobs;
   return Json{{"blobs", std::move(blobs)}, {"closed", record->closed}};
 }

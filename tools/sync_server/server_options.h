@@ -33,7 +33,7 @@ struct ServerOptions {
   std::chrono::milliseconds head_deadline{10000};  // a request's line and headers, from its start
   std::chrono::milliseconds request_deadline{60000};  // a whole request, body included
   std::chrono::milliseconds reply_deadline{60000};    // writing an answer, from its first byte
-  std::size_t body_bytes_per_second = 16 << 10;       // least pace of a body past its grace
+  std::size_t body_bytes_per_second = 4 << 10;        // least pace of a body past its grace
   std::chrono::milliseconds body_grace{5000};         // a body's time before its pace counts
   bool test_faults = false;                           // serve /admin/faults
   bool log_requests = false;                          // one line per request on standard error

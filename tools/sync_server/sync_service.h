@@ -127,7 +127,10 @@ class SyncService {
   static Checked<std::string> space_member(const Json& body);
   Result<bool> changed_since(const Credentials& who, std::int64_t after,
                              const std::vector<SpacePosition>& spaces);
-  Result<Json> page_items(const std::string& log, std::int64_t after, PageFaults faults);
+  // A pull page's blobs, with the mutex held; and their JSON, without.
+  Result<std::vector<StoredBlob>> page_blobs(const std::string& log, std::int64_t after,
+                                             PageFaults faults);
+  static Json page_json(const std::vector<StoredBlob>& blobs);
   // Wakes every long poll; call with the mutex held after a change that may answer one.
   void wake_waiters();
   // Counts one more waiting long poll of `account` from `peer`; false, counting nothing, when

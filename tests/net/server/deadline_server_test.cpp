@@ -129,9 +129,9 @@ TEST_F(DeadlineServerTest, ABodyBelowThePaceIsCutOff) {
   EXPECT_EQ(small_status(), "HTTP/1.1 200 OK");
   // A body that keeps the pace is read whole.
   const std::string body(200 << 10, 'b');
-  const std::string answer = loopback_exchange(
-      port(), "POST /read HTTP/1.1\r\nConnection: close\r\nContent-Length: " +
-                  std::to_string(body.size()) + "\r\n\r\n" + body);
+  const std::string answer =
+      loopback_exchange(port(), "POST /read HTTP/1.1\r\nConnection: close\r\nContent-Length: " +
+                                    std::to_string(body.size()) + "\r\n\r\n" + body);
   EXPECT_EQ(answer.substr(0, answer.find("\r\n")), "HTTP/1.1 200 OK");
 }
 

@@ -30,9 +30,8 @@ class CrowdLimitsTest : public ServerTest {};
 
 std::string push_head(const Account& a, std::size_t length) {
   return "POST /v1/push HTTP/1.1\r\nX-Account: " + a.id + "\r\nX-Device: " + a.device +
-         "\r\nAuthorization: Bearer " + a.token + "\r\nConnection: close\r\nContent-Length: " +
-         std::to_string(length) +
-         "\r\n\r\nb";
+         "\r\nAuthorization: Bearer " + a.token +
+         "\r\nConnection: close\r\nContent-Length: " + std::to_string(length) + "\r\n\r\nb";
 }
 
 // Keeps `count` trickling pushes going, each made again by `make(n)` (n counting every one made)
@@ -69,15 +68,16 @@ TEST_F(CrowdLimitsTest, StrangersBodiesAreReadAFewAtATimeAndAtAPace) {
       strangers, kStrangerBodies,
       [&](int n) {
         trickled.push_back(account(100 + n));
-        return std::make_unique<TricklingClient>(server().port(),
-                                                 push_head(trickled.back(), 4096), 300ms);
+        return std::make_unique<TricklingClient>(server().port(), push_head(trickled.back(), 4096),
+                                                 300ms);
       },
       [&] {
         // Each try a new stranger: one that came in first registered its account.
         refused = loopback_exchange(server().port(), push_head(account(next_prober++), 1));
         return status_line(refused) == "HTTP/1.1 503 Service Unavailable";
       }));
-  EXPECT_THAT(refused, ::testing::EndsWith(R"({"error":"the sync server is busy; try again shortly"})"));
+  EXPECT_THAT(refused,
+              ::testing::EndsWith(R"({"error":"the sync server is busy; try again shortly"})"));
   // A known account pushes beside them.
   EXPECT_EQ(status(push(known, "honest")), 200);
   // Below the pace, each is cut off long before the request's deadline.
@@ -138,8 +138,8 @@ int poll_from(const char* source, int port, const Account& a) {
   ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
   EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   const std::string request = "GET /v1/wait?after=1 HTTP/1.1\r\nX-Account: " + a.id +
-                              "\r\nX-Device: " + a.device + "\r\nAuthorization: Bearer " +
-                              a.token + "\r\nConnection: close\r\n\r\n";
+                              "\r\nX-Device: " + a.device + "\r\nAuthorization: Bearer " + a.token +
+                              "\r\nConnection: close\r\n\r\n";
   EXPECT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL),
             static_cast<ssize_t>(request.size()));
   return fd;
