@@ -190,13 +190,21 @@ TEST_F(WaiterFixture, ARefusedConnectionIsDrainedOnTheWaitingThreadThenClosed) {
   const auto before = std::chrono::steady_clock::now();
   waiter().drain_and_close(refused.fd, 30s, 64 << 10);
   EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
-  // Its answer arrives whole, then the connection closes once it sent past the bytes allowed.
+  // Its answer arrives whole, and its sending side ends.
   char buffer[256] = {};
   ASSERT_EQ(::recv(client, buffer, sizeof buffer, 0), static_cast<ssize_t>(answer.size()));
   EXPECT_EQ(std::string(buffer, answer.size()), answer);
-  const std::string more(16 << 10, 'b');
-  for (int i = 0; i < 5; ++i) ::send(client, more.data(), more.size(), MSG_NOSIGNAL);
   EXPECT_TRUE(closed_within(client, 10s));
+  // What the client still sends is dropped up to the bytes allowed; then the connection is
+  // closed (reset), long before the 30 s the drain may last.
+  const std::string more(16 << 10, 'b');
+  bool reset = false;
+  for (auto end = std::chrono::steady_clock::now() + 10s;
+       !reset && std::chrono::steady_clock::now() < end;) {
+    reset = ::send(client, more.data(), more.size(), MSG_NOSIGNAL) < 0;
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_TRUE(reset);
   ::close(client);
 }
 
