@@ -29,7 +29,7 @@ struct ServerOptions {
   std::size_t threads = 64;                        // concurrent requests (long polls hold one)
   std::size_t polls_per_account = 4;               // long polls one account may have waiting
   std::size_t polls_per_address = 8;               // of one peer address (IPv6: its /64); 0: any
-  std::size_t requests_per_account = 8;            // other calls of one account served at once
+  std::size_t requests_per_account = 16;           // other calls of one account served at once
   std::chrono::milliseconds head_deadline{10000};  // a request's line and headers, from its start
   std::chrono::milliseconds request_deadline{60000};  // a whole request, body included
   std::chrono::milliseconds reply_deadline{60000};    // writing an answer, from its first byte
