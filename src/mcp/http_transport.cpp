@@ -15,7 +15,7 @@
 
 #include "mcp/fifo_turns.h"
 #include "mcp/listen_address.h"
-#include "mcp/own_origin.h"
+#include "mcp/own_site.h"
 #include "mcp/sorted_json.h"
 #include "net/deadline_server.h"
 #include "net/exclusive_port.h"
@@ -97,7 +97,9 @@ struct McpHttpServer::Impl {
   FifoTurns router_turns;
   std::string expected_path;
   OwnAddress own;
-  net::DeadlineServer server{net::RequestBudget{kRequestBudget, kRequestBudget}};
+  // An answer too must be written within the budget: a client that stops reading is cut off.
+  net::DeadlineServer server{
+      net::RequestBudget{kRequestBudget, kRequestBudget, kRequestBudget, {}}};
   int port = 0;
   std::atomic<bool> stopped = false;
 
@@ -121,25 +123,11 @@ struct McpHttpServer::Impl {
     respond(res, 400, sorted_json_compact(parse_error_reply(error.full())));
   }
 
-  // False when a Host or Origin header names anything but this server: the request comes
-  // through a web page of another site. A request without them (not from a browser) passes.
-  bool from_own_site(const httplib::Request& req) const {
-    const auto all_own = [&](const char* header,
-                             bool (*own_value)(std::string_view, const OwnAddress&)) {
-      const std::size_t count = req.get_header_value_count(header);
-      for (std::size_t i = 0; i < count; ++i) {
-        if (!own_value(trim_blanks(req.get_header_value(header, i)), own)) return false;
-      }
-      return true;
-    };
-    return all_own("Host", is_own_host) && all_own("Origin", is_own_origin);
-  }
-
   httplib::Server::HandlerResponse check(const httplib::Request& req, httplib::Response& res) {
     t_answered = false;
     std::string_view target = req.target;
     std::string_view path = target.substr(0, target.find('?'));
-    if (!from_own_site(req)) {
+    if (!from_own_site(req, own)) {
       respond(res, 403, "");
     } else if (!same_secret(path, expected_path)) {
       respond(res, 404, "");

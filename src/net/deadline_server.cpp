@@ -1,19 +1,20 @@
 #include "net/deadline_server.h"
 
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "net/deadline_stream.h"
 
 namespace brindo::net {
 namespace {
 
-// Set by close_after_answer() on the thread that serves the connection.
+// Set by close_after_answer() and when_answered() on the thread that serves the connection.
 thread_local bool t_close_requested = false;
+thread_local std::function<void()> t_when_answered;
 
 // Descriptors kept apart from those of waiting connections: the serving threads' connections,
 // the database, logs.
@@ -26,26 +27,6 @@ constexpr std::size_t kMostWaitingBytes = std::size_t{64} << 20;
 std::chrono::milliseconds millis(time_t sec, time_t usec) {
   return std::chrono::seconds(sec) +
          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::microseconds(usec));
-}
-
-// A socket closed with unread bytes sends a reset, which can reach the client before it has read
-// the answer; so the answer is sent off first and what the client still sends is read and
-// dropped, for a short while, before closing.
-void drain_before_close(int sock) {
-  constexpr auto kLongest = std::chrono::seconds(2);
-  constexpr std::size_t kMostBytes = 1 << 20;
-  ::shutdown(sock, SHUT_WR);
-  const auto end = std::chrono::steady_clock::now() + kLongest;
-  char buffer[16384];
-  for (std::size_t drained = 0; drained < kMostBytes;) {
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-    pollfd p{sock, POLLIN, 0};
-    if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return;
-    const ssize_t n = ::recv(sock, buffer, sizeof buffer, 0);
-    if (n <= 0) return;
-    drained += static_cast<std::size_t>(n);
-  }
 }
 
 // httplib refuses a request line past its own 8 KiB. One that a whole head holds (the head's
@@ -74,6 +55,10 @@ std::string shorten_request_line(std::string& head) {
 DeadlineServer::~DeadlineServer() = default;
 
 void DeadlineServer::close_after_answer() { t_close_requested = true; }
+
+void DeadlineServer::when_answered(std::function<void()> done) {
+  t_when_answered = std::move(done);
+}
 
 bool DeadlineServer::serve() {
   const socket_t listening = svr_sock_;
@@ -128,7 +113,9 @@ void DeadlineServer::answer(WaitingConnection connection) {
   DeadlineStream stream(sock, millis(read_timeout_sec_, read_timeout_usec_),
                         millis(write_timeout_sec_, write_timeout_usec_),
                         std::move(connection.bytes));
-  stream.start_request(connection.start + budget_.head, connection.start + budget_.request);
+  stream.start_request(connection.start + budget_.head, connection.start + budget_.request,
+                       budget_.reply);
+  stream.set_body_pace(budget_.body);
   const auto put_back_target = [&whole_target](httplib::Request& req) {
     if (whole_target.empty()) return;
     req.target = whole_target;
@@ -138,9 +125,11 @@ void DeadlineServer::answer(WaitingConnection connection) {
       httplib::detail::parse_query_text(whole_target.substr(query + 1), req.params);
   };
   t_close_requested = false;
+  t_when_answered = nullptr;
   bool connection_closed = false;
   const bool last = connection.answered + 1 >= keep_alive_max_count_;
   const bool ok = process_request(stream, last, connection_closed, put_back_target);
+  if (t_when_answered) std::exchange(t_when_answered, nullptr)();
   // The rest of a head cut at its bound is still coming: it closes the connection as well.
   if (stream.head_cut()) t_close_requested = true;
   const bool close = !ok || last || connection_closed || t_close_requested || stream.ran_out() ||
@@ -153,8 +142,12 @@ void DeadlineServer::answer(WaitingConnection connection) {
                        idle);
     return;
   }
-  if (t_close_requested) drain_before_close(sock);
-  t_close_requested = false;
+  if (std::exchange(t_close_requested, false) && !stream.ran_out()) {
+    // A socket closed with unread bytes sends a reset, which can reach the client before it
+    // has read the answer: what it still sends is read and dropped first, by the waiting thread.
+    waiter_->drain_and_close(sock);
+    return;
+  }
   ::shutdown(sock, SHUT_RDWR);
   ::close(sock);
 }

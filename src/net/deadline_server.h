@@ -6,10 +6,13 @@
 // a thread. The request line and headers must arrive within `head` of the moment the server
 // starts waiting for them, the whole request (body included) within `request`; a client that
 // trickles its request a byte at a time, or connects and sends nothing, is cut off when its
-// budget runs out. At most as many connections wait for their heads as the process may open
-// files (raised to the system's hard limit at the start) leaves room for, less a reserve; one
-// past that is closed as soon as it is taken. Every per-read and per-write time-out set on the
-// server still applies; writing the answer has no budget of its own. A kept-alive connection
+// budget runs out. A body may be held to a least pace as well (a byte a second is no body), and
+// the answer must be written within a budget of its own from its first byte, each write waiting
+// at most the write time-out for room: a client that does not read its answer is cut off. At
+// most as many connections wait for their heads as the process may open files (raised to the
+// system's hard limit at the start) leaves room for, less a reserve; one past that is closed as
+// soon as it is taken. Every per-read and per-write time-out set on the server still applies.
+// A kept-alive connection
 // goes back to waiting after its answer, for its next request's first byte at most the
 // keep-alive time-out (and never past `head`). Accepted connections send without delay
 // (TCP_NODELAY).
@@ -23,9 +26,11 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 
+#include "net/deadline_socket.h"
 #include "net/head_waiter.h"
 
 namespace brindo::net {
@@ -33,6 +38,8 @@ namespace brindo::net {
 struct RequestBudget {
   std::chrono::milliseconds head{5000};
   std::chrono::milliseconds request{5000};
+  std::chrono::milliseconds reply{60000};  // writing the answer, from its first byte
+  BodyPace body;                           // none unless set
 };
 
 class DeadlineServer : public httplib::Server {
@@ -51,9 +58,13 @@ class DeadlineServer : public httplib::Server {
 
   // Makes the connection that the calling thread is answering close after this answer, as
   // when a handler refused a body without reading all of it; what the client still sends is
-  // read and dropped for up to 2 s (at most 1 MiB) first, so that the answer reaches it.
-  // Call from a handler.
+  // read and dropped for up to 2 s (at most 1 MiB) first, so that the answer reaches it. The
+  // head-waiting thread does that, not the serving one. Call from a handler.
   static void close_after_answer();
+  // Runs `done` on the calling thread once the answer it is making has been written (or its
+  // connection failed): what a handler holds for the whole exchange, the write included, is
+  // let go there. Call from a handler (or a pre-routing handler); one per request.
+  static void when_answered(std::function<void()> done);
 
  private:
   // Answers the request whose head `connection` holds, on a thread of the task queue.

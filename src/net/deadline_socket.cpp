@@ -26,27 +26,36 @@ DeadlineSocket::DeadlineSocket(int fd, std::chrono::milliseconds read_timeout,
       buffer_(std::move(ahead)) {}
 
 void DeadlineSocket::start_request(Clock::time_point head_deadline,
-                                   Clock::time_point request_deadline) {
+                                   Clock::time_point request_deadline,
+                                   std::chrono::milliseconds reply) {
   head_deadline_ = head_deadline;
   request_deadline_ = request_deadline;
+  reply_budget_ = reply;
+  reply_deadline_ = Clock::time_point::max();
   head_done_ = false;
   head_cut_ = false;
   last_four_ = 0;
   head_bytes_ = 0;
   line_bytes_ = 0;
+  body_bytes_ = 0;
   ran_out_ = false;
 }
 
 DeadlineSocket::Clock::time_point DeadlineSocket::deadline() const {
-  return head_done_ ? request_deadline_ : std::min(head_deadline_, request_deadline_);
+  if (!head_done_) return std::min(head_deadline_, request_deadline_);
+  if (pace_.bytes_per_second == 0) return request_deadline_;
+  const auto paced = body_start_ + pace_.grace +
+                     std::chrono::milliseconds(body_bytes_ * 1000 / pace_.bytes_per_second);
+  return std::min(request_deadline_, paced);
 }
 
-bool DeadlineSocket::wait(short events, std::chrono::milliseconds limit, bool reading) const {
+bool DeadlineSocket::wait(short events, std::chrono::milliseconds limit,
+                          Clock::time_point until) const {
   for (;;) {
     std::chrono::milliseconds timeout = limit;
     bool bounded_by_deadline = false;
-    if (reading) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline() - Clock::now());
+    if (until != Clock::time_point::max()) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
       if (left <= std::chrono::milliseconds::zero()) {
         ran_out_ = true;
         return false;
@@ -66,10 +75,10 @@ bool DeadlineSocket::wait(short events, std::chrono::milliseconds limit, bool re
 }
 
 bool DeadlineSocket::is_readable() const {
-  return head_cut_ || begin_ < buffer_.size() || wait(POLLIN, read_timeout_, true);
+  return head_cut_ || begin_ < buffer_.size() || wait(POLLIN, read_timeout_, deadline());
 }
 
-bool DeadlineSocket::is_writable() const { return wait(POLLOUT, write_timeout_, false); }
+bool DeadlineSocket::is_writable() const { return wait(POLLOUT, write_timeout_, reply_deadline_); }
 
 std::size_t DeadlineSocket::admit_head(const char* data, std::size_t size) {
   for (std::size_t i = 0; i < size; ++i) {
@@ -81,6 +90,7 @@ std::size_t DeadlineSocket::admit_head(const char* data, std::size_t size) {
     const auto byte = static_cast<unsigned char>(data[i]);
     last_four_ = (last_four_ << 8) | byte;
     head_done_ = last_four_ == kHeadEnd;
+    if (head_done_) body_start_ = Clock::now();
     ++head_bytes_;
     line_bytes_ = byte == '\n' ? 0 : line_bytes_ + 1;
   }
@@ -90,7 +100,7 @@ std::size_t DeadlineSocket::admit_head(const char* data, std::size_t size) {
 ssize_t DeadlineSocket::read(char* ptr, size_t size) {
   if (head_cut_) return 0;
   if (begin_ == buffer_.size()) {
-    if (!wait(POLLIN, read_timeout_, true)) return -1;
+    if (!wait(POLLIN, read_timeout_, deadline())) return -1;
     buffer_.resize(kReadSize);
     ssize_t n;
     do {
@@ -101,7 +111,11 @@ ssize_t DeadlineSocket::read(char* ptr, size_t size) {
     if (n <= 0) return n;
   }
   std::size_t count = std::min(size, buffer_.size() - begin_);
-  if (!head_done_) count = admit_head(buffer_.data() + begin_, count);
+  if (!head_done_) {
+    count = admit_head(buffer_.data() + begin_, count);
+  } else {
+    body_bytes_ += count;
+  }
   std::memcpy(ptr, buffer_.data() + begin_, count);
   begin_ += count;
   return static_cast<ssize_t>(count);
@@ -115,12 +129,18 @@ std::string DeadlineSocket::take_unread() {
 }
 
 ssize_t DeadlineSocket::write(const char* ptr, size_t size) {
-  if (!is_writable()) return -1;
-  ssize_t n;
-  do {
-    n = ::send(fd_, ptr, size, MSG_NOSIGNAL);
-  } while (n < 0 && errno == EINTR);
-  return n;
+  if (reply_deadline_ == Clock::time_point::max() && reply_budget_.count() > 0)
+    reply_deadline_ = Clock::now() + reply_budget_;
+  for (;;) {
+    if (!is_writable()) return -1;
+    // Only what the socket takes now: a blocking send of the rest would wait for a client that
+    // does not read for as long as it likes.
+    ssize_t n;
+    do {
+      n = ::send(fd_, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return n;
+  }
 }
 
 }  // namespace brindo::net

@@ -22,11 +22,13 @@ class DeadlineStream final : public httplib::Stream {
                  std::chrono::milliseconds write_timeout, std::string ahead = {})
       : socket_(fd, read_timeout, write_timeout, std::move(ahead)) {}
 
-  // Starts the budget of the next request.
-  void start_request(Clock::time_point head_deadline, Clock::time_point request_deadline) {
-    socket_.start_request(head_deadline, request_deadline);
+  // Starts the budget of the next request (DeadlineSocket::start_request).
+  void start_request(Clock::time_point head_deadline, Clock::time_point request_deadline,
+                     std::chrono::milliseconds reply = {}) {
+    socket_.start_request(head_deadline, request_deadline, reply);
   }
-  // True once a read failed because the request's budget ran out.
+  void set_body_pace(BodyPace pace) { socket_.set_body_pace(pace); }
+  // True once a read or a write failed because the request's budget ran out.
   bool ran_out() const { return socket_.ran_out(); }
   // True once the request's head went past its bounds (deadline_socket.h).
   bool head_cut() const { return socket_.head_cut(); }

@@ -13,6 +13,7 @@
 #include <array>
 #include <cerrno>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -64,6 +65,15 @@ struct HeadWaiter::Impl {
     WaitingConnection connection;
     HeadScan scan;
     Clock::time_point deadline{};
+    // For a connection being drained before its close: the bytes it may still send.
+    std::optional<std::size_t> drain_left;
+  };
+
+  // A connection handed back by a serving thread: to wait for its next request, or to drain.
+  struct Given {
+    WaitingConnection connection;
+    std::chrono::milliseconds idle{0};
+    std::optional<std::size_t> drain_bytes;
   };
 
   Impl(int listen, Limits l, Ready r) : listen_fd(listen), limits(l), ready(std::move(r)) {}
@@ -82,7 +92,21 @@ struct HeadWaiter::Impl {
 
   std::mutex mutex;  // guards what follows
   bool stopped = false;
-  std::vector<std::pair<WaitingConnection, std::chrono::milliseconds>> given_back;
+  std::vector<Given> given_back;
+
+  // Takes a connection from a serving thread, for the waiting thread; closes it once stopped.
+  void take(Given given) {
+    const int fd = given.connection.fd;
+    {
+      const std::lock_guard lock(mutex);
+      if (!stopped) {
+        given_back.push_back(std::move(given));
+        wake();
+        return;
+      }
+    }
+    ::close(fd);
+  }
 
   void wake() const {
     const std::uint64_t one = 1;
@@ -116,14 +140,12 @@ struct HeadWaiter::Impl {
     ready(std::move(connection));
   }
 
-  // Starts watching a connection for its head, whose first byte must come within `idle`.
-  void watch(WaitingConnection connection, std::chrono::milliseconds idle) {
-    HeadScan scan;
-    if (scan.add(connection.bytes)) return hand_over(std::move(connection));
-    const int fd = connection.fd;
+  // Watches `fd` for what it sends; false, having closed it, when every place is taken or
+  // epoll refuses it.
+  bool start_watching(int fd) {
     if (waiting.size() >= limits.most_connections) {
       ::close(fd);
-      return;
+      return false;
     }
     set_blocking(fd, false);
     epoll_event event{};
@@ -131,8 +153,17 @@ struct HeadWaiter::Impl {
     event.data.fd = fd;
     if (::epoll_ctl(epoll_fd, EPOLL_CTL_ADD, fd, &event) != 0) {
       ::close(fd);
-      return;
+      return false;
     }
+    return true;
+  }
+
+  // Starts watching a connection for its head, whose first byte must come within `idle`.
+  void watch(WaitingConnection connection, std::chrono::milliseconds idle) {
+    HeadScan scan;
+    if (scan.add(connection.bytes)) return hand_over(std::move(connection));
+    const int fd = connection.fd;
+    if (!start_watching(fd)) return;
     const Clock::time_point deadline =
         connection.start + (connection.bytes.empty() ? std::min(idle, limits.head) : limits.head);
     held_bytes += connection.bytes.size();
@@ -140,6 +171,26 @@ struct HeadWaiter::Impl {
     w.connection = std::move(connection);
     w.scan = scan;
     set_deadline(fd, w, deadline);
+  }
+
+  // Drops what a refused connection still sends until it ends, sends `most_bytes` or `longest`
+  // has passed, then closes it.
+  void drain(int fd, std::chrono::milliseconds longest, std::size_t most_bytes) {
+    if (!start_watching(fd)) return;
+    Waiting& w = waiting[fd];
+    w.connection.fd = fd;
+    w.drain_left = most_bytes;
+    set_deadline(fd, w, Clock::now() + longest);
+  }
+
+  void drain_from(int fd, Waiting& w, std::vector<char>& scratch) {
+    ssize_t n;
+    do {
+      n = ::recv(fd, scratch.data(), scratch.size(), 0);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n <= 0 || static_cast<std::size_t>(n) >= *w.drain_left) return drop(fd);
+    *w.drain_left -= static_cast<std::size_t>(n);
   }
 
   void accept_waiting() {
@@ -157,10 +208,6 @@ struct HeadWaiter::Impl {
         }
         return;
       }
-      if (waiting.size() >= limits.most_connections) {
-        ::close(fd);
-        continue;
-      }
       send_without_delay(fd);
       watch(WaitingConnection{fd, {}, Clock::now(), 0}, limits.head);
     }
@@ -168,6 +215,7 @@ struct HeadWaiter::Impl {
 
   void read_from(int fd, std::vector<char>& scratch) {
     Waiting& w = waiting.at(fd);
+    if (w.drain_left) return drain_from(fd, w, scratch);
     ssize_t n;
     do {
       n = ::recv(fd, scratch.data(), scratch.size(), 0);
@@ -198,13 +246,19 @@ struct HeadWaiter::Impl {
   bool take_given_back() {
     std::uint64_t wakes = 0;
     [[maybe_unused]] const ssize_t n = ::read(wake_fd, &wakes, sizeof wakes);
-    std::vector<std::pair<WaitingConnection, std::chrono::milliseconds>> taken;
+    std::vector<Given> taken;
     {
       const std::lock_guard lock(mutex);
       if (stopped) return false;
       taken.swap(given_back);
     }
-    for (auto& [connection, idle] : taken) watch(std::move(connection), idle);
+    for (Given& given : taken) {
+      if (given.drain_bytes) {
+        drain(given.connection.fd, given.idle, *given.drain_bytes);
+      } else {
+        watch(std::move(given.connection), given.idle);
+      }
+    }
     return true;
   }
 
@@ -250,7 +304,7 @@ struct HeadWaiter::Impl {
     while (!waiting.empty()) drop(waiting.begin()->first);
     const std::lock_guard lock(mutex);
     stopped = true;
-    for (auto& [connection, idle] : given_back) ::close(connection.fd);
+    for (const Given& given : given_back) ::close(given.connection.fd);
     given_back.clear();
     return ok;
   }
@@ -286,20 +340,13 @@ void HeadWaiter::stop() {
 }
 
 void HeadWaiter::give_back(WaitingConnection connection, std::chrono::milliseconds idle) {
-  const int fd = connection.fd;
-  bool taken = false;
-  {
-    const std::lock_guard lock(impl_->mutex);
-    if (!impl_->stopped) {
-      impl_->given_back.emplace_back(std::move(connection), idle);
-      taken = true;
-    }
-  }
-  if (taken) {
-    impl_->wake();
-  } else {
-    ::close(fd);
-  }
+  impl_->take(Impl::Given{std::move(connection), idle, std::nullopt});
+}
+
+void HeadWaiter::drain_and_close(int fd, std::chrono::milliseconds longest,
+                                 std::size_t most_bytes) {
+  ::shutdown(fd, SHUT_WR);
+  impl_->take(Impl::Given{WaitingConnection{fd, {}, Clock::now(), 0}, longest, most_bytes});
 }
 
 std::size_t raise_open_file_limit() {

@@ -13,6 +13,10 @@
 // so that the serving thread refuses it, or once the client has ended its side after sending
 // something; a connection that ends or fails before sending anything, or runs out of time, is
 // closed.
+//
+// It also closes the connections a serving thread refused: what their clients still send is
+// read and dropped for a short while first (drain_and_close), so that a serving thread never
+// waits for that. They count among the waiting connections.
 
 #include <chrono>
 #include <cstddef>
@@ -83,6 +87,12 @@ class HeadWaiter {
   // first byte must come within `idle` (and its head within the head bound). Any thread; a
   // connection given back after stop() is closed.
   void give_back(WaitingConnection connection, std::chrono::milliseconds idle);
+  // Takes a connection whose last answer has been written, to close it once its client has
+  // ended its side, has sent a further `most_bytes` (read and dropped), or `longest` has passed:
+  // closed at once, its answer may be lost to the reset that unread bytes cause. Its sending
+  // side is shut at once. Any thread; after stop(), or with every place taken, it is closed.
+  void drain_and_close(int fd, std::chrono::milliseconds longest = std::chrono::seconds(2),
+                       std::size_t most_bytes = std::size_t{1} << 20);
 
  private:
   struct Impl;

@@ -21,6 +21,10 @@ std::vector<std::string> loopback_exchanges(int port, std::string_view request, 
 // True when something accepts connections on 127.0.0.1:`port` (connects and closes at once).
 bool loopback_accepts(int port);
 
+// A connection to 127.0.0.1:`port`, its receive buffer set to `receive_buffer` bytes when not 0
+// (a client that reads little); the caller closes it. Fails the current test when it cannot.
+int loopback_connect(int port, int receive_buffer = 0);
+
 // A port on 127.0.0.1 that nothing listens on at the moment of the call.
 int free_loopback_port();
 

@@ -3,6 +3,7 @@
 // first one's port ends at once, before it opens anything.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
+import { request } from 'node:http';
 import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -79,6 +80,54 @@ test('a page in Chromium captures a task through the real router and sees the ev
     await page.screenshot({ path: join(shots, 'page-host.png') });
   }
   await page.close();
+});
+
+// One raw request with the headers given as they are (fetch puts its own Host); gives the status
+// and the body.
+function rawRequest(url, method, headers, body = '') {
+  return new Promise((resolve, reject) => {
+    const target = new URL(url);
+    const req = request(
+      { host: target.hostname, port: target.port, path: target.pathname, method, headers, setHost: false },
+      (res) => {
+        let text = '';
+        res.on('data', (chunk) => (text += chunk));
+        res.on('end', () => resolve({ status: res.statusCode, body: text }));
+      },
+    );
+    req.on('error', reject);
+    req.end(body);
+  });
+}
+
+test('a request naming another site in its Host or Origin is refused and runs nothing', async () => {
+  const own = `127.0.0.1:${new URL(host.url).port}`;
+  const invokeUrl = new URL('__host/invoke', host.url).href;
+  const capture = (title) => JSON.stringify({ cmd: 'capture', args: { title } });
+  const cases = [
+    { what: 'a foreign Host', headers: { host: 'evil.example' } },
+    { what: 'a foreign Host with the port', headers: { host: `evil.example:${new URL(host.url).port}` } },
+    { what: 'a foreign Origin', headers: { host: own, origin: 'http://evil.example' } },
+    { what: 'a null Origin', headers: { host: own, origin: 'null' } },
+  ];
+  for (const c of cases) {
+    const headers = { ...c.headers, 'content-type': 'text/plain' };
+    const reply = await rawRequest(invokeUrl, 'POST', headers, capture(`Forged ${c.what}`));
+    assert.equal(reply.status, 403, c.what);
+    const page = await rawRequest(new URL('index.html', host.url).href, 'GET', c.headers);
+    assert.equal(page.status, 403, c.what);
+  }
+  // The host's own pages and tools without a browser's headers are answered as before.
+  const ownHeaders = { host: own, origin: `http://${own}`, 'content-type': 'text/plain' };
+  assert.equal((await rawRequest(invokeUrl, 'POST', ownHeaders, capture('Own site'))).status, 200);
+  assert.equal((await rawRequest(invokeUrl, 'POST', { host: `localhost:${new URL(host.url).port}` }, capture('Local'))).status, 200);
+  const inbox = await fetch(invokeUrl, {
+    method: 'POST',
+    body: JSON.stringify({ cmd: 'view', args: { view: { kind: 'inbox' } } }),
+  });
+  const titles = (await inbox.json()).ok.map((row) => row.title);
+  assert.equal(titles.filter((t) => t.startsWith('Forged')).length, 0);
+  assert.ok(titles.includes('Own site'));
 });
 
 // Runs the host to its end, or kills it after 30 s (one that got the port serves on); gives its

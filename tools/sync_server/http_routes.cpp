@@ -8,9 +8,14 @@
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <thread>
 
 #include "net/deadline_server.h"
+#include "sync_server/account_gate.h"
+#include "sync_server/body_gate.h"
+#include "sync_server/peer_group.h"
 
 namespace brindo::sync_server {
 namespace {
@@ -128,18 +133,28 @@ Checked<Json> json_body(const std::string& text) {
 }
 
 Reply too_large() { return error_reply(413, "request body too large"); }
+Reply busy() { return error_reply(503, "the sync server is busy; try again shortly"); }
+
+// The body length the head declares; none for a chunked body or one without a length.
+std::optional<std::size_t> declared_length(const httplib::Request& req) {
+  if (req.has_header("Transfer-Encoding") || !req.has_header("Content-Length")) return std::nullopt;
+  return static_cast<std::size_t>(
+      std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10));
+}
 
 // True when the request declares a body of more than `limit` bytes.
 bool declared_past(const httplib::Request& req, std::size_t limit) {
-  return !req.has_header("Transfer-Encoding") && req.has_header("Content-Length") &&
-         std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10) > limit;
+  return declared_length(req).value_or(0) > limit;
 }
 
-// Reads a request body of at most `limit` bytes. The bytes are counted as they arrive, however
-// they are sent (a chunked body has no length up front), and reading stops at the first byte
-// past the limit.
-Checked<std::string> read_body(const httplib::ContentReader& reader, std::size_t limit) {
+// Reads a request body of at most `limit` bytes, room made at once for a declared length. The bytes
+// are counted as they arrive, however they are sent (a chunked body has no length up front), and
+// reading stops at the first byte past the limit.
+Checked<std::string> read_body(const httplib::Request& req, const httplib::ContentReader& reader,
+                               std::size_t limit) {
   std::string body;
+  if (const auto declared = declared_length(req); declared && *declared <= limit)
+    body.reserve(*declared);
   bool over = false;
   const bool read = reader([&](const char* data, std::size_t size) {
     over = size > limit - body.size();
@@ -192,23 +207,27 @@ httplib::Server::Handler get_route(FaultPlan& faults, std::string path, Call cal
 using BodyHandler =
     std::function<void(const httplib::Request&, httplib::Response&, const std::string& body)>;
 
-// What a request's head must show before its body is read (SyncService::admit); empty when
-// anyone may send the body.
-using Admission = std::function<Checked<void>(const httplib::Request&)>;
+// What a request's head must show before its body is read (SyncService::admit): true when the
+// body comes from a known account, false from a stranger (BodyGate).
+using Admission = std::function<Checked<bool>(const httplib::Request&)>;
 
 // A POST handler that reads the body whole first, up to `limit` bytes, once the head declares
-// no more than that and `admit` let it through. A refused body is left unread, so its
-// connection closes after the answer.
+// no more than that, `admit` let it through and `gate` has a place for it (none: no bound). A
+// refused body is left unread, so its connection closes after the answer.
 httplib::Server::HandlerWithContentReader with_body(std::size_t limit, BodyHandler handle,
-                                                    Admission admit = {}) {
-  return [limit, handle = std::move(handle), admit = std::move(admit)](
+                                                    Admission admit,
+                                                    std::shared_ptr<BodyGate> gate) {
+  return [limit, handle = std::move(handle), admit = std::move(admit), gate](
              const httplib::Request& req, httplib::Response& res,
              const httplib::ContentReader& reader) {
-    auto head = declared_past(req, limit) ? Checked<void>(std::unexpected(too_large()))
-                : admit                   ? admit(req)
-                                          : Checked<void>();
-    const auto read = head ? read_body(reader, limit)
-                           : Checked<std::string>(std::unexpected(std::move(head).error()));
+    auto known =
+        declared_past(req, limit) ? Checked<bool>(std::unexpected(too_large())) : admit(req);
+    const bool gated = known && gate;
+    const std::optional<BodyGate::Pass> pass =
+        gated ? gate->enter(declared_length(req), !*known) : std::nullopt;
+    if (gated && !pass) known = std::unexpected(busy());
+    const auto read = known ? read_body(req, reader, limit)
+                            : Checked<std::string>(std::unexpected(std::move(known).error()));
     if (!read) {
       net::DeadlineServer::close_after_answer();
       return answer(res, read.error().status, read.error().body);
@@ -217,16 +236,19 @@ httplib::Server::HandlerWithContentReader with_body(std::size_t limit, BodyHandl
   };
 }
 
+// The admission of a body anyone may send: a stranger's.
+Checked<bool> anyone(const httplib::Request&) { return false; }
+
 httplib::Server::HandlerWithContentReader post_route(FaultPlan& faults, std::string path,
-                                                     std::size_t limit, Call call,
-                                                     Admission admit = {}) {
+                                                     std::size_t limit, Call call, Admission admit,
+                                                     std::shared_ptr<BodyGate> gate) {
   return with_body(
       limit,
       [&faults, path = std::move(path), call = std::move(call)](
           const httplib::Request& req, httplib::Response& res, const std::string& body) {
         serve(faults, path, call, req, res, body);
       },
-      std::move(admit));
+      std::move(admit), std::move(gate));
 }
 
 // The account headers of a call on the caller's own account (not registering it) or spaces.
@@ -239,7 +261,8 @@ Admission account_holder(SyncService& service) {
 using ShareCall = Checked<Json> (SyncService::*)(const Credentials&, const Json&);
 
 void install_share_route(httplib::Server& http, SyncService& service, FaultPlan& faults,
-                         const std::string& path, ShareCall share, std::size_t limit) {
+                         const std::shared_ptr<BodyGate>& gate, const std::string& path,
+                         ShareCall share, std::size_t limit) {
   http.Post(path, post_route(
                       faults, path, limit,
                       [&service, share](const httplib::Request& req, PageFaults,
@@ -248,49 +271,68 @@ void install_share_route(httplib::Server& http, SyncService& service, FaultPlan&
                         if (!body) return Checked<Json>(std::unexpected(body.error()));
                         return (service.*share)(credentials_of(req), *body);
                       },
-                      account_holder(service)));
+                      account_holder(service), gate));
 }
 
 void install_admin_routes(httplib::Server& http, FaultPlan& faults) {
-  http.Post("/admin/faults",
-            with_body(kMaxJsonBody, [&faults](const httplib::Request&, httplib::Response& res,
-                                              const std::string& text) {
-              const auto body = parse_json(text);
-              if (!body) return refuse(res, 400, body.error().message());
-              const Json list = body->is_array() ? *body : Json::array({*body});
-              std::vector<Fault> parsed;
-              for (const Json& item : list) {
-                auto fault = Fault::from_json(item);
-                if (!fault) return refuse(res, 400, fault.error().message());
-                parsed.push_back(std::move(*fault));
-              }
-              for (auto& f : parsed) faults.add(std::move(f));
-              answer(res, 200, Json{{"queued", parsed.size()}});
-            }));
+  http.Post(
+      "/admin/faults",
+      with_body(
+          kMaxJsonBody,
+          [&faults](const httplib::Request&, httplib::Response& res, const std::string& text) {
+            const auto body = parse_json(text);
+            if (!body) return refuse(res, 400, body.error().message());
+            const Json list = body->is_array() ? *body : Json::array({*body});
+            std::vector<Fault> parsed;
+            for (const Json& item : list) {
+              auto fault = Fault::from_json(item);
+              if (!fault) return refuse(res, 400, fault.error().message());
+              parsed.push_back(std::move(*fault));
+            }
+            for (auto& f : parsed) faults.add(std::move(f));
+            answer(res, 200, Json{{"queued", parsed.size()}});
+          },
+          anyone, nullptr));
   http.Post("/admin/faults/clear",
-            with_body(kMaxJsonBody, [&faults](const httplib::Request&, httplib::Response& res,
-                                              const std::string&) {
-              faults.clear();
-              answer(res, 200, Json{{"cleared", true}});
-            }));
+            with_body(
+                kMaxJsonBody,
+                [&faults](const httplib::Request&, httplib::Response& res, const std::string&) {
+                  faults.clear();
+                  answer(res, 200, Json{{"cleared", true}});
+                },
+                anyone, nullptr));
 }
 
 // Bodies are read only by the POST endpoints above, each up to its own limit: a POST anywhere
 // else, and every method that may carry a body but that no endpoint takes, is refused before
-// any of its body is read.
-void refuse_other_bodies(httplib::Server& http) {
+// any of its body is read. A call of an account that has as many served as it may (AccountGate)
+// is refused before it is routed.
+void refuse_other_bodies_and_crowds(httplib::Server& http, std::shared_ptr<AccountGate> accounts) {
   http.Post(R"([\s\S]*)",
             [](const httplib::Request&, httplib::Response& res, const httplib::ContentReader&) {
               net::DeadlineServer::close_after_answer();
               refuse(res, 404, "no such endpoint");
             });
-  http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
-    if (req.method == "GET" || req.method == "HEAD" || req.method == "POST")
-      return httplib::Server::HandlerResponse::Unhandled;
-    net::DeadlineServer::close_after_answer();
-    refuse(res, 405, "method not allowed");
-    return httplib::Server::HandlerResponse::Handled;
-  });
+  http.set_pre_routing_handler(
+      [accounts = std::move(accounts)](const httplib::Request& req, httplib::Response& res) {
+        if (req.method != "GET" && req.method != "HEAD" && req.method != "POST") {
+          net::DeadlineServer::close_after_answer();
+          refuse(res, 405, "method not allowed");
+          return httplib::Server::HandlerResponse::Handled;
+        }
+        // Long polls have places of their own (SyncService::wait).
+        std::string account = req.get_header_value("X-Account");
+        if (req.path == "/v1/wait" || !is_account_id(account))
+          return httplib::Server::HandlerResponse::Unhandled;
+        if (!accounts->enter(account)) {
+          net::DeadlineServer::close_after_answer();
+          answer(res, busy().status, busy().body);
+          return httplib::Server::HandlerResponse::Handled;
+        }
+        net::DeadlineServer::when_answered(
+            [accounts, account = std::move(account)] { accounts->leave(account); });
+        return httplib::Server::HandlerResponse::Unhandled;
+      });
 }
 
 std::string_view status_text(int status) {
@@ -315,6 +357,7 @@ std::string_view status_text(int status) {
 void install_routes(httplib::Server& http, SyncService& service, FaultPlan& faults,
                     const ServerOptions& options) {
   const std::size_t json_limit = std::min(kMaxJsonBody, options.max_body_bytes);
+  const auto bodies = std::make_shared<BodyGate>(options.max_body_bytes);
   // A pull names the database's current opening in X-Log-Id, and in X-Log-Since, for a reader
   // that named only others, where that reader must read again from.
   http.Get("/v1/pull",
@@ -347,7 +390,8 @@ void install_routes(httplib::Server& http, SyncService& service, FaultPlan& faul
                             // A first push to the account's own log registers it.
                             [&service](const httplib::Request& req) {
                               return service.admit(credentials_of(req), space_param(req), true);
-                            }));
+                            },
+                            bodies));
   http.Get("/v1/wait", get_route(faults, "/v1/wait",
                                  [&service](const httplib::Request& req, PageFaults,
                                             const std::string&, ReplyHeaders&) {
@@ -356,16 +400,18 @@ void install_routes(httplib::Server& http, SyncService& service, FaultPlan& faul
                                    const auto spaces = wait_spaces(req);
                                    if (!spaces)
                                      return Checked<Json>(std::unexpected(spaces.error()));
-                                   return service.wait(credentials_of(req), *after, *spaces);
+                                   return service.wait(credentials_of(req), *after, *spaces,
+                                                       peer_group(req.remote_addr));
                                  }));
-  http.Post("/v1/share/peek", post_route(faults, "/v1/share/peek", json_limit,
-                                         [&service](const httplib::Request&, PageFaults,
-                                                    const std::string& text, ReplyHeaders&) {
-                                           const auto body = json_body(text);
-                                           if (!body)
-                                             return Checked<Json>(std::unexpected(body.error()));
-                                           return service.share_peek(*body);
-                                         }));
+  http.Post("/v1/share/peek", post_route(
+                                  faults, "/v1/share/peek", json_limit,
+                                  [&service](const httplib::Request&, PageFaults,
+                                             const std::string& text, ReplyHeaders&) {
+                                    const auto body = json_body(text);
+                                    if (!body) return Checked<Json>(std::unexpected(body.error()));
+                                    return service.share_peek(*body);
+                                  },
+                                  anyone, bodies));
   const std::pair<const char*, ShareCall> shares[] = {
       {"/v1/share/create", &SyncService::share_create},
       {"/v1/share/invite", &SyncService::share_invite},
@@ -376,9 +422,9 @@ void install_routes(httplib::Server& http, SyncService& service, FaultPlan& faul
       {"/v1/share/remove", &SyncService::share_remove},
   };
   for (const auto& [path, call] : shares)
-    install_share_route(http, service, faults, path, call, json_limit);
+    install_share_route(http, service, faults, bodies, path, call, json_limit);
   if (options.test_faults) install_admin_routes(http, faults);
-  refuse_other_bodies(http);
+  refuse_other_bodies_and_crowds(http, std::make_shared<AccountGate>(options.requests_per_account));
 
   // Refusals made by the HTTP layer itself (unknown path, body too large) get a JSON body too.
   http.set_error_handler(httplib::Server::HandlerWithResponse(

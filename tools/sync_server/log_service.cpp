@@ -4,8 +4,8 @@
 
 namespace brindo::sync_server {
 
-Result<Json> SyncService::page_items(const std::string& log, std::int64_t after,
-                                     PageFaults faults) {
+Result<std::vector<StoredBlob>> SyncService::page_blobs(const std::string& log, std::int64_t after,
+                                                        PageFaults faults) {
   auto blobs = BRINDO_TRY(db_->blobs_after(log, after, options_.page_bytes, options_.page_items));
   if (faults.stuck) {
     if (blobs.empty()) {
@@ -20,7 +20,10 @@ Result<Json> SyncService::page_items(const std::string& log, std::int64_t after,
   if (faults.corrupt)
     for (auto& b : blobs)
       if (!b.data.empty()) b.data.back() = static_cast<char>(b.data.back() ^ 0x01);
+  return blobs;
+}
 
+Json SyncService::page_json(const std::vector<StoredBlob>& blobs) {
   Json items = Json::array();
   for (const auto& b : blobs)
     items.push_back(Json{{"seq", b.seq}, {"device", b.device}, {"blob", base64_encode(b.data)}});
@@ -37,7 +40,10 @@ Checked<Json> SyncService::pull(const Credentials& who, const std::optional<std:
   if (space) record = CHECK_TRY(member_space(who, *space));
   const std::string log = space ? space_log(*space) : account_log(who.account);
   if (mark != nullptr) *mark = LogMark{db_->epoch().id, STORE_TRY(db_->since_for(log, known))};
-  Json blobs = STORE_TRY(page_items(log, after, faults));
+  const auto page = STORE_TRY(page_blobs(log, after, faults));
+  // A page of megabytes takes a while to encode: every other call goes on meanwhile.
+  lock.unlock();
+  Json blobs = page_json(page);
   if (!space) return blobs;
   return Json{{"blobs", std::move(blobs)}, {"closed", record->closed}};
 }
@@ -85,36 +91,43 @@ Result<bool> SyncService::changed_since(const Credentials& who, std::int64_t aft
   return false;
 }
 
-bool SyncService::take_poll(const std::string& account) {
-  std::size_t& mine = waiting_polls_[account];
-  if (mine >= options_.polls_per_account || all_waiting_polls_ >= max_waiting_polls(options_)) {
-    if (mine == 0) waiting_polls_.erase(account);
+bool SyncService::take_poll(const std::string& account, const std::string& peer) {
+  const auto count = [](std::map<std::string, std::size_t>& counts, const std::string& key) {
+    const auto it = counts.find(key);
+    return it == counts.end() ? std::size_t{0} : it->second;
+  };
+  const bool peer_full =
+      options_.polls_per_address > 0 && count(peer_polls_, peer) >= options_.polls_per_address;
+  if (count(waiting_polls_, account) >= options_.polls_per_account || peer_full ||
+      all_waiting_polls_ >= max_waiting_polls(options_))
     return false;
-  }
-  ++mine;
+  ++waiting_polls_[account];
+  ++peer_polls_[peer];
   ++all_waiting_polls_;
   return true;
 }
 
-void SyncService::give_back_poll(const std::string& account) {
+void SyncService::give_back_poll(const std::string& account, const std::string& peer) {
   --all_waiting_polls_;
   if (const auto it = waiting_polls_.find(account); --it->second == 0) waiting_polls_.erase(it);
+  if (const auto it = peer_polls_.find(peer); --it->second == 0) peer_polls_.erase(it);
 }
 
 Checked<Json> SyncService::wait(const Credentials& who, std::int64_t after,
-                                const std::vector<SpacePosition>& spaces) {
+                                const std::vector<SpacePosition>& spaces, const std::string& peer) {
   const auto deadline = std::chrono::steady_clock::now() + options_.hold;
   Lock lock(mutex_);
   CHECK_TRY(authenticate(who, false));
   if (STORE_TRY(changed_since(who, after, spaces))) return Json{{"changed", true}};
-  // A poll beyond its account's share, or beyond the server's, answers at once instead of
-  // waiting, so that long polls never take the threads every other call needs.
-  if (!take_poll(who.account)) return Json{{"changed", false}};
+  // A poll beyond its account's share, its address's or the server's, answers at once instead
+  // of waiting, so that long polls never take the threads every other call needs.
+  if (!take_poll(who.account, peer)) return Json{{"changed", false}};
   struct GiveBack {
     SyncService& service;
     const std::string& account;
-    ~GiveBack() { service.give_back_poll(account); }  // runs with the mutex held
-  } give_back{*this, who.account};
+    const std::string& peer;
+    ~GiveBack() { service.give_back_poll(account, peer); }  // runs with the mutex held
+  } give_back{*this, who.account, peer};
   for (;;) {
     const std::uint64_t seen = generation_;
     const bool woken =

@@ -72,7 +72,7 @@ COMMIT;
 )sql";
 
 // One prepared statement, finalised when it goes away. Text and blob arguments are bound as
-// transient copies, so the views passed in need not outlive the call.
+// transient copies, so the views passed in need not outlive the call (but for blob_in_place).
 class Stmt {
  public:
   Stmt(sqlite3* db, std::string_view sql) : db_(db) {
@@ -89,6 +89,12 @@ class Stmt {
   }
   Stmt& blob(int i, std::string_view v) {
     if (ok()) rc_ = sqlite3_bind_blob64(stmt_, i, v.data(), v.size(), SQLITE_TRANSIENT);
+    return *this;
+  }
+  // A blob bound where it lies, not copied: `v` must outlive the statement. For request bodies
+  // of up to the largest body size, whose copy would double what a push holds.
+  Stmt& blob_in_place(int i, std::string_view v) {
+    if (ok()) rc_ = sqlite3_bind_blob64(stmt_, i, v.data(), v.size(), SQLITE_STATIC);
     return *this;
   }
   Stmt& integer(int i, std::int64_t v) {
@@ -264,7 +270,7 @@ Result<std::int64_t> ServerDb::append_blob(std::string_view log, std::string_vie
          "INSERT INTO blobs (log, seq, device, is_file, size, data) "
          "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
   s.text(1, log).integer(2, seq).text(3, device).integer(4, is_file ? 1 : 0).integer(5, size);
-  BRINDO_TRY(s.blob(6, data).run());
+  BRINDO_TRY(s.blob_in_place(6, data).run());
   return seq;
 }
 

@@ -48,6 +48,7 @@ Status validate_options(const ServerOptions& o) {
     return fail("limits must be positive");
   if (o.threads < 2) return fail("the server needs at least 2 threads");
   if (o.polls_per_account < 1) return fail("each account needs at least one long poll");
+  if (o.requests_per_account < 1) return fail("each account needs at least one request");
   if (o.head_deadline.count() < 1 || o.request_deadline < o.head_deadline)
     return fail("a request needs time for its headers, and its body no less");
   if (o.clock == nullptr) return fail("the server needs a clock");
@@ -77,6 +78,10 @@ Result<ServerOptions> parse_command_line(std::span<const std::string_view> args)
       {"--threads", {2, 4096, [&](std::int64_t v) { o.threads = static_cast<std::size_t>(v); }}},
       {"--polls-per-account",
        {1, 4096, [&](std::int64_t v) { o.polls_per_account = static_cast<std::size_t>(v); }}},
+      {"--polls-per-address",
+       {0, 4096, [&](std::int64_t v) { o.polls_per_address = static_cast<std::size_t>(v); }}},
+      {"--requests-per-account",
+       {1, 4096, [&](std::int64_t v) { o.requests_per_account = static_cast<std::size_t>(v); }}},
       {"--head-deadline-ms",
        {1, 3'600'000, [&](std::int64_t v) { o.head_deadline = std::chrono::milliseconds(v); }}},
       {"--request-deadline-ms",
@@ -112,6 +117,7 @@ std::string_view usage_text() {
          "                          [--page-bytes N] [--page-items N] [--max-body-bytes N]\n"
          "                          [--file-quota-bytes N] [--change-quota-bytes N]\n"
          "                          [--invite-ttl-s N] [--threads N] [--polls-per-account N]\n"
+         "                          [--polls-per-address N] [--requests-per-account N]\n"
          "                          [--head-deadline-ms N] [--request-deadline-ms N]\n"
          "                          [--test-faults] [--log]\n"
          "Listens on 127.0.0.1:8787 unless --listen says otherwise; port 0 picks a free port.\n"

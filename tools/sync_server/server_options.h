@@ -28,8 +28,13 @@ struct ServerOptions {
   std::int64_t invite_ttl_ms = 7LL * 24 * 3600 * 1000;      // how long an invite can be used
   std::size_t threads = 64;                        // concurrent requests (long polls hold one)
   std::size_t polls_per_account = 4;               // long polls one account may have waiting
+  std::size_t polls_per_address = 8;               // of one peer address (IPv6: its /64); 0: any
+  std::size_t requests_per_account = 16;           // other calls of one account served at once
   std::chrono::milliseconds head_deadline{10000};  // a request's line and headers, from its start
   std::chrono::milliseconds request_deadline{60000};  // a whole request, body included
+  std::chrono::milliseconds reply_deadline{60000};    // writing an answer, from its first byte
+  std::size_t body_bytes_per_second = 4 << 10;        // least pace of a body past its grace
+  std::chrono::milliseconds body_grace{5000};         // a body's time before its pace counts
   bool test_faults = false;                           // serve /admin/faults
   bool log_requests = false;                          // one line per request on standard error
   const WallClock* clock = &SystemClock::instance();  // for invite expiry; must outlive the server

@@ -21,8 +21,10 @@ Result<std::unique_ptr<SyncServer>> SyncServer::start(const ServerOptions& optio
   server->service_ = std::make_unique<SyncService>(std::move(db), options);
   // Every request must arrive whole in time, so slow or silent clients cannot keep the serving
   // threads from everyone else for long.
+  // The same for a body trickled at a useless pace and for an answer its client does not read.
   server->http_ = std::make_unique<net::DeadlineServer>(
-      net::RequestBudget{options.head_deadline, options.request_deadline});
+      net::RequestBudget{options.head_deadline, options.request_deadline, options.reply_deadline,
+                         net::BodyPace{options.body_bytes_per_second, options.body_grace}});
   net::DeadlineServer& http = *server->http_;
   const std::size_t threads = options.threads;
   http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };

@@ -35,15 +35,15 @@ Checked<void> SyncService::authenticate(const Credentials& who, bool register_ne
   return {};
 }
 
-Checked<void> SyncService::admit(const Credentials& who, const std::optional<std::string>& space,
+Checked<bool> SyncService::admit(const Credentials& who, const std::optional<std::string>& space,
                                  bool registers) {
   Lock lock(mutex_);
   if (!CHECK_TRY(known_account(who))) {
     if (!registers || space) return std::unexpected(error_reply(404, "no such account"));
-    return {};
+    return false;
   }
   if (space && is_space_id(*space)) CHECK_TRY(member_space(who, *space));
-  return {};
+  return true;
 }
 
 Checked<std::string> SyncService::space_member(const Json& body) {

@@ -6,7 +6,8 @@
 // One mutex guards the database; every call holds it for its whole database work, so each call
 // is atomic. A long poll releases the mutex while it waits, and is woken by every push and every
 // change of membership or state of a space. Each account may have options.polls_per_account
-// polls waiting, the server max_waiting_polls(); a poll past either bound answers at once.
+// polls waiting, each peer address options.polls_per_address, the server max_waiting_polls(); a
+// poll past any bound answers at once.
 // Thread-safe.
 
 #include <condition_variable>
@@ -73,8 +74,9 @@ class SyncService {
                      std::span<const NamedOpening> known = {}, LogMark* mark = nullptr);
   Checked<Json> push(const Credentials& who, const std::optional<std::string>& space, bool is_file,
                      std::string_view body);
+  // `peer`: the caller's address group (peer_group.h), whose polls are bounded as well.
   Checked<Json> wait(const Credentials& who, std::int64_t after,
-                     const std::vector<SpacePosition>& spaces);
+                     const std::vector<SpacePosition>& spaces, const std::string& peer = {});
 
   // The share calls; `body` is the request's JSON.
   Checked<Json> share_create(const Credentials& who, const Json& body);
@@ -90,8 +92,9 @@ class SyncService {
   // that hold (401 when missing, malformed or not the account's token; 404 "no such account"
   // for an account the server has not seen, unless `registers` and no `space` is named, as for
   // the first push to an account's own log), and for a `space` named by a valid id, membership
-  // (403). The call itself checks all of it again.
-  Checked<void> admit(const Credentials& who, const std::optional<std::string>& space,
+  // (403). The call itself checks all of it again. True for a known account, false for one
+  // that the push would register.
+  Checked<bool> admit(const Credentials& who, const std::optional<std::string>& space,
                       bool registers);
 
   // Ends every long poll at once (answering "not changed") and makes new ones return at once.
@@ -124,13 +127,16 @@ class SyncService {
   static Checked<std::string> space_member(const Json& body);
   Result<bool> changed_since(const Credentials& who, std::int64_t after,
                              const std::vector<SpacePosition>& spaces);
-  Result<Json> page_items(const std::string& log, std::int64_t after, PageFaults faults);
+  // A pull page's blobs, with the mutex held; and their JSON, without.
+  Result<std::vector<StoredBlob>> page_blobs(const std::string& log, std::int64_t after,
+                                             PageFaults faults);
+  static Json page_json(const std::vector<StoredBlob>& blobs);
   // Wakes every long poll; call with the mutex held after a change that may answer one.
   void wake_waiters();
-  // Counts one more waiting long poll of `account`; false, counting nothing, when the account
-  // or the server already has as many as allowed. Both with the mutex held.
-  bool take_poll(const std::string& account);
-  void give_back_poll(const std::string& account);
+  // Counts one more waiting long poll of `account` from `peer`; false, counting nothing, when
+  // the account, the peer or the server already has as many as allowed. Both with the mutex held.
+  bool take_poll(const std::string& account, const std::string& peer);
+  void give_back_poll(const std::string& account, const std::string& peer);
 
   std::unique_ptr<ServerDb> db_;
   ServerOptions options_;
@@ -139,6 +145,7 @@ class SyncService {
   std::uint64_t generation_ = 0;
   bool stopping_ = false;
   std::map<std::string, std::size_t> waiting_polls_;  // per account; absent when none
+  std::map<std::string, std::size_t> peer_polls_;     // per peer group; absent when none
   std::size_t all_waiting_polls_ = 0;
 };
 

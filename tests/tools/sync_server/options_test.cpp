@@ -62,6 +62,10 @@ TEST(ServerOptionsTest, ReadsEveryFlag) {
                         "7",
                         "--polls-per-account",
                         "3",
+                        "--polls-per-address",
+                        "0",
+                        "--requests-per-account",
+                        "5",
                         "--head-deadline-ms",
                         "1500",
                         "--request-deadline-ms",
@@ -77,6 +81,8 @@ TEST(ServerOptionsTest, ReadsEveryFlag) {
   EXPECT_EQ(o->threads, 4u);
   EXPECT_EQ(o->change_quota_bytes, 7);
   EXPECT_EQ(o->polls_per_account, 3u);
+  EXPECT_EQ(o->polls_per_address, 0u);
+  EXPECT_EQ(o->requests_per_account, 5u);
   EXPECT_EQ(o->head_deadline, std::chrono::milliseconds(1500));
   EXPECT_EQ(o->request_deadline, std::chrono::milliseconds(9000));
   EXPECT_TRUE(o->test_faults);
@@ -95,6 +101,7 @@ TEST(ServerOptionsTest, RefusesWhatCannotWork) {
       {"--db", "s.db", "--listen", "[::1]9000"},
       {"--db", "s.db", "--threads", "1"},
       {"--db", "s.db", "--polls-per-account", "0"},
+      {"--db", "s.db", "--requests-per-account", "0"},
       {"--db", "s.db", "--head-deadline-ms", "5000", "--request-deadline-ms", "4000"},
       {"--db", "s.db", "--port", "80"},
   };

@@ -1,0 +1,139 @@
+// The deadline server with one serving thread: a client that stops reading its answer, one that
+// keeps sending after a refusal, and one that trickles its body each give that thread back, so
+// that the next client is answered.
+
+#include "net/deadline_server.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/loopback_client.h"
+#include "support/trickling_client.h"
+
+namespace brindo::net {
+namespace {
+
+using namespace std::chrono_literals;
+using brindo::testing::loopback_exchange;
+
+class DeadlineServerTest : public ::testing::Test {
+ protected:
+  void start(RequestBudget budget) {
+    server_ = std::make_unique<DeadlineServer>(budget);
+    server_->new_task_queue = [] { return new httplib::ThreadPool(1); };
+    server_->set_write_timeout(1, 0);
+    server_->Get("/big", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(std::string(32 << 20, 'x'), "text/plain");
+    });
+    server_->Get("/small", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("fine", "text/plain");
+    });
+    server_->Post("/refused", [](const httplib::Request&, httplib::Response& res,
+                                 const httplib::ContentReader&) {
+      DeadlineServer::close_after_answer();
+      res.status = 401;
+    });
+    server_->Post("/read", [](const httplib::Request&, httplib::Response& res,
+                              const httplib::ContentReader& reader) {
+      std::size_t bytes = 0;
+      const bool whole = reader([&](const char*, std::size_t size) {
+        bytes += size;
+        return true;
+      });
+      res.status = whole ? 200 : 400;
+    });
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port_, 0);
+    thread_ = std::thread([this] { server_->serve(); });
+  }
+
+  void TearDown() override {
+    if (server_) server_->stop();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // The status line of a small request on a connection of its own (read for up to 10 s).
+  std::string small_status() {
+    const std::string answer =
+        loopback_exchange(port_, "GET /small HTTP/1.1\r\nConnection: close\r\n\r\n");
+    return answer.substr(0, answer.find("\r\n"));
+  }
+
+  int port() const { return port_; }
+
+ private:
+  std::unique_ptr<DeadlineServer> server_;
+  std::thread thread_;
+  int port_ = 0;
+};
+
+TEST_F(DeadlineServerTest, AClientThatDoesNotReadItsAnswerIsCutOff) {
+  // A long reply budget: only the wait for room (1 s a write) may end it.
+  start(RequestBudget{10s, 60s, 600s, {}});
+  const int reader = brindo::testing::loopback_connect(port(), 4096);
+  const std::string request = "GET /big HTTP/1.1\r\nConnection: close\r\n\r\n";
+  ASSERT_EQ(::send(reader, request.data(), request.size(), 0),
+            static_cast<ssize_t>(request.size()));
+  // The one thread was sending 32 MiB to a client that reads none of it; it is free again.
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(small_status(), "HTTP/1.1 200 OK");
+  ::close(reader);
+}
+
+TEST_F(DeadlineServerTest, AnAnswerReadTooSlowlyIsCutOffAtItsBudget) {
+  start(RequestBudget{10s, 60s, 2s, {}});
+  const int reader = brindo::testing::loopback_connect(port(), 4096);
+  const std::string request = "GET /big HTTP/1.1\r\nConnection: close\r\n\r\n";
+  ASSERT_EQ(::send(reader, request.data(), request.size(), 0),
+            static_cast<ssize_t>(request.size()));
+  // A few KiB every 100 ms: room comes well within a write's wait, and the whole answer would
+  // take many minutes.
+  std::atomic<bool> done = false;
+  std::thread slow([&] {
+    char buffer[4096];
+    while (!done && ::recv(reader, buffer, sizeof buffer, 0) > 0)
+      std::this_thread::sleep_for(100ms);
+  });
+  // The one thread is free again once the answer's budget has run out.
+  EXPECT_EQ(small_status(), "HTTP/1.1 200 OK");
+  done = true;
+  ::shutdown(reader, SHUT_RDWR);
+  slow.join();
+  ::close(reader);
+}
+
+TEST_F(DeadlineServerTest, RefusedClientsThatKeepSendingHoldNoServingThread) {
+  start(RequestBudget{10s, 60s, 60s, {}});
+  // Each was answered 401 and would have been drained for 2 s on the one thread: twenty took
+  // 40 s before the next request.
+  std::vector<std::unique_ptr<brindo::testing::TricklingClient>> refused;
+  for (int i = 0; i < 20; ++i)
+    refused.push_back(std::make_unique<brindo::testing::TricklingClient>(
+        port(), "POST /refused HTTP/1.1\r\nContent-Length: 100000\r\n\r\nb", 100ms));
+  EXPECT_EQ(small_status(), "HTTP/1.1 200 OK");
+}
+
+TEST_F(DeadlineServerTest, ABodyBelowThePaceIsCutOff) {
+  start(RequestBudget{10s, 600s, 60s, BodyPace{1024, 500ms}});
+  brindo::testing::TricklingClient slow(
+      port(), "POST /read HTTP/1.1\r\nContent-Length: 100000\r\n\r\nb", 200ms);
+  EXPECT_TRUE(slow.wait_until_cut(30s));
+  EXPECT_EQ(small_status(), "HTTP/1.1 200 OK");
+  // A body that keeps the pace is read whole.
+  const std::string body(200 << 10, 'b');
+  const std::string answer =
+      loopback_exchange(port(), "POST /read HTTP/1.1\r\nConnection: close\r\nContent-Length: " +
+                                    std::to_string(body.size()) + "\r\n\r\n" + body);
+  EXPECT_EQ(answer.substr(0, answer.find("\r\n")), "HTTP/1.1 200 OK");
+}
+
+}  // namespace
+}  // namespace brindo::net

@@ -1,0 +1,212 @@
+// The head waiter on its own: what it hands to a serving thread, what it closes, and when.
+// Each case is one of its guards; the bounds are small where the case needs them and long
+// (30 s) where only the guard under test may end the wait early.
+
+#include "net/head_waiter.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "support/loopback_client.h"
+
+namespace brindo::net {
+namespace {
+
+using namespace std::chrono_literals;
+using brindo::testing::loopback_connect;
+
+void send_all(int fd, const std::string& bytes) {
+  ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(bytes.size()));
+}
+
+// True when the peer closed `fd` within `limit` (what it sent first is read and dropped).
+bool closed_within(int fd, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  char buffer[4096];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    if (left <= 0ms) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+    if (::recv(fd, buffer, sizeof buffer, 0) <= 0) return true;
+  }
+}
+
+// A head waiter on a loopback port whose handed-over connections queue up for the test.
+class WaiterFixture : public ::testing::Test {
+ protected:
+  void start(HeadWaiter::Limits limits) {
+    listen_fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listen_fd_, 64), 0);
+    socklen_t size = sizeof address;
+    ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+    waiter_ = std::make_unique<HeadWaiter>(listen_fd_, limits, [this](WaitingConnection c) {
+      const std::lock_guard lock(mutex_);
+      ready_.push_back(std::move(c));
+      arrived_.notify_all();
+    });
+    thread_ = std::thread([this] { waiter_->run(); });
+  }
+
+  void TearDown() override {
+    if (waiter_) waiter_->stop();
+    if (thread_.joinable()) thread_.join();
+    for (const WaitingConnection& c : ready_) ::close(c.fd);
+    if (listen_fd_ >= 0) ::close(listen_fd_);
+  }
+
+  // The next connection handed over within `limit`, or one with fd -1.
+  WaitingConnection next_ready(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    if (!arrived_.wait_for(lock, limit, [this] { return !ready_.empty(); })) return {};
+    WaitingConnection c = std::move(ready_.front());
+    ready_.pop_front();
+    return c;
+  }
+
+  HeadWaiter& waiter() { return *waiter_; }
+  int port() const { return port_; }
+
+ private:
+  int listen_fd_ = -1;
+  int port_ = 0;
+  std::unique_ptr<HeadWaiter> waiter_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::deque<WaitingConnection> ready_;
+};
+
+const std::string kHead = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
+
+HeadWaiter::Limits long_limits() {
+  HeadWaiter::Limits limits;
+  limits.head = 30s;
+  return limits;
+}
+
+TEST_F(WaiterFixture, AConnectionPastTheMostThatWaitIsClosedAtOnce) {
+  HeadWaiter::Limits limits = long_limits();
+  limits.most_connections = 2;
+  start(limits);
+  const int first = loopback_connect(port());
+  const int second = loopback_connect(port());
+  // The two first wait; the third is closed long before any head bound.
+  const int third = loopback_connect(port());
+  EXPECT_TRUE(closed_within(third, 10s));
+  EXPECT_FALSE(closed_within(first, 200ms));
+  send_all(second, kHead);
+  EXPECT_EQ(next_ready(10s).bytes, kHead);
+  for (const int fd : {first, second, third}) ::close(fd);
+}
+
+TEST_F(WaiterFixture, AClientThatEndsItsSideIsHandedOverOnlyWhenItSentSomething) {
+  start(long_limits());
+  // Nothing sent: closed, never handed over.
+  const int silent = loopback_connect(port());
+  ::shutdown(silent, SHUT_WR);
+  EXPECT_TRUE(closed_within(silent, 10s));
+  EXPECT_EQ(next_ready(200ms).fd, -1);
+  // The start of a head, then the end of the client's side: that is the whole request, for a
+  // serving thread to refuse.
+  const int partial = loopback_connect(port());
+  send_all(partial, "GET / HT");
+  ::shutdown(partial, SHUT_WR);
+  const WaitingConnection handed = next_ready(10s);
+  EXPECT_EQ(handed.bytes, "GET / HT");
+  ::close(silent);
+  ::close(partial);
+}
+
+TEST_F(WaiterFixture, HeadsPastTheBytesAllHeldAreDropped) {
+  HeadWaiter::Limits limits = long_limits();
+  limits.most_bytes = 4096;
+  start(limits);
+  const int small = loopback_connect(port());
+  send_all(small, "GET / HTTP/1.1\r\n");
+  const int large = loopback_connect(port());
+  send_all(large, "GET / HTTP/1.1\r\nX-Pad: " + std::string(5000, 'p'));
+  EXPECT_TRUE(closed_within(large, 10s));
+  // The one within the bound still waits, and is handed over once whole.
+  send_all(small, "Host: x\r\n\r\n");
+  EXPECT_EQ(next_ready(10s).bytes, kHead);
+  EXPECT_EQ(next_ready(200ms).fd, -1);
+  ::close(small);
+  ::close(large);
+}
+
+TEST_F(WaiterFixture, AKeptAliveConnectionWaitsItsIdleTimeThenTheHeadBound) {
+  start(long_limits());
+  const int client = loopback_connect(port());
+  send_all(client, kHead);
+  WaitingConnection first = next_ready(10s);
+  ASSERT_GE(first.fd, 0);
+  // Given back with a short idle time: a next request that does not start in time is closed,
+  // long before the head bound.
+  waiter().give_back(WaitingConnection{first.fd, {}, WaitingConnection::Clock::now(), 1}, 300ms);
+  EXPECT_TRUE(closed_within(client, 10s));
+  ::close(client);
+
+  // One whose next request starts in time has the whole head bound for the rest of it.
+  const int again = loopback_connect(port());
+  send_all(again, kHead);
+  WaitingConnection second = next_ready(10s);
+  ASSERT_GE(second.fd, 0);
+  waiter().give_back(WaitingConnection{second.fd, {}, WaitingConnection::Clock::now(), 1}, 1s);
+  send_all(again, "G");
+  std::this_thread::sleep_for(2s);
+  send_all(again, kHead.substr(1));
+  EXPECT_EQ(next_ready(10s).bytes, kHead);
+}
+
+TEST_F(WaiterFixture, ARefusedConnectionIsDrainedOnTheWaitingThreadThenClosed) {
+  start(long_limits());
+  const int client = loopback_connect(port());
+  send_all(client, kHead);
+  WaitingConnection refused = next_ready(10s);
+  ASSERT_GE(refused.fd, 0);
+  const std::string answer = "HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n";
+  ASSERT_EQ(::send(refused.fd, answer.data(), answer.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(answer.size()));
+  // The serving thread hands it on and is free at once, while the client keeps sending.
+  const auto before = std::chrono::steady_clock::now();
+  waiter().drain_and_close(refused.fd, 30s, 64 << 10);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+  // Its answer arrives whole, and its sending side ends.
+  char buffer[256] = {};
+  ASSERT_EQ(::recv(client, buffer, sizeof buffer, 0), static_cast<ssize_t>(answer.size()));
+  EXPECT_EQ(std::string(buffer, answer.size()), answer);
+  EXPECT_TRUE(closed_within(client, 10s));
+  // What the client still sends is dropped up to the bytes allowed; then the connection is
+  // closed (reset), long before the 30 s the drain may last.
+  const std::string more(16 << 10, 'b');
+  bool reset = false;
+  for (auto end = std::chrono::steady_clock::now() + 10s;
+       !reset && std::chrono::steady_clock::now() < end;) {
+    reset = ::send(client, more.data(), more.size(), MSG_NOSIGNAL) < 0;
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_TRUE(reset);
+  ::close(client);
+}
+
+}  // namespace
+}  // namespace brindo::net

@@ -1,0 +1,183 @@
+// What strangers and crowds of one account or one address may hold of the server: a few bodies
+// of accounts not yet known, a few requests of one account, a few long polls of one address.
+// Past those they are refused at once, and everyone else is answered.
+
+#include <arpa/inet.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "server_fixture.h"
+#include "support/loopback_client.h"
+#include "support/trickling_client.h"
+#include "sync_server/body_gate.h"
+#include "sync_server/peer_group.h"
+
+namespace brindo::sync_server::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using brindo::testing::loopback_exchange;
+using brindo::testing::TricklingClient;
+
+class CrowdLimitsTest : public ServerTest {};
+
+std::string push_head(const Account& a, std::size_t length) {
+  return "POST /v1/push HTTP/1.1\r\nX-Account: " + a.id + "\r\nX-Device: " + a.device +
+         "\r\nAuthorization: Bearer " + a.token +
+         "\r\nConnection: close\r\nContent-Length: " + std::to_string(length) + "\r\n\r\nb";
+}
+
+// Keeps `count` trickling pushes going, each made again by `make(n)` (n counting every one made)
+// once the server closed it (a try that met another's place taken), until `refused()` is true;
+// false when it never was within 30 s.
+template <class Make, class Refused>
+bool hold_until_refused(std::vector<std::unique_ptr<TricklingClient>>& held, std::size_t count,
+                        Make make, Refused refused) {
+  held.resize(count);
+  int made = 0;
+  for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;) {
+    for (auto& client : held)
+      if (!client || client->wait_until_cut(0s)) client = make(made++);
+    std::this_thread::sleep_for(300ms);
+    if (refused()) return true;
+  }
+  return false;
+}
+
+TEST_F(CrowdLimitsTest, StrangersBodiesAreReadAFewAtATimeAndAtAPace) {
+  // Long enough to see them read however loaded the machine, far below the request's deadline.
+  options().body_grace = 8s;
+  options().body_bytes_per_second = 1024;
+  restart();
+  const Account known = account(1);
+  register_account(known);
+  // Invented accounts, each pushing a body a byte at a time: a few are read, and one more
+  // stranger is then refused at once.
+  std::vector<std::unique_ptr<TricklingClient>> strangers;
+  std::vector<Account> trickled;
+  std::string refused;
+  int next_prober = 1000;
+  ASSERT_TRUE(hold_until_refused(
+      strangers, kStrangerBodies,
+      [&](int n) {
+        trickled.push_back(account(100 + n));
+        return std::make_unique<TricklingClient>(server().port(), push_head(trickled.back(), 4096),
+                                                 300ms);
+      },
+      [&] {
+        // Each try a new stranger: one that came in first registered its account.
+        refused = loopback_exchange(server().port(), push_head(account(next_prober++), 1));
+        return status_line(refused) == "HTTP/1.1 503 Service Unavailable";
+      }));
+  EXPECT_THAT(refused,
+              ::testing::EndsWith(R"({"error":"the sync server is busy; try again shortly"})"));
+  // A known account pushes beside them.
+  EXPECT_EQ(status(push(known, "honest")), 200);
+  // Below the pace, each is cut off long before the request's deadline.
+  for (auto& s : strangers) EXPECT_TRUE(s->wait_until_cut(30s));
+  // None of them was registered.
+  for (const Account& a : trickled) EXPECT_EQ(status(pull(a, 0)), 404);
+}
+
+TEST(BodyGateTest, BoundsStrangersAndLargeBodies) {
+  constexpr std::size_t kLargest = 64 << 20;
+  BodyGate gate(kLargest);
+  // Strangers: at most a few at once, together within one largest body.
+  std::vector<BodyGate::Pass> held;
+  std::optional<BodyGate::Pass> large_stranger = gate.enter(40 << 20, true);
+  ASSERT_TRUE(large_stranger);
+  EXPECT_FALSE(gate.enter(30 << 20, true)) << "strangers past one largest body";
+  EXPECT_FALSE(gate.enter(std::nullopt, true)) << "a stranger's body of no declared length";
+  for (std::size_t i = 1; i < kStrangerBodies; ++i) held.push_back(*gate.enter(100, true));
+  EXPECT_FALSE(gate.enter(100, true)) << "one stranger more";
+  // Known accounts: small bodies always; large ones within two largest bodies, all together.
+  for (int i = 0; i < 100; ++i) EXPECT_TRUE(gate.enter(kSmallBody, false));
+  held.push_back(*gate.enter(60 << 20, false));
+  EXPECT_FALSE(gate.enter(30 << 20, false)) << "past the budget with the stranger's 40 MiB";
+  large_stranger.reset();  // its body is done
+  EXPECT_TRUE(gate.enter(60 << 20, false));
+  EXPECT_TRUE(gate.enter(100, true));
+}
+
+TEST_F(CrowdLimitsTest, OneAccountHoldsAFewServingThreadsAtMost) {
+  options().requests_per_account = 2;
+  options().body_grace = 60s;
+  restart();
+  const Account greedy = account(1);
+  const Account other = account(2);
+  register_account(greedy);
+  register_account(other);
+  // Two pushes whose bodies come slowly hold the account's two places: one more call of the
+  // account is refused at once.
+  std::vector<std::unique_ptr<TricklingClient>> slow;
+  EXPECT_TRUE(hold_until_refused(
+      slow, 2,
+      [&](int) {
+        return std::make_unique<TricklingClient>(server().port(), push_head(greedy, 4096), 300ms);
+      },
+      [&] { return status(pull(greedy, 0)) == 503; }));
+  EXPECT_EQ(status(pull(other, 0)), 200);
+  EXPECT_EQ(status(push(other, "news")), 200);
+}
+
+// Sends a long poll of `a` from the address `source` and leaves it waiting; the socket.
+int poll_from(const char* source, int port, const Account& a) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  ::inet_pton(AF_INET, source, &address.sin_addr);
+  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+  EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const std::string request = "GET /v1/wait?after=1 HTTP/1.1\r\nX-Account: " + a.id +
+                              "\r\nX-Device: " + a.device + "\r\nAuthorization: Bearer " + a.token +
+                              "\r\nConnection: close\r\n\r\n";
+  EXPECT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(request.size()));
+  return fd;
+}
+
+TEST_F(CrowdLimitsTest, OneAddressTakesAFewLongPollPlacesAtMost) {
+  options().threads = 32;
+  options().polls_per_address = 3;
+  options().hold = 20s;
+  restart();
+  std::vector<Account> crowd;
+  for (int i = 0; i < 4; ++i) {
+    crowd.push_back(account(10 + i));
+    register_account(crowd.back());
+  }
+  // Four accounts at one address, two polls each: three wait, the rest are answered at once.
+  std::vector<int> sockets;
+  for (const Account& a : crowd)
+    for (int i = 0; i < 2; ++i) sockets.push_back(poll_from("127.0.0.2", server().port(), a));
+  wait_for_parked_polls(3);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(server().waiting_polls(), 3u);
+  // An account at another address still finds a place.
+  const Account honest = account(1);
+  register_account(honest);
+  sockets.push_back(poll_from("127.0.0.1", server().port(), honest));
+  wait_for_parked_polls(4);
+  for (const int fd : sockets) ::close(fd);
+}
+
+TEST(PeerGroupTest, GroupsIpv6ByItsNetwork) {
+  EXPECT_EQ(peer_group("192.0.2.7"), "192.0.2.7");
+  EXPECT_EQ(peer_group("::ffff:192.0.2.7"), "192.0.2.7");
+  EXPECT_EQ(peer_group("2001:db8:1:2:aaaa::1"), "2001:db8:1:2::/64");
+  EXPECT_EQ(peer_group("2001:db8:1:2:bbbb::9"), peer_group("2001:db8:1:2:aaaa::1"));
+  EXPECT_NE(peer_group("2001:db8:1:3::1"), peer_group("2001:db8:1:2::1"));
+  EXPECT_EQ(peer_group("not an address"), "not an address");
+}
+
+}  // namespace
+}  // namespace brindo::sync_server::testing
