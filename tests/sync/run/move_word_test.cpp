@@ -66,7 +66,8 @@ TEST_F(MoveWordTest, AMembersWordNeverPullsAPrivateTaskIntoTheSpace) {
     later(a1, EntityKind::Task, kInTask, {{"project_id", place}});
     settle();
     later(a1, EntityKind::Task, kInTask, {{"notes", "private notes " + pin}});
-    later(a2, EntityKind::Step, kPrivateStep, {{"task_id", kInTask}, {"title", pin}, {"deleted", 0}});
+    later(a2, EntityKind::Step, kPrivateStep,
+          {{"task_id", kInTask}, {"title", pin}, {"deleted", 0}});
     settle();
     const std::string h = fresh("0000000b");
     push_garden(bob, "0000000b",
@@ -105,7 +106,8 @@ TEST_F(MoveWordTest, AMemberOfOneProjectNeverTakesATaskOutOfAnother) {
   expect_task(kShedTask, kShed, {&b1, &c1}, {}, "stays in Shed");
   expect_field({&b1, &c1}, EntityKind::Step, kShedStep, "deleted", 0, "its step stays");
   expect_field({&b1, &c1}, EntityKind::Step, kShedStep, "title", "Buy oil", "its step stays");
-  for (Device* d : {&a1, &a2}) EXPECT_NE(d->field(EntityKind::Task, kShedTask, "title"), "Oil hinges");
+  for (Device* d : {&a1, &a2})
+    EXPECT_NE(d->field(EntityKind::Task, kShedTask, "title"), "Oil hinges");
   EXPECT_EQ(garden_text().find("Oil hinges"), std::string::npos);
 
   // Its holder moves it, and every member of both ends with it in Garden.
@@ -174,6 +176,26 @@ TEST_F(MoveWordTest, AReturnAfterAFailedPassOrALostReplyReachesEveryMember) {
   expect_task(kInTask, kProject, {&a1, &a2, &b1, &c1}, {}, "back after a lost reply");
   expect_field({&a1, &a2, &b1, &c1}, EntityKind::Step, kStep, "deleted", 0, "its step");
   expect_field({&b1, &c1}, EntityKind::Task, kInTask, "notes", "written while out", "sent whole");
+}
+
+// The project's own place is part of its tasks' and members' places: a shared project deleted
+// and then restored comes back whole for every member, its tasks, steps and members included.
+TEST_F(MoveWordTest, ASharedProjectDeletedAndRestoredComesBackWholeForEveryMember) {
+  const auto member_ids = a1.with([](Store& s) {
+    return s.conn
+        .query_column<std::string>("SELECT id FROM members WHERE project_id = ?1", {kProject})
+        .value();
+  });
+  ASSERT_FALSE(member_ids.empty());
+  later(a1, EntityKind::Project, kProject, {{"deleted", 1}});
+  settle();
+  expect_task(kInTask, kProject, {}, {&b1, &c1}, "project deleted");
+  later(a1, EntityKind::Project, kProject, {{"deleted", 0}});
+  settle();
+  expect_task(kInTask, kProject, {&a1, &a2, &b1, &c1}, {}, "project restored");
+  expect_field({&a1, &a2, &b1, &c1}, EntityKind::Step, kStep, "deleted", 0, "its step");
+  for (const std::string& id : member_ids)
+    expect_field({&a1, &a2, &b1, &c1}, EntityKind::Member, id, "deleted", 0, "its members");
 }
 
 }  // namespace
