@@ -77,8 +77,8 @@ Result<std::vector<WaitingMove>> waiting_moves(Store& store, std::string_view sp
     const std::string_view rest = std::string_view(key).substr(from.size());
     const auto colon = rest.find(':');
     if (colon == std::string_view::npos) continue;
-    WaitingMove move{RowKey{std::string(rest.substr(0, colon)), std::string(rest.substr(colon + 1))},
-                     {}};
+    WaitingMove move{
+        RowKey{std::string(rest.substr(0, colon)), std::string(rest.substr(colon + 1))}, {}};
     // A kept move that no longer reads is passed over, and forgotten with the next release.
     if (auto changes = read_remote_changes(text)) move.changes = std::move(*changes);
     moves.push_back(std::move(move));

@@ -16,7 +16,9 @@ class SpaceMovesTest : public ShareStoreTest {
     write(EntityKind::Project, "p3", {{"title", "Shed"}});
     for (const auto& [space, project] : {std::pair{"sp", "p1"}, {"sq", "p3"}})
       write(EntityKind::Share, space,
-            {{"project_id", project}, {"space_key", std::string(64, 'a')}, {"owner", 0},
+            {{"project_id", project},
+             {"space_key", std::string(64, 'a')},
+             {"owner", 0},
              {"state", "on"}});
     write(EntityKind::Task, "inbox", {{"title", "Call the bank"}});
   }
@@ -115,34 +117,40 @@ TEST_F(SpaceMovesTest, ARowThatLeftComesBackWhenTheLogBringsItBack) {
     bool live;
   };
   const std::string stored = "1000000000000-00000-0000000b";
-  const auto cases_at = [&]() -> std::vector<Case> { return {
-      {"plain peer",
-       at(1),
-       {{stored, "0000000b", "task", "t1", "title", "Dig"},
-        {at(2), "0000000b", "task", "t1", "project_id", "p1"},
-        {stored, "0000000b", "task", "t1", "deleted", 0},
-        {stored, "0000000b", "step", "s1", "task_id", "t1"},
-        {stored, "0000000b", "step", "s1", "deleted", 0}},
-       true},
-      {"earlier build, then an updated device",
-       at(1),
-       {{at(2) + ".2", "0000000b", "task", "t1", "deleted", 0},
-        {at(2), "0000000b", "task", "t1", "project_id", "p1"},
-        {at(2) + ".2", "0000000b", "step", "s1", "deleted", 0}},
-       true},
-      {"departure never acknowledged", at(1) + ".1",
-       {{at(2), "0000000b", "task", "t1", "project_id", "p1"}}, true},
-      {"deletion undone by an earlier build",
-       at(1),
-       {{at(2), "0000000b", "task", "t1", "deleted", 0},
-        {stored, "0000000b", "step", "s1", "task_id", "t1"},
-        {stored, "0000000b", "step", "s1", "deleted", 0}},
-       true},
-      // The same move's arrival loses to a person's deletion (".3"); an older place is no return.
-      {"deleted by a person", at(1) + ".3",
-       {{at(1), "0000000b", "task", "t1", "project_id", "p1"}}, false},
-      {"stale place", at(3), {{at(2), "0000000b", "task", "t1", "project_id", "p1"}}, false},
-  }; };
+  const auto cases_at = [&]() -> std::vector<Case> {
+    return {
+        {"plain peer",
+         at(1),
+         {{stored, "0000000b", "task", "t1", "title", "Dig"},
+          {at(2), "0000000b", "task", "t1", "project_id", "p1"},
+          {stored, "0000000b", "task", "t1", "deleted", 0},
+          {stored, "0000000b", "step", "s1", "task_id", "t1"},
+          {stored, "0000000b", "step", "s1", "deleted", 0}},
+         true},
+        {"earlier build, then an updated device",
+         at(1),
+         {{at(2) + ".2", "0000000b", "task", "t1", "deleted", 0},
+          {at(2), "0000000b", "task", "t1", "project_id", "p1"},
+          {at(2) + ".2", "0000000b", "step", "s1", "deleted", 0}},
+         true},
+        {"departure never acknowledged",
+         at(1) + ".1",
+         {{at(2), "0000000b", "task", "t1", "project_id", "p1"}},
+         true},
+        {"deletion undone by an earlier build",
+         at(1),
+         {{at(2), "0000000b", "task", "t1", "deleted", 0},
+          {stored, "0000000b", "step", "s1", "task_id", "t1"},
+          {stored, "0000000b", "step", "s1", "deleted", 0}},
+         true},
+        // The same move's arrival loses to a person's deletion (".3"); an older place is no return.
+        {"deleted by a person",
+         at(1) + ".3",
+         {{at(1), "0000000b", "task", "t1", "project_id", "p1"}},
+         false},
+        {"stale place", at(3), {{at(2), "0000000b", "task", "t1", "project_id", "p1"}}, false},
+    };
+  };
   for (std::size_t n = 0; n < cases_at().size(); ++n) {
     base_ += 60;
     const Case c = cases_at()[n];
