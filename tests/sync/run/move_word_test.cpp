@@ -146,6 +146,7 @@ TEST_F(MoveWordTest, AReturnAfterAFailedPassOrALostReplyReachesEveryMember) {
   // a1 takes the task out and is switched off; a2 pulls the move, its second pass fails, and
   // the person puts the task back there.
   later(a1, EntityKind::Task, kInTask, {{"project_id", kOtherProject}});
+  later(a1, EntityKind::Task, kInTask, {{"notes", "written in the drawer"}});
   tick(a1);
   spaced(a1);
   settle({&b1, &c1});
@@ -155,6 +156,8 @@ TEST_F(MoveWordTest, AReturnAfterAFailedPassOrALostReplyReachesEveryMember) {
   later(a2, EntityKind::Task, kInTask, {{"project_id", kProject}});
   settle({&a2, &b1, &c1});
   expect_task(kInTask, kProject, {&a2, &b1, &c1}, {}, "back after a failed pass");
+  // Whoever puts it back sends it whole, also what was written elsewhere while it was out.
+  expect_field({&b1, &c1}, EntityKind::Task, kInTask, "notes", "written in the drawer", "whole");
   settle();
   expect_task(kInTask, kProject, {&a1, &a2, &b1, &c1}, {}, "and once a1 syncs");
   expect_field({&a1, &a2, &b1, &c1}, EntityKind::Step, kStep, "deleted", 0, "its step");

@@ -2,6 +2,7 @@
 // that left a project comes back when the project's log brings it back, whatever clocks its
 // fields carry.
 
+#include "core/store/latest_clocks.h"
 #include "share_store.h"
 #include "sync/space_apply.h"
 
@@ -133,6 +134,17 @@ TEST_F(SpaceMovesTest, ARowThatLeftComesBackWhenTheLogBringsItBack) {
           {at(2), "0000000b", "task", "t1", "project_id", "p1"},
           {at(2) + ".2", "0000000b", "step", "s1", "deleted", 0}},
          true},
+        // An updated device's arrival alone (a task put back while the space held it).
+        {"arrival after an unmarked departure",
+         at(1),
+         {{at(2) + ".2", "0000000b", "task", "t1", "deleted", 0}},
+         true},
+        // The page's own departure, newer than the place that follows it, wins.
+        {"stale place after a newer departure in the page",
+         at(1),
+         {{at(3), "0000000b", "task", "t1", "_out", "0000000b"},
+          {at(2), "0000000b", "task", "t1", "project_id", "p1"}},
+         false},
         {"departure never acknowledged",
          at(1) + ".1",
          {{at(2), "0000000b", "task", "t1", "project_id", "p1"}},
@@ -174,6 +186,19 @@ TEST_F(SpaceMovesTest, ARowThatLeftComesBackWhenTheLogBringsItBack) {
     EXPECT_EQ(field(EntityKind::Step, s, "deleted"), c.live ? 0 : 1);
     EXPECT_EQ(field(EntityKind::Task, t, "title"), "Dig");
   }
+}
+
+// A departure sent late, made before the row came back here, changes nothing: the row enters
+// the space again from this device.
+TEST_F(SpaceMovesTest, ADepartureOlderThanTheRowsReturnHereChangesNothing) {
+  write(EntityKind::Task, "back", {{"title", "Back"}, {"project_id", "p2"}});
+  write(EntityKind::Task, "back", {{"project_id", "p1"}});
+  ASSERT_TRUE(db().conn.execute(
+      "INSERT INTO space_rows (space, entity, entity_id) VALUES ('sp', 'task', 'back')"));
+  const auto created = read_latest_clocks(db(), "task", "back", "deleted").value().at("deleted");
+  apply(garden_, {{created + ".1", "0000000b", "task", "back", "_out", "0000000b"}});
+  EXPECT_TRUE(live_in("back", "p1"));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM space_rows WHERE entity_id = 'back'"), 0);
 }
 
 }  // namespace
