@@ -1,6 +1,7 @@
 #include "sync/outgoing_changes.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_set>
 
 #include "core/base/json.h"
@@ -70,6 +71,38 @@ Status stamp_arrival(Store& store, const RowKey& row, const std::string& place, 
   return {};
 }
 
+// The rows of the project recorded as held by the space whose place or "deleted" this device
+// changed since its last acknowledged push (a move into the project, a deletion taken back),
+// with what hangs under such a task: they go whole, whatever this device believes the space
+// holds, until a push of them is acknowledged. A departure the space stored but whose reply was
+// lost, or a place this device took from the space's page, would otherwise leave members
+// without the row.
+Result<RowSet> put_in_here(Store& store, const RowSet& rows, const RowSet& recorded,
+                           const std::vector<RemoteChange>& account,
+                           const std::vector<bool>& from_space) {
+  RowSet out;
+  for (std::size_t at = 0; at < account.size(); ++at) {
+    const RemoteChange& c = account[at];
+    const bool place =
+        ((c.e == "task" || c.e == "member") && c.f == "project_id") ||
+        ((c.e == "step" || c.e == "completion" || c.e == "attachment") && c.f == "task_id") ||
+        c.f == "deleted";
+    const RowKey row{c.e, c.i};
+    if (from_space[at] || !place || !rows.contains(row) || !recorded.contains(row)) continue;
+    out.insert(row);
+    if (c.e != "task") continue;
+    for (const char* table : {"steps", "completions", "attachments"}) {
+      auto stmt = BRINDO_TRY(store.conn.prepare_cached("SELECT id FROM " + std::string(table) +
+                                                       " WHERE task_id = ?1 AND deleted = 0"));
+      const std::string entity(std::string_view(table).substr(0, std::strlen(table) - 1));
+      for (std::string& id : BRINDO_TRY(
+               query_rows(*stmt, {c.i}, [](const Statement& s) { return s.get<std::string>(0); })))
+        if (RowKey child{entity, std::move(id)}; rows.contains(child)) out.insert(std::move(child));
+    }
+  }
+  return out;
+}
+
 // `from_space` tells, change by change of `account`, those that came from a space: they are
 // never sent to one as a changed field.
 Result<std::optional<ShareBatch>> share_batch(Store& store, const ActiveShare& share,
@@ -87,8 +120,9 @@ Result<std::optional<ShareBatch>> share_batch(Store& store, const ActiveShare& s
 
   ShareBatch batch;
   batch.space = share.id;
+  const RowSet moved_in = BRINDO_TRY(put_in_here(store, rows, recorded, account, from_space));
   for (const RowKey& row : rows)
-    if (!recorded.contains(row)) batch.entering.push_back(row);
+    if (!recorded.contains(row) || moved_in.contains(row)) batch.entering.push_back(row);
   for (const RowKey& row : recorded)
     if (!rows.contains(row)) batch.leaving.push_back(row);
 
@@ -113,7 +147,7 @@ Result<std::optional<ShareBatch>> share_batch(Store& store, const ActiveShare& s
   }
 
   for (const RowKey& row : batch.leaving)
-    batch.changes.push_back(RemoteChange{BRINDO_TRY(departure_clock(store, places, row)),
+    batch.changes.push_back(RemoteChange{BRINDO_TRY(departure_clock(store, places, share.id, row)),
                                          store.device_id, row.entity, row.entity_id, kOutField,
                                          Json(std::string(person_id))});
 

@@ -4,6 +4,7 @@
 
 #include "core/store/latest_clocks.h"
 #include "core/store/txn.h"
+#include "sync/space_departures.h"
 
 namespace brindo {
 
@@ -57,20 +58,22 @@ Result<std::string> PlaceClocks::of(const RowKey& row) {
   return own(row.entity, row.entity_id, "", nullptr);
 }
 
-Result<std::string> departure_clock(Store& store, PlaceClocks& places, const RowKey& row) {
+Result<std::string> departure_clock(Store& store, PlaceClocks& places, std::string_view space,
+                                    const RowKey& row) {
   const std::string place = BRINDO_TRY(places.of(row));
   std::string clock = place.empty() ? tick_clock_now(store) : place;
-  clock += BRINDO_TRY(deleted_by_person(store, row)) ? kDeletionMark : kDepartureMark;
+  clock += BRINDO_TRY(deleted_by_person(store, space, row)) ? kDeletionMark : kDepartureMark;
   return clock;
 }
 
-Result<bool> deleted_by_person(Store& store, const RowKey& row) {
+Result<bool> deleted_by_person(Store& store, std::string_view space, const RowKey& row) {
   const EntityKind kind = BRINDO_TRY(parse_entity(row.entity));
   if (BRINDO_TRY(read_field(store.conn, kind, row.entity_id, "deleted")) != 1) return false;
   const FieldClocks clocks =
       BRINDO_TRY(read_latest_clocks(store, row.entity, row.entity_id, "deleted"));
   const auto found = clocks.find("deleted");
-  return found == clocks.end() || !has_mark(found->second, kDepartureMark);
+  if (found != clocks.end() && has_mark(found->second, kDepartureMark)) return false;
+  return !BRINDO_TRY(dead_by_departure(store, space, row));
 }
 
 }  // namespace brindo

@@ -16,7 +16,7 @@
 // pieces), so an arrival made by the same move as a departure from another space wins over
 // it, a deletion wins over an arrival of the same move, and any change made after the move
 // wins over all three. An arrival only ever revives a row that a departure took away: a member
-// never lets one override a deletion without the departure mark (space_apply.h).
+// never lets one override a deletion a person made (space_apply.h).
 
 #include <string>
 #include <string_view>
@@ -56,10 +56,13 @@ class PlaceClocks {
 // The clock a departure of `row` goes under: its place clock and the mark that says whether a
 // person deleted the row itself (a fresh clock when the log holds no place for it).
 [[nodiscard]] Result<std::string> departure_clock(Store& store, PlaceClocks& places,
-                                                  const RowKey& row);
+                                                  std::string_view space, const RowKey& row);
 
-// Whether the row is deleted here by a change other than a departure a member sent.
-[[nodiscard]] Result<bool> deleted_by_person(Store& store, const RowKey& row);
+// Whether the row is deleted here by a change other than a departure: one under the departure
+// mark, or one this device read from `space` as a departure (space_departures.h), whatever its
+// clock looks like.
+[[nodiscard]] Result<bool> deleted_by_person(Store& store, std::string_view space,
+                                             const RowKey& row);
 
 // Whether a clock text ends with `mark`.
 inline bool has_mark(std::string_view clock, std::string_view mark) {

@@ -132,8 +132,9 @@ Result<std::vector<RemoteChange>> past_departures(Store& store, const ActiveShar
   std::vector<RemoteChange> out;
   for (const RowKey& row : moved_in) {
     if (rows.contains(row)) continue;
-    out.push_back(RemoteChange{BRINDO_TRY(departure_clock(store, places, row)), store.device_id,
-                               row.entity, row.entity_id, kOutField, Json(std::string(person))});
+    out.push_back(RemoteChange{BRINDO_TRY(departure_clock(store, places, share.id, row)),
+                               store.device_id, row.entity, row.entity_id, kOutField,
+                               Json(std::string(person))});
   }
   return out;
 }
@@ -293,6 +294,10 @@ Result<bool> SharedSpaces::pull_spaces(SpaceRunContext& run) {
   }
   bool behind = false;
   for (const ActiveShare& share : shares) behind = BRINDO_TRY(pull_one_space(run, share)) || behind;
+  // A move read from one space may have waited for a departure that a later space brought.
+  auto store = BRINDO_TRY(lock_store(run.shared));
+  for (const ActiveShare& share : BRINDO_TRY(active_shares(*store)))
+    run.report.applied += BRINDO_TRY(release_waiting_moves(*store, share, run.person_id, &behind));
   return behind;
 }
 

@@ -14,6 +14,7 @@
 #include "core/store/txn.h"
 #include "sync/outgoing_changes.h"
 #include "sync/place_clock.h"
+#include "sync/space_departures.h"
 
 namespace brindo {
 namespace {
@@ -65,8 +66,12 @@ class PageGate {
         places_(store) {}
 
   // Before the page is sorted: the tasks and members it moves into the project from another
-  // one here by a newer move than the one that put them there. They come over with the rest
-  // of the page's changes of them and of what hangs under them.
+  // one here by a newer move than the one that put them there. Only a row that stands in
+  // another shared project here, and that project's own log said left it, comes over, with the
+  // rest of the page's changes of it and of what hangs under it; one that has not left it yet
+  // waits for that (space_departures.h). A row that stands here outside every shared project
+  // (a private project, the Inbox) is moved by the account's own devices only: the space's
+  // word for it is dropped.
   Status find_moves(std::span<const RemoteChange> changes) {
     std::map<RowKey, std::string> moves;
     for (const RemoteChange& c : changes) {
@@ -83,12 +88,20 @@ class PageGate {
       const FieldClocks here =
           BRINDO_TRY(read_latest_clocks(store_, row.entity, row.entity_id, "project_id"));
       const auto placed = here.find("project_id");
-      if (placed == here.end() || placed->second < clock) moving_.insert(row);
+      if (placed != here.end() && placed->second >= clock) continue;
+      const auto holder = BRINDO_TRY(share_holding(store_, row));
+      if (!holder) continue;
+      if (BRINDO_TRY(dead_by_departure(store_, holder->id, row)))
+        moving_.insert(row);
+      else
+        waiting_[row];
     }
-    for (const RemoteChange& c : changes)
-      if (c.f == "task_id" && c.v.is_string() &&
-          moving_.contains(RowKey{"task", c.v.get<std::string>()}))
-        moving_.insert(RowKey{c.e, c.i});
+    for (const RemoteChange& c : changes) {
+      if (c.f != "task_id" || !c.v.is_string()) continue;
+      const RowKey task{"task", c.v.get<std::string>()};
+      if (moving_.contains(task)) moving_.insert(RowKey{c.e, c.i});
+      if (waiting_.contains(task)) waiting_under_.emplace(RowKey{c.e, c.i}, task);
+    }
     return {};
   }
 
@@ -100,6 +113,7 @@ class PageGate {
     if (is_private_field(*kind, change.f)) return {};
 
     RowKey row{change.e, change.i};
+    if (BRINDO_TRY(keep_if_waiting(*kind, row, change))) return {};
     if (!accepted_.contains(row) && !moving_.contains(row)) {
       const RowPlace place = BRINDO_TRY(project_of_row(store_, share_, *kind, change.i));
       if (place == RowPlace::Elsewhere && !BRINDO_TRY(hangs_under_moving_task(*kind, row)))
@@ -116,8 +130,8 @@ class PageGate {
     if (change.f == "deleted") {
       // An arrival revives what a departure took away, never what a person deleted: the row
       // then leaves the space again, as deleted.
-      if (has_mark(change.h, kArrivalMark) && !accepted_.contains(row) &&
-          BRINDO_TRY(deleted_by_person(store_, row))) {
+      if (has_mark(change.h, kArrivalMark) && !accepted_.contains(row) && !moving_.contains(row) &&
+          BRINDO_TRY(deleted_by_person(store_, share_.id, row))) {
         refused_.push_back(row);
         return {};
       }
@@ -132,6 +146,7 @@ class PageGate {
         if (*kind == EntityKind::Task) lists_.push_back(project_task_list(change));
       }
     }
+    note_presence(*kind, change);
     // A task of the project is never in the Inbox: putting a task there takes it out of its
     // project, which reaches a space as a departure, never as this change.
     if (*kind == EntityKind::Task && change.f == "list" && change.v == "inbox") return {};
@@ -224,6 +239,7 @@ class PageGate {
       if (!BRINDO_TRY(live_rows())->contains(row)) {
         // Gone here already (its task deleted, say): its own "deleted" stays as it is, and
         // the space needs no departure of it from this device.
+        note_left(row, change);
         departed_.push_back(row);
         return {};
       }
@@ -234,6 +250,7 @@ class PageGate {
     }
     // This user's own departures reach this user's devices through the account.
     if (change.v.is_string() && change.v.get<std::string>() == person_) return {};
+    note_left(row, change);
     std::string& newest = arrivals_[row];
     newest = std::max(newest, change.h);
     RemoteChange deletion = change;
@@ -242,6 +259,134 @@ class PageGate {
     apply_.push_back(Pending{std::move(deletion), std::nullopt});
     departed_.push_back(RowKey{change.e, change.i});
     return {};
+  }
+
+  // Another member's departure of the row, read here in page order: what the page brings of the
+  // row before it no longer counts as its return, and the departure is kept (store_left).
+  void note_left(const RowKey& row, const RemoteChange& change) {
+    if (change.v.is_string() && change.v.get<std::string>() == person_) return;
+    std::string& newest = left_[row];
+    newest = std::max(newest, change.h);
+    presence_.erase(row);
+  }
+
+  // A change that puts the row into the project: its place, or its "deleted" set to 0.
+  void note_presence(EntityKind kind, const RemoteChange& change) {
+    const bool place = (change.f == "project_id" && !hangs_under_task(kind)) ||
+                       (change.f == "task_id" && hangs_under_task(kind));
+    if (!place && !(change.f == "deleted" && change.v == 0)) return;
+    RowKey row{change.e, change.i};
+    if (change.f == "task_id" && change.v.is_string())
+      parents_[row] = RowKey{"task", change.v.get<std::string>()};
+    Presence& seen = presence_[std::move(row)];
+    if (seen.h < change.h) seen = Presence{change.h, change.d};
+  }
+
+  // A change of a row that waits to come over from another shared project, or of what hangs
+  // under such a task: kept with its move instead of applied.
+  Result<bool> keep_if_waiting(EntityKind kind, const RowKey& row, const RemoteChange& change) {
+    if (waiting_.empty()) return false;
+    RowKey owner = row;
+    if (const auto under = waiting_under_.find(row); under != waiting_under_.end())
+      owner = under->second;
+    else if (hangs_under_task(kind) && !waiting_.contains(row)) {
+      const Json task = BRINDO_TRY(read_field(store_.conn, kind, row.entity_id, "task_id"));
+      if (!task.is_string()) return false;
+      owner = RowKey{"task", task.get<std::string>()};
+    }
+    const auto found = waiting_.find(owner);
+    if (found == waiting_.end()) return false;
+    found->second.push_back(change);
+    return true;
+  }
+
+ public:
+  // Once the whole page is sorted: the rows it brings back after a departure read from this
+  // space, in the log's order. A row dead here by another member's departure (or by one earlier
+  // in the page) that the page puts into the project again under a newer clock than that
+  // departure came back, whatever the clocks of its other fields say: a peer that writes only
+  // the plain records sends a return as the row whole with its stored clocks, and a device that
+  // never heard its departure was acknowledged sends only the changed place. Its "deleted" is
+  // set to 0 under the return's clock with the arrival mark, and what hangs under a task that
+  // came back, and left with it, comes back too. Every member reads the same log, so each
+  // brings back the same rows under the same clocks.
+  Status find_returns() {
+    std::map<RowKey, Presence> back;
+    const auto departed_before = [&](const RowKey& row, const std::string& clock) -> Result<bool> {
+      if (const auto left = left_.find(row); left != left_.end()) return left->second < clock;
+      if (!BRINDO_TRY(dead_by_departure(store_, share_.id, row))) return false;
+      const auto left = BRINDO_TRY(departure_read(store_, share_.id, row));
+      return left && *left < clock;
+    };
+    for (const auto& [row, seen] : presence_)
+      if (row.entity == "task" || row.entity == "member")
+        if (BRINDO_TRY(departed_before(row, seen.h))) back[row] = seen;
+    for (const auto& [row, own] : presence_) {
+      const EntityKind kind = BRINDO_TRY(parse_entity(row.entity));
+      if (!hangs_under_task(kind)) continue;
+      Presence seen = own;
+      if (const auto task = BRINDO_TRY(parent_of(kind, row)); task) {
+        const auto task_back = back.find(*task);
+        if (task_back != back.end() && seen.h < task_back->second.h) seen = task_back->second;
+      }
+      if (BRINDO_TRY(departed_before(row, seen.h))) back[row] = seen;
+    }
+    std::vector<std::pair<RowKey, Presence>> under;
+    for (const auto& [row, seen] : back) {
+      if (row.entity != "task") continue;
+      for (const RowKey& child : BRINDO_TRY(dead_children(row.entity_id)))
+        if (!back.contains(child) && BRINDO_TRY(departed_before(child, seen.h)))
+          under.emplace_back(child, seen);
+    }
+    back.insert(under.begin(), under.end());
+    for (const auto& [row, seen] : back) {
+      std::string clock = seen.h;
+      if (!has_mark(clock, kDepartureMark) && !has_mark(clock, kArrivalMark) &&
+          !has_mark(clock, kDeletionMark))
+        clock += kArrivalMark;
+      std::string& newest = arrivals_[row];
+      newest = std::max(newest, clock);
+      const bool names_project = row.entity == "task" || row.entity == "member";
+      touched_.insert(row);
+      apply_.push_back(Pending{
+          RemoteChange{std::move(clock), seen.d, row.entity, row.entity_id, "deleted", 0},
+          names_project && accepted_.contains(row) ? std::optional<RowKey>(row) : std::nullopt});
+    }
+    return {};
+  }
+
+  // After the apply: keeps the departures the page brought, and the moves that wait for a row
+  // to leave another shared project.
+  Status store_left() {
+    for (const auto& [row, clock] : left_)
+      BRINDO_TRY(note_departure_read(store_, share_.id, row, clock));
+    for (const auto& [row, changes] : waiting_)
+      if (!changes.empty()) BRINDO_TRY(keep_waiting_move(store_, share_.id, row, changes));
+    return {};
+  }
+
+ private:
+  // The task a step, completion or attachment hangs under: as the page sets it, else as here.
+  Result<std::optional<RowKey>> parent_of(EntityKind kind, const RowKey& row) {
+    if (const auto found = parents_.find(row); found != parents_.end()) return found->second;
+    const Json task = BRINDO_TRY(read_field(store_.conn, kind, row.entity_id, "task_id"));
+    if (!task.is_string()) return std::optional<RowKey>();
+    return std::optional<RowKey>(RowKey{"task", task.get<std::string>()});
+  }
+
+  // The deleted steps, completions and attachments of a task here.
+  Result<std::vector<RowKey>> dead_children(const std::string& task) {
+    std::vector<RowKey> out;
+    for (const auto& [entity, table] : {std::pair{"step", "steps"},
+                                        {"completion", "completions"},
+                                        {"attachment", "attachments"}}) {
+      auto stmt = BRINDO_TRY(store_.conn.prepare_cached("SELECT id FROM " + std::string(table) +
+                                                        " WHERE task_id = ?1 AND deleted = 1"));
+      for (std::string& id : BRINDO_TRY(
+               query_rows(*stmt, {task}, [](const Statement& s) { return s.get<std::string>(0); })))
+        out.push_back(RowKey{entity, std::move(id)});
+    }
+    return out;
   }
 
   // A step, completion or attachment of a task that the page moves into the project.
@@ -304,6 +449,19 @@ class PageGate {
   std::map<RowKey, std::string> arrivals_;         // newest "deleted" or departure the page brings
   std::vector<RowKey> returning_;                  // back after a departure the page brings
   std::vector<RowKey> refused_;                    // arrivals of rows a person deleted here
+  // The newest clock, and its device, of a change that puts a row into the project, after the
+  // row's last departure in the page.
+  struct Presence {
+    std::string h;
+    std::string d;
+  };
+  std::map<RowKey, Presence> presence_;
+  std::map<RowKey, RowKey> parents_;    // the task each step, completion... is put under
+  std::map<RowKey, std::string> left_;  // newest departure another member sent, per row
+  // Moves into the project of rows that have not left their shared project here yet, with the
+  // changes of them and of what hangs under them; and the page's rows under those tasks.
+  std::map<RowKey, std::vector<RemoteChange>> waiting_;
+  std::map<RowKey, RowKey> waiting_under_;
   // A change let through; a "deleted" change of an unplaced task or member names its row here.
   struct Pending {
     RemoteChange change;
@@ -321,18 +479,46 @@ class PageGate {
   std::vector<RemoteChange> lists_;  // the list of each task the page puts into the project
 };
 
+// The moves that waited for this space and may go on now: their rows left the shared project
+// they stood in here (or stand in none but this one). Those of rows that now stand outside every
+// shared project are dropped; `done` gets the rows of both.
+Result<std::vector<RemoteChange>> released_moves(Store& store, const ActiveShare& share,
+                                                 std::vector<RowKey>& done) {
+  std::vector<RemoteChange> out;
+  for (WaitingMove& move : BRINDO_TRY(waiting_moves(store, share.id))) {
+    const EntityKind kind = BRINDO_TRY(parse_entity(move.row.entity));
+    const RowPlace place = BRINDO_TRY(project_of_row(store, share, kind, move.row.entity_id));
+    const auto holder = BRINDO_TRY(share_holding(store, move.row));
+    if (place == RowPlace::Elsewhere && holder &&
+        !BRINDO_TRY(dead_by_departure(store, holder->id, move.row)))
+      continue;
+    done.push_back(move.row);
+    if (place == RowPlace::Elsewhere && !holder) continue;
+    std::move(move.changes.begin(), move.changes.end(), std::back_inserter(out));
+  }
+  return out;
+}
+
 }  // namespace
 
 Result<std::uint64_t> apply_space_changes(Store& store, const ActiveShare& share,
                                           std::string_view person_id,
-                                          std::span<const RemoteChange> changes, bool* answer) {
+                                          std::span<const RemoteChange> page, bool* answer) {
+  // Moves kept from earlier pages come first, as the log brought them first.
+  std::vector<RowKey> released;
+  std::vector<RemoteChange> changes = BRINDO_TRY(released_moves(store, share, released));
+  changes.insert(changes.end(), page.begin(), page.end());
+
   PageGate gate(store, share, person_id);
   BRINDO_TRY(gate.find_moves(changes));
   for (const RemoteChange& change : changes) BRINDO_TRY(gate.admit(change));
+  BRINDO_TRY(gate.find_returns());
   BRINDO_TRY(gate.take_held());
 
   const std::uint64_t applied = BRINDO_TRY(apply_remote_changes(store, gate.apply_list(), true));
   BRINDO_TRY(gate.store_held());
+  for (const RowKey& row : released) BRINDO_TRY(drop_waiting_move(store, share.id, row));
+  BRINDO_TRY(gate.store_left());
 
   const RowSet rows = BRINDO_TRY(shared_project_rows(store, share.project_id));
   auto insert = BRINDO_TRY(store.conn.prepare_cached(
@@ -346,6 +532,12 @@ Result<std::uint64_t> apply_space_changes(Store& store, const ActiveShare& share
   const bool stale = BRINDO_TRY(gate.answer_stale(rows));
   if (answer != nullptr) *answer = *answer || stale;
   return applied;
+}
+
+Result<std::uint64_t> release_waiting_moves(Store& store, const ActiveShare& share,
+                                            std::string_view person_id, bool* answer) {
+  if (BRINDO_TRY(waiting_moves(store, share.id)).empty()) return 0;
+  return apply_space_changes(store, share, person_id, {}, answer);
 }
 
 }  // namespace brindo

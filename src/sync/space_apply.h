@@ -7,8 +7,10 @@
 // - a kind this version does not have, and private data, are dropped;
 // - a change to a row that stands outside the project here is dropped, and so is a move that
 //   would take a task or member out of the project or hang a step, completion or attachment
-//   under a task of another project; a task or member the page moves in from another project
-//   here by a newer "project_id" than the one here comes over with what hangs under it; rows
+//   under a task of another project; a task or member the page moves in by a newer
+//   "project_id" than the one here comes over with what hangs under it only from another
+//   shared project that said it left (its own log's departure; until then the move waits in
+//   `meta`, space_departures.h), never from a project that is not shared; rows
 //   this device cannot place yet are let in, but a task
 //   or member among them comes to life (its "deleted" change applies) only once the space moves
 //   it into the project: its "deleted" change waits in `meta` (`space_held:{space}:{kind}:{id}`,
@@ -20,6 +22,9 @@
 // - another member's departure ("_out") of a row of the project, or of a row this page let in
 //   before it, marks that row deleted, unless the row is live here by a move newer than the
 //   departure (it then enters the space again) or already gone here;
+// - a row dead here by another member's departure that the page puts into the project again
+//   under a newer clock comes back (its "deleted" 0 under that clock with the arrival mark),
+//   with what left with it, whatever clocks the row's other fields carry;
 // - an arrival (a "deleted" under the arrival mark, place_clock.h) never overrides a deletion
 //   a person made here; such a row, and one dead here by a change newer than what the page
 //   brought for it, is recorded as held by the space so that this device sends its departure;
@@ -49,5 +54,12 @@ inline constexpr std::int64_t kSpaceClockSlackMs = 86'400'000;
                                                         std::string_view person_id,
                                                         std::span<const RemoteChange> changes,
                                                         bool* answer = nullptr);
+
+// Applies the moves into the share's project that waited for their rows to leave another shared
+// project here (space_departures.h), once they have; nothing when none waits. As
+// apply_space_changes otherwise.
+[[nodiscard]] Result<std::uint64_t> release_waiting_moves(Store& store, const ActiveShare& share,
+                                                          std::string_view person_id,
+                                                          bool* answer = nullptr);
 
 }  // namespace brindo

@@ -38,6 +38,8 @@ class PlainMember {
       return std::nullopt;
     return field("task", id, "title").get<std::string>();
   }
+  // How many departures it has read.
+  std::size_t departures() const { return departures_; }
   bool shows_step(const std::string& id) const {
     const Json task_id = field("step", id, "task_id");
     return field("step", id, "deleted") == 0 && task_id.is_string() &&
@@ -65,6 +67,7 @@ class PlainMember {
     EXPECT_TRUE(std::regex_match(h, std::regex(R"(\d{13}-\d{5}-.+)"))) << h;
     const Json v = members["v"]->to_json();
     if (f == "_out") {
+      ++departures_;
       EXPECT_TRUE(v.is_string()) << h;
       if (rows_.contains({e, i})) put({e, i, "deleted"}, h, 1);
       return;
@@ -86,6 +89,7 @@ class PlainMember {
   }
 
   std::set<std::pair<std::string, std::string>> rows_;
+  std::size_t departures_ = 0;
   std::map<Field, std::pair<std::string, Json>> fields_;
 };
 
@@ -221,13 +225,17 @@ TEST_F(PlainMemberTest, WhatAPlainMemberSendsIsAppliedByEveryMember) {
   expect_task(task, 1, "Stake beans", "moved out");
 
   // And back: the row whole again under the clocks its log holds, the move's the newest.
+  read_space();
+  const std::size_t outs_before = plain.departures();
   push_plain(whole(plain_clock()));
   settle();
   read_space();
-  // Every other member keeps the row deleted (its "deleted" = 0 is older than the departure),
-  // and tells the space so: the plain member, too, ends showing what the others show.
-  expect_task(task, 1, "Stake beans", "moved back");
-  EXPECT_FALSE(plain.task(task)) << "moved back";
+  // Every other member takes the row back, its step too, although their "deleted" = 0 is
+  // older than the departures: the space's log brought the return after them. And no member
+  // answers it with a departure, which would delete it in the plain member's own store.
+  expect_task(task, 0, "Stake beans", "moved back");
+  for (Device* d : others) EXPECT_EQ(d->field(EntityKind::Step, step, "deleted"), 0);
+  EXPECT_EQ(plain.departures(), outs_before) << "moved back";
 
   // Deleted and the deletion taken back: a departure, then the row whole again, its "deleted"
   // under the clock of the Undo.

@@ -1,0 +1,93 @@
+#include "sync/space_departures.h"
+
+#include "core/base/json.h"
+#include "core/store/latest_clocks.h"
+#include "core/store/txn.h"
+
+namespace brindo {
+namespace {
+
+std::string row_key(std::string_view prefix, std::string_view space, const RowKey& row) {
+  return std::string(prefix)
+      .append(space)
+      .append(":")
+      .append(row.entity)
+      .append(":")
+      .append(row.entity_id);
+}
+
+}  // namespace
+
+Result<std::optional<std::string>> departure_read(Store& store, std::string_view space,
+                                                  const RowKey& row) {
+  return meta_get(store, row_key(kSpaceLeftPrefix, space, row));
+}
+
+Status note_departure_read(Store& store, std::string_view space, const RowKey& row,
+                           const std::string& clock) {
+  const auto kept = BRINDO_TRY(departure_read(store, space, row));
+  if (kept && *kept >= clock) return {};
+  return meta_set(store, row_key(kSpaceLeftPrefix, space, row), clock);
+}
+
+Result<bool> dead_by_departure(Store& store, std::string_view space, const RowKey& row) {
+  const auto left = BRINDO_TRY(departure_read(store, space, row));
+  if (!left) return false;
+  const EntityKind kind = BRINDO_TRY(parse_entity(row.entity));
+  if (BRINDO_TRY(read_field(store.conn, kind, row.entity_id, "deleted")) != 1) return false;
+  const FieldClocks clocks =
+      BRINDO_TRY(read_latest_clocks(store, row.entity, row.entity_id, "deleted"));
+  const auto found = clocks.find("deleted");
+  return found == clocks.end() || found->second <= *left;
+}
+
+Result<std::optional<ActiveShare>> share_holding(Store& store, const RowKey& row) {
+  if (row.entity != "task" && row.entity != "member") return std::optional<ActiveShare>();
+  const EntityKind kind = BRINDO_TRY(parse_entity(row.entity));
+  const Json project = BRINDO_TRY(read_field(store.conn, kind, row.entity_id, "project_id"));
+  if (!project.is_string()) return std::optional<ActiveShare>();
+  for (ActiveShare& share : BRINDO_TRY(active_shares(store)))
+    if (share.project_id == project.get<std::string>())
+      return std::optional<ActiveShare>(std::move(share));
+  return std::optional<ActiveShare>();
+}
+
+Status keep_waiting_move(Store& store, std::string_view space, const RowKey& row,
+                         const std::vector<RemoteChange>& changes) {
+  const std::string key = row_key(kSpaceMovePrefix, space, row);
+  Json list = Json::array();
+  if (const auto text = BRINDO_TRY(meta_get(store, key)))
+    if (auto kept = parse_json(*text); kept && kept->is_array()) list = std::move(*kept);
+  for (const RemoteChange& change : changes) list.push_back(remote_change_to_json(change));
+  return meta_set(store, key, json_compact(list));
+}
+
+Result<std::vector<WaitingMove>> waiting_moves(Store& store, std::string_view space) {
+  const std::string from = std::string(kSpaceMovePrefix).append(space).append(":");
+  std::string to = from;
+  to.back() = static_cast<char>(to.back() + 1);
+  auto stmt = BRINDO_TRY(store.conn.prepare_cached(
+      "SELECT key, value FROM meta WHERE key >= ?1 AND key < ?2 ORDER BY key"));
+  const auto found = BRINDO_TRY(query_rows(
+      *stmt, {from, to}, [](const Statement& s) -> Result<std::pair<std::string, std::string>> {
+        return std::pair{BRINDO_TRY(s.get<std::string>(0)), BRINDO_TRY(s.get<std::string>(1))};
+      }));
+  std::vector<WaitingMove> moves;
+  for (const auto& [key, text] : found) {
+    const std::string_view rest = std::string_view(key).substr(from.size());
+    const auto colon = rest.find(':');
+    if (colon == std::string_view::npos) continue;
+    WaitingMove move{
+        RowKey{std::string(rest.substr(0, colon)), std::string(rest.substr(colon + 1))}, {}};
+    // A kept move that no longer reads is passed over, and forgotten with the next release.
+    if (auto changes = read_remote_changes(text)) move.changes = std::move(*changes);
+    moves.push_back(std::move(move));
+  }
+  return moves;
+}
+
+Status drop_waiting_move(Store& store, std::string_view space, const RowKey& row) {
+  return meta_set(store, row_key(kSpaceMovePrefix, space, row), std::nullopt);
+}
+
+}  // namespace brindo

@@ -1,0 +1,205 @@
+// Rows move between shared projects only on the word of the project that holds them, and a row
+// that left a project comes back when the project's log brings it back, whatever clocks its
+// fields carry.
+
+#include "core/store/latest_clocks.h"
+#include "share_store.h"
+#include "sync/space_apply.h"
+
+namespace brindo::testing {
+namespace {
+
+// "p1" is shared in "sp"; "p3" in "sq"; "p2" is not shared.
+class SpaceMovesTest : public ShareStoreTest {
+ protected:
+  void SetUp() override {
+    ShareStoreTest::SetUp();
+    write(EntityKind::Project, "p3", {{"title", "Shed"}});
+    for (const auto& [space, project] : {std::pair{"sp", "p1"}, {"sq", "p3"}})
+      write(EntityKind::Share, space,
+            {{"project_id", project},
+             {"space_key", std::string(64, 'a')},
+             {"owner", 0},
+             {"state", "on"}});
+    write(EntityKind::Task, "inbox", {{"title", "Call the bank"}});
+  }
+
+  // A clock of another member's, `n` seconds after the case began. Each case begins a minute
+  // after the last, past whatever the store's clock took from the clocks it applied.
+  std::string at(int n) const {
+    const std::string digits = std::to_string(kDefaultNowMs + (base_ + n) * 1000);
+    return std::string(13 - digits.size(), '0') + digits + "-00000-0000000b";
+  }
+  void apply(const ActiveShare& share, const std::vector<RemoteChange>& changes) {
+    auto applied = apply_space_changes(db(), share, "me000000", changes);
+    EXPECT_TRUE(applied) << applied.error().full();
+  }
+  void release(const ActiveShare& share) {
+    auto applied = release_waiting_moves(db(), share, "me000000");
+    EXPECT_TRUE(applied) << applied.error().full();
+  }
+  bool live_in(const std::string& task, const char* project) {
+    return field(EntityKind::Task, task, "deleted") == 0 &&
+           field(EntityKind::Task, task, "project_id") == project;
+  }
+  std::int64_t waiting() {
+    return count("SELECT COUNT(*) FROM meta WHERE key LIKE 'space_move:%'");
+  }
+
+  int base_ = 0;
+  const ActiveShare garden_{"sp", "p1"};
+  const ActiveShare shed_{"sq", "p3"};
+};
+
+TEST_F(SpaceMovesTest, NoSpaceMovesARowThatStandsOutsideEverySharedProject) {
+  for (const char* task : {"t2", "inbox"}) {
+    apply(garden_, {{at(5), "0000000b", "task", task, "project_id", "p1"},
+                    {at(5), "0000000b", "task", task, "title", "Read by the others"},
+                    {at(5) + ".2", "0000000b", "task", task, "deleted", 0}});
+    EXPECT_NE(field(EntityKind::Task, task, "project_id"), "p1") << task;
+    EXPECT_NE(field(EntityKind::Task, task, "title"), "Read by the others") << task;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM space_rows WHERE entity_id = ?1", {task}), 0) << task;
+  }
+  EXPECT_EQ(field(EntityKind::Task, "t2", "project_id"), "p2");
+  EXPECT_EQ(waiting(), 0);
+}
+
+// A member of "Shed" moves t1 there from "Garden"; this device is a member of both and reads
+// the two logs in either order.
+TEST_F(SpaceMovesTest, AMoveFromAnotherSharedProjectWaitsForThatProjectsDeparture) {
+  for (const bool departure_first : {false, true}) {
+    SCOPED_TRACE(departure_first ? "departure first" : "arrival first");
+    const std::string t = departure_first ? "ta" : "tb";
+    const std::string s = t + "-step";
+    base_ += 60;
+    write(EntityKind::Task, t, {{"title", "Dig"}, {"project_id", "p1"}});
+    write(EntityKind::Step, s, {{"task_id", t}, {"title", "Spade"}});
+    const std::vector<RemoteChange> arrival = {
+        {at(2), "0000000b", "task", t, "project_id", "p3"},
+        {at(2), "0000000b", "task", t, "title", "Dig deeper"},
+        {at(2) + ".2", "0000000b", "task", t, "deleted", 0},
+        {at(1), "0000000b", "step", s, "title", "Sharp spade"},
+        {at(2) + ".2", "0000000b", "step", s, "deleted", 0}};
+    const std::vector<RemoteChange> departure = {
+        {at(2) + ".1", "0000000b", "task", t, "_out", "0000000b"},
+        {at(2) + ".1", "0000000b", "step", s, "_out", "0000000b"}};
+    if (departure_first) apply(garden_, departure);
+    apply(shed_, arrival);
+    if (!departure_first) {
+      EXPECT_TRUE(live_in(t, "p1"));  // kept, not dropped
+      EXPECT_EQ(field(EntityKind::Step, s, "title"), "Spade");
+      EXPECT_EQ(waiting(), 1);
+      // A departure only Shed's members wrote does not take it out of Garden.
+      apply(shed_, {{at(3), "0000000b", "task", t, "_out", "0000000b"}});
+      release(shed_);
+      EXPECT_TRUE(live_in(t, "p1"));
+      apply(garden_, departure);
+      release(shed_);
+    }
+    EXPECT_TRUE(live_in(t, "p3"));
+    EXPECT_EQ(field(EntityKind::Task, t, "title"), "Dig deeper");
+    EXPECT_EQ(field(EntityKind::Step, s, "deleted"), 0);
+    EXPECT_EQ(field(EntityKind::Step, s, "title"), "Sharp spade");
+    EXPECT_EQ(waiting(), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM space_rows WHERE space = 'sq' AND entity_id = ?1", {t}),
+              1);
+  }
+}
+
+// How a departure and a return reach the space: from a peer that writes only the plain records
+// (its departure under a plain clock, the return the row whole under its stored clocks), from
+// an earlier build followed by an updated device, and from a device whose departure was stored
+// but never acknowledged (the return sends the changed place alone).
+TEST_F(SpaceMovesTest, ARowThatLeftComesBackWhenTheLogBringsItBack) {
+  struct Case {
+    const char* what;
+    std::string left;  // the departures' clock
+    std::vector<RemoteChange> back;
+    bool live;
+  };
+  const std::string stored = "1000000000000-00000-0000000b";
+  const auto cases_at = [&]() -> std::vector<Case> {
+    return {
+        {"plain peer",
+         at(1),
+         {{stored, "0000000b", "task", "t1", "title", "Dig"},
+          {at(2), "0000000b", "task", "t1", "project_id", "p1"},
+          {stored, "0000000b", "task", "t1", "deleted", 0},
+          {stored, "0000000b", "step", "s1", "task_id", "t1"},
+          {stored, "0000000b", "step", "s1", "deleted", 0}},
+         true},
+        {"earlier build, then an updated device",
+         at(1),
+         {{at(2) + ".2", "0000000b", "task", "t1", "deleted", 0},
+          {at(2), "0000000b", "task", "t1", "project_id", "p1"},
+          {at(2) + ".2", "0000000b", "step", "s1", "deleted", 0}},
+         true},
+        // An updated device's arrival alone (a task put back while the space held it).
+        {"arrival after an unmarked departure",
+         at(1),
+         {{at(2) + ".2", "0000000b", "task", "t1", "deleted", 0}},
+         true},
+        // The page's own departure, newer than the place that follows it, wins.
+        {"stale place after a newer departure in the page",
+         at(1),
+         {{at(3), "0000000b", "task", "t1", "_out", "0000000b"},
+          {at(2), "0000000b", "task", "t1", "project_id", "p1"}},
+         false},
+        {"departure never acknowledged",
+         at(1) + ".1",
+         {{at(2), "0000000b", "task", "t1", "project_id", "p1"}},
+         true},
+        {"deletion undone by an earlier build",
+         at(1),
+         {{at(2), "0000000b", "task", "t1", "deleted", 0},
+          {stored, "0000000b", "step", "s1", "task_id", "t1"},
+          {stored, "0000000b", "step", "s1", "deleted", 0}},
+         true},
+        // The same move's arrival loses to a person's deletion (".3"); an older place is no return.
+        {"deleted by a person",
+         at(1) + ".3",
+         {{at(1), "0000000b", "task", "t1", "project_id", "p1"}},
+         false},
+        {"stale place", at(3), {{at(2), "0000000b", "task", "t1", "project_id", "p1"}}, false},
+    };
+  };
+  for (std::size_t n = 0; n < cases_at().size(); ++n) {
+    base_ += 60;
+    const Case c = cases_at()[n];
+    SCOPED_TRACE(c.what);
+    // Each case on a task of its own, in place of t1 and s1.
+    const std::string t = "t-" + std::to_string(n);
+    const std::string s = "s-" + std::to_string(n);
+    write(EntityKind::Task, t, {{"title", "Dig"}, {"project_id", "p1"}});
+    write(EntityKind::Step, s, {{"task_id", t}, {"title", "Spade"}});
+    std::vector<RemoteChange> back = c.back;
+    for (RemoteChange& change : back) {
+      if (change.i == "t1") change.i = t;
+      if (change.i == "s1") change.i = s;
+      if (change.v == "t1") change.v = t;
+    }
+    apply(garden_, {{c.left, "0000000b", "task", t, "_out", "0000000b"},
+                    {c.left, "0000000b", "step", s, "_out", "0000000b"}});
+    ASSERT_EQ(field(EntityKind::Task, t, "deleted"), 1);
+    apply(garden_, back);
+    EXPECT_EQ(live_in(t, "p1"), c.live);
+    EXPECT_EQ(field(EntityKind::Step, s, "deleted"), c.live ? 0 : 1);
+    EXPECT_EQ(field(EntityKind::Task, t, "title"), "Dig");
+  }
+}
+
+// A departure sent late, made before the row came back here, changes nothing: the row enters
+// the space again from this device.
+TEST_F(SpaceMovesTest, ADepartureOlderThanTheRowsReturnHereChangesNothing) {
+  write(EntityKind::Task, "back", {{"title", "Back"}, {"project_id", "p2"}});
+  write(EntityKind::Task, "back", {{"project_id", "p1"}});
+  ASSERT_TRUE(db().conn.execute(
+      "INSERT INTO space_rows (space, entity, entity_id) VALUES ('sp', 'task', 'back')"));
+  const auto created = read_latest_clocks(db(), "task", "back", "deleted").value().at("deleted");
+  apply(garden_, {{created + ".1", "0000000b", "task", "back", "_out", "0000000b"}});
+  EXPECT_TRUE(live_in("back", "p1"));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM space_rows WHERE entity_id = 'back'"), 0);
+}
+
+}  // namespace
+}  // namespace brindo::testing
