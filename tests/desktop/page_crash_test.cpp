@@ -193,13 +193,14 @@ TEST(PageCrash, AfterACrashTheEditorAndATypedTitleComeBackUnsaved) {
   EXPECT_EQ(out.found["stored"], out.place["title"]) << "the typed title is not saved";
 }
 
-TEST(PageCrash, AfterAQuitTheNextStartOpensAsAnyStartDoes) {
+// A quit leaves the field being edited, which saves it, before the page goes.
+TEST(PageCrash, AfterAQuitTheTypedTitleIsSavedAndTheNextStartOpensAsAnyStartDoes) {
   const Outcome out = run_scenario(false, "quit");
   ASSERT_TRUE(out.found.is_object());
   EXPECT_EQ(out.found["home"], true) << out.found.dump();
   EXPECT_EQ(out.found["editor"], "") << out.found.dump();
   EXPECT_EQ(out.found["draft"], nullptr) << out.found.dump();
-  EXPECT_EQ(out.found["stored"], out.place["title"]);
+  EXPECT_EQ(out.found["stored"], out.place["typed"]) << "the typed title is saved at the quit";
 }
 
 }  // namespace

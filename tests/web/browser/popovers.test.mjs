@@ -58,6 +58,7 @@ const drawn = (page) =>
 
 // Picks `day` in the open reminder grid, going a month on when it lies in the next one.
 async function pick_day(page, day) {
+  await page.waitForSelector('.popover .cal-head');
   if (!(await page.$(`.popover .cal-day[data-day="${day}"]`))) await page.click('.popover .cal-head button[title="Next month"]');
   await page.click(`.popover .cal-day[data-day="${day}"]`);
   await page.waitForSelector(`.popover .cal-day.sel[data-day="${day}"]`);
@@ -193,10 +194,10 @@ for (const rate of [1, 6]) {
       ['7:15', '07:15'],
     ]) {
       // The first time the grid shows, then the next day the field is clicked into again.
+      // The first time the menu shows and leads to the grid; once a reminder is set, the grid.
       await page.click('.datebtn:has-text("Remind")');
-      if (await page.$('.popover button:has-text("Pick a date and time...")')) {
-        await page.click('.popover button:has-text("Pick a date and time...")');
-      }
+      const shown = await page.waitForSelector('.popover button:has-text("Pick a date and time..."), .popover .cal-head');
+      if (await shown.evaluate((el) => el.matches('button'))) await shown.click();
       await pick_day(page, day);
       await page.click('.popover .time-box');
       await page.keyboard.type(typed);
