@@ -396,7 +396,7 @@ class GtkPlatform final : public Platform, public PageShell {
         g_variant_unref(reply);
       }
       free = !owned;
-      if (!free) g_usleep(100 * 1000);
+      if (!free) g_usleep(G_USEC_PER_SEC / 10);
     }
     g_object_unref(bus);
     return free;

@@ -55,7 +55,7 @@ Result<bool> wait_in_turn(const WaitBase& base, const std::vector<SpaceGroup>& g
 
 // The waits at the same time, each on an agent of its own that the first decisive answer stops.
 Result<bool> wait_together(const WaitBase& base, const std::vector<SpaceGroup>& groups,
-                           std::stop_token stop) {
+                           const std::stop_token& stop) {
   std::stop_source race;
   std::stop_callback pass_on(stop, [&race] { race.request_stop(); });
   std::mutex mutex;
@@ -90,7 +90,8 @@ Result<bool> wait_together(const WaitBase& base, const std::vector<SpaceGroup>& 
 
 }  // namespace
 
-Result<bool> wait_for_remote_changes(SharedStore& shared, std::shared_ptr<HttpTransport> agent,
+Result<bool> wait_for_remote_changes(SharedStore& shared,
+                                     const std::shared_ptr<HttpTransport>& agent,
                                      std::stop_token stop) {
   WaitBase base;
   {
@@ -112,7 +113,7 @@ Result<bool> wait_for_remote_changes(SharedStore& shared, std::shared_ptr<HttpTr
   const std::vector<SpaceGroup> groups = split_spaces(spaces);
   if (agent) return wait_in_turn(base, groups, agent);
   if (groups.size() == 1) return wait_once(base, groups.front(), sync_agent(std::move(stop)));
-  return wait_together(base, groups, std::move(stop));
+  return wait_together(base, groups, stop);
 }
 
 }  // namespace brindo

@@ -28,8 +28,8 @@ inline constexpr std::size_t kMostSpacesPerWait = 1000;
 // or fails is the answer and ends the others at once; all false is false. `stop` ends them all
 // (their error is the answer). A given `agent` serves one request at a time: the waits then go
 // one after another and the first true or error ends the call.
-[[nodiscard]] Result<bool> wait_for_remote_changes(SharedStore& shared,
-                                                   std::shared_ptr<HttpTransport> agent = nullptr,
-                                                   std::stop_token stop = {});
+[[nodiscard]] Result<bool> wait_for_remote_changes(
+    SharedStore& shared, const std::shared_ptr<HttpTransport>& agent = nullptr,
+    std::stop_token stop = {});
 
 }  // namespace brindo

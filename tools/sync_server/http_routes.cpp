@@ -216,7 +216,7 @@ using Admission = std::function<Checked<bool>(const httplib::Request&)>;
 // refused body is left unread, so its connection closes after the answer.
 httplib::Server::HandlerWithContentReader with_body(std::size_t limit, BodyHandler handle,
                                                     Admission admit,
-                                                    std::shared_ptr<BodyGate> gate) {
+                                                    const std::shared_ptr<BodyGate>& gate) {
   return [limit, handle = std::move(handle), admit = std::move(admit), gate](
              const httplib::Request& req, httplib::Response& res,
              const httplib::ContentReader& reader) {
