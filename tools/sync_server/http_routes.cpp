@@ -241,14 +241,14 @@ Checked<bool> anyone(const httplib::Request&) { return false; }
 
 httplib::Server::HandlerWithContentReader post_route(FaultPlan& faults, std::string path,
                                                      std::size_t limit, Call call, Admission admit,
-                                                     std::shared_ptr<BodyGate> gate) {
+                                                     const std::shared_ptr<BodyGate>& gate) {
   return with_body(
       limit,
       [&faults, path = std::move(path), call = std::move(call)](
           const httplib::Request& req, httplib::Response& res, const std::string& body) {
         serve(faults, path, call, req, res, body);
       },
-      std::move(admit), std::move(gate));
+      std::move(admit), gate);
 }
 
 // The account headers of a call on the caller's own account (not registering it) or spaces.
