@@ -76,6 +76,18 @@ void run_page_script(WebKitWebView* view, const std::string& body, const Json& a
       pending);
 }
 
+void run_page_json(WebKitWebView* view, Platform& platform, const std::string& body,
+                   const Json& args, std::function<void(Json)> then) {
+  run_page_script(view, body, args, [&platform, then = std::move(then)](std::string answer) {
+    auto found = parse_json(answer);
+    if (!found) {
+      ADD_FAILURE() << answer;
+      return platform.quit(1);
+    }
+    then(*found);
+  });
+}
+
 void PageSteps::install() {
   g_timeout_add_seconds(
       540,

@@ -31,6 +31,11 @@ extern const char* const kPageHelpers;
 void run_page_script(WebKitWebView* view, const std::string& body, const Json& args,
                      std::function<void(std::string)> done);
 
+// The same for a script that answers JSON text: `then` gets it parsed; any other answer (an
+// error) fails the test and ends the run with `platform.quit(1)`.
+void run_page_json(WebKitWebView* view, Platform& platform, const std::string& body,
+                   const Json& args, std::function<void(Json)> then);
+
 // A test's steps in the main window's page: `loaded(n)` runs at the page's n-th finished load
 // (1 for the first); the steps end the run with `platform_.quit`. A run that has not ended
 // after nine minutes fails (on 100,000 tasks, a busy two-core machine takes several), before

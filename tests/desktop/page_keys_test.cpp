@@ -99,15 +99,7 @@ class Keys : public testing::PageSteps {
   }
 
   void run(const char* body, const Json& args, std::function<void(Json)> then) {
-    testing::run_page_script(view_, std::string(kWhere) + body, args,
-                             [this, then = std::move(then)](std::string answer) {
-                               auto found = parse_json(answer);
-                               if (!found) {
-                                 ADD_FAILURE() << answer;
-                                 return platform_.quit(1);
-                               }
-                               then(*found);
-                             });
+    testing::run_page_json(view_, platform_, std::string(kWhere) + body, args, std::move(then));
   }
 
   void show_next() {

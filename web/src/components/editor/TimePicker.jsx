@@ -2,7 +2,8 @@
 // every 30 minutes (every 15 in the phone layout). The box's focus opens the list, which stays
 // open while a time is typed (it lies above the pop-over's Save, never over it) and closes on
 // Enter, on a choice and on a press elsewhere in the date menu (outside_press.js). Its focus, by
-// a click too, selects its text, so that a typed time replaces the shown one.
+// a click too, selects its text, and the first character typed after it replaces the shown
+// time even where the selection was lost meanwhile.
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { time_label } from '../../lib/dates.js';
 import { near_choice, parse_time, time_choices } from '../../lib/pickers.js';
@@ -14,6 +15,8 @@ export function TimePicker({ value, onChange, phone = false }) {
   const [open, set_open] = useState(false);
   const list = useRef(null);
   const block = useRef(null);
+  // Whether the field has taken the focus and nothing has been typed or moved in it since.
+  const fresh = useRef(false);
 
   useEffect(() => {
     const box = block.current;
@@ -53,11 +56,15 @@ export function TimePicker({ value, onChange, phone = false }) {
             // A press's own caret would take the place of the selection made as the field
             // takes the focus (WebKit places it after the focus event): the page focuses it.
             const box = event.currentTarget;
-            if (document.activeElement === box) return;
+            if (document.activeElement === box) {
+              fresh.current = false;
+              return;
+            }
             event.preventDefault();
             box.focus();
           }}
           onFocus={(event) => {
+            fresh.current = true;
             set_open(true);
             event.currentTarget.select();
           }}
@@ -67,8 +74,16 @@ export function TimePicker({ value, onChange, phone = false }) {
             const time = parse_time(text);
             if (time) onChange(time);
           }}
-          onBlur={() => set_typed(null)}
+          onBlur={() => {
+            fresh.current = false;
+            set_typed(null);
+          }}
           onKeyDown={(event) => {
+            // The first character typed after the focus replaces the shown time, wherever
+            // WebKit put the caret meanwhile (a window taking the focus restores its own).
+            const typing = event.key.length === 1 && !event.ctrlKey && !event.metaKey && !event.altKey;
+            if (fresh.current && typing) event.currentTarget.select();
+            if (event.key !== 'Shift') fresh.current = false;
             if (event.key !== 'Enter') return;
             event.preventDefault();
             set_typed(null);

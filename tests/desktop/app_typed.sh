@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# app_typed.sh BRINDO: run under run_under_xvfb.sh, with or without --wm. What a person types into
+# the real program's main window is kept until it is stored, as xdotool types it:
+# - Ctrl+N, "before kill" typed into the capture box, the web process killed, " after kill" and
+#   Enter typed at once: one task "before kill after kill" is stored, nothing lost, nothing twice;
+# - " half" typed at the end of a task's title in its editor, the field not left, and
+#   `brindo --quit` a moment later: the title is stored with " half";
+# - the same, then the program killed (SIGKILL): the next start offers the typed title back in
+#   the editor, and quitting it stores the title.
+set -euo pipefail
+brindo="$1"
+source "$(dirname "$0")/app_lib.sh"
+log="$XDG_RUNTIME_DIR/brindo.log"
+wm="${BRINDO_TEST_WM:-0}"
+killer() { /usr/bin/python3 "$here/web_process_killer.py" "$@"; }
+has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+# Gives the main window $1 the keyboard focus as a person would: a click on its title bar under
+# the window manager, the X focus set without one.
+focus_main() {
+  if [ "$wm" = 1 ]; then xdotool windowactivate --sync "$1"; else xdotool windowfocus --sync "$1"; fi
+  wait_until "the main window has the keyboard focus" has_focus "$1"
+}
+# Whether the page's local storage (a SQLite file, values in UTF-16) holds the text $1: what the
+# page kept has reached the disk.
+page_kept() {
+  /usr/bin/python3 - "$XDG_DATA_HOME" "$1" <<'EOF'
+import glob, sqlite3, sys
+for path in glob.glob(sys.argv[1] + '/**/*.localstorage', recursive=True):
+    con = sqlite3.connect('file:' + path + '?mode=ro', uri=True)
+    for (value,) in con.execute('SELECT value FROM ItemTable'):
+        if sys.argv[2] in bytes(value).decode('utf-16-le', 'replace'):
+            sys.exit(0)
+sys.exit(1)
+EOF
+}
+titles() { query "SELECT title FROM tasks WHERE deleted = 0 ORDER BY title"; }
+
+start_brindo
+trap 'status=$?; kill $pid 2>/dev/null || true; [ $status = 0 ] || { titles; cat "$log"; }' EXIT
+main="$(mapped_window Brindo)"
+[ -n "$main" ] || { echo "no main window"; exit 1; }
+drawn_screenshot "$XDG_RUNTIME_DIR/main.png" "$main" 800x300+340+130
+focus_main "$main"
+# The Inbox, in the sidebar.
+xdotool mousemove --window "$main" 70 110 click 1
+xdotool key ctrl+n
+xdotool type --delay 12 "before kill"
+wait_until "the page kept the text typed into the capture box" page_kept "before kill"
+killer "$pid" 0 >/dev/null
+xdotool type --delay 12 " after kill"
+xdotool key Return
+wait_until "the capture box's thought stored whole" has_task "before kill after kill"
+
+# Opens the Inbox and the editor of its one task by a click on its title, and types $1 at the
+# end of the title without leaving the field.
+type_into_title() {
+  xdotool mousemove --window "$main" 70 110 click 1
+  xdotool mousemove --window "$main" 375 166 click 1
+  # The editor opens a moment after the click: what is typed goes to its title once its buttons
+  # show below it.
+  drawn_screenshot "$XDG_RUNTIME_DIR/editor.png" "$main" 300x30+280+258
+  xdotool key End
+  xdotool type --delay 12 "$1"
+}
+type_into_title " half"
+# A person asks to quit a moment after the last key.
+sleep 0.3
+timeout 90 "$brindo" --quit || { echo "the quitting start failed"; exit 1; }
+ended_cleanly
+[ "$(titles)" = "before kill after kill half" ] ||
+  { echo "after the quit the stored titles are:"; titles; exit 1; }
+
+# The same, then the program killed: its next start offers the typed title back in the editor,
+# where a quit stores it.
+start_brindo
+main="$(mapped_window Brindo)"
+[ -n "$main" ] || { echo "no main window after the quit"; exit 1; }
+drawn_screenshot "$XDG_RUNTIME_DIR/main.png" "$main" 800x300+340+130
+focus_main "$main"
+type_into_title " twice"
+wait_until "the page kept the title typed into the editor" page_kept "half twice"
+kill -KILL $(ps -o pid= --ppid "$pid")
+{ wait "$pid"; } 2>/dev/null || true
+start_brindo
+main="$(mapped_window Brindo)"
+[ -n "$main" ] || { echo "no main window after the kill"; exit 1; }
+# The editor comes back with the page, its buttons below the title.
+drawn_screenshot "$XDG_RUNTIME_DIR/after-kill.png" "$main" 300x30+280+258
+timeout 90 "$brindo" --quit || { echo "the quitting start failed"; exit 1; }
+ended_cleanly
+trap - EXIT
+[ "$(titles)" = "before kill after kill half twice" ] ||
+  { echo "after the kill the stored titles are:"; titles; exit 1; }
+echo "app typed: 1 passed, 0 failed"
