@@ -97,8 +97,8 @@ void click_and_type(int x, int y, const std::string& text, std::function<void()>
   const std::string script =
       "w=$(xdotool search --onlyvisible --name '^Brindo$' | head -1); "
       "xdotool windowfocus --sync \"$w\"; xdotool mousemove --window \"$w\" " +
-      std::to_string(x) + " " + std::to_string(y) +
-      " click 1; xdotool type --delay 20 '" + text + "'; xdotool key Return";
+      std::to_string(x) + " " + std::to_string(y) + " click 1; xdotool type --delay 20 '" + text +
+      "'; xdotool key Return";
   const char* argv[] = {"bash", "-c", script.c_str(), nullptr};
   GError* error = nullptr;
   GPid child = 0;
@@ -145,7 +145,7 @@ class TypeTimes : public testing::PageSteps {
     run(kOpenGrid, Json{{"day", day}}, [this, i, day](Json grid) {
       const Json args{{"id", grid["id"]}, {"stored", grid["stored"]}};
       click_and_type(grid["x"].get<int>(), grid["y"].get<int>(), kRounds[i].text, [=, this] {
-      run(kSave, args, [this, i, day](Json saved) {
+        run(kSave, args, [this, i, day](Json saved) {
           EXPECT_EQ(saved["stored"], Json(day + "T" + kRounds[i].time))
               << "typed \"" << kRounds[i].text << "\", the field showed " << saved["shown"];
           next(i + 1);
