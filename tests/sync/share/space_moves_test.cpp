@@ -242,5 +242,19 @@ TEST_F(SpaceMovesTest, ADepartureOlderThanTheRowsReturnHereChangesNothing) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM space_rows WHERE entity_id = 'back'"), 0);
 }
 
+// The project was deleted and restored here; a departure a member sent while it was deleted,
+// read late, takes none of its rows: a task's and a member's place include the project's.
+TEST_F(SpaceMovesTest, ADepartureFromBeforeTheProjectCameBackChangesNothing) {
+  write(EntityKind::Task, "kept", {{"title", "Kept"}, {"project_id", "p1"}});
+  write(EntityKind::Member, "p1:0000000c", {{"project_id", "p1"}, {"name", "Carol"}});
+  write(EntityKind::Project, "p1", {{"deleted", 1}});
+  const auto gone = read_latest_clocks(db(), "project", "p1", "deleted").value().at("deleted");
+  write(EntityKind::Project, "p1", {{"deleted", 0}});
+  apply(garden_, {{gone + ".1", "0000000b", "task", "kept", "_out", "0000000b"},
+                  {gone + ".1", "0000000b", "member", "p1:0000000c", "_out", "0000000b"}});
+  EXPECT_TRUE(live_in("kept", "p1"));
+  EXPECT_EQ(field(EntityKind::Member, "p1:0000000c", "deleted"), 0);
+}
+
 }  // namespace
 }  // namespace brindo::testing
