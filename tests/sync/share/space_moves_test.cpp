@@ -256,5 +256,19 @@ TEST_F(SpaceMovesTest, ADepartureFromBeforeTheProjectCameBackChangesNothing) {
   EXPECT_EQ(field(EntityKind::Member, "p1:0000000c", "deleted"), 0);
 }
 
+// A member takes back a deletion made here later, which the space no longer holds this row for:
+// the row stays deleted, and the space hears of its departure again from this device.
+TEST_F(SpaceMovesTest, ARevivalOlderThanADeletionHereIsAnsweredWithItsDeparture) {
+  write(EntityKind::Task, "gone", {{"title", "Gone"}, {"project_id", "p1"}});
+  write(EntityKind::Task, "gone", {{"deleted", 1}});
+  bool answer = false;
+  const std::string older = "1000000000000-00000-0000000b";
+  const std::vector<RemoteChange> revival = {{older, "0000000b", "task", "gone", "deleted", 0}};
+  ASSERT_TRUE(apply_space_changes(db(), garden_, "me000000", revival, &answer));
+  EXPECT_EQ(field(EntityKind::Task, "gone", "deleted"), 1);
+  EXPECT_TRUE(answer);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM space_rows WHERE space = 'sp' AND entity_id = 'gone'"), 1);
+}
+
 }  // namespace
 }  // namespace brindo::testing
