@@ -106,6 +106,37 @@ TEST_F(SpaceMovesTest, AMoveFromAnotherSharedProjectWaitsForThatProjectsDepartur
   }
 }
 
+// Garden's log moves t1 there under an older clock than the move that put it in Shed here: that
+// move is dropped, not kept for Shed's departure, and nothing of it lands once t1 leaves Shed.
+TEST_F(SpaceMovesTest, AnOlderMoveFromAnotherSharedProjectIsDropped) {
+  for (const bool departure_first : {false, true}) {
+    SCOPED_TRACE(departure_first ? "departure first" : "move first");
+    const std::string t = departure_first ? "tc" : "td";
+    base_ += 60;
+    apply(shed_, {{at(3), "0000000b", "task", t, "project_id", "p3"},
+                  {at(1), "0000000b", "task", t, "title", "Dig"},
+                  {at(3), "0000000b", "task", t, "deleted", 0}});
+    ASSERT_TRUE(live_in(t, "p3"));
+    const std::vector<RemoteChange> departure = {
+        {at(4) + ".1", "0000000b", "task", t, "_out", "0000000b"}};
+    if (departure_first) apply(shed_, departure);
+    apply(garden_, {{at(2), "0000000b", "task", t, "project_id", "p1"},
+                    {at(2), "0000000b", "task", t, "title", "Stale"},
+                    {at(2) + ".2", "0000000b", "task", t, "deleted", 0}});
+    EXPECT_EQ(waiting(), 0);
+    if (!departure_first) {
+      EXPECT_TRUE(live_in(t, "p3"));
+      apply(shed_, departure);
+      release(garden_);
+    }
+    EXPECT_EQ(field(EntityKind::Task, t, "project_id"), "p3");
+    EXPECT_EQ(field(EntityKind::Task, t, "deleted"), 1);
+    EXPECT_EQ(field(EntityKind::Task, t, "title"), "Dig");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM space_rows WHERE space = 'sp' AND entity_id = ?1", {t}),
+              0);
+  }
+}
+
 // How a departure and a return reach the space: from a peer that writes only the plain records
 // (its departure under a plain clock, the return the row whole under its stored clocks), from
 // an earlier build followed by an updated device, and from a device whose departure was stored
@@ -161,6 +192,16 @@ TEST_F(SpaceMovesTest, ARowThatLeftComesBackWhenTheLogBringsItBack) {
          {{at(1), "0000000b", "task", "t1", "project_id", "p1"}},
          false},
         {"stale place", at(3), {{at(2), "0000000b", "task", "t1", "project_id", "p1"}}, false},
+        // A place under the very clock the departure was stamped from is no newer than it.
+        {"place of the departure's own clock",
+         at(2) + ".1",
+         {{at(2), "0000000b", "task", "t1", "project_id", "p1"}},
+         false},
+        {"place of the departure's own clock, in the same page",
+         at(1),
+         {{at(2) + ".1", "0000000b", "task", "t1", "_out", "0000000b"},
+          {at(2), "0000000b", "task", "t1", "project_id", "p1"}},
+         false},
     };
   };
   for (std::size_t n = 0; n < cases_at().size(); ++n) {
@@ -199,6 +240,34 @@ TEST_F(SpaceMovesTest, ADepartureOlderThanTheRowsReturnHereChangesNothing) {
   apply(garden_, {{created + ".1", "0000000b", "task", "back", "_out", "0000000b"}});
   EXPECT_TRUE(live_in("back", "p1"));
   EXPECT_EQ(count("SELECT COUNT(*) FROM space_rows WHERE entity_id = 'back'"), 0);
+}
+
+// The project was deleted and restored here; a departure a member sent while it was deleted,
+// read late, takes none of its rows: a task's and a member's place include the project's.
+TEST_F(SpaceMovesTest, ADepartureFromBeforeTheProjectCameBackChangesNothing) {
+  write(EntityKind::Task, "kept", {{"title", "Kept"}, {"project_id", "p1"}});
+  write(EntityKind::Member, "p1:0000000c", {{"project_id", "p1"}, {"name", "Carol"}});
+  write(EntityKind::Project, "p1", {{"deleted", 1}});
+  const auto gone = read_latest_clocks(db(), "project", "p1", "deleted").value().at("deleted");
+  write(EntityKind::Project, "p1", {{"deleted", 0}});
+  apply(garden_, {{gone + ".1", "0000000b", "task", "kept", "_out", "0000000b"},
+                  {gone + ".1", "0000000b", "member", "p1:0000000c", "_out", "0000000b"}});
+  EXPECT_TRUE(live_in("kept", "p1"));
+  EXPECT_EQ(field(EntityKind::Member, "p1:0000000c", "deleted"), 0);
+}
+
+// A member takes back a deletion made here later, which the space no longer holds this row for:
+// the row stays deleted, and the space hears of its departure again from this device.
+TEST_F(SpaceMovesTest, ARevivalOlderThanADeletionHereIsAnsweredWithItsDeparture) {
+  write(EntityKind::Task, "gone", {{"title", "Gone"}, {"project_id", "p1"}});
+  write(EntityKind::Task, "gone", {{"deleted", 1}});
+  bool answer = false;
+  const std::string older = "1000000000000-00000-0000000b";
+  const std::vector<RemoteChange> revival = {{older, "0000000b", "task", "gone", "deleted", 0}};
+  ASSERT_TRUE(apply_space_changes(db(), garden_, "me000000", revival, &answer));
+  EXPECT_EQ(field(EntityKind::Task, "gone", "deleted"), 1);
+  EXPECT_TRUE(answer);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM space_rows WHERE space = 'sp' AND entity_id = 'gone'"), 1);
 }
 
 }  // namespace
