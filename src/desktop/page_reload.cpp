@@ -92,6 +92,17 @@ struct PageLife {
   }
 };
 
+// With BRINDO_TRACE_KEYS set, each step of the key hold goes to standard error: what a window
+// test prints when typed text went missing.
+void trace(const PageLife& life, const char* step, const GdkEvent* event = nullptr) {
+  static const bool on = g_getenv("BRINDO_TRACE_KEYS") != nullptr;
+  if (!on) return;
+  const char* key = event != nullptr ? gdk_keyval_name(event->key.keyval) : nullptr;
+  std::fprintf(stderr, "keys: %s %s%s%s (held %zu%s)\n", life.watch.label.c_str(), step,
+               key != nullptr ? " " : "", key != nullptr ? key : "", life.held.size(),
+               life.in_flight != nullptr ? ", one on its way" : "");
+}
+
 PageLife* life_of(gpointer view) {
   return static_cast<PageLife*>(g_object_get_data(G_OBJECT(view), kLifeKey));
 }
@@ -141,6 +152,8 @@ std::function<void()> take_hide(PageLife& life) {
 void keys_delivered(PageLife& life) {
   gtk_window_set_accept_focus(window_of(life), TRUE);
   auto hide = take_hide(life);
+  trace(life, hide ? (life.keys_after_hide ? "all given; hide dropped" : "all given; hiding")
+                   : "all given");
   if (hide && !life.keys_after_hide) hide();
 }
 
@@ -164,6 +177,7 @@ void on_key_taken(GObject* view, GAsyncResult* result, gpointer flight) {
   life->in_flight = nullptr;
   if (lost || life->state != PageState::kLoaded) {
     life->held.push_front(press);
+    trace(*life, "press not answered, held again:", press);
     // Until the page (or the next one, once the view learns of the end) can take keys.
     if (life->state == PageState::kLoaded) ask_for_keys(*life);
     return;
@@ -188,6 +202,7 @@ void give(PageLife& life, GdkEvent* event) {
   life.replaying = false;
   if (event->type != GDK_KEY_PRESS) return gdk_event_free(event);
   life.in_flight = event;
+  trace(life, "given:", event);
   webkit_web_view_evaluate_javascript(life.view, kKeyTakenScript, -1, nullptr, nullptr, nullptr,
                                       on_key_taken, GUINT_TO_POINTER(++life.flight));
 }
@@ -205,6 +220,7 @@ void pump(PageLife& life) {
 
 // The page can take keys (or has not claimed them in time): the held ones go to it.
 void hand_over_keys(PageLife& life) {
+  trace(life, "page ready for keys");
   life.settling = false;
   stop_claim_bound(life);
   pump(life);
@@ -265,6 +281,7 @@ void ask_for_keys(PageLife& life) {
 // hidden), and the keys wait until the page can take them.
 void page_loaded(PageLife& life) {
   life.state = PageState::kLoaded;
+  trace(life, "page loaded");
   life.pacing.up(RestartPacing::Clock::now());
   if (life.watch.shares_first) {
     gtk_widget_show(GTK_WIDGET(life.view));
@@ -307,6 +324,7 @@ gboolean on_key(GtkWidget*, GdkEvent* event, gpointer view) {
   if (life == nullptr || life->replaying) return FALSE;
   if (auto again = std::ranges::find(life->given, mark_of(event)); again != life->given.end()) {
     life->given.erase(again);  // WebKit's own copy of a key its page left alone
+    if (event->type == GDK_KEY_PRESS) trace(*life, "passed on, not taken by the page:", event);
     return FALSE;
   }
   if (!life->holding()) {
@@ -319,6 +337,7 @@ gboolean on_key(GtkWidget*, GdkEvent* event, gpointer view) {
   }
   if (life->held.size() < kMostHeld) {
     life->held.push_back(gdk_event_copy(event));
+    if (event->type == GDK_KEY_PRESS) trace(*life, "held:", event);
   } else {
     gtk_window_set_accept_focus(window_of(*life), FALSE);
   }
@@ -391,6 +410,7 @@ void hide_after_keys(WebKitWebView* view, std::function<void()> hide) {
   take_hide(*life);
   life->hide = std::move(hide);
   life->keys_after_hide = false;
+  trace(*life, "hide waits for the keys");
   // A page that does not take its keys (its process hung) does not keep the window for good.
   life->hide_bound = g_timeout_add(
       kClaimBoundMs,

@@ -22,14 +22,36 @@ crash_lines() { grep -c "^page: the web process" "$log" || true; }
 # keys typed before go to the window that still has it, as they would for a person.
 has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 
+# Which window has the X keyboard focus, each change with its time: keys go there.
+focus_log="$XDG_RUNTIME_DIR/focus.log"
+(
+  last=""
+  while :; do
+    now="$(xdotool getwindowfocus getwindowname 2>/dev/null | tr '\n' ' ' || true)"
+    [ "$now" = "$last" ] || echo "$(date +%T.%N | cut -c1-12) $now" >>"$focus_log"
+    last="$now"
+    sleep 0.05
+  done
+) &
+focus_watch=$!
+export BRINDO_TRACE_KEYS=1
 start_brindo --capture
-# On a failure the program's output goes with the reason.
-trap 'status=$?; kill $pid 2>/dev/null || true; [ $status = 0 ] || cat "$log"' EXIT
+# On a failure the program's output goes with the reason, what the database holds and where
+# the keyboard focus went.
+failed() {
+  cat "$log"
+  echo "focus:"; cat "$focus_log" 2>/dev/null || true
+  echo "tasks stored: $(query "SELECT group_concat(title, ' | ') FROM tasks" 2>&1 || true)"
+  import -window root "$shots/crashes-failed.png" 2>/dev/null || true
+}
+trap 'status=$?; [ $status = 0 ] || failed; kill $pid $focus_watch 2>/dev/null || true' EXIT
 capture="$(mapped_window Capture)"
 [ -n "$capture" ] || { echo "no capture window"; cat "$log"; exit 1; }
 wait_until "the capture window has the keyboard focus" has_focus "$capture"
+echo "$(date +%T.%N | cut -c1-12) typing into $capture" >>"$focus_log"
 xdotool type --delay 20 "thought at a cold start"
 xdotool key Return
+echo "$(date +%T.%N | cut -c1-12) typed" >>"$focus_log"
 wait_until "the cold start's capture stored whole" has_task "thought at a cold start"
 wait_until "the capture window hid after Enter" not_mapped Capture
 # The crash came about a second after the start; the main window's page loads meanwhile.
@@ -61,5 +83,6 @@ has_task "thought at a cold start" && has_task "typed while the page was down" |
 
 timeout 90 "$brindo" --quit || { echo "the quitting start failed"; exit 1; }
 ended_cleanly
+kill $focus_watch 2>/dev/null || true
 trap - EXIT
 echo "app crashes: 1 passed, 0 failed"
