@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <functional>
 
@@ -263,15 +264,23 @@ void ask_for_keys(PageLife& life) {
         JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
             WEBKIT_WEB_VIEW(view), result, &error);
         if (value != nullptr) g_object_unref(value);
-        // A script of the page that failed would hold the keys for good: they go to it as
-        // they are.
-        const bool answered =
-            error == nullptr ||
-            g_error_matches(error, WEBKIT_JAVASCRIPT_ERROR, WEBKIT_JAVASCRIPT_ERROR_SCRIPT_FAILED);
+        // Only an answer says the page can take keys. A question WebKit fails is none: the
+        // keys then go to the page at the hold's bound. WebKit also fails a call whose pending
+        // answer its collector took (while the page still waits for the focus): the page is
+        // asked again.
+        const bool dropped = g_error_matches(error, WEBKIT_JAVASCRIPT_ERROR,
+                                             WEBKIT_JAVASCRIPT_ERROR_SCRIPT_FAILED) &&
+                             std::strstr(error->message, "no longer reachable") != nullptr;
+        const bool answered = error == nullptr;
         if (error != nullptr) g_error_free(error);
         PageLife* life = life_of(view);
         if (life == nullptr || life->asked != GPOINTER_TO_UINT(data)) return;
-        if (!answered || life->state != PageState::kLoaded || !life->settling) return;
+        if (life->state != PageState::kLoaded || !life->settling) return;
+        if (dropped) {
+          trace(*life, "readiness question dropped by WebKit; asking again");
+          return ask_for_keys(*life);
+        }
+        if (!answered) return trace(*life, "readiness question failed; the bound decides");
         hand_over_keys(*life);
       },
       GUINT_TO_POINTER(question));

@@ -76,6 +76,27 @@ void run_page_script(WebKitWebView* view, const std::string& body, const Json& a
       pending);
 }
 
+void run_beside(const std::string& script, std::function<void()> done) {
+  const char* argv[] = {"bash", "-c", script.c_str(), nullptr};
+  GError* error = nullptr;
+  GPid child = 0;
+  if (!g_spawn_async(nullptr, const_cast<char**>(argv), nullptr,
+                     static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
+                     nullptr, nullptr, &child, &error)) {
+    ADD_FAILURE() << "cannot start bash: " << error->message;
+    g_error_free(error);
+    return done();
+  }
+  g_child_watch_add(
+      child,
+      +[](GPid pid, gint, gpointer data) {
+        g_spawn_close_pid(pid);
+        std::unique_ptr<std::function<void()>> then(static_cast<std::function<void()>*>(data));
+        (*then)();
+      },
+      new std::function<void()>(std::move(done)));
+}
+
 void run_page_json(WebKitWebView* view, Platform& platform, const std::string& body,
                    const Json& args, std::function<void(Json)> then) {
   run_page_script(view, body, args, [&platform, then = std::move(then)](std::string answer) {

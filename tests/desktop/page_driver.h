@@ -36,6 +36,10 @@ void run_page_script(WebKitWebView* view, const std::string& body, const Json& a
 void run_page_json(WebKitWebView* view, Platform& platform, const std::string& body,
                    const Json& args, std::function<void(Json)> then);
 
+// Runs `script` in bash beside the page (xdotool sending a person's clicks and keys from the X
+// server); `done` runs on the main thread once it has ended.
+void run_beside(const std::string& script, std::function<void()> done);
+
 // A test's steps in the main window's page: `loaded(n)` runs at the page's n-th finished load
 // (1 for the first); the steps end the run with `platform_.quit`. A run that has not ended
 // after nine minutes fails (on 100,000 tasks, a busy two-core machine takes several), before

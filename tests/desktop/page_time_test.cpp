@@ -99,24 +99,7 @@ void click_and_type(int x, int y, const std::string& text, std::function<void()>
       "xdotool windowfocus --sync \"$w\"; xdotool mousemove --window \"$w\" " +
       std::to_string(x) + " " + std::to_string(y) + " click 1; xdotool type --delay 20 '" + text +
       "'; xdotool key Return";
-  const char* argv[] = {"bash", "-c", script.c_str(), nullptr};
-  GError* error = nullptr;
-  GPid child = 0;
-  if (!g_spawn_async(nullptr, const_cast<char**>(argv), nullptr,
-                     static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
-                     nullptr, nullptr, &child, &error)) {
-    ADD_FAILURE() << "cannot start xdotool: " << error->message;
-    g_error_free(error);
-    return done();
-  }
-  g_child_watch_add(
-      child,
-      +[](GPid pid, gint, gpointer data) {
-        g_spawn_close_pid(pid);
-        std::unique_ptr<std::function<void()>> then(static_cast<std::function<void()>*>(data));
-        (*then)();
-      },
-      new std::function<void()>(std::move(done)));
+  testing::run_beside(script, std::move(done));
 }
 
 struct Typed {

@@ -1,0 +1,88 @@
+// The real program's shell and page in the WebKitGTK main window, on a generated database (run
+// under run_under_xvfb.sh): keys typed into a window whose page never says it can take them are
+// held a few seconds, then go to the page as they are, in order, instead of being kept for a
+// page that may claim them minutes later.
+//
+//   test_desktop_page_hold GENERATOR   (GENERATOR: the read benchmark, which builds the database)
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/base/json.h"
+#include "desktop/page_driver.h"
+#include "shell/platform.h"
+
+namespace brindo {
+namespace {
+
+// The page never says it can take keys, and notes every key that reaches it with its time. Its
+// answer is a promise nothing keeps: WebKit fails the question once its collector takes it,
+// which is no answer either.
+constexpr const char* kNeverReady = R"JS(
+window.__brindoKeysReady = () => new Promise(() => {});
+window.__keys = [];
+document.addEventListener('keydown', (e) => window.__keys.push({ key: e.key, at: Date.now() }), true);
+return JSON.stringify({ now: Date.now() });
+)JS";
+
+// Waits for `place.count` keys; answers them.
+constexpr const char* kKeysSeen = R"JS(
+await until(() => window.__keys.length >= place.count, 'the held keys');
+return JSON.stringify(window.__keys);
+)JS";
+
+// Types `text` into the main window as the X server sends a person's presses; `done` runs once
+// they are sent.
+void type_into_main(const std::string& text, std::function<void()> done) {
+  const std::string script =
+      "w=$(xdotool search --onlyvisible --name '^Brindo$' | head -1); "
+      "xdotool windowfocus --sync \"$w\"; xdotool type --delay 20 '" + text + "'";
+  testing::run_beside(script, std::move(done));
+}
+
+class TypeIntoAPageNeverReady : public testing::PageSteps {
+ public:
+  using PageSteps::PageSteps;
+
+ private:
+  static constexpr const char* kTyped = "hold";
+
+  void loaded(int n) override {
+    if (n != 1) return;
+    testing::run_page_json(view_, platform_, kNeverReady, Json::object(), [this](Json) {
+      // Showing the window holds its keys until the page says it can take them.
+      ASSERT_TRUE(platform_.show_window(window_label::kMain).has_value());
+      const auto typed_from = g_get_real_time() / 1000;
+      type_into_main(kTyped, [this, typed_from] { check(typed_from); });
+    });
+  }
+
+  void check(long long typed_from) {
+    const Json args{{"count", std::string(kTyped).size()}};
+    testing::run_page_json(view_, platform_, kKeysSeen, args, [this, typed_from](Json keys) {
+      std::string seen;
+      for (const Json& key : keys) seen += key["key"].get<std::string>();
+      EXPECT_EQ(seen, kTyped);
+      // Nothing went through before the hold's bound: the first key was typed after
+      // `typed_from`, and held 5 s from then.
+      EXPECT_GE(keys.at(0)["at"].get<long long>() - typed_from, 4900) << keys.dump();
+      platform_.quit(0);
+    });
+  }
+};
+
+TEST(PageHold, KeysNoPageClaimsGoToItAfterAFewSeconds) {
+  EXPECT_EQ(testing::run_program_on_generated(
+                "--tasks 12",
+                [](Platform& platform) { return std::make_unique<TypeIntoAPageNeverReady>(platform); }),
+            0);
+}
+
+}  // namespace
+}  // namespace brindo
+
+int main(int argc, char** argv) { return brindo::testing::run_page_tests(argc, argv); }
