@@ -1,6 +1,10 @@
 #include "mcp/http_transport.h"
 
 #include <httplib.h>
+#include <pthread.h>
+
+#include <chrono>
+#include <csignal>
 
 #include <atomic>
 #include <cerrno>
@@ -238,8 +242,31 @@ void McpHttpServer::stop() {
 
 Status mcp_serve_http(RpcRouter& router, const HttpOptions& options) {
   net::map_large_blocks_apart();
+  // Blocked before any serving thread starts, so that only the waiter below takes them. They
+  // stay blocked after: the process is ending, and a second one must not cut its close short.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGTERM);
+  sigaddset(&stop_signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
   std::unique_ptr<McpHttpServer> server = BRINDO_TRY(McpHttpServer::listen(router, options));
-  return server->serve();
+  std::atomic<bool> served = false;
+  std::thread waiter([&] {
+    int signal = 0;
+    sigwait(&stop_signals, &signal);
+    // stop() stops nothing before serve() has begun: ask until serve() has returned.
+    while (!served) {
+      server->stop();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  Status status = server->serve();
+  served = true;
+  // Wakes the waiter when serving ended without a signal.
+  pthread_kill(waiter.native_handle(), SIGTERM);
+  waiter.join();
+  return status;
 }
 
 }  // namespace brindo

@@ -46,7 +46,10 @@ class McpHttpServer {
   std::unique_ptr<Impl> impl_;
 };
 
-// Listens and serves until the process ends; returns only with the error that stopped it.
+// Listens and serves until SIGTERM or SIGINT comes, then returns success, so that the caller
+// closes the store as at any other end (its write-ahead log written back and removed); else
+// returns with the error that stopped the server. Blocks both signals in the calling thread
+// for good; call it before any other thread starts.
 [[nodiscard]] Status mcp_serve_http(RpcRouter& router, const HttpOptions& options);
 
 }  // namespace brindo

@@ -28,17 +28,17 @@ struct McpServices {
   ToolRegistry tools;
   // The clock of every tool call.
   const WallClock* clock = &SystemClock::instance();
-  // Serves HTTP for --http until the process ends, returning only with the error that stopped
-  // it (mcp_serve_http, http_transport.h). The program loads the HTTP transport only then;
+  // Serves HTTP for --http until SIGTERM or SIGINT (success) or the error that stopped it
+  // (mcp_serve_http, http_transport.h). The program loads the HTTP transport only then;
   // without it --http fails with "this program serves no HTTP".
   std::function<Status(RpcRouter& router, const HttpOptions& options)> serve_http;
 };
 
 // Runs the MCP mode for the command line `args` (program path first). Success means standard
-// input ended; with --http it returns only with the error that stopped the server. The
-// argument errors are "--db needs a value" (before anything is opened), then, once the
-// database is open, "--http needs a value", "--http needs --token", "--token needs a value" and
-// "the token must be at least 24 characters".
+// input ended or, with --http, SIGTERM or SIGINT came; the database is closed before it
+// returns. The argument errors are "--db needs a value" (before anything is opened), then, once
+// the database is open, "--http needs a value", "--http needs --token", "--token needs a value"
+// and "the token must be at least 24 characters".
 [[nodiscard]] Status mcp_run(const std::vector<std::string>& args, const McpServices& services);
 
 // mcp_run as the process runs it: ignores SIGPIPE (a client that goes away is then a write

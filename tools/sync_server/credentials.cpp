@@ -52,7 +52,7 @@ std::string new_invite_token() {
   return out;
 }
 
-std::string new_epoch_id() {
+std::string new_random_id() {
   unsigned char raw[16];
   randombytes_buf(raw, sizeof raw);
   std::string out(2 * sizeof raw + 1, '\0');

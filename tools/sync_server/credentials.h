@@ -38,8 +38,9 @@ std::string secret_hash(std::string_view secret);
 bool same_secret(std::string_view a, std::string_view b);
 // A new invite token: 32 random bytes in URL-safe base64 without padding (43 characters).
 std::string new_invite_token();
-// A new id of an opening of the database: 16 random bytes in lower hex (32 characters).
-std::string new_epoch_id();
+// 16 random bytes in lower hex (32 characters): the id of an opening of the database, the name
+// of a blob file.
+std::string new_random_id();
 
 // Base64 with the standard alphabet and "=" padding.
 std::string base64_encode(std::string_view bytes);

@@ -17,10 +17,13 @@ Result<std::vector<StoredBlob>> SyncService::page_blobs(const std::string& log, 
   if (faults.replay)
     if (auto old = BRINDO_TRY(db_->newest_blob_up_to(log, after)))
       blobs.insert(blobs.begin(), *old);
-  if (faults.corrupt)
-    for (auto& b : blobs)
-      if (!b.data.empty()) b.data.back() = static_cast<char>(b.data.back() ^ 0x01);
   return blobs;
+}
+
+Status SyncService::read_blob_files(std::vector<StoredBlob>& page) const {
+  for (auto& b : page)
+    if (!b.file.empty()) b.data = BRINDO_TRY(files_.read(b.file, static_cast<std::size_t>(b.size)));
+  return {};
 }
 
 Json SyncService::page_json(const std::vector<StoredBlob>& blobs) {
@@ -40,23 +43,22 @@ Checked<Json> SyncService::pull(const Credentials& who, const std::optional<std:
   if (space) record = CHECK_TRY(member_space(who, *space));
   const std::string log = space ? space_log(*space) : account_log(who.account);
   if (mark != nullptr) *mark = LogMark{db_->epoch().id, STORE_TRY(db_->since_for(log, known))};
-  const auto page = STORE_TRY(page_blobs(log, after, faults));
-  // A page of megabytes takes a while to encode: every other call goes on meanwhile.
+  auto page = STORE_TRY(page_blobs(log, after, faults));
+  // A page of megabytes takes a while to read from its files and encode: every other call goes
+  // on meanwhile. A file, once a row names it, never changes.
   lock.unlock();
+  STORE_TRY(read_blob_files(page));
+  if (faults.corrupt)
+    for (auto& b : page)
+      if (!b.data.empty()) b.data.back() = static_cast<char>(b.data.back() ^ 0x01);
   Json blobs = page_json(page);
   if (!space) return blobs;
   return Json{{"blobs", std::move(blobs)}, {"closed", record->closed}};
 }
 
-Checked<Json> SyncService::push(const Credentials& who, const std::optional<std::string>& space,
-                                bool is_file, std::string_view body) {
-  if (space && !is_space_id(*space)) return std::unexpected(error_reply(400, "bad space id"));
-  if (!is_device_id(who.device))
-    return std::unexpected(error_reply(400, "a push needs X-Device: the device id"));
-  if (body.empty()) return std::unexpected(error_reply(400, "a push needs a blob"));
-
-  Lock lock(mutex_);
-  auto txn = STORE_TRY(DbTxn::begin(*db_));
+Checked<std::string> SyncService::push_target(const Credentials& who,
+                                              const std::optional<std::string>& space, bool is_file,
+                                              std::size_t size) {
   // The first push to an account's own log is what makes the account known.
   CHECK_TRY(authenticate(who, !space));
   std::string log = account_log(who.account);
@@ -68,11 +70,41 @@ Checked<Json> SyncService::push(const Credentials& who, const std::optional<std:
   }
   const std::int64_t used = STORE_TRY(db_->stored_bytes(log, is_file));
   const std::int64_t quota = is_file ? options_.file_quota_bytes : options_.change_quota_bytes;
-  if (used + static_cast<std::int64_t>(body.size()) > quota)
+  if (used + static_cast<std::int64_t>(size) > quota)
     return std::unexpected(
         error_reply(507, is_file ? "attachment space full" : "change space full"));
-  const std::int64_t seq = STORE_TRY(db_->append_blob(log, who.device, is_file, body));
+  return log;
+}
+
+Checked<Json> SyncService::push(const Credentials& who, const std::optional<std::string>& space,
+                                bool is_file, std::string_view body) {
+  if (space && !is_space_id(*space)) return std::unexpected(error_reply(400, "bad space id"));
+  if (!is_device_id(who.device))
+    return std::unexpected(error_reply(400, "a push needs X-Device: the device id"));
+  if (body.empty()) return std::unexpected(error_reply(400, "a push needs a blob"));
+
+  // Writing and syncing tens of megabytes takes up to a second on a busy disk: a large blob goes
+  // to a file of its own first, without the mutex, so that every other call goes on meanwhile.
+  std::optional<PendingBlobFile> file;
+  if (body.size() > kBlobFileBytes) {
+    {
+      // The push's checks, in a transaction rolled back, so that one bound to be refused writes
+      // no file. They are made again below, where they count.
+      Lock lock(mutex_);
+      auto trial = STORE_TRY(DbTxn::begin(*db_));
+      CHECK_TRY(push_target(who, space, is_file, body.size()));
+    }
+    file.emplace(files_, STORE_TRY(files_.write(body)));
+    if (options_.blob_file_written) options_.blob_file_written();
+  }
+
+  Lock lock(mutex_);
+  auto txn = STORE_TRY(DbTxn::begin(*db_));
+  const std::string log = CHECK_TRY(push_target(who, space, is_file, body.size()));
+  const std::int64_t seq = STORE_TRY(
+      db_->append_blob(log, who.device, is_file, body, file ? file->name() : std::string_view()));
   STORE_TRY(txn.commit());
+  if (file) file->keep();
   wake_waiters();
   return Json{{"seq", seq}};
 }

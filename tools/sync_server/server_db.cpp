@@ -26,6 +26,7 @@ CREATE TABLE IF NOT EXISTS blobs (
   is_file INTEGER NOT NULL,
   size INTEGER NOT NULL,
   data BLOB NOT NULL,
+  file TEXT,
   UNIQUE (log, seq)
 );
 CREATE TABLE IF NOT EXISTS spaces (
@@ -70,6 +71,9 @@ UPDATE logs SET batch_bytes =
   (SELECT coalesce(sum(size), 0) FROM blobs WHERE blobs.log = logs.log AND is_file = 0);
 COMMIT;
 )sql";
+
+// Databases made before large blobs were kept as files get the column that names the file.
+constexpr std::string_view kNameBlobFiles = "ALTER TABLE blobs ADD COLUMN file TEXT";
 
 // One prepared statement, finalised when it goes away. Text and blob arguments are bound as
 // transient copies, so the views passed in need not outlive the call (but for blob_in_place).
@@ -154,12 +158,12 @@ Result<std::unique_ptr<ServerDb>> ServerDb::open(const std::filesystem::path& pa
   // device was given, and then relies on, is never lost or handed out again by a power cut.
   BRINDO_TRY(db->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"));
   BRINDO_TRY(db->exec(kSchema));
-  bool counted = false;
-  {
-    Stmt column(raw, "SELECT 1 FROM pragma_table_info('logs') WHERE name = 'batch_bytes'");
-    counted = BRINDO_TRY(column.step());
-  }
-  if (!counted) BRINDO_TRY(db->exec(kCountBatches));
+  const auto has_column = [raw](std::string_view table, std::string_view name) -> Result<bool> {
+    Stmt column(raw, "SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2");
+    return column.text(1, table).text(2, name).step();
+  };
+  if (!BRINDO_TRY(has_column("logs", "batch_bytes"))) BRINDO_TRY(db->exec(kCountBatches));
+  if (!BRINDO_TRY(has_column("blobs", "file"))) BRINDO_TRY(db->exec(kNameBlobFiles));
   return db;
 }
 
@@ -252,7 +256,8 @@ Result<std::optional<std::int64_t>> ServerDb::since_for(std::string_view log,
 }
 
 Result<std::int64_t> ServerDb::append_blob(std::string_view log, std::string_view device,
-                                           bool is_file, std::string_view data) {
+                                           bool is_file, std::string_view data,
+                                           std::string_view file) {
   const auto size = static_cast<std::int64_t>(data.size());
   Stmt base(db_,
             "INSERT OR IGNORE INTO log_bases (log, epoch, base) "
@@ -267,10 +272,11 @@ Result<std::int64_t> ServerDb::append_blob(std::string_view log, std::string_vie
   const std::int64_t seq = head.int64(0);
   BRINDO_TRY(head.step());
   Stmt s(db_,
-         "INSERT INTO blobs (log, seq, device, is_file, size, data) "
-         "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+         "INSERT INTO blobs (log, seq, device, is_file, size, data, file) "
+         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, NULLIF(?7, ''))");
   s.text(1, log).integer(2, seq).text(3, device).integer(4, is_file ? 1 : 0).integer(5, size);
-  BRINDO_TRY(s.blob_in_place(6, data).run());
+  // A row whose bytes lie in a file holds an empty blob (not NULL) in their place.
+  BRINDO_TRY(s.blob_in_place(6, file.empty() ? data : std::string_view("")).text(7, file).run());
   return seq;
 }
 
@@ -279,7 +285,7 @@ Result<std::vector<StoredBlob>> ServerDb::blobs_after(std::string_view log, std:
                                                       std::int64_t max_items) {
   // The size column is read before the data, so a blob left out of the page is never loaded.
   Stmt s(db_,
-         "SELECT seq, device, size, data FROM blobs WHERE log = ?1 AND seq > ?2 "
+         "SELECT seq, device, size, data, file FROM blobs WHERE log = ?1 AND seq > ?2 "
          "ORDER BY seq LIMIT ?3");
   s.text(1, log).integer(2, after).integer(3, max_items);
   std::vector<StoredBlob> page;
@@ -287,7 +293,7 @@ Result<std::vector<StoredBlob>> ServerDb::blobs_after(std::string_view log, std:
   while (BRINDO_TRY(s.step())) {
     total += base64_size(s.int64(2));
     if (!page.empty() && total > max_bytes) break;
-    page.push_back(StoredBlob{s.int64(0), s.bytes(1), s.bytes(3)});
+    page.push_back(StoredBlob{s.int64(0), s.bytes(1), s.bytes(3), s.bytes(4), s.int64(2)});
   }
   return page;
 }
@@ -295,11 +301,19 @@ Result<std::vector<StoredBlob>> ServerDb::blobs_after(std::string_view log, std:
 Result<std::optional<StoredBlob>> ServerDb::newest_blob_up_to(std::string_view log,
                                                               std::int64_t seq) {
   Stmt s(db_,
-         "SELECT seq, device, data FROM blobs WHERE log = ?1 AND seq <= ?2 "
+         "SELECT seq, device, data, file, size FROM blobs WHERE log = ?1 AND seq <= ?2 "
          "ORDER BY seq DESC LIMIT 1");
   s.text(1, log).integer(2, seq);
   if (!BRINDO_TRY(s.step())) return std::optional<StoredBlob>();
-  return std::optional<StoredBlob>(StoredBlob{s.int64(0), s.bytes(1), s.bytes(2)});
+  return std::optional<StoredBlob>(
+      StoredBlob{s.int64(0), s.bytes(1), s.bytes(2), s.bytes(3), s.int64(4)});
+}
+
+Result<std::set<std::string>> ServerDb::blob_files() {
+  Stmt s(db_, "SELECT file FROM blobs WHERE file IS NOT NULL");
+  std::set<std::string> names;
+  while (BRINDO_TRY(s.step())) names.insert(s.bytes(0));
+  return names;
 }
 
 Result<std::optional<SpaceRecord>> ServerDb::find_space(std::string_view id) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,7 +29,9 @@ std::string space_log(std::string_view space);
 struct StoredBlob {
   std::int64_t seq = 0;
   std::string device;
-  std::string data;  // the sealed bytes, raw
+  std::string data;  // the sealed bytes, raw; empty while they lie in `file`
+  std::string file;  // the blob file holding the bytes (blob_files.h), or empty
+  std::int64_t size = 0;
 };
 
 // One opening of the database: a random id, and its number in this file's order of openings.
@@ -100,8 +103,9 @@ class ServerDb {
   Result<std::int64_t> last_seq(std::string_view log);
   // The bytes stored in the log as attachment files (`files`) or as change batches.
   Result<std::int64_t> stored_bytes(std::string_view log, bool files);
+  // With `file` named, the bytes `data` lie in that blob file, and the row keeps only their size.
   Result<std::int64_t> append_blob(std::string_view log, std::string_view device, bool is_file,
-                                   std::string_view data);
+                                   std::string_view data, std::string_view file = {});
   // At most `max_items` blobs with seq > after, in increasing seq. The page stops before the
   // blob whose base64 text would take the page's total above `max_bytes`, but it always holds
   // at least one blob when any follows, so that a reader always moves forward.
@@ -109,6 +113,8 @@ class ServerDb {
                                               std::int64_t max_bytes, std::int64_t max_items);
   // The blob with the highest seq <= `seq`, if any.
   Result<std::optional<StoredBlob>> newest_blob_up_to(std::string_view log, std::int64_t seq);
+  // The names of every blob file a row names.
+  Result<std::set<std::string>> blob_files();
 
   // Spaces and members.
   Result<std::optional<SpaceRecord>> find_space(std::string_view id);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -38,6 +39,9 @@ struct ServerOptions {
   bool test_faults = false;                           // serve /admin/faults
   bool log_requests = false;                          // one line per request on standard error
   const WallClock* clock = &SystemClock::instance();  // for invite expiry; must outlive the server
+  // Runs on the pushing thread once a large blob's file is written, before its row is stored
+  // (blob_files.h): tests hold a push there to see what goes on meanwhile.
+  std::function<void()> blob_file_written;
 };
 
 // The longest hold accepted: a client gives up on a request after 60 s.

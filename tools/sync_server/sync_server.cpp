@@ -14,11 +14,14 @@ Result<std::unique_ptr<SyncServer>> SyncServer::start(const ServerOptions& optio
   BRINDO_TRY(validate_options(options));
   BRINDO_TRY(init_crypto());
   auto db = BRINDO_TRY(ServerDb::open(options.db_path));
-  BRINDO_TRY(db->start_epoch(new_epoch_id(), options.clock->now_ms()));
+  BRINDO_TRY(db->start_epoch(new_random_id(), options.clock->now_ms()));
+  auto files = BRINDO_TRY(BlobFiles::open(options.db_path));
+  // Files left by pushes that were never stored.
+  BRINDO_TRY(files.remove_all_but(BRINDO_TRY(db->blob_files())));
 
   std::unique_ptr<SyncServer> server(new SyncServer());
   server->options_ = options;
-  server->service_ = std::make_unique<SyncService>(std::move(db), options);
+  server->service_ = std::make_unique<SyncService>(std::move(db), std::move(files), options);
   // Every request must arrive whole in time, so slow or silent clients cannot keep the serving
   // threads from everyone else for long.
   // The same for a body trickled at a useless pace and for an answer its client does not read.

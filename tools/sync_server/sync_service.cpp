@@ -15,8 +15,9 @@ Reply storage_failure(const Error& error) {
   return error_reply(500, "the sync server could not read or write its storage");
 }
 
-SyncService::SyncService(std::unique_ptr<ServerDb> db, const ServerOptions& options)
-    : db_(std::move(db)), options_(options) {}
+SyncService::SyncService(std::unique_ptr<ServerDb> db, BlobFiles files,
+                         const ServerOptions& options)
+    : db_(std::move(db)), files_(std::move(files)), options_(options) {}
 
 Checked<bool> SyncService::known_account(const Credentials& who) {
   if (!is_account_id(who.account) || !is_auth_token(who.token))

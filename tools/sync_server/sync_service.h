@@ -4,11 +4,12 @@
 // the refusal (status and JSON body) to answer instead.
 //
 // One mutex guards the database; every call holds it for its whole database work, so each call
-// is atomic. A long poll releases the mutex while it waits, and is woken by every push and every
-// change of membership or state of a space. Each account may have options.polls_per_account
-// polls waiting, each peer address options.polls_per_address, the server max_waiting_polls(); a
-// poll past any bound answers at once.
-// Thread-safe.
+// is atomic. A large blob is written to its file (blob_files.h) before that, without the mutex,
+// and only the short step that gives it its seq and names the file holds it; a pull reads such
+// files after it has let the mutex go. A long poll releases the mutex while it waits, and is woken
+// by every push and every change of membership or state of a space. Each account may have
+// options.polls_per_account polls waiting, each peer address options.polls_per_address, the server
+// max_waiting_polls(); a poll past any bound answers at once. Thread-safe.
 
 #include <condition_variable>
 #include <cstdint>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "core/base/json.h"
+#include "sync_server/blob_files.h"
 #include "sync_server/credentials.h"
 #include "sync_server/server_db.h"
 #include "sync_server/server_options.h"
@@ -65,7 +67,7 @@ struct SpacePosition {
 
 class SyncService {
  public:
-  SyncService(std::unique_ptr<ServerDb> db, const ServerOptions& options);
+  SyncService(std::unique_ptr<ServerDb> db, BlobFiles files, const ServerOptions& options);
 
   // The logs. `space` absent means the account's own log.
   // `known` are the openings the caller names (newest first); `mark` receives what it is told.
@@ -127,9 +129,16 @@ class SyncService {
   static Checked<std::string> space_member(const Json& body);
   Result<bool> changed_since(const Credentials& who, std::int64_t after,
                              const std::vector<SpacePosition>& spaces);
-  // A pull page's blobs, with the mutex held; and their JSON, without.
+  // The log a push goes to, once the caller may push there and `size` more bytes fit the quota:
+  // 401/404 for the account (a first push to its own log registers it), 403 or 410 for the
+  // space, 507 when full. With the mutex held, inside the push's transaction.
+  Checked<std::string> push_target(const Credentials& who, const std::optional<std::string>& space,
+                                   bool is_file, std::size_t size);
+  // A pull page's rows, with the mutex held (`stuck` and `replay` played); then, without it,
+  // the bytes of those whose blob lies in a file (`corrupt` played after), and their JSON.
   Result<std::vector<StoredBlob>> page_blobs(const std::string& log, std::int64_t after,
                                              PageFaults faults);
+  Status read_blob_files(std::vector<StoredBlob>& page) const;
   static Json page_json(const std::vector<StoredBlob>& blobs);
   // Wakes every long poll; call with the mutex held after a change that may answer one.
   void wake_waiters();
@@ -139,6 +148,7 @@ class SyncService {
   void give_back_poll(const std::string& account, const std::string& peer);
 
   std::unique_ptr<ServerDb> db_;
+  BlobFiles files_;
   ServerOptions options_;
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -235,10 +236,21 @@ TEST_F(BrindoHttpProcessTest, ServesHttpUntilStopped) {
   EXPECT_EQ(testing::loopback_exchange(port_, "GET /" + kHttpToken + "/mcp HTTP/1.1\r\n\r\n"),
             "HTTP/1.1 405 Method Not Allowed\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
 
+  // Ends as a normal end does: the store closed, its write-ahead log written back and gone.
+  ASSERT_TRUE(std::filesystem::exists(db() + "-wal"));
   ::kill(pid, SIGTERM);
   Outcome outcome = finish(pid);
-  EXPECT_EQ(outcome.status, 128 + SIGTERM);
+  EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out, "");
+  EXPECT_FALSE(std::filesystem::exists(db() + "-wal"));
+}
+
+TEST_F(BrindoHttpProcessTest, AnInterruptEndsItAsATerminationDoes) {
+  pid_t pid = start_http();
+  ASSERT_EQ(testing::loopback_exchange(port_, kPing), kPong);
+  ::kill(pid, SIGINT);
+  EXPECT_EQ(finish(pid).status, 0);
+  EXPECT_FALSE(std::filesystem::exists(db() + "-wal"));
 }
 
 TEST_F(BrindoHttpProcessTest, LongHeaderLinesLeaveTheServersMemoryAsItWas) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <tuple>
+
 #include "support/result_asserts.h"
 #include "support/temp_dir.h"
 #include "sync_server/server_db.h"
@@ -32,6 +35,25 @@ TEST(ServerDbTest, ADatabaseFromBeforeChangeSpaceCountsItsChangeBatchesOnOpening
   EXPECT_EQ(db->stored_bytes("a:1", true), 4);
   EXPECT_EQ(db->stored_bytes("a:2", false), 3);
   EXPECT_EQ(db->stored_bytes("a:3", false), 0);
+}
+
+TEST(ServerDbTest, ADatabaseFromBeforeBlobFilesKeepsItsBlobsAndNamesFilesFromThenOn) {
+  brindo::testing::TempDir dir;
+  {
+    auto db = ASSERT_VALUE(ServerDb::open(dir / "sync.db"));
+    ASSERT_TRUE(db->append_blob("a:1", "dev", false, "in its row"));
+    ASSERT_TRUE(db->exec("ALTER TABLE blobs DROP COLUMN file"));
+  }
+  auto db = ASSERT_VALUE(ServerDb::open(dir / "sync.db"));
+  ASSERT_TRUE(db->append_blob("a:1", "dev", true, "in a file", "0f"));
+  const auto page = ASSERT_VALUE(db->blobs_after("a:1", 0, 1 << 20, 10));
+  ASSERT_EQ(page.size(), 2U);
+  EXPECT_EQ((std::tuple{page[0].data, page[0].file, page[0].size}),
+            (std::tuple{std::string("in its row"), std::string(), std::int64_t{10}}));
+  EXPECT_EQ((std::tuple{page[1].data, page[1].file, page[1].size}),
+            (std::tuple{std::string(), std::string("0f"), std::int64_t{9}}));
+  EXPECT_EQ(db->stored_bytes("a:1", true), 9);
+  EXPECT_EQ(db->blob_files(), std::set<std::string>{"0f"});
 }
 
 }  // namespace

@@ -1,0 +1,121 @@
+// Large blobs kept as files beside the database: written without the service's lock, so a push
+// of tens of megabytes holds up nobody, yet seen by pulls only once stored, whole and in order.
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <vector>
+
+#include "server_fixture.h"
+#include "sync_server/blob_files.h"
+
+namespace brindo::sync_server::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class BlobFilesTest : public ServerTest {
+ protected:
+  // From now on a large push stops once its file is written, before its row is stored, until
+  // release(); `stored_file` is ready when one has stopped there.
+  void hold_large_pushes() {
+    options().blob_file_written = [this] {
+      file_written_.set_value();
+      // Bounded, so a fault that kept the test from releasing it cannot hang the run.
+      (void)released_.wait_for(std::chrono::seconds(60));
+    };
+    restart();
+  }
+  void wait_until_file_written() {
+    ASSERT_EQ(file_written_future_.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+        << "the large push never reached its store step";
+  }
+  void release() { release_.set_value(); }
+
+  fs::path folder() const { return dir_ / "sync.db-blobs"; }
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    if (fs::is_directory(folder()))
+      for (const auto& entry : fs::directory_iterator(folder()))
+        names.push_back(entry.path().filename().string());
+    return names;
+  }
+
+  std::promise<void> file_written_;
+  std::future<void> file_written_future_ = file_written_.get_future();
+  std::promise<void> release_;
+  std::shared_future<void> released_ = release_.get_future().share();
+};
+
+// Past the size kept in rows, with bytes that differ along the whole blob.
+std::string large_blob(char seed) {
+  std::string blob(kBlobFileBytes + 4096, '\0');
+  for (std::size_t i = 0; i < blob.size(); ++i) blob[i] = static_cast<char>(seed + i * 7);
+  return blob;
+}
+
+TEST_F(BlobFilesTest, OtherCallsAreServedWhileALargePushIsStoredAndItComesLaterInTheLog) {
+  hold_large_pushes();
+  const Account stranger = account(2);
+  const Account honest = account(1);
+  register_account(honest);
+  const std::string blob = large_blob('s');
+
+  // A first push registers its account, as a stranger's does.
+  auto large = std::async(std::launch::async, [&] { return push(stranger, blob); });
+  wait_until_file_written();
+
+  // Served while the large push waits in its store step; it would hold them all if it held the
+  // service's lock there.
+  const auto honest_push = push(honest, "batch");
+  const auto honest_pull = pull(honest, 0);
+  const auto stranger_pull = pull(stranger, 0);
+  release();
+  EXPECT_EQ(status(honest_push), 200) << httplib::to_string(honest_push.error());
+  EXPECT_EQ(items(body(honest_pull)), (Items{{1, "[]"}, {2, "batch"}}));
+  // Not stored yet: the account it registers is not known until it is.
+  EXPECT_EQ(status(stranger_pull), 404);
+
+  const auto stored = large.get();
+  ASSERT_EQ(status(stored), 200);
+  EXPECT_EQ(body(stored).value("seq", 0), 1);
+  EXPECT_EQ(items(body(pull(stranger, 0))), (Items{{1, blob}}));
+  EXPECT_EQ(files().size(), 1U);
+}
+
+TEST_F(BlobFilesTest, APushRefusedAfterItsFileWasWrittenLeavesNoFile) {
+  options().change_quota_bytes = static_cast<std::int64_t>(kBlobFileBytes) * 2;
+  hold_large_pushes();
+  const Account a = account(1);
+  register_account(a);
+
+  auto large = std::async(std::launch::async, [&] { return push(a, large_blob('a')); });
+  wait_until_file_written();
+  // Takes the space the large push counted on while it waited.
+  ASSERT_EQ(status(push(a, std::string(kBlobFileBytes, 'x'))), 200);
+  release();
+
+  const auto refused = large.get();
+  EXPECT_EQ(status(refused), 507);
+  EXPECT_EQ(error_text(refused), "change space full");
+  EXPECT_EQ(files(), std::vector<std::string>{});
+}
+
+TEST_F(BlobFilesTest, AStartRemovesFilesNoRowNamesAndKeepsTheOthers) {
+  const Account a = account(1);
+  const std::string blob = large_blob('k');
+  ASSERT_EQ(status(push(a, blob)), 200);
+  const auto kept = files();
+  ASSERT_EQ(kept.size(), 1U);
+  std::ofstream(folder() / "0123456789abcdef0123456789abcdef") << "left by a push never stored";
+  std::ofstream(folder() / ".tmp.partial") << "a write cut short";
+
+  restart();
+  EXPECT_EQ(files(), kept);
+  EXPECT_EQ(items(body(pull(a, 0))), (Items{{1, blob}}));
+}
+
+}  // namespace
+}  // namespace brindo::sync_server::testing

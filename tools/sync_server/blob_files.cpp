@@ -1,0 +1,59 @@
+#include "sync_server/blob_files.h"
+
+#include <system_error>
+
+#include "core/base/atomic_file.h"
+#include "core/base/regular_file.h"
+#include "sync_server/credentials.h"
+
+namespace brindo::sync_server {
+namespace fs = std::filesystem;
+
+Result<BlobFiles> BlobFiles::open(const fs::path& db_path) {
+  fs::path folder = db_path;
+  folder += "-blobs";
+  std::error_code ec;
+  if (fs::create_directory(folder, ec)) {
+    fs::permissions(folder, fs::perms::owner_all, ec);
+    if (!ec) {
+      // The folder's name must last as long as the rows that will name files in it.
+      const fs::path parent = folder.parent_path();
+      if (auto synced = sync_folder(parent); !synced)
+        return fail(file_error_text(synced.error().message(), parent));
+    }
+  }
+  if (ec || !fs::is_directory(folder, ec))
+    return fail(file_error_text(ec ? ec.message() : "not a folder", folder));
+  return BlobFiles(std::move(folder));
+}
+
+Result<std::string> BlobFiles::write(std::string_view data) const {
+  std::string name = new_random_id();
+  const fs::path path = folder_ / name;
+  if (auto written = write_file_atomically(path, data, {.mode = 0600, .durable = true}); !written)
+    return fail(file_error_text(written.error().message(), path));
+  return name;
+}
+
+Result<std::string> BlobFiles::read(std::string_view name, std::size_t size) const {
+  const fs::path path = folder_ / name;
+  auto data = naming_file(read_regular_file(path, size), path);
+  if (data && data->size() != size)
+    return fail(file_error_text("the blob file is shorter than its row says", path));
+  return data;
+}
+
+void BlobFiles::remove(std::string_view name) const {
+  std::error_code ignored;
+  fs::remove(folder_ / name, ignored);
+}
+
+Status BlobFiles::remove_all_but(const std::set<std::string>& kept) const {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec))
+    if (!kept.contains(it->path().filename().string())) fs::remove(it->path(), ec);
+  if (ec) return fail(file_error_text(ec.message(), folder_));
+  return {};
+}
+
+}  // namespace brindo::sync_server
