@@ -248,6 +248,9 @@ Status mcp_serve_http(RpcRouter& router, const HttpOptions& options) {
   sigemptyset(&stop_signals);
   sigaddset(&stop_signals, SIGTERM);
   sigaddset(&stop_signals, SIGINT);
+  // Wakes the waiter when serving ended without a stop signal.
+  constexpr int kServed = SIGUSR1;
+  sigaddset(&stop_signals, kServed);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
   std::unique_ptr<McpHttpServer> server = BRINDO_TRY(McpHttpServer::listen(router, options));
@@ -255,6 +258,7 @@ Status mcp_serve_http(RpcRouter& router, const HttpOptions& options) {
   std::thread waiter([&] {
     int signal = 0;
     sigwait(&stop_signals, &signal);
+    if (signal == kServed) return;
     // stop() stops nothing before serve() has begun: ask until serve() has returned.
     while (!served) {
       server->stop();
@@ -263,8 +267,7 @@ Status mcp_serve_http(RpcRouter& router, const HttpOptions& options) {
   });
   Status status = server->serve();
   served = true;
-  // Wakes the waiter when serving ended without a signal.
-  pthread_kill(waiter.native_handle(), SIGTERM);
+  pthread_kill(waiter.native_handle(), kServed);
   waiter.join();
   return status;
 }
