@@ -95,13 +95,21 @@ export function forget_draft(draft, stores) {
 }
 
 // The text typed into a capture box and not stored yet: {where ("home" or "list"), text (in
-// the field), sending (texts sent with Enter and not answered yet)}, or none when both are
-// empty.
+// the field), sending (the captures sent with Enter and not answered yet, each {text, id}, id
+// the task id chosen at the Enter), back (the one capture shown back in the field, {text, id},
+// or null)}, or none when the field is empty and nothing is on its way. A capture kept by an
+// earlier page as its text alone comes back without an id.
 export function read_box_draft(stores) {
   const box = read_kept(BOX_KEY, stores);
   if (!box || typeof box.where !== 'string' || typeof box.text !== 'string') return null;
-  const sending = Array.isArray(box.sending) ? box.sending.filter((t) => typeof t === 'string' && t) : [];
-  return { where: box.where, text: box.text, sending };
+  const sending = Array.isArray(box.sending) ? box.sending.map(sent_capture).filter(Boolean) : [];
+  return { where: box.where, text: box.text, sending, back: sent_capture(box.back) };
+}
+
+function sent_capture(sent) {
+  if (typeof sent === 'string') return sent ? { text: sent, id: null } : null;
+  if (!sent || typeof sent.text !== 'string' || !sent.text) return null;
+  return { text: sent.text, id: typeof sent.id === 'string' ? sent.id : null };
 }
 
 export function write_box_draft(box, stores) {

@@ -138,8 +138,10 @@ export function make_item_actions({ store, api, nav, changes, notices }) {
     if (row && row.status === 'open') toggle_today(row);
   }
 
-  const capture = (text) => run_change(() => api.capture(text, capture_placement(get().nav, nav.today())));
-  const capture_home = (text) => run_change(() => api.capture(text, {}), { say: `Added to the Inbox: ${text}` });
+  // `id`: the new task's id, chosen at the Enter (components/box_draft.js); may be left out.
+  const capture = (text, id) => run_change(() => api.capture(text, capture_placement(get().nav, nav.today()), id));
+  const capture_home = (text, id) =>
+    run_change(() => api.capture(text, {}, id), { say: `Added to the Inbox: ${text}` });
 
   async function import_done(report) {
     set({ import_from: null });
