@@ -173,6 +173,29 @@ test("the editor's notes come back after a web-process death, and are forgotten 
   await again.context().close();
 });
 
+test('keys typed after a click on a title, before its editor has opened, go into the title', async () => {
+  const host = await session.startHost();
+  const page = await open_page(host.url);
+  const id = await invoke(page, 'capture', { title: 'Water the plants' });
+  await page.reload();
+  // The editor opens once the task is read: the read waits until the keys are typed.
+  let release;
+  const typed = new Promise((resolve) => (release = resolve));
+  await page.route('**/__host/invoke', async (route) => {
+    if (route.request().postDataJSON()?.cmd === 'task') await typed;
+    return route.continue();
+  });
+  await page.click('.task-list .task .task-title');
+  await page.keyboard.type(' twice');
+  release();
+  await page.waitForSelector('.detail .detail-title:focus');
+  assert.equal(await page.inputValue('.detail .detail-title'), 'Water the plants twice');
+  await page.keyboard.press('Enter');
+  await until('the title stored', async () => (await invoke(page, 'task', { id })).row.title === 'Water the plants twice');
+  assert.equal((await invoke(page, 'task', { id })).row.my_day, null, 'its T typed nothing on Today');
+  await page.context().close();
+});
+
 test('a quit saves the title being typed, as leaving it would', async () => {
   const host = await session.startHost();
   const page = await open_page(host.url);
