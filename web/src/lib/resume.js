@@ -116,6 +116,18 @@ export function write_box_draft(box, stores) {
   write_kept(BOX_KEY, box && (box.text || box.sending.length > 0) ? box : null, stores);
 }
 
+// Resolves once what the page wrote to its storage so far has left the page's process: a web
+// view keeps storage in a process of its own, and the page's writes reach it in the background,
+// so a page killed just after a write can lose it while a message it sent later to the program
+// (a capture) arrives. A round trip to the storage follows the earlier writes.
+export async function storage_settled() {
+  try {
+    await globalThis.navigator?.storage?.persisted?.();
+  } catch {
+    // no storage to wait for
+  }
+}
+
 // A page that ends as pages do (a reload asked for, a page closed, the desktop program asked
 // to quit) forgets all of it.
 export function forget_resume(stores) {

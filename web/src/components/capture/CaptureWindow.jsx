@@ -12,6 +12,7 @@ import { events } from '../../bridge/events.js';
 import { emit, error_text, hide_window, listen, take_keys_in } from '../../bridge/shell.js';
 import { new_id } from '../../lib/new_id.js';
 import { read_pref, remove_pref, write_pref } from '../../lib/prefs.js';
+import { storage_settled } from '../../lib/resume.js';
 import { put_back } from '../typed_back.js';
 
 const HINT = 'Capture to the Inbox...  (Enter to save, Esc to cancel)';
@@ -104,6 +105,7 @@ export function CaptureWindow() {
     show_text('');
     const answered = () => sending.splice(sending.indexOf(sent), 1);
     try {
+      await storage_settled(); // its record with the id first (lib/resume.js)
       await api.capture(title, undefined, sent.id);
       answered();
       keep_draft(field.current.value);
