@@ -28,28 +28,8 @@ constexpr std::size_t kMostHeld = 4096;
 // they are: a page that cannot take them then (its window never got the focus, as without a
 // window manager) drops them, rather than have them typed in minutes later.
 constexpr guint kClaimBoundMs = 5000;
-// Counts the key presses that reach the page's document, before the page's own handlers see
-// them: run at the start of every document of the view.
-constexpr const char* kPressCountScript = R"js((() => {
-  window.__brindoPresses = 0;
-  addEventListener('keydown', () => window.__brindoPresses++, true);
-})();)js";
-// Run by the view after a press given to it, with `presses`, the presses given to its document
-// so far: its answer tells that the page has had the press, and that what the page stored for
-// it (a capture box keeps its text in local storage at every key) has reached the storage
-// process, which outlives the page's. Neither follows from the script running: WebKit sends a
-// press to the page only once the page has had the key event before it (the release too),
-// while the script goes at once, and local storage leaves the page's process in the background.
-// Answered before either, a press was lost with a web process killed just then ("killed at
-// enter" came back as "killet enter"). The round trip of `persisted()` follows the page's
-// earlier writes. A press that never reaches the page (taken by the window on its way) holds
-// the next one back at most 2 s.
-constexpr const char* kKeyTakenScript = R"js(
-const until = Date.now() + 2000;
-while ((window.__brindoPresses ?? presses) < presses && Date.now() < until)
-  await new Promise((done) => setTimeout(done, 4));
-if (navigator.storage && navigator.storage.persisted) await navigator.storage.persisted().catch(() => {});
-return true;)js";
+// Run by the view after a key given to it: its answer tells that the page has had the key.
+constexpr const char* kKeyTakenScript = "true";
 
 // Resolves once the page can take keys: when its own `__brindoKeysReady` says so (a field of
 // the page has the focus), else once its document has the focus. Waits as long as that takes.
@@ -90,7 +70,6 @@ struct PageLife {
   bool settling = false;          // loaded; the keys wait until the page says it can take them
   GdkEvent* in_flight = nullptr;  // the press given to the view, until the page has had it
   unsigned flight = 0;            // counts the presses given; older answers count no more
-  unsigned presses = 0;           // the presses given to the page's current document
   std::deque<KeyMark> given;      // the latest keys given to the view
   bool replaying = false;         // a key is going through the window again
   unsigned asked = 0;             // the latest readiness question; older answers count no more
@@ -173,7 +152,7 @@ void ask_for_keys(PageLife& life);
 void on_key_taken(GObject* view, GAsyncResult* result, gpointer flight) {
   GError* error = nullptr;
   JSCValue* value =
-      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
   if (value != nullptr) g_object_unref(value);
   const bool lost = error != nullptr && !g_error_matches(error, WEBKIT_JAVASCRIPT_ERROR,
                                                          WEBKIT_JAVASCRIPT_ERROR_SCRIPT_FAILED);
@@ -209,12 +188,8 @@ void give(PageLife& life, GdkEvent* event) {
   life.replaying = false;
   if (event->type != GDK_KEY_PRESS) return gdk_event_free(event);
   life.in_flight = event;
-  GVariantDict args;
-  g_variant_dict_init(&args, nullptr);
-  g_variant_dict_insert(&args, "presses", "u", ++life.presses);
-  webkit_web_view_call_async_javascript_function(
-      life.view, kKeyTakenScript, -1, g_variant_dict_end(&args), nullptr, nullptr, nullptr,
-      on_key_taken, GUINT_TO_POINTER(++life.flight));
+  webkit_web_view_evaluate_javascript(life.view, kKeyTakenScript, -1, nullptr, nullptr, nullptr,
+                                      on_key_taken, GUINT_TO_POINTER(++life.flight));
 }
 
 // Gives the held keys, in order, while the page can take them.
@@ -304,7 +279,6 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event == WEBKIT_LOAD_STARTED && life->state == PageState::kLoaded) {
     life->state = PageState::kLoading;
   }
-  if (event == WEBKIT_LOAD_COMMITTED) life->presses = 0;  // a new document counts from 0
   if (event == WEBKIT_LOAD_FINISHED && life->state == PageState::kLoading) page_loaded(*life);
 }
 
@@ -387,11 +361,6 @@ void watch_page(GtkWidget* window, WebKitWebView* view, PageWatch watch) {
   life->watch = std::move(watch);
   g_object_set_data_full(G_OBJECT(view), kLifeKey, life,
                          [](gpointer data) { delete static_cast<PageLife*>(data); });
-  WebKitUserScript* count =
-      webkit_user_script_new(kPressCountScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), count);
-  webkit_user_script_unref(count);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), life);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_terminated), life);
   // On the window, before the view sees them; for as long as the view lives.
