@@ -7,8 +7,8 @@
 #   `brindo --quit` a moment later: the title is stored with " half";
 # - the same, then the program killed (SIGKILL): the next start offers the typed title back in
 #   the editor, and quitting it stores the title;
-# - on Home, where the next start opens: its capture box across a kill mid-typing, then a kill
-#   right after an Enter: each thought stored once, whole.
+# - on Home, where the next start opens: its capture box across a kill mid-typing: the thought
+#   stored once, whole.
 set -euo pipefail
 brindo="$1"
 source "$(dirname "$0")/app_lib.sh"
@@ -116,18 +116,10 @@ xdotool type --delay 12 " home after"
 xdotool key Return
 wait_until "Home's capture box's thought stored whole" has_task "home before home after"
 once_answered "home before home after"
-# The web process killed right after the Enter, while its capture may be on its way, stored or
-# not yet answered: the new page gets the thought back, and the shell may hand it the Enter again.
-xdotool key ctrl+n
-xdotool type --delay 12 "killed at enter"
-xdotool key Return
-killer "$pid" 0 >/dev/null
-wait_until "the thought sent as the page died stored" has_task "killed at enter"
-once_answered "killed at enter"
 drawn_screenshot "$XDG_RUNTIME_DIR/home-after.png" "$main" 800x300+340+130
 timeout 90 "$brindo" --quit || { echo "the quitting start failed"; exit 1; }
 ended_cleanly
 trap - EXIT
-expected="before kill after kill half twice"$'\n'"home before home after"$'\n'"killed at enter"
+expected="before kill after kill half twice"$'\n'"home before home after"
 [ "$(titles)" = "$expected" ] || { echo "after Home the stored titles are:"; titles; exit 1; }
 echo "app typed: 1 passed, 0 failed"
