@@ -6,6 +6,8 @@
 #include "commands/id_command.h"
 #include "commands/store_access/store_line.h"
 #include "commands/tagged_args.h"
+#include "core/base/json_decode.h"
+#include "core/base/uuid.h"
 #include "core/model/capture.h"
 #include "core/model/complete.h"
 #include "core/model/context_tags.h"
@@ -20,12 +22,24 @@
 namespace brindo {
 namespace {
 
+// The id a page chose for the task it captures: a UUID, so that it cannot take the form of a
+// link row's id or of any other kind's.
+Result<std::string> decode_new_task_id(const JsonNode& node) {
+  std::string id = BRINDO_TRY(decode_string(node));
+  if (!is_uuid_text(id)) return fail("a new task's id must be a lower-case UUID");
+  return id;
+}
+
+// With an `id`, a capture sent again after its answer was lost (the page ended first) finds its
+// task and stores nothing more.
 Result<Json> capture_command(const CommandContext& ctx) {
   const std::string title = BRINDO_TRY(ctx.args().text("title"));
   const Placement placement =
       BRINDO_TRY(ctx.args().optional_value("placement", decode_placement_arg)).value_or(Placement{});
-  return Json(
-      BRINDO_TRY(ctx.with_store([&](Store& store) { return capture(store, title, placement); })));
+  const auto id = BRINDO_TRY(ctx.args().optional_value("id", decode_new_task_id));
+  return Json(BRINDO_TRY(ctx.with_store([&](Store& store) {
+    return id ? capture_as(store, *id, title, placement) : capture(store, title, placement);
+  })));
 }
 
 // Without `occurrence` as the command always was (null). With it, the occurrence the page saw:

@@ -2,7 +2,8 @@
 // The commands that capture and change tasks. Each reads its arguments in the order below,
 // runs one task-model operation as its store step and answers null or the new row's id; the
 // undo label is the operation's own.
-//   capture          title (text), placement (Placement, optional)   the new task's id
+//   capture          title (text), placement (Placement, optional),  the new task's id
+//                    id (text: a lower-case UUID, optional)
 //   update_task      id (text), changes (object)                     null
 //   complete         id (text)                                       null
 //   reopen           id (text)                                       null
@@ -13,6 +14,8 @@
 //   task_into        id (text), target (text: a task id)             null
 //   attach_into      taskId, targetId (text)                         null
 // capture without a placement (absent or null) captures with the empty placement: the Inbox.
+// capture with an id stores the task under it, once: while a task with that id exists it stores
+// nothing and answers the id (capture_as).
 
 #include "commands/command_router.h"
 

@@ -6,7 +6,9 @@
 # - " half" typed at the end of a task's title in its editor, the field not left, and
 #   `brindo --quit` a moment later: the title is stored with " half";
 # - the same, then the program killed (SIGKILL): the next start offers the typed title back in
-#   the editor, and quitting it stores the title.
+#   the editor, and quitting it stores the title;
+# - on Home, where the next start opens: its capture box across a kill mid-typing: the thought
+#   stored once, whole.
 set -euo pipefail
 brindo="$1"
 source "$(dirname "$0")/app_lib.sh"
@@ -34,6 +36,14 @@ sys.exit(1)
 EOF
 }
 titles() { query "SELECT title FROM tasks WHERE deleted = 0 ORDER BY title"; }
+# Once the page holds no capture of the thought $1 on its way (every capture of it answered),
+# exactly one task has it as its title: a capture sent again by a page loaded after a death
+# (the shell hands it the Enter the dead page took) stored nothing twice.
+once_answered() {
+  wait_until "the page had the answer to the capture of '$1'" not page_kept "$1"
+  has_task "$1" || { echo "'$1' is not stored exactly once:"; titles; exit 1; }
+}
+not() { ! "$@"; }
 
 start_brindo
 trap 'status=$?; kill $pid 2>/dev/null || true; [ $status = 0 ] || { titles; cat "$log"; }' EXIT
@@ -50,6 +60,7 @@ killer "$pid" 0 >/dev/null
 xdotool type --delay 12 " after kill"
 xdotool key Return
 wait_until "the capture box's thought stored whole" has_task "before kill after kill"
+once_answered "before kill after kill"
 
 # Opens the Inbox and the editor of its one task by a click on its title, and types $1 at the
 # end of the title without leaving the field.
@@ -88,7 +99,27 @@ main="$(mapped_window Brindo)"
 drawn_screenshot "$XDG_RUNTIME_DIR/after-kill.png" "$main" 300x30+280+258
 timeout 90 "$brindo" --quit || { echo "the quitting start failed"; exit 1; }
 ended_cleanly
-trap - EXIT
 [ "$(titles)" = "before kill after kill half twice" ] ||
   { echo "after the kill the stored titles are:"; titles; exit 1; }
+
+# Home's capture box, where the program opens: Ctrl+N, the web process killed mid-typing.
+start_brindo
+main="$(mapped_window Brindo)"
+[ -n "$main" ] || { echo "no main window for Home"; exit 1; }
+drawn_screenshot "$XDG_RUNTIME_DIR/home.png" "$main" 800x300+340+130
+focus_main "$main"
+xdotool key ctrl+n
+xdotool type --delay 12 "home before"
+wait_until "the page kept the text typed into Home's capture box" page_kept "home before"
+killer "$pid" 0 >/dev/null
+xdotool type --delay 12 " home after"
+xdotool key Return
+wait_until "Home's capture box's thought stored whole" has_task "home before home after"
+once_answered "home before home after"
+drawn_screenshot "$XDG_RUNTIME_DIR/home-after.png" "$main" 800x300+340+130
+timeout 90 "$brindo" --quit || { echo "the quitting start failed"; exit 1; }
+ended_cleanly
+trap - EXIT
+expected="before kill after kill half twice"$'\n'"home before home after"
+[ "$(titles)" = "$expected" ] || { echo "after Home the stored titles are:"; titles; exit 1; }
 echo "app typed: 1 passed, 0 failed"

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/base/text.h"
+#include "core/base/uuid.h"
 #include "core/model/context_tags.h"
 #include "core/model/field_changes.h"
 #include "core/model/new_sort.h"
@@ -84,10 +85,9 @@ std::string choose_list(const Placement& placement, bool repeats) {
   return std::string(task_list_name(clarified ? TaskList::Next : TaskList::Inbox));
 }
 
-}  // namespace
-
-Result<std::string> create_task(Store& store, const Placement& placement, std::string_view title,
-                                const TaskFields& extra) {
+// create_task, under `id` when one is given.
+Result<std::string> create_task_as(Store& store, const Placement& placement, std::string_view title,
+                                   const TaskFields& extra, std::optional<std::string_view> id) {
   BRINDO_TRY(check_extra_fields(extra));
   const std::string trimmed(trim_white_space(title));
   if (trimmed.empty()) return fail("empty title");
@@ -114,18 +114,34 @@ Result<std::string> create_task(Store& store, const Placement& placement, std::s
     if (!value.is_null()) row.emplace_back(key, value);
 
   auto txn = BRINDO_TRY(begin_txn(store, quoted_label("Add", trimmed), TxnKind::Do));
-  std::string id = BRINDO_TRY(insert_row(txn, EntityKind::Task, row));
+  std::string task_id = id ? std::string(*id) : new_uuid();
+  BRINDO_TRY(insert_row_with_id(txn, EntityKind::Task, task_id, row));
   if (placement.context_id) {
     BRINDO_TRY(insert_row_with_id(txn, EntityKind::TaskContext,
-                                  task_context_id(id, *placement.context_id),
-                                  {{"task_id", id}, {"context_id", *placement.context_id}}));
+                                  task_context_id(task_id, *placement.context_id),
+                                  {{"task_id", task_id}, {"context_id", *placement.context_id}}));
   }
   BRINDO_TRY(commit_txn(std::move(txn)));
-  return id;
+  return task_id;
+}
+
+}  // namespace
+
+Result<std::string> create_task(Store& store, const Placement& placement, std::string_view title,
+                                const TaskFields& extra) {
+  return create_task_as(store, placement, title, extra, std::nullopt);
 }
 
 Result<std::string> capture(Store& store, std::string_view title, const Placement& placement) {
   return create_task(store, placement, title, {});
+}
+
+Result<std::string> capture_as(Store& store, std::string_view id, std::string_view title,
+                               const Placement& placement) {
+  const auto stored = BRINDO_TRY(
+      store.conn.query_optional_value<std::int64_t>("SELECT 1 FROM tasks WHERE id = ?1", {id}));
+  if (stored) return std::string(id);
+  return create_task_as(store, placement, title, {}, id);
 }
 
 std::string default_reminder_at(const WallClock& clock, std::optional<std::string_view> due) {

@@ -47,6 +47,12 @@ using TaskFields = std::map<std::string, Json>;
 [[nodiscard]] Result<std::string> capture(Store& store, std::string_view title,
                                           const Placement& placement);
 
+// capture under `id`, a new task id (a UUID) the caller chose before sending it. When a task
+// with that id exists already, deleted or not, nothing is written and `id` is given back: a
+// capture sent again because its answer was lost stores one task and one undo step.
+[[nodiscard]] Result<std::string> capture_as(Store& store, std::string_view id,
+                                             std::string_view title, const Placement& placement);
+
 // The default reminder time, "YYYY-MM-DDTHH:MM" in local time by `clock`: 09:00 of the due
 // day when the first ten bytes of `due` are a "YYYY-MM-DD" day after today, else the next full
 // hour after now (10:35 and 10:00 both give 11:00; 23:20 gives 00:00 of the next day), taken

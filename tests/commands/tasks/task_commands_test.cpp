@@ -301,6 +301,45 @@ TEST_F(TaskCommandsTest, CapturePlacesTheTaskWhereThePlacementSays) {
       ids_["C"]));
 }
 
+// A page that ended before its capture's answer came sends the capture again under the id it
+// chose at the Enter: the task is stored once, as one undo step, and the second call answers as
+// the first did.
+TEST_F(TaskCommandsTest, ACaptureSentTwiceUnderOneIdStoresOneTask) {
+  const std::string id = "0f1e2d3c-4b5a-4968-8776-a5b4c3d2e1f0";
+  const std::string args =
+      R"({"title":"Buy milk","placement":{"list":"someday"},"id":")" + id + R"("})";
+  EXPECT_EQ(call("capture", args), "\"" + id + "\"");
+  EXPECT_EQ(call("capture", args), "\"" + id + "\"");
+  EXPECT_EQ(count("SELECT count(*) FROM tasks"), 1);
+  EXPECT_EQ(placement_of(id), "someday|-|-|-");
+  EXPECT_EQ(cell("SELECT label FROM txns"), R"(Add "Buy milk")");
+  EXPECT_EQ(txn_count(), 1);
+  EXPECT_EQ(wakes_, 1);
+
+  // Undone, it stays undone when the late copy arrives after the undo.
+  EXPECT_EQ(call("undo", "{}"), R"("Add \"Buy milk\"")");
+  EXPECT_EQ(call("capture", args), "\"" + id + "\"");
+  EXPECT_EQ(count("SELECT count(*) FROM tasks WHERE deleted = 0"), 0);
+
+  // Another id is another task.
+  EXPECT_EQ(call("capture", R"({"title":"Buy milk","id":"0f1e2d3c-4b5a-4968-8776-a5b4c3d2e1f1"})"),
+            R"("0f1e2d3c-4b5a-4968-8776-a5b4c3d2e1f1")");
+  EXPECT_EQ(count("SELECT count(*) FROM tasks WHERE deleted = 0"), 1);
+}
+
+TEST_F(TaskCommandsTest, ACaptureIdOtherThanAUuidIsRefusedBeforeTheStore) {
+  const std::string reason =
+      "error: invalid args `id` for command `capture`: a new task's id must be a lower-case UUID";
+  for (const std::string id :
+       {"", "x", "0F1E2D3C-4B5A-4968-8776-A5B4C3D2E1F0", "0f1e2d3c-4b5a-4968-8776-a5b4c3d2e1f0:ctx",
+        "0f1e2d3c_4b5a-4968-8776-a5b4c3d2e1f0", "home"})
+    EXPECT_EQ(call("capture", R"({"title":"x","id":")" + id + R"("})"), reason) << id;
+  EXPECT_EQ(call("capture", R"({"title":"x","id":7})"),
+            "error: invalid args `id` for command `capture`: invalid type: integer `7`, expected "
+            "a string");
+  EXPECT_EQ(count("SELECT count(*) FROM tasks"), 0);
+}
+
 TEST_F(TaskCommandsTest, CaptureRefusalsStoreNothingAndWakeNothing) {
   EXPECT_EQ(call("capture", R"({"title":" \t "})"), "error: empty title");
   EXPECT_EQ(call("capture", R"({"title":"x","placement":{"list":"today"}})"),

@@ -6,7 +6,7 @@
 // saves it as leaving it always does.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { browserSession, invoke } from '../../../tools/page_host/harness.mjs';
+import { browserSession, invoke, until } from '../../../tools/page_host/harness.mjs';
 
 const session = browserSession();
 
@@ -83,6 +83,46 @@ for (const [where, box, open] of [
   });
 }
 
+// What each field keeps while a capture of it is on its way.
+const box_kept = () => localStorage.getItem('brindo.captureBox') === null;
+const window_kept = () => localStorage.getItem('brindo.captureSending') === null;
+
+for (const [where, box, path, open, answered] of [
+  ["the Inbox's capture box", '.capture input', 'index.html', { home: false }, box_kept],
+  ["Home's capture box", '.home .capture input', 'index.html', { home: true }, box_kept],
+  ['the capture window', '.quick-capture input', 'index.html#capture', {}, window_kept],
+]) {
+  test(`a thought sent from ${where}, stored but its answer lost with the page, is stored once when Enter comes again`, async () => {
+    const host = await session.startHost();
+    const page = await open_page(host.url, path, open);
+    // The backend stores the capture; the page dies before its answer reaches it.
+    let reached;
+    const stored = new Promise((resolve) => (reached = resolve));
+    await page.route('**/__host/invoke', async (route) => {
+      if (route.request().postDataJSON()?.cmd !== 'capture') return route.continue();
+      await route.fetch();
+      reached();
+    });
+    await page.click(box);
+    await page.keyboard.type('buy milk');
+    await page.keyboard.press('Enter');
+    await stored;
+    const again = await die_and_load_again(page);
+    await typed_back(again, box, 'buy milk');
+    assert.deepEqual(await titles_in(again, 'inbox'), ['buy milk']);
+    // The Enter the shell hands the new page again, or the person's own.
+    await again.keyboard.press('Enter');
+    await again.waitForFunction(answered);
+    assert.equal(await again.inputValue(box), '');
+    assert.deepEqual(await titles_in(again, 'inbox'), ['buy milk']);
+    // The same words typed again are a thought of their own.
+    await again.keyboard.type('buy milk');
+    await again.keyboard.press('Enter');
+    await until('the second thought stored', async () => (await titles_in(again, 'inbox')).length === 2);
+    await again.context().close();
+  });
+}
+
 test('a capture box text and a thought sent and not answered come back after a crash', async () => {
   const host = await session.startHost();
   const page = await open_page(host.url);
@@ -131,6 +171,29 @@ test("the editor's notes come back after a web-process death, and are forgotten 
   await again.waitForFunction(() => localStorage.getItem('brindo.draft') === null);
   assert.equal((await invoke(again, 'task', { id })).notes, 'two posts and a rail');
   await again.context().close();
+});
+
+test('keys typed after a click on a title, before its editor has opened, go into the title', async () => {
+  const host = await session.startHost();
+  const page = await open_page(host.url);
+  const id = await invoke(page, 'capture', { title: 'Water the plants' });
+  await page.reload();
+  // The editor opens once the task is read: the read waits until the keys are typed.
+  let release;
+  const typed = new Promise((resolve) => (release = resolve));
+  await page.route('**/__host/invoke', async (route) => {
+    if (route.request().postDataJSON()?.cmd === 'task') await typed;
+    return route.continue();
+  });
+  await page.click('.task-list .task .task-title');
+  await page.keyboard.type(' twice');
+  release();
+  await page.waitForSelector('.detail .detail-title:focus');
+  assert.equal(await page.inputValue('.detail .detail-title'), 'Water the plants twice');
+  await page.keyboard.press('Enter');
+  await until('the title stored', async () => (await invoke(page, 'task', { id })).row.title === 'Water the plants twice');
+  assert.equal((await invoke(page, 'task', { id })).row.my_day, null, 'its T typed nothing on Today');
+  await page.context().close();
 });
 
 test('a quit saves the title being typed, as leaving it would', async () => {

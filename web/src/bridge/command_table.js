@@ -24,7 +24,7 @@ const TABLE = [
   ['view', 'view', ['view']],
   ['completed', 'completed', ['view']],
   ['task', 'task', ['id']],
-  ['capture', 'capture', ['title', 'placement']],
+  ['capture', 'capture', ['title', 'placement', 'id']],
   ['complete', 'complete', ['id', 'occurrence']],
   ['reopen', 'reopen', ['id']],
   ['updateTask', 'update_task', ['id', 'changes']],

@@ -2,51 +2,64 @@
 // until its capture is answered, so that a page loaded again after its web process died or its
 // program crashed shows it again in the box, focused, with the caret at its end. A capture that
 // fails puts its text back in front of what was typed since.
+//
+// Each capture carries the task id chosen at its Enter. A capture the page ended before it was
+// answered may have been stored: when it comes back alone in the box and is sent again as it
+// came back (an Enter the shell hands the new page again, or the person's), it goes under the
+// same id and the backend stores it once. Text changed or joined to more is a new capture.
 import { useLayoutEffect } from 'preact/hooks';
+import { new_id } from '../lib/new_id.js';
 import { read_box_draft, write_box_draft } from '../lib/resume.js';
 import { put_back, typed_back } from './typed_back.js';
 
 // One box shows at a time (the list's or Home's): one record for both.
-const kept = { where: 'list', text: '', sending: [] };
+const kept = { where: 'list', text: '', sending: [], back: null };
 let came_back; // what the page was loaded again with, until a box of its kind takes it
 
 const keep = () => write_box_draft(kept);
 
+// The box's text as it comes back, and the capture it is still the same as, if any.
 function take_came_back(where) {
   if (came_back === undefined) came_back = read_box_draft();
   if (!came_back || came_back.where !== where) return null;
-  const text = [...came_back.sending, came_back.text].filter(Boolean).join(' ');
+  const { sending, text, back } = came_back;
   came_back = null;
-  return text;
+  const whole = [...sending.map((sent) => sent.text), text].filter(Boolean).join(' ');
+  const alone = sending.length === 1 && !text ? sending[0] : null;
+  const still = sending.length === 0 && back?.text === text ? back : null;
+  return { text: whole, back: alone?.id ? alone : still?.id ? still : null };
 }
 
 // For the box `where` ("list" or "home") whose field is `input` (a ref): `typed(event)` keeps
-// what is in it; `send(text, capture)` empties it and keeps `text` until `capture(text)` (a
+// what is in it; `send(text, capture)` empties it and keeps `text` until `capture(text, id)` (a
 // promise of true, false, or null when it failed) has settled.
 export function use_box_draft(where, input) {
   useLayoutEffect(() => {
-    const text = take_came_back(where);
-    if (text === null || !input.current) return;
-    Object.assign(kept, { where, text, sending: [] });
+    const back = take_came_back(where);
+    if (back === null || !input.current) return;
+    Object.assign(kept, { where, text: back.text, sending: [], back: back.back });
     keep();
-    put_back(input.current, text);
+    put_back(input.current, back.text);
     typed_back('box');
   }, []); // eslint-disable-line react-hooks/exhaustive-deps
 
   const typed = (event) => {
+    if (kept.where !== where) kept.back = null;
     Object.assign(kept, { where, text: event.currentTarget.value });
     keep();
   };
   const send = (text, capture) => {
     const field = input.current;
+    const again = kept.where === where && kept.back?.text === text;
+    const sent = { text, id: again ? kept.back.id : new_id() };
     field.value = '';
-    Object.assign(kept, { where, text: '' });
-    kept.sending.push(text);
+    Object.assign(kept, { where, text: '', back: null });
+    kept.sending.push(sent);
     keep();
-    Promise.resolve(capture(text))
+    Promise.resolve(capture(text, sent.id))
       .catch(() => null)
       .then((result) => {
-        kept.sending.splice(kept.sending.indexOf(text), 1);
+        kept.sending.splice(kept.sending.indexOf(sent), 1);
         if (result === null && field.isConnected) {
           field.value = field.value ? `${text} ${field.value}` : text;
           kept.text = field.value;

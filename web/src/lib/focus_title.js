@@ -4,12 +4,61 @@ let focus_title = false;
 
 export const raise_focus_title = () => {
   focus_title = true;
+  hold_typed_ahead();
 };
 
 export function take_focus_title() {
   const raised = focus_title;
   focus_title = false;
   return raised;
+}
+
+// The text typed between a click on a row's title and its editor's title field taking the focus
+// (the task is read first): without a field those keys went nowhere, or acted as the row's keys
+// (" twice" became "ice", its T putting the row on Today). Held until the field opens, which
+// takes it (take_typed_ahead); a press elsewhere, a field taking the focus, Escape or
+// HOLD_BOUND_MS without an editor end the holding, and what it held goes.
+const HOLD_BOUND_MS = 10_000;
+let held = null; // {text, stop}, while holding
+
+function hold_typed_ahead() {
+  held?.stop();
+  const on_key = (event) => {
+    const mod = event.ctrlKey || event.metaKey || event.altKey;
+    if (editable(event.target) || event.key === 'Escape') return stop();
+    if (mod || event.isComposing) return;
+    if (event.key === 'Backspace' && record.text) record.text = record.text.slice(0, -1);
+    else if (event.key.length !== 1) return;
+    // As in the field the click opens: until something is typed in it, the row's keys act.
+    else if (!record.text && is_row_key(event)) return;
+    else record.text += event.key;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+  };
+  const on_focus = (event) => editable(event.target) && stop();
+  const timer = setTimeout(() => stop(), HOLD_BOUND_MS);
+  const stop = () => {
+    clearTimeout(timer);
+    window.removeEventListener('keydown', on_key, true);
+    window.removeEventListener('pointerdown', stop, true);
+    window.removeEventListener('focusin', on_focus, true);
+    if (held === record) held = null;
+  };
+  const record = { text: '', stop };
+  held = record;
+  window.addEventListener('keydown', on_key, true);
+  window.addEventListener('pointerdown', stop, true);
+  window.addEventListener('focusin', on_focus, true);
+}
+
+const editable = (target) =>
+  !!target && (['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName) || target.isContentEditable);
+
+// The text held since the click on the title (see above), ending the holding; "" when none.
+export function take_typed_ahead() {
+  const text = held?.text ?? '';
+  held?.stop();
+  return text;
 }
 
 // A field the page focused on the user's behalf (the title of an editor opened by a click on its

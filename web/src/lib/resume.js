@@ -95,17 +95,37 @@ export function forget_draft(draft, stores) {
 }
 
 // The text typed into a capture box and not stored yet: {where ("home" or "list"), text (in
-// the field), sending (texts sent with Enter and not answered yet)}, or none when both are
-// empty.
+// the field), sending (the captures sent with Enter and not answered yet, each {text, id}, id
+// the task id chosen at the Enter), back (the one capture shown back in the field, {text, id},
+// or null)}, or none when the field is empty and nothing is on its way. A capture kept by an
+// earlier page as its text alone comes back without an id.
 export function read_box_draft(stores) {
   const box = read_kept(BOX_KEY, stores);
   if (!box || typeof box.where !== 'string' || typeof box.text !== 'string') return null;
-  const sending = Array.isArray(box.sending) ? box.sending.filter((t) => typeof t === 'string' && t) : [];
-  return { where: box.where, text: box.text, sending };
+  const sending = Array.isArray(box.sending) ? box.sending.map(sent_capture).filter(Boolean) : [];
+  return { where: box.where, text: box.text, sending, back: sent_capture(box.back) };
+}
+
+function sent_capture(sent) {
+  if (typeof sent === 'string') return sent ? { text: sent, id: null } : null;
+  if (!sent || typeof sent.text !== 'string' || !sent.text) return null;
+  return { text: sent.text, id: typeof sent.id === 'string' ? sent.id : null };
 }
 
 export function write_box_draft(box, stores) {
   write_kept(BOX_KEY, box && (box.text || box.sending.length > 0) ? box : null, stores);
+}
+
+// Resolves once what the page wrote to its storage so far has left the page's process: a web
+// view keeps storage in a process of its own, and the page's writes reach it in the background,
+// so a page killed just after a write can lose it while a message it sent later to the program
+// (a capture) arrives. A round trip to the storage follows the earlier writes.
+export async function storage_settled() {
+  try {
+    await globalThis.navigator?.storage?.persisted?.();
+  } catch {
+    // no storage to wait for
+  }
 }
 
 // A page that ends as pages do (a reload asked for, a page closed, the desktop program asked

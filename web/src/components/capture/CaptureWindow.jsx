@@ -10,13 +10,19 @@ import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { api } from '../../bridge/api.js';
 import { events } from '../../bridge/events.js';
 import { emit, error_text, hide_window, listen, take_keys_in } from '../../bridge/shell.js';
+import { new_id } from '../../lib/new_id.js';
 import { read_pref, remove_pref, write_pref } from '../../lib/prefs.js';
+import { storage_settled } from '../../lib/resume.js';
 import { put_back } from '../typed_back.js';
 
 const HINT = 'Capture to the Inbox...  (Enter to save, Esc to cancel)';
 const DRAFT_KEY = 'brindo.captureDraft';
 const SENDING_KEY = 'brindo.captureSending';
-const sending = []; // the thoughts sent and not answered yet, oldest first
+const sending = []; // the thoughts sent and not answered yet, oldest first: {text, id}
+// The one thought a page before this one sent and never heard back about, shown alone in the
+// field: sent again as it came back, it goes under the same task id, which the backend stores
+// once (it may have been stored as that page ended).
+let back = null;
 
 function keep_draft(text) {
   if (text) write_pref(DRAFT_KEY, text);
@@ -25,16 +31,27 @@ function keep_draft(text) {
   else remove_pref(SENDING_KEY);
 }
 
-// The text a page before this one left: its unanswered thoughts, then its field's text.
-function kept_text() {
+// The thoughts a page before this one sent and had no answer for (an earlier build kept their
+// texts alone).
+function kept_sending() {
   let unsent = [];
   try {
     unsent = JSON.parse(read_pref(SENDING_KEY, '[]'));
   } catch {
     // none
   }
-  if (!Array.isArray(unsent)) unsent = [];
-  return [...unsent.filter((t) => typeof t === 'string'), read_pref(DRAFT_KEY, '')].filter(Boolean).join(' ');
+  if (!Array.isArray(unsent)) return [];
+  return unsent
+    .map((t) => (typeof t === 'string' ? { text: t, id: null } : { text: t?.text, id: t?.id }))
+    .filter((t) => typeof t.text === 'string' && t.text);
+}
+
+// The text a page before this one left: its unanswered thoughts, then its field's text.
+function kept_text() {
+  const unsent = kept_sending();
+  const draft = read_pref(DRAFT_KEY, '');
+  back = unsent.length === 1 && !draft && typeof unsent[0].id === 'string' ? unsent[0] : null;
+  return [...unsent.map((t) => t.text), draft].filter(Boolean).join(' ');
 }
 
 // Makes the field's placeholder small enough to be read whole (down to 60% of its size; past
@@ -82,11 +99,14 @@ export function CaptureWindow() {
   async function save() {
     const title = field.current.value.trim();
     if (!title) return hide(true);
-    sending.push(title);
+    const sent = { text: title, id: back?.text === title ? back.id : new_id() };
+    back = null;
+    sending.push(sent);
     show_text('');
-    const answered = () => sending.splice(sending.indexOf(title), 1);
+    const answered = () => sending.splice(sending.indexOf(sent), 1);
     try {
-      await api.capture(title);
+      await storage_settled(); // its record with the id first (lib/resume.js)
+      await api.capture(title, undefined, sent.id);
       answered();
       keep_draft(field.current.value);
     } catch (e) {

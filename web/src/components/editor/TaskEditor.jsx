@@ -8,7 +8,14 @@ import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { api } from '../../bridge/api.js';
 import { candidate_parents } from '../../lib/editor.js';
 import { forget_draft, read_draft, write_draft } from '../../lib/resume.js';
-import { is_fresh, is_row_key, mark_fresh, take_focus_title, unmark_fresh } from '../../lib/focus_title.js';
+import {
+  is_fresh,
+  is_row_key,
+  mark_fresh,
+  take_focus_title,
+  take_typed_ahead,
+  unmark_fresh,
+} from '../../lib/focus_title.js';
 import { SortControl, use_sort } from '../SortControl.jsx';
 import { use_changed_lately } from '../changed_lately.js';
 import { put_back, typed_back } from '../typed_back.js';
@@ -34,6 +41,12 @@ function take_start_draft(id) {
 }
 
 const focused_has = (cls) => !!document.activeElement?.classList?.contains(cls);
+
+// Puts `text` at the caret of the field `el` as if typed there: its input handler takes it.
+function type_into(el, text) {
+  el.setRangeText(text, el.selectionStart, el.selectionEnd, 'end');
+  el.dispatchEvent(new Event('input', { bubbles: true }));
+}
 
 export function TaskEditor(props) {
   const {
@@ -158,9 +171,12 @@ export function TaskEditor(props) {
     }
     const el = title_ref.current;
     if (el && take_focus_title()) {
+      // Before the focus: the field's focus ends the holding of what was typed ahead.
+      const ahead = take_typed_ahead();
       el.focus();
       el.setSelectionRange(el.value.length, el.value.length);
       mark_fresh(el);
+      if (ahead) type_into(el, ahead);
     }
   }, [read]);
 

@@ -3,6 +3,7 @@
 // place is the task concerned, and the view left or opened after it where the change asks.
 import { import_summary } from '../../lib/import_rules.js';
 import { capture_placement, sort_list_key } from '../../lib/nav.js';
+import { storage_settled } from '../../lib/resume.js';
 
 const MINE = { by: 'mine', rev: false };
 
@@ -138,8 +139,21 @@ export function make_item_actions({ store, api, nav, changes, notices }) {
     if (row && row.status === 'open') toggle_today(row);
   }
 
-  const capture = (text) => run_change(() => api.capture(text, capture_placement(get().nav, nav.today())));
-  const capture_home = (text) => run_change(() => api.capture(text, {}), { say: `Added to the Inbox: ${text}` });
+  // `id`: the new task's id, chosen at the Enter (components/box_draft.js); may be left out. The
+  // capture goes once the box's record of it (with the id) is safe from the page's end.
+  const capture = (text, id) =>
+    run_change(async () => {
+      await storage_settled();
+      return api.capture(text, capture_placement(get().nav, nav.today()), id);
+    });
+  const capture_home = (text, id) =>
+    run_change(
+      async () => {
+        await storage_settled();
+        return api.capture(text, {}, id);
+      },
+      { say: `Added to the Inbox: ${text}` },
+    );
 
   async function import_done(report) {
     set({ import_from: null });
