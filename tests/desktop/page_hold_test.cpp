@@ -40,7 +40,8 @@ return JSON.stringify(window.__keys);
 void type_into_main(const std::string& text, std::function<void()> done) {
   const std::string script =
       "w=$(xdotool search --onlyvisible --name '^Brindo$' | head -1); "
-      "xdotool windowfocus --sync \"$w\"; xdotool type --delay 20 '" + text + "'";
+      "xdotool windowfocus --sync \"$w\"; xdotool type --delay 20 '" +
+      text + "'";
   testing::run_beside(script, std::move(done));
 }
 
@@ -76,10 +77,11 @@ class TypeIntoAPageNeverReady : public testing::PageSteps {
 };
 
 TEST(PageHold, KeysNoPageClaimsGoToItAfterAFewSeconds) {
-  EXPECT_EQ(testing::run_program_on_generated(
-                "--tasks 12",
-                [](Platform& platform) { return std::make_unique<TypeIntoAPageNeverReady>(platform); }),
-            0);
+  EXPECT_EQ(
+      testing::run_program_on_generated(
+          "--tasks 12",
+          [](Platform& platform) { return std::make_unique<TypeIntoAPageNeverReady>(platform); }),
+      0);
 }
 
 }  // namespace
