@@ -102,7 +102,9 @@ ended_cleanly
 [ "$(titles)" = "before kill after kill half twice" ] ||
   { echo "after the kill the stored titles are:"; titles; exit 1; }
 
-# Home's capture box, where the program opens: Ctrl+N, the web process killed mid-typing.
+# Home's capture box, where the program opens: Ctrl+N, the web process killed mid-typing, the
+# rest typed once the program has seen it end (a key typed in the very moment of the end can
+# still be lost: the page may have taken it and died before keeping it).
 start_brindo
 main="$(mapped_window Brindo)"
 [ -n "$main" ] || { echo "no main window for Home"; exit 1; }
@@ -111,7 +113,11 @@ focus_main "$main"
 xdotool key ctrl+n
 xdotool type --delay 12 "home before"
 wait_until "the page kept the text typed into Home's capture box" page_kept "home before"
+ends() { grep -c "main window crashed" "$log" || true; }
+more_ends_than() { [ "$(ends)" -gt "$1" ]; }
+ends_seen=$(ends)
 killer "$pid" 0 >/dev/null
+wait_until "the program saw its web process end" more_ends_than "$ends_seen"
 xdotool type --delay 12 " home after"
 xdotool key Return
 wait_until "Home's capture box's thought stored whole" has_task "home before home after"
