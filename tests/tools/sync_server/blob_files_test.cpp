@@ -50,9 +50,9 @@ class BlobFilesTest : public ServerTest {
 };
 
 // Past the size kept in rows, with bytes that differ along the whole blob.
-std::string large_blob(char seed) {
+std::string large_blob(char first) {
   std::string blob(kBlobFileBytes + 4096, '\0');
-  for (std::size_t i = 0; i < blob.size(); ++i) blob[i] = static_cast<char>(seed + i * 7);
+  for (std::size_t i = 0; i < blob.size(); ++i) blob[i] = static_cast<char>(first + i * 7);
   return blob;
 }
 
