@@ -21,7 +21,9 @@ async function crash(page) {
 // A page of `path` in a browser profile of its own, on its last view (the Inbox at first) or
 // on Home.
 async function open_page(url, path = 'index.html', { home = false } = {}) {
-  const context = await session.browser.newContext({ viewport: { width: 1200, height: 800 } });
+  const context = await session.browser.newContext({
+    viewport: { width: 1200, height: 800 },
+  });
   if (!home) await context.addInitScript(() => localStorage.setItem('brindo.openAt', 'last'));
   const page = await context.newPage();
   await page.goto(new URL(path, url).href);
@@ -53,7 +55,11 @@ const titles_in = async (page, kind) => (await invoke(page, 'view', { view: { ki
 const focused = (page) =>
   page.evaluate(() => {
     const field = document.activeElement;
-    return { value: field?.value, caret: [field?.selectionStart, field?.selectionEnd], length: field?.value?.length };
+    return {
+      value: field?.value,
+      caret: [field?.selectionStart, field?.selectionEnd],
+      length: field?.value?.length,
+    };
   });
 
 async function typed_back(page, selector, text) {
@@ -83,42 +89,67 @@ for (const [where, box, open] of [
   });
 }
 
-// What each field keeps while a capture of it is on its way.
+// What each field keeps while a capture of it is on its way: whether none is, or two are.
 const box_kept = () => localStorage.getItem('brindo.captureBox') === null;
 const window_kept = () => localStorage.getItem('brindo.captureSending') === null;
+const box_two = () => JSON.parse(localStorage.getItem('brindo.captureBox'))?.sending?.length === 2;
+const window_two = () => JSON.parse(localStorage.getItem('brindo.captureSending'))?.length === 2;
 
-for (const [where, box, path, open, answered] of [
-  ["the Inbox's capture box", '.capture input', 'index.html', { home: false }, box_kept],
-  ["Home's capture box", '.home .capture input', 'index.html', { home: true }, box_kept],
-  ['the capture window', '.quick-capture input', 'index.html#capture', {}, window_kept],
+// Types `text` into `box` and sends it with Enter: the backend stores each capture the page
+// sends from now on, and no answer to one reaches the page.
+async function send_stored_unanswered(page, box, text) {
+  let reached;
+  const stored = new Promise((resolve) => (reached = resolve));
+  await page.route('**/__host/invoke', async (route) => {
+    if (route.request().postDataJSON()?.cmd !== 'capture') return route.continue();
+    await route.fetch();
+    reached();
+  });
+  await page.click(box);
+  await page.keyboard.type(text);
+  await page.keyboard.press('Enter');
+  await stored;
+}
+
+for (const [where, box, path, open, answered, two_sent] of [
+  ["the Inbox's capture box", '.capture input', 'index.html', { home: false }, box_kept, box_two],
+  ["Home's capture box", '.home .capture input', 'index.html', { home: true }, box_kept, box_two],
+  ['the capture window', '.quick-capture input', 'index.html#capture', {}, window_kept, window_two],
 ]) {
-  test(`a thought sent from ${where}, stored but its answer lost with the page, is stored once when Enter comes again`, async () => {
+  test(`a thought sent from ${where}, stored but its answer lost with the page, is stored once`, async () => {
     const host = await session.startHost();
     const page = await open_page(host.url, path, open);
     // The backend stores the capture; the page dies before its answer reaches it.
-    let reached;
-    const stored = new Promise((resolve) => (reached = resolve));
-    await page.route('**/__host/invoke', async (route) => {
-      if (route.request().postDataJSON()?.cmd !== 'capture') return route.continue();
-      await route.fetch();
-      reached();
-    });
-    await page.click(box);
-    await page.keyboard.type('buy milk');
-    await page.keyboard.press('Enter');
-    await stored;
+    await send_stored_unanswered(page, box, 'buy milk');
     const again = await die_and_load_again(page);
-    await typed_back(again, box, 'buy milk');
-    assert.deepEqual(await titles_in(again, 'inbox'), ['buy milk']);
-    // The Enter the shell hands the new page again, or the person's own.
-    await again.keyboard.press('Enter');
+    // It is not put back: joined with what is typed on, it would be stored a second time.
+    await typed_back(again, box, '');
     await again.waitForFunction(answered);
-    assert.equal(await again.inputValue(box), '');
-    assert.deepEqual(await titles_in(again, 'inbox'), ['buy milk']);
-    // The same words typed again are a thought of their own.
-    await again.keyboard.type('buy milk');
+    // The Enter the shell hands the new page again, or the person's, stores nothing.
+    await again.keyboard.press('Enter');
+    await again.keyboard.type('call mum');
     await again.keyboard.press('Enter');
     await until('the second thought stored', async () => (await titles_in(again, 'inbox')).length === 2);
+    assert.deepEqual((await titles_in(again, 'inbox')).sort(), ['buy milk', 'call mum']);
+    assert.equal(await again.inputValue(box), '');
+    await again.context().close();
+  });
+
+  test(`of two thoughts sent from ${where} and not answered, only the one not stored comes back`, async () => {
+    const host = await session.startHost();
+    const page = await open_page(host.url, path, open);
+    // The first capture is stored and its answer lost; the second waits behind it in the
+    // page's queue and never reaches the backend.
+    await send_stored_unanswered(page, box, 'buy milk');
+    await page.keyboard.type('call mum');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(two_sent);
+    const again = await die_and_load_again(page);
+    await typed_back(again, box, 'call mum');
+    await again.keyboard.type(' today');
+    await again.keyboard.press('Enter');
+    await until('the second thought stored', async () => (await titles_in(again, 'inbox')).length === 2);
+    assert.deepEqual((await titles_in(again, 'inbox')).sort(), ['buy milk', 'call mum today']);
     await again.context().close();
   });
 }
@@ -191,7 +222,10 @@ test('keys typed after a click on a title, before its editor has opened, go into
   await page.waitForSelector('.detail .detail-title:focus');
   assert.equal(await page.inputValue('.detail .detail-title'), 'Water the plants twice');
   await page.keyboard.press('Enter');
-  await until('the title stored', async () => (await invoke(page, 'task', { id })).row.title === 'Water the plants twice');
+  await until(
+    'the title stored',
+    async () => (await invoke(page, 'task', { id })).row.title === 'Water the plants twice',
+  );
   assert.equal((await invoke(page, 'task', { id })).row.my_day, null, 'its T typed nothing on Today');
   await page.context().close();
 });
@@ -229,7 +263,8 @@ test("the capture window's text, and a thought sent and not answered, come back 
   await again.keyboard.type('!');
   await again.keyboard.press('Enter');
   await again.waitForFunction(
-    () => localStorage.getItem('brindo.captureDraft') === null && localStorage.getItem('brindo.captureSending') === null,
+    () =>
+      localStorage.getItem('brindo.captureDraft') === null && localStorage.getItem('brindo.captureSending') === null,
   );
   assert.deepEqual(await titles_in(again, 'inbox'), ['early one early two!']);
   await again.context().close();

@@ -4,12 +4,15 @@
 // fails puts its text back in front of what was typed since.
 //
 // Each capture carries the task id chosen at its Enter. A capture the page ended before it was
-// answered may have been stored: when it comes back alone in the box and is sent again as it
-// came back (an Enter the shell hands the new page again, or the person's), it goes under the
-// same id and the backend stores it once. Text changed or joined to more is a new capture.
+// answered may have been stored: the new page asks for its id first and puts back only what
+// the backend does not have (stored_captures.js). One that comes back alone in the box and is
+// sent again as it came back (an Enter the shell hands the new page again, or the person's)
+// goes under the same id, which the backend stores once. Text changed or joined to more is a
+// new capture.
 import { useLayoutEffect } from 'preact/hooks';
 import { new_id } from '../lib/new_id.js';
 import { read_box_draft, write_box_draft } from '../lib/resume.js';
+import { not_stored } from './stored_captures.js';
 import { put_back, typed_back } from './typed_back.js';
 
 // One box shows at a time (the list's or Home's): one record for both.
@@ -18,16 +21,15 @@ let came_back; // what the page was loaded again with, until a box of its kind t
 
 const keep = () => write_box_draft(kept);
 
-// The box's text as it comes back, and the capture it is still the same as, if any.
+// What the box `where` comes back with: the captures still to be asked about (a capture shown
+// back and not sent again counts as one, its text being the box's), and the box's own text.
 function take_came_back(where) {
   if (came_back === undefined) came_back = read_box_draft();
   if (!came_back || came_back.where !== where) return null;
   const { sending, text, back } = came_back;
   came_back = null;
-  const whole = [...sending.map((sent) => sent.text), text].filter(Boolean).join(' ');
-  const alone = sending.length === 1 && !text ? sending[0] : null;
-  const still = sending.length === 0 && back?.text === text ? back : null;
-  return { text: whole, back: alone?.id ? alone : still?.id ? still : null };
+  if (sending.length === 0 && back?.id && back.text === text) return { sending: [back], text: '' };
+  return { sending, text };
 }
 
 // For the box `where` ("list" or "home") whose field is `input` (a ref): `typed(event)` keeps
@@ -37,10 +39,23 @@ export function use_box_draft(where, input) {
   useLayoutEffect(() => {
     const back = take_came_back(where);
     if (back === null || !input.current) return;
-    Object.assign(kept, { where, text: back.text, sending: [], back: back.back });
+    const field = input.current;
+    // Kept as they came back while the backend is asked, should this page end too.
+    Object.assign(kept, { where, text: back.text, sending: [...back.sending], back: null });
     keep();
-    put_back(input.current, back.text);
-    typed_back('box');
+    put_back(field, back.text);
+    not_stored(back.sending).then((unstored) => {
+      const gone = !field.isConnected; // its view was left: they stay kept
+      kept.sending = kept.sending.filter((sent) => !back.sending.includes(sent) || (gone && unstored.includes(sent)));
+      if (!gone) {
+        const typed_since = field.value;
+        put_back(field, [...unstored.map((sent) => sent.text), typed_since].filter(Boolean).join(' '));
+        const alone = unstored.length === 1 && !typed_since && unstored[0].id ? unstored[0] : null;
+        Object.assign(kept, { where, text: field.value, back: alone });
+      }
+      keep();
+      typed_back('box');
+    });
   }, []); // eslint-disable-line react-hooks/exhaustive-deps
 
   const typed = (event) => {

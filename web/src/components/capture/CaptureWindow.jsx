@@ -3,7 +3,8 @@
 // the text for its next showing, also across a reload of the page or a restart of the program
 // (the draft lives in local storage until it is stored or cancelled; a thought sent with Enter
 // stays there until its capture is answered, and a page loaded again before that shows it in
-// the field again, with the caret at its end). A failed capture puts its
+// the field again, with the caret at its end, unless the backend has it stored). A failed
+// capture puts its
 // text back for a retry and shows why; once the task is stored, a failing "captured" notice
 // does not (a retry would store it twice).
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
@@ -13,6 +14,7 @@ import { emit, error_text, hide_window, listen, take_keys_in } from '../../bridg
 import { new_id } from '../../lib/new_id.js';
 import { read_pref, remove_pref, write_pref } from '../../lib/prefs.js';
 import { storage_settled } from '../../lib/resume.js';
+import { not_stored } from '../stored_captures.js';
 import { put_back } from '../typed_back.js';
 
 const HINT = 'Capture to the Inbox...  (Enter to save, Esc to cancel)';
@@ -46,12 +48,13 @@ function kept_sending() {
     .filter((t) => typeof t.text === 'string' && t.text);
 }
 
-// The text a page before this one left: its unanswered thoughts, then its field's text.
+// The text a page before this one left in the field. Its unanswered thoughts stay kept (in
+// `sending`) while the backend is asked which of them it stored (`came_back`).
+let came_back = [];
 function kept_text() {
-  const unsent = kept_sending();
-  const draft = read_pref(DRAFT_KEY, '');
-  back = unsent.length === 1 && !draft && typeof unsent[0].id === 'string' ? unsent[0] : null;
-  return [...unsent.map((t) => t.text), draft].filter(Boolean).join(' ');
+  came_back = kept_sending();
+  sending.push(...came_back);
+  return read_pref(DRAFT_KEY, '');
 }
 
 // Makes the field's placeholder small enough to be read whole (down to 60% of its size; past
@@ -137,7 +140,19 @@ export function CaptureWindow() {
   // keys it held for the page once the field has the focus in a focused window: they go into it.
   useLayoutEffect(() => {
     if (field.current) put_back(field.current);
+    let asked = came_back.length === 0;
+    if (!asked) {
+      not_stored(came_back).then((unstored) => {
+        for (const sent of came_back) sending.splice(sending.indexOf(sent), 1);
+        const typed = field.current.value;
+        back = unstored.length === 1 && !typed && unstored[0].id ? unstored[0] : null;
+        show_text([...unstored.map((sent) => sent.text), typed].filter(Boolean).join(' '));
+        put_back(field.current);
+        asked = true;
+      });
+    }
     take_keys_in(() => {
+      if (!asked) return false;
       const input = field.current;
       if (input && document.activeElement !== input) input.focus();
       return Boolean(input) && document.activeElement === input;
