@@ -4,6 +4,8 @@
 #include <memory>
 #include <utility>
 
+#include "desktop/script_call.h"
+
 namespace brindo {
 namespace {
 
@@ -21,6 +23,28 @@ struct Flush {
     if (auto run = std::exchange(done, nullptr)) run();
   }
 };
+
+// Asks the page in `view` to flush; its answer, or a failure, finishes `flush`. A call whose answer
+// WebKit's collector dropped (the page still working on it) is no answer: the page is asked
+// again, until it answers or the bound's timer finishes the flush. Asking twice is harmless:
+// a flush sends what is still waiting and waits for what is on its way.
+void ask(WebKitWebView* view, const std::shared_ptr<Flush>& flush) {
+  webkit_web_view_call_async_javascript_function(
+      view, kFlushScript, -1, nullptr, nullptr, nullptr, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::shared_ptr<Flush>> flush(static_cast<std::shared_ptr<Flush>*>(data));
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(source), result, &error);
+        if (value != nullptr) g_object_unref(value);
+        const bool dropped = dropped_by_collector(error);
+        if (error != nullptr) g_error_free(error);
+        if (!(*flush)->done) return;  // the bound came first
+        if (dropped) return ask(WEBKIT_WEB_VIEW(source), *flush);
+        (*flush)->finish();
+      },
+      new std::shared_ptr<Flush>(flush));
+}
 
 }  // namespace
 
@@ -41,16 +65,7 @@ void flush_page(WebKitWebView* view, std::chrono::milliseconds bound, std::funct
       },
       new std::shared_ptr<Flush>(flush),
       +[](gpointer data) { delete static_cast<std::shared_ptr<Flush>*>(data); });
-  webkit_web_view_call_async_javascript_function(
-      view, kFlushScript, -1, nullptr, nullptr, nullptr, nullptr,
-      +[](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<std::shared_ptr<Flush>> flush(static_cast<std::shared_ptr<Flush>*>(data));
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
-            WEBKIT_WEB_VIEW(source), result, nullptr);
-        if (value != nullptr) g_object_unref(value);
-        (*flush)->finish();
-      },
-      new std::shared_ptr<Flush>(flush));
+  ask(view, flush);
 }
 
 }  // namespace brindo

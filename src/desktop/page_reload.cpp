@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <deque>
 #include <functional>
 
 #include "core/base/restart_pacing.h"
 #include "desktop/page_view.h"
+#include "desktop/script_call.h"
 
 namespace brindo {
 namespace {
@@ -268,9 +268,7 @@ void ask_for_keys(PageLife& life) {
         // keys then go to the page at the hold's bound. WebKit also fails a call whose pending
         // answer its collector took (while the page still waits for the focus): the page is
         // asked again.
-        const bool dropped = g_error_matches(error, WEBKIT_JAVASCRIPT_ERROR,
-                                             WEBKIT_JAVASCRIPT_ERROR_SCRIPT_FAILED) &&
-                             std::strstr(error->message, "no longer reachable") != nullptr;
+        const bool dropped = dropped_by_collector(error);
         const bool answered = error == nullptr;
         if (error != nullptr) g_error_free(error);
         PageLife* life = life_of(view);
