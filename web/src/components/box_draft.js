@@ -40,17 +40,18 @@ export function use_box_draft(where, input) {
     const back = take_came_back(where);
     if (back === null || !input.current) return;
     const field = input.current;
-    // Kept as they came back while the backend is asked, should this page end too.
+    // Kept as they came back while the backend is asked, should this page end too; the box
+    // shows them once it has answered, all at once.
     Object.assign(kept, { where, text: back.text, sending: [...back.sending], back: null });
     keep();
-    put_back(field, back.text);
     not_stored(back.sending).then((unstored) => {
       const gone = !field.isConnected; // its view was left: they stay kept
       kept.sending = kept.sending.filter((sent) => !back.sending.includes(sent) || (gone && unstored.includes(sent)));
       if (!gone) {
         const typed_since = field.value;
-        put_back(field, [...unstored.map((sent) => sent.text), typed_since].filter(Boolean).join(' '));
-        const alone = unstored.length === 1 && !typed_since && unstored[0].id ? unstored[0] : null;
+        const own = [...unstored.map((sent) => sent.text), back.text].filter(Boolean).join(' ');
+        put_back(field, [own, typed_since].filter(Boolean).join(' '));
+        const alone = unstored.length === 1 && !back.text && !typed_since && unstored[0].id ? unstored[0] : null;
         Object.assign(kept, { where, text: field.value, back: alone });
       }
       keep();

@@ -48,13 +48,19 @@ function kept_sending() {
     .filter((t) => typeof t.text === 'string' && t.text);
 }
 
-// The text a page before this one left in the field. Its unanswered thoughts stay kept (in
-// `sending`) while the backend is asked which of them it stored (`came_back`).
+// The text a page before this one left in the field, shown at once when no thought of it was
+// left unanswered. Otherwise those thoughts stay kept (in `sending`) while the backend is asked
+// which of them it stored (`came_back`), and the field shows the rest with its own text
+// (`came_draft`) once it has answered.
 let came_back = [];
+let came_draft = '';
 function kept_text() {
   came_back = kept_sending();
   sending.push(...came_back);
-  return read_pref(DRAFT_KEY, '');
+  const draft = read_pref(DRAFT_KEY, '');
+  if (came_back.length === 0) return draft;
+  came_draft = draft;
+  return '';
 }
 
 // Makes the field's placeholder small enough to be read whole (down to 60% of its size; past
@@ -139,14 +145,14 @@ export function CaptureWindow() {
   // The field has the focus before the page has finished loading, and the shell hands over the
   // keys it held for the page once the field has the focus in a focused window: they go into it.
   useLayoutEffect(() => {
-    if (field.current) put_back(field.current);
     let asked = came_back.length === 0;
+    if (asked && field.current) put_back(field.current);
     if (!asked) {
       not_stored(came_back).then((unstored) => {
         for (const sent of came_back) sending.splice(sending.indexOf(sent), 1);
         const typed = field.current.value;
-        back = unstored.length === 1 && !typed && unstored[0].id ? unstored[0] : null;
-        show_text([...unstored.map((sent) => sent.text), typed].filter(Boolean).join(' '));
+        back = unstored.length === 1 && !came_draft && !typed && unstored[0].id ? unstored[0] : null;
+        show_text([...unstored.map((sent) => sent.text), came_draft, typed].filter(Boolean).join(' '));
         put_back(field.current);
         asked = true;
       });
