@@ -6,7 +6,9 @@
 # - " half" typed at the end of a task's title in its editor, the field not left, and
 #   `brindo --quit` a moment later: the title is stored with " half";
 # - the same, then the program killed (SIGKILL): the next start offers the typed title back in
-#   the editor, and quitting it stores the title.
+#   the editor, and quitting it stores the title;
+# - on Home, where the next start opens: its capture box across a kill mid-typing: the thought
+#   stored once, whole.
 set -euo pipefail
 brindo="$1"
 source "$(dirname "$0")/app_lib.sh"
@@ -97,7 +99,33 @@ main="$(mapped_window Brindo)"
 drawn_screenshot "$XDG_RUNTIME_DIR/after-kill.png" "$main" 300x30+280+258
 timeout 90 "$brindo" --quit || { echo "the quitting start failed"; exit 1; }
 ended_cleanly
-trap - EXIT
 [ "$(titles)" = "before kill after kill half twice" ] ||
   { echo "after the kill the stored titles are:"; titles; exit 1; }
+
+# Home's capture box, where the program opens: Ctrl+N, the web process killed mid-typing, the
+# rest typed once the program has seen it end (a key typed in the very moment of the end can
+# still be lost: the page may have taken it and died before keeping it).
+start_brindo
+main="$(mapped_window Brindo)"
+[ -n "$main" ] || { echo "no main window for Home"; exit 1; }
+drawn_screenshot "$XDG_RUNTIME_DIR/home.png" "$main" 800x300+340+130
+focus_main "$main"
+xdotool key ctrl+n
+xdotool type --delay 12 "home before"
+wait_until "the page kept the text typed into Home's capture box" page_kept "home before"
+ends() { grep -c "main window crashed" "$log" || true; }
+more_ends_than() { [ "$(ends)" -gt "$1" ]; }
+ends_seen=$(ends)
+killer "$pid" 0 >/dev/null
+wait_until "the program saw its web process end" more_ends_than "$ends_seen"
+xdotool type --delay 12 " home after"
+xdotool key Return
+wait_until "Home's capture box's thought stored whole" has_task "home before home after"
+once_answered "home before home after"
+drawn_screenshot "$XDG_RUNTIME_DIR/home-after.png" "$main" 800x300+340+130
+timeout 90 "$brindo" --quit || { echo "the quitting start failed"; exit 1; }
+ended_cleanly
+trap - EXIT
+expected="before kill after kill half twice"$'\n'"home before home after"
+[ "$(titles)" = "$expected" ] || { echo "after Home the stored titles are:"; titles; exit 1; }
 echo "app typed: 1 passed, 0 failed"

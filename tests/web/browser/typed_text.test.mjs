@@ -89,6 +89,30 @@ for (const [where, box, open] of [
   });
 }
 
+test("Home's capture box comes back before the first reads have answered, and the keys typed on join it", async () => {
+  const host = await session.startHost();
+  const page = await open_page(host.url, 'index.html', { home: true });
+  const box = '.home .capture input';
+  await page.click(box);
+  await page.keyboard.type('home before');
+  // The page loaded again waits long for its sidebar, as on a busy machine.
+  let release;
+  const held = new Promise((resolve) => (release = resolve));
+  await page.context().route('**/__host/invoke', async (route) => {
+    if (route.request().postDataJSON()?.cmd === 'sidebar') await held;
+    return route.continue();
+  });
+  const again = await die_and_load_again(page);
+  await typed_back(again, box, 'home before');
+  await again.keyboard.type(' home after');
+  assert.equal(await again.inputValue(box), 'home before home after');
+  release();
+  await again.keyboard.press('Enter');
+  await until('the thought stored', async () => (await titles_in(again, 'inbox')).length === 1);
+  assert.deepEqual(await titles_in(again, 'inbox'), ['home before home after']);
+  await again.context().close();
+});
+
 // What each field keeps while a capture of it is on its way: whether none is, or two are.
 const box_kept = () => localStorage.getItem('brindo.captureBox') === null;
 const window_kept = () => localStorage.getItem('brindo.captureSending') === null;

@@ -166,7 +166,8 @@ export function HomePage(props) {
   const drag = use_card_drag({ grid, stored, editing, onArrange });
   const shown = drag.preview || stored;
   const colors = item_card_colors(stored);
-  const cards = shown.map((key) => make_home_card(key, side)).filter(Boolean);
+  // No cards until the sidebar's first read has answered: their counts and names come with it.
+  const cards = side ? shown.map((key) => make_home_card(key, side)).filter(Boolean) : [];
   const edit = <EditButton editing={editing} onToggle={() => set_editing(!editing)} />;
 
   const body = (
@@ -185,7 +186,7 @@ export function HomePage(props) {
           />
         ))}
       </div>
-      {editing && <AddPanel stored={stored} side={side} onArrange={onArrange} />}
+      {editing && side && <AddPanel stored={stored} side={side} onArrange={onArrange} />}
     </>
   );
 

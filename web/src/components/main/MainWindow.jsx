@@ -80,7 +80,10 @@ function HomePane({ win }) {
   const { side } = use_store(win.store, ['side', 'history_n']);
   const frame = use_frame(win);
   const c = win.controller;
-  if (!side) return null;
+  // The desktop's Home shows its capture box before the first read has answered, as a list
+  // does, so that text typed into it before the page was loaded again comes back at once and the
+  // keys held meanwhile go after it.
+  if (!side && is_phone) return null;
   return (
     <HomePage
       side={side}
