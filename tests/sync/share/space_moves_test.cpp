@@ -229,6 +229,17 @@ TEST_F(SpaceMovesTest, ARowThatLeftComesBackWhenTheLogBringsItBack) {
   }
 }
 
+// Of two departures, the newest is kept, whichever is read last: an arrival made after it
+// brings the row back, as one made after a departure, not after a person's deletion.
+TEST_F(SpaceMovesTest, AnOlderDepartureReadLaterLeavesTheNewestOneKept) {
+  write(EntityKind::Task, "late", {{"title", "Late"}, {"project_id", "p1"}});
+  apply(garden_, {{at(3), "0000000b", "task", "late", "_out", "0000000b"}});
+  apply(garden_, {{at(1), "0000000c", "task", "late", "_out", "0000000c"}});
+  ASSERT_EQ(field(EntityKind::Task, "late", "deleted"), 1);
+  apply(garden_, {{at(4) + ".2", "0000000b", "task", "late", "deleted", 0}});
+  EXPECT_TRUE(live_in("late", "p1"));
+}
+
 // A departure sent late, made before the row came back here, changes nothing: the row enters
 // the space again from this device.
 TEST_F(SpaceMovesTest, ADepartureOlderThanTheRowsReturnHereChangesNothing) {
