@@ -135,8 +135,8 @@ TEST_F(SpaceMovesTest, OnlyAMoveIntoTheProjectWithinReachTakesARowOver) {
   }
 }
 
-// A person deletes here a row that left and came back: an arrival read later never undoes that
-// deletion, whatever departure of the row was read before it.
+// A person deletes here a row that left and came back: neither an arrival nor a place read later
+// undoes that deletion, whatever departure of the row was read before it.
 TEST_F(SpaceMovesTest, AnArrivalNeverUndoesAPersonsDeletionMadeAfterARowCameBack) {
   write(EntityKind::Task, "again", {{"title", "Again"}, {"project_id", "p1"}});
   apply(garden_, {{at(1), "0000000b", "task", "again", "_out", "0000000b"}});
@@ -145,6 +145,20 @@ TEST_F(SpaceMovesTest, AnArrivalNeverUndoesAPersonsDeletionMadeAfterARowCameBack
   write(EntityKind::Task, "again", {{"deleted", 1}});
   apply(garden_, {{at(3) + ".2", "0000000b", "task", "again", "deleted", 0}});
   EXPECT_EQ(field(EntityKind::Task, "again", "deleted"), 1);
+  apply(garden_, {{at(4), "0000000b", "task", "again", "project_id", "p1"}});
+  EXPECT_EQ(field(EntityKind::Task, "again", "deleted"), 1);
+}
+
+// A step a person deleted here stays deleted when its task comes back after a departure: only
+// what left with the task comes back with it.
+TEST_F(SpaceMovesTest, AStepDeletedHereStaysDeletedWhenItsTaskComesBack) {
+  write(EntityKind::Task, "home", {{"title", "Home"}, {"project_id", "p1"}});
+  write(EntityKind::Step, "gone", {{"task_id", "home"}, {"title", "Gone"}});
+  write(EntityKind::Step, "gone", {{"deleted", 1}});
+  apply(garden_, {{at(1), "0000000b", "task", "home", "_out", "0000000b"}});
+  apply(garden_, {{at(2), "0000000b", "task", "home", "project_id", "p1"}});
+  ASSERT_TRUE(live_in("home", "p1"));
+  EXPECT_EQ(field(EntityKind::Step, "gone", "deleted"), 1);
 }
 
 // Garden's log moves t1 there under an older clock than the move that put it in Shed here: that
