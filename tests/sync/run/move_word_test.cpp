@@ -4,8 +4,10 @@
 // taken for a deletion, and a return after a failed pass or a lost reply reaches every member.
 
 #include "core/base/base64.h"
+#include "core/store/remote_change.h"
 #include "moves_fixture.h"
 #include "sync/envelope.h"
+#include "sync/outgoing_changes.h"
 #include "sync/payload_records.h"
 #include "sync/share_lookup.h"
 #include "sync/sync_client.h"
@@ -37,20 +39,41 @@ class MoveWordTest : public MovesTest {
     EXPECT_EQ(push_space(client, garden, seal_changes(garden_key, changes).value()).value(),
               SpacePushOutcome::Stored);
   }
-  // Every change record Garden's space holds, as text.
-  std::string garden_text() {
+  // Every change batch Garden's space holds, as text, in the log's order.
+  std::vector<std::string> garden_batches() {
     SyncClient client = sync_client(url(), parse_sync_code(bob).value(), "0000000f");
-    std::string text;
+    std::vector<std::string> batches;
     std::int64_t after = 0;
     for (;;) {
       const SpacePull page = pull_space(client, garden, after).value();
-      if (page.reply.blobs.empty()) return text;
+      if (page.reply.blobs.empty()) return batches;
       for (const PullItem& item : page.reply.blobs) {
         after = std::max(after, item.seq);
         const auto opened = open_envelope(garden_key, base64_decode(item.blob).value());
-        if (opened && is_change_batch(*opened)) text.append(opened->begin(), opened->end());
+        if (opened && is_change_batch(*opened))
+          batches.emplace_back(opened->begin(), opened->end());
       }
     }
+  }
+  std::string garden_text() {
+    std::string text;
+    for (const std::string& batch : garden_batches()) text += batch;
+    return text;
+  }
+  // A row's "deleted" as a member that knows only the plain records reads it from Garden's
+  // space: the value under the greatest clock, a departure counting as 1.
+  Json plain_deleted(const std::string& entity, const std::string& id) {
+    std::string newest;
+    Json value;
+    for (const std::string& batch : garden_batches()) {
+      const std::vector<RemoteChange> changes = read_remote_changes(batch).value();
+      for (const RemoteChange& c : changes)
+        if (c.e == entity && c.i == id && (c.f == "deleted" || c.f == kOutField) && c.h > newest) {
+          newest = c.h;
+          value = c.f == kOutField ? Json(1) : c.v;
+        }
+    }
+    return value;
   }
 
   std::string garden, shed;
@@ -154,6 +177,11 @@ TEST_F(MoveWordTest, AReturnAfterAFailedPassOrALostReplyReachesEveryMember) {
   tick(a2);
   EXPECT_FALSE(run_sync(a2.shared(), with_space_steps(options(a2))));
   later(a2, EntityKind::Task, kInTask, {{"project_id", kProject}});
+  // Whoever puts it back sends it whole with its step, so that a member that knows only the
+  // plain records has both again, before any other member answers.
+  settle({&a2});
+  EXPECT_EQ(plain_deleted("task", kInTask), 0) << "back after a failed pass";
+  EXPECT_EQ(plain_deleted("step", kStep), 0) << "back after a failed pass";
   settle({&a2, &b1, &c1});
   expect_task(kInTask, kProject, {&a2, &b1, &c1}, {}, "back after a failed pass");
   // Whoever puts it back sends it whole, also what was written elsewhere while it was out.
@@ -175,6 +203,9 @@ TEST_F(MoveWordTest, AReturnAfterAFailedPassOrALostReplyReachesEveryMember) {
   settle({&b1, &c1});
   expect_task(kInTask, kProject, {}, {&b1, &c1}, "the stored departure");
   later(a1, EntityKind::Task, kInTask, {{"project_id", kProject}});
+  settle({&a1});
+  EXPECT_EQ(plain_deleted("task", kInTask), 0) << "back after a lost reply";
+  EXPECT_EQ(plain_deleted("step", kStep), 0) << "back after a lost reply";
   settle();
   expect_task(kInTask, kProject, {&a1, &a2, &b1, &c1}, {}, "back after a lost reply");
   expect_field({&a1, &a2, &b1, &c1}, EntityKind::Step, kStep, "deleted", 0, "its step");

@@ -79,7 +79,11 @@ TEST_F(SpaceMovesTest, AMoveFromAnotherSharedProjectWaitsForThatProjectsDepartur
         {at(2), "0000000b", "task", t, "title", "Dig deeper"},
         {at(2) + ".2", "0000000b", "task", t, "deleted", 0},
         {at(1), "0000000b", "step", s, "title", "Sharp spade"},
-        {at(2) + ".2", "0000000b", "step", s, "deleted", 0}};
+        {at(2) + ".2", "0000000b", "step", s, "deleted", 0},
+        // A step made in Shed under the task waits with it.
+        {at(2), "0000000b", "step", s + "-new", "task_id", t},
+        {at(2), "0000000b", "step", s + "-new", "title", "Gloves"},
+        {at(2), "0000000b", "step", s + "-new", "deleted", 0}};
     const std::vector<RemoteChange> departure = {
         {at(2) + ".1", "0000000b", "task", t, "_out", "0000000b"},
         {at(2) + ".1", "0000000b", "step", s, "_out", "0000000b"}};
@@ -88,6 +92,7 @@ TEST_F(SpaceMovesTest, AMoveFromAnotherSharedProjectWaitsForThatProjectsDepartur
     if (!departure_first) {
       EXPECT_TRUE(live_in(t, "p1"));  // kept, not dropped
       EXPECT_EQ(field(EntityKind::Step, s, "title"), "Spade");
+      EXPECT_EQ(field(EntityKind::Step, s + "-new", "title"), Json());
       EXPECT_EQ(waiting(), 1);
       // A departure only Shed's members wrote does not take it out of Garden.
       apply(shed_, {{at(3), "0000000b", "task", t, "_out", "0000000b"}});
@@ -100,10 +105,60 @@ TEST_F(SpaceMovesTest, AMoveFromAnotherSharedProjectWaitsForThatProjectsDepartur
     EXPECT_EQ(field(EntityKind::Task, t, "title"), "Dig deeper");
     EXPECT_EQ(field(EntityKind::Step, s, "deleted"), 0);
     EXPECT_EQ(field(EntityKind::Step, s, "title"), "Sharp spade");
+    EXPECT_EQ(field(EntityKind::Step, s + "-new", "task_id"), t);
+    EXPECT_EQ(field(EntityKind::Step, s + "-new", "title"), "Gloves");
     EXPECT_EQ(waiting(), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM space_rows WHERE space = 'sq' AND entity_id = ?1", {t}),
               1);
   }
+}
+
+// A row that left Garden here is taken into Shed only by a move into Shed within the clock's
+// reach: with any other place, or one too far ahead, the page's other changes of it are dropped.
+TEST_F(SpaceMovesTest, OnlyAMoveIntoTheProjectWithinReachTakesARowOver) {
+  const std::string ahead =
+      std::to_string(kDefaultNowMs + 2 * kSpaceClockSlackMs) + "-00000-0000000b";
+  const std::vector<std::pair<const char*, RemoteChange>> cases = {
+      {"too far ahead", {ahead, "0000000b", "task", "", "project_id", "p3"}},
+      {"into another project", {"", "0000000b", "task", "", "project_id", "p2"}}};
+  for (auto [what, move] : cases) {
+    SCOPED_TRACE(what);
+    base_ += 60;
+    const std::string t = std::string("left-") + what;
+    write(EntityKind::Task, t, {{"title", "Dig"}, {"project_id", "p1"}});
+    apply(garden_, {{at(1), "0000000b", "task", t, "_out", "0000000b"}});
+    move.i = t;
+    if (move.h.empty()) move.h = at(2);
+    apply(shed_, {move, {at(2), "0000000b", "task", t, "title", "Taken"}});
+    EXPECT_EQ(field(EntityKind::Task, t, "project_id"), "p1");
+    EXPECT_EQ(field(EntityKind::Task, t, "title"), "Dig");
+  }
+}
+
+// A person deletes here a row that left and came back: neither an arrival nor a place read later
+// undoes that deletion, whatever departure of the row was read before it.
+TEST_F(SpaceMovesTest, AnArrivalNeverUndoesAPersonsDeletionMadeAfterARowCameBack) {
+  write(EntityKind::Task, "again", {{"title", "Again"}, {"project_id", "p1"}});
+  apply(garden_, {{at(1), "0000000b", "task", "again", "_out", "0000000b"}});
+  apply(garden_, {{at(2) + ".2", "0000000b", "task", "again", "deleted", 0}});
+  ASSERT_TRUE(live_in("again", "p1"));
+  write(EntityKind::Task, "again", {{"deleted", 1}});
+  apply(garden_, {{at(3) + ".2", "0000000b", "task", "again", "deleted", 0}});
+  EXPECT_EQ(field(EntityKind::Task, "again", "deleted"), 1);
+  apply(garden_, {{at(4), "0000000b", "task", "again", "project_id", "p1"}});
+  EXPECT_EQ(field(EntityKind::Task, "again", "deleted"), 1);
+}
+
+// A step a person deleted here stays deleted when its task comes back after a departure: only
+// what left with the task comes back with it.
+TEST_F(SpaceMovesTest, AStepDeletedHereStaysDeletedWhenItsTaskComesBack) {
+  write(EntityKind::Task, "home", {{"title", "Home"}, {"project_id", "p1"}});
+  write(EntityKind::Step, "gone", {{"task_id", "home"}, {"title", "Gone"}});
+  write(EntityKind::Step, "gone", {{"deleted", 1}});
+  apply(garden_, {{at(1), "0000000b", "task", "home", "_out", "0000000b"}});
+  apply(garden_, {{at(2), "0000000b", "task", "home", "project_id", "p1"}});
+  ASSERT_TRUE(live_in("home", "p1"));
+  EXPECT_EQ(field(EntityKind::Step, "gone", "deleted"), 1);
 }
 
 // Garden's log moves t1 there under an older clock than the move that put it in Shed here: that
@@ -227,6 +282,17 @@ TEST_F(SpaceMovesTest, ARowThatLeftComesBackWhenTheLogBringsItBack) {
     EXPECT_EQ(field(EntityKind::Step, s, "deleted"), c.live ? 0 : 1);
     EXPECT_EQ(field(EntityKind::Task, t, "title"), "Dig");
   }
+}
+
+// Of two departures, the newest is kept, whichever is read last: an arrival made after it
+// brings the row back, as one made after a departure, not after a person's deletion.
+TEST_F(SpaceMovesTest, AnOlderDepartureReadLaterLeavesTheNewestOneKept) {
+  write(EntityKind::Task, "late", {{"title", "Late"}, {"project_id", "p1"}});
+  apply(garden_, {{at(3), "0000000b", "task", "late", "_out", "0000000b"}});
+  apply(garden_, {{at(1), "0000000c", "task", "late", "_out", "0000000c"}});
+  ASSERT_EQ(field(EntityKind::Task, "late", "deleted"), 1);
+  apply(garden_, {{at(4) + ".2", "0000000b", "task", "late", "deleted", 0}});
+  EXPECT_TRUE(live_in("late", "p1"));
 }
 
 // A departure sent late, made before the row came back here, changes nothing: the row enters
