@@ -3,6 +3,7 @@
 #include <charconv>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -268,6 +269,7 @@ class PageGate {
     std::string& newest = left_[row];
     newest = std::max(newest, change.h);
     presence_.erase(row);
+    undeleted_.erase(row);
   }
 
   // A change that puts the row into the project: its place, or its "deleted" set to 0.
@@ -276,6 +278,7 @@ class PageGate {
                        (change.f == "task_id" && hangs_under_task(kind));
     if (!place && !(change.f == "deleted" && change.v == 0)) return;
     RowKey row{change.e, change.i};
+    if (!place) undeleted_.insert(row);
     if (change.f == "task_id" && change.v.is_string())
       parents_[row] = RowKey{"task", change.v.get<std::string>()};
     Presence& seen = presence_[std::move(row)];
@@ -318,18 +321,23 @@ class PageGate {
       const auto left = BRINDO_TRY(departure_read(store_, share_.id, row));
       return left && *left < clock;
     };
+    // A return sends the row whole, its "deleted" = 0 included (under whatever clock): a place
+    // alone is no return, or any member could bring back a row its holder took out.
     for (const auto& [row, seen] : presence_)
       if (row.entity == "task" || row.entity == "member")
-        if (BRINDO_TRY(departed_before(row, seen.h))) back[row] = seen;
+        if (undeleted_.contains(row) && BRINDO_TRY(departed_before(row, seen.h))) back[row] = seen;
     for (const auto& [row, own] : presence_) {
       const EntityKind kind = BRINDO_TRY(parse_entity(row.entity));
       if (!hangs_under_task(kind)) continue;
       Presence seen = own;
+      bool with_task = false;
       if (const auto task = BRINDO_TRY(parent_of(kind, row)); task) {
         const auto task_back = back.find(*task);
-        if (task_back != back.end() && seen.h < task_back->second.h) seen = task_back->second;
+        with_task = task_back != back.end();
+        if (with_task && seen.h < task_back->second.h) seen = task_back->second;
       }
-      if (BRINDO_TRY(departed_before(row, seen.h))) back[row] = seen;
+      if ((with_task || undeleted_.contains(row)) && BRINDO_TRY(departed_before(row, seen.h)))
+        back[row] = seen;
     }
     std::vector<std::pair<RowKey, Presence>> under;
     for (const auto& [row, seen] : back) {
@@ -456,7 +464,8 @@ class PageGate {
     std::string d;
   };
   std::map<RowKey, Presence> presence_;
-  std::map<RowKey, RowKey> parents_;    // the task each step, completion... is put under
+  std::set<RowKey> undeleted_;        // rows the page sets "deleted" = 0 after their last departure
+  std::map<RowKey, RowKey> parents_;  // the task each step, completion... is put under
   std::map<RowKey, std::string> left_;  // newest departure another member sent, per row
   // Moves into the project of rows that have not left their shared project here yet, with the
   // changes of them and of what hangs under them; and the page's rows under those tasks.

@@ -55,12 +55,13 @@ class FlushDroppedOnce : public testing::PageSteps {
       const auto asked = std::chrono::steady_clock::now();
       flush_page(view_, kBound, [this, asked] {
         const auto waited = std::chrono::steady_clock::now() - asked;
-        testing::run_page_json(view_, platform_, kFlushes, Json::object(), [this, waited](Json seen) {
-          // Finished by an answer, which only a flush asked again gets.
-          EXPECT_EQ(seen["flushes"].get<int>(), 2);
-          EXPECT_LT(waited, kBound);
-          platform_.quit(0);
-        });
+        testing::run_page_json(view_, platform_, kFlushes, Json::object(),
+                               [this, waited](Json seen) {
+                                 // Finished by an answer, which only a flush asked again gets.
+                                 EXPECT_EQ(seen["flushes"].get<int>(), 2);
+                                 EXPECT_LT(waited, kBound);
+                                 platform_.quit(0);
+                               });
       });
     });
   }

@@ -81,11 +81,18 @@ class MoveWordTest : public MovesTest {
 };
 
 // The owner takes a task out of the shared project, to a private project or the Inbox, and
-// writes on it; a member then sends the task's place in the project under a newer clock.
+// writes on it; a member then sends the task's place in the project under a newer clock, alone
+// or with the task's "deleted" = 0 as a return would.
 TEST_F(MoveWordTest, AMembersWordNeverPullsAPrivateTaskIntoTheSpace) {
-  for (const Json& place : {Json(kOtherProject), Json(nullptr)}) {
-    SCOPED_TRACE(place.dump());
-    const std::string pin = place.is_null() ? "PIN 5678" : "PIN 1234";
+  struct Round {
+    Json place;
+    bool with_deleted;
+    std::string pin;
+  };
+  for (const auto& [place, with_deleted, pin] :
+       {Round{kOtherProject, false, "PIN 1234"}, Round{nullptr, false, "PIN 5678"},
+        Round{kOtherProject, true, "PIN 9012"}}) {
+    SCOPED_TRACE(pin);
     later(a1, EntityKind::Task, kInTask, {{"project_id", place}});
     settle();
     later(a1, EntityKind::Task, kInTask, {{"notes", "private notes " + pin}});
@@ -93,16 +100,20 @@ TEST_F(MoveWordTest, AMembersWordNeverPullsAPrivateTaskIntoTheSpace) {
           {{"task_id", kInTask}, {"title", pin}, {"deleted", 0}});
     settle();
     const std::string h = fresh("0000000b");
-    push_garden(bob, "0000000b",
-                {{h, "0000000b", "task", kInTask, "project_id", kProject},
-                 {h + ".2", "0000000b", "task", kInTask, "deleted", 0}});
+    std::vector<RemoteChange> word = {{h, "0000000b", "task", kInTask, "project_id", kProject}};
+    if (with_deleted) word.push_back({h + ".2", "0000000b", "task", kInTask, "deleted", 0});
+    push_garden(bob, "0000000b", word);
     settle();
     for (Device* d : {&a1, &a2}) {
       EXPECT_EQ(d->field(EntityKind::Task, kInTask, "project_id"), place);
       EXPECT_EQ(d->field(EntityKind::Task, kInTask, "deleted"), 0);
     }
-    // Nothing written after it left reaches the space or its members. (They may show the copy
-    // they held, as the member's "deleted" 0 makes it live again for the project's members.)
+    // A place alone is no return: the members keep the task gone, as its holder left it. (With
+    // its "deleted" 0 they may show the copy they held, as any member's row they can write.)
+    if (!with_deleted) {
+      for (Device* d : {&b1, &c1}) EXPECT_EQ(d->field(EntityKind::Task, kInTask, "deleted"), 1);
+    }
+    // Nothing written after it left reaches the space or its members.
     EXPECT_EQ(garden_text().find(pin), std::string::npos);
     for (Device* d : {&b1, &c1}) EXPECT_NE(d->field(EntityKind::Step, kPrivateStep, "title"), pin);
     for (Device* d : {&b1, &c1})

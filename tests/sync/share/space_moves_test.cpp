@@ -156,7 +156,8 @@ TEST_F(SpaceMovesTest, AStepDeletedHereStaysDeletedWhenItsTaskComesBack) {
   write(EntityKind::Step, "gone", {{"task_id", "home"}, {"title", "Gone"}});
   write(EntityKind::Step, "gone", {{"deleted", 1}});
   apply(garden_, {{at(1), "0000000b", "task", "home", "_out", "0000000b"}});
-  apply(garden_, {{at(2), "0000000b", "task", "home", "project_id", "p1"}});
+  apply(garden_, {{at(2), "0000000b", "task", "home", "project_id", "p1"},
+                  {at(2) + ".2", "0000000b", "task", "home", "deleted", 0}});
   ASSERT_TRUE(live_in("home", "p1"));
   EXPECT_EQ(field(EntityKind::Step, "gone", "deleted"), 1);
 }
@@ -233,8 +234,16 @@ TEST_F(SpaceMovesTest, ARowThatLeftComesBackWhenTheLogBringsItBack) {
          false},
         {"departure never acknowledged",
          at(1) + ".1",
-         {{at(2), "0000000b", "task", "t1", "project_id", "p1"}},
+         {{stored, "0000000b", "task", "t1", "title", "Dig"},
+          {at(2), "0000000b", "task", "t1", "project_id", "p1"},
+          {at(2) + ".2", "0000000b", "task", "t1", "deleted", 0}},
          true},
+        // A member's place alone, with or without the task's steps, is no return.
+        {"a place alone",
+         at(1),
+         {{at(2), "0000000b", "task", "t1", "project_id", "p1"},
+          {at(2), "0000000b", "step", "s1", "task_id", "t1"}},
+         false},
         {"deletion undone by an earlier build",
          at(1),
          {{at(2), "0000000b", "task", "t1", "deleted", 0},
