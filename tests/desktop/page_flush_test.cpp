@@ -20,8 +20,10 @@ namespace {
 
 // The page's first flush answers a promise nothing keeps, and the page makes garbage until the
 // collector has taken it (WebKit then fails the call); a later flush answers at once. Every
-// flush asked is counted.
+// flush asked is counted. Put in once the page has set its own, which a busy machine may start
+// after the load.
 constexpr const char* kFirstFlushDropped = R"JS(
+while (typeof window.__brindoFlush !== 'function') await new Promise((r) => setTimeout(r, 50));
 window.__flushes = 0;
 let churn = 0;
 window.__brindoFlush = () => {

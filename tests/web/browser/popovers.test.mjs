@@ -189,9 +189,12 @@ for (const rate of [1, 6]) {
     await open_editor(page, TITLES[0]);
     const day = day_after(1);
     let before = null;
-    for (const [typed, time] of [
+    // The last: the window loses the focus and gets it back while the time is typed (the field
+    // blurs and focuses again, staying the page's own), which is no new focus of the field.
+    for (const [typed, time, away = false] of [
       ['8pm', '20:00'],
       ['7:15', '07:15'],
+      ['9pm', '21:00', true],
     ]) {
       // The first time the grid shows, then the next day the field is clicked into again.
       // The first time the menu shows and leads to the grid; once a reminder is set, the grid.
@@ -200,7 +203,15 @@ for (const rate of [1, 6]) {
       if (await shown.evaluate((el) => el.matches('button'))) await shown.click();
       await pick_day(page, day);
       await page.click('.popover .time-box');
-      await page.keyboard.type(typed);
+      if (away) {
+        await page.keyboard.type(typed.slice(0, 1));
+        await page.evaluate(() => {
+          const box = document.activeElement;
+          box.dispatchEvent(new FocusEvent('blur'));
+          box.dispatchEvent(new FocusEvent('focus'));
+        });
+        await page.keyboard.type(typed.slice(1));
+      } else await page.keyboard.type(typed);
       await page.keyboard.press('Enter');
       await page.waitForSelector('.popover .time-list', { state: 'detached' });
       await page.click('.popover .cal-set');

@@ -17,6 +17,9 @@ export function TimePicker({ value, onChange, phone = false }) {
   const block = useRef(null);
   // Whether the field has taken the focus and nothing has been typed or moved in it since.
   const fresh = useRef(false);
+  // Whether the window lost the focus while the field had it: the field stays the page's own,
+  // and the window's return is no new focus of the field.
+  const window_left = useRef(false);
 
   useEffect(() => {
     const box = block.current;
@@ -64,6 +67,10 @@ export function TimePicker({ value, onChange, phone = false }) {
             box.focus();
           }}
           onFocus={(event) => {
+            if (window_left.current) {
+              window_left.current = false;
+              return;
+            }
             fresh.current = true;
             set_open(true);
             event.currentTarget.select();
@@ -74,7 +81,12 @@ export function TimePicker({ value, onChange, phone = false }) {
             const time = parse_time(text);
             if (time) onChange(time);
           }}
-          onBlur={() => {
+          onBlur={(event) => {
+            // The window's focus moving away: what is typed stays, to be typed on once it is back.
+            if (document.activeElement === event.currentTarget) {
+              window_left.current = true;
+              return;
+            }
             fresh.current = false;
             set_typed(null);
           }}
