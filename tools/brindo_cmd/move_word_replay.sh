@@ -15,6 +15,7 @@ if [[ $# -ne 4 ]]; then
   exit 2
 fi
 cmd=$1 server=$2 records=$3 work=$4
+mkdir -p "$work" || exit 2
 trap stop_all EXIT
 passed=0 failed=0
 wanted() { [[ " ${CASES:-1 2 3 4 5 6} " == *" $1 "* ]]; }
