@@ -13,20 +13,26 @@ export const ASK_MS = 2000;
 // not. All of them when the answers do not come within `within_ms`.
 export async function not_stored(sent, { read_task = api.task, within_ms = ASK_MS, wait = sleep } = {}) {
   if (!sent.some((one) => one.id)) return sent;
-  const asked = Promise.all(
-    sent.map((one) =>
-      one.id
-        ? Promise.resolve()
-            .then(() => read_task(one.id))
-            .then(
-              () => true,
-              () => false,
-            )
-        : false,
-    ),
-  );
+  const asked = Promise.all(sent.map((one) => (one.id ? (early.get(one.id) ?? stored(read_task, one.id)) : false)));
   const stored = await Promise.race([asked, wait(within_ms).then(() => null)]);
   return stored ? sent.filter((_, i) => !stored[i]) : sent;
+}
+
+// Whether the backend reads a task under `id`.
+const stored = (read_task, id) =>
+  Promise.resolve()
+    .then(() => read_task(id))
+    .then(
+      () => true,
+      () => false,
+    );
+
+// The answers for the kept ids, asked as the page starts, before its first reads: on a busy
+// machine they then come within the bound above, counted from when a field takes its text back.
+const early = new Map();
+export function ask_early(ids, read_task = api.task) {
+  if (!globalThis.webkit?.messageHandlers?.ipc) return; // the shell not there yet: asked later
+  for (const id of ids) if (id && !early.has(id)) early.set(id, stored(read_task, id));
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
