@@ -159,7 +159,7 @@ for (const [where, box, path, open, answered, two_sent] of [
     await again.context().close();
   });
 
-  test(`of two thoughts sent from ${where} and not answered, only the one not stored comes back`, async () => {
+  test(`of two thoughts sent from ${where} and not answered, only the one not stored comes back, in front of the keys typed meanwhile`, async () => {
     const host = await session.startHost();
     const page = await open_page(host.url, path, open);
     // The first capture is stored and its answer lost; the second waits behind it in the
@@ -168,9 +168,23 @@ for (const [where, box, path, open, answered, two_sent] of [
     await page.keyboard.type('call mum');
     await page.keyboard.press('Enter');
     await page.waitForFunction(two_sent);
+    // The page loaded again hears late whether they were stored, as on a busy machine: the
+    // field takes the keys typed meanwhile, and what was not stored goes in front of them.
+    let release;
+    const held = new Promise((resolve) => (release = resolve));
+    await page.context().route('**/__host/invoke', async (route) => {
+      if (route.request().postDataJSON()?.cmd === 'task') await held;
+      return route.continue();
+    });
     const again = await die_and_load_again(page);
-    await typed_back(again, box, 'call mum');
-    await again.keyboard.type(' today');
+    await typed_back(again, box, '');
+    await again.keyboard.type('to');
+    // Longer than any bound a guess on a timer could take instead of the answer.
+    await new Promise((resolve) => setTimeout(resolve, 3000));
+    release();
+    await again.waitForFunction(([field, text]) => document.querySelector(field).value === text, [box, 'call mum to']);
+    await again.keyboard.type('day');
+    await typed_back(again, box, 'call mum today');
     await again.keyboard.press('Enter');
     await until('the second thought stored', async () => (await titles_in(again, 'inbox')).length === 2);
     assert.deepEqual((await titles_in(again, 'inbox')).sort(), ['buy milk', 'call mum today']);

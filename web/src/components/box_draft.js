@@ -4,16 +4,16 @@
 // fails puts its text back in front of what was typed since.
 //
 // Each capture carries the task id chosen at its Enter. A capture the page ended before it was
-// answered may have been stored: the new page asks for its id first and puts back only what
-// the backend does not have (stored_captures.js). One that comes back alone in the box and is
-// sent again as it came back (an Enter the shell hands the new page again, or the person's)
-// goes under the same id, which the backend stores once. Text changed or joined to more is a
-// new capture.
+// answered may have been stored: the new page asks for its id and puts back, in front of what
+// the box holds by then, only what the backend does not have (stored_captures.js). One that
+// comes back alone in the box and is sent again as it came back (an Enter the shell hands the
+// new page again, or the person's) goes under the same id, which the backend stores once. Text
+// changed or joined to more is a new capture.
 import { useLayoutEffect } from 'preact/hooks';
 import { new_id } from '../lib/new_id.js';
 import { read_box_draft, write_box_draft } from '../lib/resume.js';
 import { ask_early, not_stored } from './stored_captures.js';
-import { put_back, typed_back } from './typed_back.js';
+import { put_back, put_in_front, typed_back } from './typed_back.js';
 
 // One box shows at a time (the list's or Home's): one record for both.
 const kept = { where: 'list', text: '', sending: [], back: null };
@@ -47,22 +47,24 @@ export function use_box_draft(where, input) {
     const back = take_came_back(where);
     if (back === null || !input.current) return;
     const field = input.current;
-    // Kept as they came back while the backend is asked, should this page end too; the box
-    // shows them once it has answered, all at once.
+    // The box's own text is back at once, and the keys typed meanwhile go on after it; the
+    // captures asked about stay kept, should this page end too, and the ones not stored go in
+    // front of what the box holds once the backend has answered.
     Object.assign(kept, { where, text: back.text, sending: [...back.sending], back: null });
     keep();
+    put_back(field, back.text);
+    typed_back('box');
+    if (back.sending.length === 0) return;
     not_stored(back.sending).then((unstored) => {
       const gone = !field.isConnected; // its view was left: they stay kept
       kept.sending = kept.sending.filter((sent) => !back.sending.includes(sent) || (gone && unstored.includes(sent)));
       if (!gone) {
         const typed_since = field.value;
-        const own = [...unstored.map((sent) => sent.text), back.text].filter(Boolean).join(' ');
-        put_back(field, [own, typed_since].filter(Boolean).join(' '));
-        const alone = unstored.length === 1 && !back.text && !typed_since && unstored[0].id ? unstored[0] : null;
+        put_in_front(field, unstored.map((sent) => sent.text).join(' '));
+        const alone = unstored.length === 1 && !typed_since && unstored[0].id ? unstored[0] : null;
         Object.assign(kept, { where, text: field.value, back: alone });
       }
       keep();
-      typed_back('box');
     });
   }, []); // eslint-disable-line react-hooks/exhaustive-deps
 

@@ -3,10 +3,9 @@
 // the text for its next showing, also across a reload of the page or a restart of the program
 // (the draft lives in local storage until it is stored or cancelled; a thought sent with Enter
 // stays there until its capture is answered, and a page loaded again before that shows it in
-// the field again, with the caret at its end, unless the backend has it stored). A failed
-// capture puts its
-// text back for a retry and shows why; once the task is stored, a failing "captured" notice
-// does not (a retry would store it twice).
+// the field again, in front of what is typed there, unless the backend has it stored). A failed
+// capture puts its text back for a retry and shows why; once the task is stored, a failing
+// "captured" notice does not (a retry would store it twice).
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { api } from '../../bridge/api.js';
 import { events } from '../../bridge/events.js';
@@ -15,7 +14,7 @@ import { new_id } from '../../lib/new_id.js';
 import { read_pref, remove_pref, write_pref } from '../../lib/prefs.js';
 import { storage_settled } from '../../lib/resume.js';
 import { ask_early, not_stored } from '../stored_captures.js';
-import { put_back } from '../typed_back.js';
+import { put_back, put_in_front } from '../typed_back.js';
 
 const HINT = 'Capture to the Inbox...  (Enter to save, Esc to cancel)';
 const DRAFT_KEY = 'brindo.captureDraft';
@@ -52,19 +51,17 @@ function kept_sending() {
     .filter((t) => typeof t.text === 'string' && t.text);
 }
 
-// The text a page before this one left in the field, shown at once when no thought of it was
-// left unanswered. Otherwise those thoughts stay kept (in `sending`) while the backend is asked
-// which of them it stored (`came_back`), and the field shows the rest with its own text
-// (`came_draft`) once it has answered.
+// The text a page before this one left in the field, shown at once. The thoughts it left
+// unanswered stay kept (in `sending`) while the backend is asked which of them it stored
+// (`came_back`); the rest go in front of what the field holds once it has answered.
 let came_back = [];
-let came_draft = '';
+let asking = false;
+let hide_when_asked = false; // a thought was captured while `asking`
 function kept_text() {
   came_back = kept_sending();
+  asking = came_back.length > 0;
   sending.push(...came_back);
-  const draft = read_pref(DRAFT_KEY, '');
-  if (came_back.length === 0) return draft;
-  came_draft = draft;
-  return '';
+  return read_pref(DRAFT_KEY, '');
 }
 
 // Makes the field's placeholder small enough to be read whole (down to 60% of its size; past
@@ -131,7 +128,9 @@ export function CaptureWindow() {
     }
     emit(events.captured).catch(() => {});
     api.syncSoon().catch(() => {});
-    if (!field.current.value.trim()) hide(true);
+    if (field.current.value.trim()) return;
+    if (asking) hide_when_asked = true;
+    else hide(true);
   }
 
   const on_input = (event) => {
@@ -149,20 +148,21 @@ export function CaptureWindow() {
   // The field has the focus before the page has finished loading, and the shell hands over the
   // keys it held for the page once the field has the focus in a focused window: they go into it.
   useLayoutEffect(() => {
-    let asked = came_back.length === 0;
-    if (asked && field.current) put_back(field.current);
-    if (!asked) {
+    if (field.current) put_back(field.current);
+    if (asking) {
       not_stored(came_back).then((unstored) => {
         for (const sent of came_back) sending.splice(sending.indexOf(sent), 1);
-        const typed = field.current.value;
-        back = unstored.length === 1 && !came_draft && !typed && unstored[0].id ? unstored[0] : null;
-        show_text([...unstored.map((sent) => sent.text), came_draft, typed].filter(Boolean).join(' '));
-        put_back(field.current);
-        asked = true;
+        asking = false;
+        const input = field.current;
+        const typed = input.value;
+        back = unstored.length === 1 && !typed && unstored[0].id ? unstored[0] : null;
+        put_in_front(input, unstored.map((sent) => sent.text).join(' '));
+        show_text(input.value);
+        // A thought captured meanwhile left the window open for these.
+        if (!input.value.trim() && hide_when_asked) hide(true);
       });
     }
     take_keys_in(() => {
-      if (!asked) return false;
       const input = field.current;
       if (input && document.activeElement !== input) input.focus();
       return Boolean(input) && document.activeElement === input;
