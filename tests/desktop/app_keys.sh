@@ -45,10 +45,9 @@ trap 'status=$?; kill $pid 2>/dev/null || true; [ $status = 0 ] || cat "$log"' E
 capture="$(mapped_window Capture)"
 [ -n "$capture" ] || { echo "no capture window"; exit 1; }
 wait_until "the capture window has the keyboard focus" has_focus "$capture"
-xdotool type --delay 12 "early one"
-xdotool key Return
-xdotool type --delay 12 "early two"
-xdotool key Return
+# One burst, as a person types it: no pause between the thoughts but the keys' own (xdotool
+# types a carriage return as the Return key).
+xdotool type --delay 12 $'early one\rearly two\r'
 wait_until "the first thought of the burst stored" has_task "early one"
 wait_until "the second thought of the burst stored" has_task "early two"
 wait_until "the capture window hid after the last Enter" not_mapped Capture
@@ -71,10 +70,7 @@ done
 capture="$(capture_window)"
 wait_until "the capture window has the keyboard focus" has_focus "$capture"
 kill -KILL $(web_processes "$pid")
-xdotool type --delay 12 "burst one"
-xdotool key Return
-xdotool type --delay 12 "burst two"
-xdotool key Return
+xdotool type --delay 12 $'burst one\rburst two\r'
 wait_until "the first thought of the burst after the kill stored" has_task "burst one"
 wait_until "the second thought of the burst after the kill stored" has_task "burst two"
 wait_until "the capture window hid after the last Enter" not_mapped Capture
