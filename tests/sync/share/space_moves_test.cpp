@@ -74,6 +74,7 @@ TEST_F(SpaceMovesTest, AMoveFromAnotherSharedProjectWaitsForThatProjectsDepartur
     base_ += 60;
     write(EntityKind::Task, t, {{"title", "Dig"}, {"project_id", "p1"}});
     write(EntityKind::Step, s, {{"task_id", t}, {"title", "Spade"}});
+    write(EntityKind::Step, s + "-moved", {{"task_id", "t1"}, {"title", "Rake"}});
     const std::vector<RemoteChange> arrival = {
         {at(2), "0000000b", "task", t, "project_id", "p3"},
         {at(2), "0000000b", "task", t, "title", "Dig deeper"},
@@ -83,16 +84,21 @@ TEST_F(SpaceMovesTest, AMoveFromAnotherSharedProjectWaitsForThatProjectsDepartur
         // A step made in Shed under the task waits with it.
         {at(2), "0000000b", "step", s + "-new", "task_id", t},
         {at(2), "0000000b", "step", s + "-new", "title", "Gloves"},
-        {at(2), "0000000b", "step", s + "-new", "deleted", 0}};
+        {at(2), "0000000b", "step", s + "-new", "deleted", 0},
+        // So does a step moved under it from another task of Garden, which left Garden too.
+        {at(2), "0000000b", "step", s + "-moved", "task_id", t},
+        {at(2) + ".2", "0000000b", "step", s + "-moved", "deleted", 0}};
     const std::vector<RemoteChange> departure = {
         {at(2) + ".1", "0000000b", "task", t, "_out", "0000000b"},
-        {at(2) + ".1", "0000000b", "step", s, "_out", "0000000b"}};
+        {at(2) + ".1", "0000000b", "step", s, "_out", "0000000b"},
+        {at(2) + ".1", "0000000b", "step", s + "-moved", "_out", "0000000b"}};
     if (departure_first) apply(garden_, departure);
     apply(shed_, arrival);
     if (!departure_first) {
       EXPECT_TRUE(live_in(t, "p1"));  // kept, not dropped
       EXPECT_EQ(field(EntityKind::Step, s, "title"), "Spade");
       EXPECT_EQ(field(EntityKind::Step, s + "-new", "title"), Json());
+      EXPECT_EQ(field(EntityKind::Step, s + "-moved", "task_id"), "t1");
       EXPECT_EQ(waiting(), 1);
       // A departure only Shed's members wrote does not take it out of Garden.
       apply(shed_, {{at(3), "0000000b", "task", t, "_out", "0000000b"}});
@@ -107,6 +113,8 @@ TEST_F(SpaceMovesTest, AMoveFromAnotherSharedProjectWaitsForThatProjectsDepartur
     EXPECT_EQ(field(EntityKind::Step, s, "title"), "Sharp spade");
     EXPECT_EQ(field(EntityKind::Step, s + "-new", "task_id"), t);
     EXPECT_EQ(field(EntityKind::Step, s + "-new", "title"), "Gloves");
+    EXPECT_EQ(field(EntityKind::Step, s + "-moved", "task_id"), t);
+    EXPECT_EQ(field(EntityKind::Step, s + "-moved", "deleted"), 0);
     EXPECT_EQ(waiting(), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM space_rows WHERE space = 'sq' AND entity_id = ?1", {t}),
               1);
@@ -261,6 +269,18 @@ TEST_F(SpaceMovesTest, ARowThatLeftComesBackWhenTheLogBringsItBack) {
          at(2) + ".1",
          {{at(2), "0000000b", "task", "t1", "project_id", "p1"}},
          false},
+        // Nor is the row whole under the departure's very clock, read later or in its page.
+        {"row whole under the departure's clock",
+         at(2),
+         {{at(2), "0000000b", "task", "t1", "project_id", "p1"},
+          {stored, "0000000b", "task", "t1", "deleted", 0}},
+         false},
+        {"row whole under the departure's clock, in the same page",
+         at(1),
+         {{at(2), "0000000b", "task", "t1", "_out", "0000000b"},
+          {at(2), "0000000b", "task", "t1", "project_id", "p1"},
+          {stored, "0000000b", "task", "t1", "deleted", 0}},
+         false},
         {"place of the departure's own clock, in the same page",
          at(1),
          {{at(2) + ".1", "0000000b", "task", "t1", "_out", "0000000b"},
@@ -293,6 +313,58 @@ TEST_F(SpaceMovesTest, ARowThatLeftComesBackWhenTheLogBringsItBack) {
   }
 }
 
+// A plain peer's departure and return of a task read in one page, the rows whole under their
+// stored clocks: the step that left with the task comes back with it, though its own clocks are
+// older than the departure.
+TEST_F(SpaceMovesTest, AStepComesBackWithItsTaskReturnedInTheSamePage) {
+  const std::string stored = "1000000000000-00000-0000000b";
+  write(EntityKind::Task, "round", {{"title", "Round"}, {"project_id", "p1"}});
+  write(EntityKind::Step, "trip", {{"task_id", "round"}, {"title", "Trip"}});
+  apply(garden_, {{at(1), "0000000b", "task", "round", "_out", "0000000b"},
+                  {at(1), "0000000b", "step", "trip", "_out", "0000000b"},
+                  {stored, "0000000b", "task", "round", "title", "Round"},
+                  {at(2), "0000000b", "task", "round", "project_id", "p1"},
+                  {stored, "0000000b", "task", "round", "deleted", 0},
+                  {stored, "0000000b", "step", "trip", "task_id", "round"},
+                  {stored, "0000000b", "step", "trip", "deleted", 0}});
+  EXPECT_TRUE(live_in("round", "p1"));
+  EXPECT_EQ(field(EntityKind::Step, "trip", "deleted"), 0);
+}
+
+// A return is stored as an arrival, under the clock that brought the row back: a plain clock
+// gets the arrival mark, one that carries a mark keeps it as it is, so every member stores the
+// same clock and orders later changes of the row alike.
+TEST_F(SpaceMovesTest, AReturnIsStoredUnderTheArrivalMarkOnce) {
+  const std::string stored = "1000000000000-00000-0000000b";
+  for (const bool marked : {false, true}) {
+    SCOPED_TRACE(marked ? "arrival" : "plain place");
+    base_ += 60;
+    const std::string t = marked ? "stamped-arrival" : "stamped-place";
+    write(EntityKind::Task, t, {{"title", "Dig"}, {"project_id", "p1"}});
+    apply(garden_, {{at(1), "0000000b", "task", t, "_out", "0000000b"}});
+    if (marked)
+      apply(garden_, {{at(2) + ".2", "0000000b", "task", t, "deleted", 0}});
+    else
+      apply(garden_, {{at(2), "0000000b", "task", t, "project_id", "p1"},
+                      {stored, "0000000b", "task", t, "deleted", 0}});
+    EXPECT_TRUE(live_in(t, "p1"));
+    EXPECT_EQ(read_latest_clocks(db(), "task", t, "deleted").value().at("deleted"), at(2) + ".2");
+  }
+}
+
+// A member who joins late reads a task that came, left and came back before any page put it
+// into the project: like any row sent before its place, it stays dead until its place comes.
+TEST_F(SpaceMovesTest, AReturnOfARowWithoutItsPlaceWaitsForThePlace) {
+  apply(garden_, {{at(1), "0000000b", "task", "sow", "title", "Sow"},
+                  {at(1), "0000000b", "task", "sow", "deleted", 0},
+                  {at(2), "0000000b", "task", "sow", "_out", "0000000b"},
+                  {at(3), "0000000b", "task", "sow", "deleted", 0}});
+  EXPECT_EQ(field(EntityKind::Task, "sow", "deleted"), 1);
+  EXPECT_EQ(field(EntityKind::Task, "sow", "project_id"), Json());
+  apply(garden_, {{at(4), "0000000b", "task", "sow", "project_id", "p1"}});
+  EXPECT_TRUE(live_in("sow", "p1"));
+}
+
 // Of two departures, the newest is kept, whichever is read last: an arrival made after it
 // brings the row back, as one made after a departure, not after a person's deletion.
 TEST_F(SpaceMovesTest, AnOlderDepartureReadLaterLeavesTheNewestOneKept) {
@@ -305,16 +377,27 @@ TEST_F(SpaceMovesTest, AnOlderDepartureReadLaterLeavesTheNewestOneKept) {
 }
 
 // A departure sent late, made before the row came back here, changes nothing: the row enters
-// the space again from this device.
+// the space again from this device. A page that also deletes the row deletes it as any
+// ordinary deletion does: the row stays recorded as held by the space, and nothing needs
+// telling.
 TEST_F(SpaceMovesTest, ADepartureOlderThanTheRowsReturnHereChangesNothing) {
-  write(EntityKind::Task, "back", {{"title", "Back"}, {"project_id", "p2"}});
-  write(EntityKind::Task, "back", {{"project_id", "p1"}});
-  ASSERT_TRUE(db().conn.execute(
-      "INSERT INTO space_rows (space, entity, entity_id) VALUES ('sp', 'task', 'back')"));
-  const auto created = read_latest_clocks(db(), "task", "back", "deleted").value().at("deleted");
-  apply(garden_, {{created + ".1", "0000000b", "task", "back", "_out", "0000000b"}});
-  EXPECT_TRUE(live_in("back", "p1"));
-  EXPECT_EQ(count("SELECT COUNT(*) FROM space_rows WHERE entity_id = 'back'"), 0);
+  for (const bool deleted_too : {false, true}) {
+    SCOPED_TRACE(deleted_too ? "deleted in the same page" : "departure alone");
+    const std::string t = deleted_too ? "undone" : "back";
+    write(EntityKind::Task, t, {{"title", "Back"}, {"project_id", "p2"}});
+    write(EntityKind::Task, t, {{"project_id", "p1"}});
+    ASSERT_TRUE(db().conn.execute(
+        "INSERT INTO space_rows (space, entity, entity_id) VALUES ('sp', 'task', ?1)", {t}));
+    const auto created = read_latest_clocks(db(), "task", t, "deleted").value().at("deleted");
+    std::vector<RemoteChange> page = {{created + ".1", "0000000b", "task", t, "_out", "0000000b"}};
+    if (deleted_too) page.push_back({at(5), "0000000b", "task", t, "deleted", 1});
+    bool answer = false;
+    ASSERT_TRUE(apply_space_changes(db(), garden_, "me000000", page, &answer));
+    EXPECT_EQ(live_in(t, "p1"), !deleted_too);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM space_rows WHERE entity_id = ?1", {t}),
+              deleted_too ? 1 : 0);
+    EXPECT_EQ(answer, !deleted_too);
+  }
 }
 
 // The project was deleted and restored here; a departure a member sent while it was deleted,
