@@ -1,7 +1,7 @@
 // The real program's shell and page in the WebKitGTK main window, on a generated database (run
 // under run_under_xvfb.sh): in a task's editor the reminder's grid is opened and a day picked;
 // then, as a person does it with the X server's own events, the time field is clicked into, a
-// time typed and Enter pressed, and the reminder saved. It is stored at the typed time, the
+// time typed at once and Enter pressed, and the reminder saved. It is stored at the typed time, the
 // first time the field takes the focus and a later time too.
 //
 //   test_desktop_page_time GENERATOR   (GENERATOR: the read benchmark, which builds the database)
@@ -60,6 +60,12 @@ const at = await until(() => {
 // and Enter has taken it away.
 window.__timeFocused = false;
 popover.querySelector('.time-box').addEventListener('focus', () => (window.__timeFocused = true));
+// The page is busy with the pointer's move onto the field, as on a loaded machine: the click
+// waits behind the move in the web view, and the keys typed after it must still follow it.
+window.addEventListener('mousemove', () => {
+  const end = performance.now() + 400;
+  while (performance.now() < end);
+}, { capture: true, once: true });
 return JSON.stringify({ id, stored, x: Math.round(at.left + at.width / 2), y: Math.round(at.top + at.height / 2) });
 )JS";
 
