@@ -317,7 +317,7 @@ void press_had(PageLife& life) {
 
 // A press was given to the view: the keys typed from now on wait until the page has had it.
 void wait_for_press(PageLife& life) {
-  if (life.press_bound != 0) g_source_remove(life.press_bound);
+  stop_pressing(life);
   life.pressing = true;
   const unsigned question = ++life.press_asked;
   life.press_bound = g_timeout_add(

@@ -51,6 +51,18 @@ async function die_and_load_again(page) {
 
 const titles_in = async (page, kind) => (await invoke(page, 'view', { view: { kind } })).map((row) => row.title);
 
+// Holds the answers to the command `cmd` asked through `target` (a page, or a browser profile
+// with all its pages) until the function it resolves to is called.
+async function hold_answers(target, cmd) {
+  let release;
+  const held = new Promise((resolve) => (release = resolve));
+  await target.route('**/__host/invoke', async (route) => {
+    if (route.request().postDataJSON()?.cmd === cmd) await held;
+    return route.continue();
+  });
+  return release;
+}
+
 // The focused field's text and caret.
 const focused = (page) =>
   page.evaluate(() => {
@@ -96,12 +108,7 @@ test("Home's capture box comes back before the first reads have answered, and th
   await page.click(box);
   await page.keyboard.type('home before');
   // The page loaded again waits long for its sidebar, as on a busy machine.
-  let release;
-  const held = new Promise((resolve) => (release = resolve));
-  await page.context().route('**/__host/invoke', async (route) => {
-    if (route.request().postDataJSON()?.cmd === 'sidebar') await held;
-    return route.continue();
-  });
+  const release = await hold_answers(page.context(), 'sidebar');
   const again = await die_and_load_again(page);
   await typed_back(again, box, 'home before');
   await again.keyboard.type(' home after');
@@ -170,12 +177,7 @@ for (const [where, box, path, open, answered, two_sent] of [
     await page.waitForFunction(two_sent);
     // The page loaded again hears late whether they were stored, as on a busy machine: the
     // field takes the keys typed meanwhile, and what was not stored goes in front of them.
-    let release;
-    const held = new Promise((resolve) => (release = resolve));
-    await page.context().route('**/__host/invoke', async (route) => {
-      if (route.request().postDataJSON()?.cmd === 'task') await held;
-      return route.continue();
-    });
+    const release = await hold_answers(page.context(), 'task');
     const again = await die_and_load_again(page);
     await typed_back(again, box, '');
     await again.keyboard.type('to');
@@ -248,12 +250,7 @@ test('keys typed after a click on a title, before its editor has opened, go into
   const id = await invoke(page, 'capture', { title: 'Water the plants' });
   await page.reload();
   // The editor opens once the task is read: the read waits until the keys are typed.
-  let release;
-  const typed = new Promise((resolve) => (release = resolve));
-  await page.route('**/__host/invoke', async (route) => {
-    if (route.request().postDataJSON()?.cmd === 'task') await typed;
-    return route.continue();
-  });
+  const release = await hold_answers(page, 'task');
   await page.click('.task-list .task .task-title');
   await page.keyboard.type(' twice');
   release();

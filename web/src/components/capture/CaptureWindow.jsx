@@ -13,8 +13,8 @@ import { emit, error_text, hide_window, listen, take_keys_in } from '../../bridg
 import { new_id } from '../../lib/new_id.js';
 import { read_pref, remove_pref, write_pref } from '../../lib/prefs.js';
 import { storage_settled } from '../../lib/resume.js';
-import { ask_early, not_stored } from '../stored_captures.js';
-import { put_back, put_in_front } from '../typed_back.js';
+import { not_stored, put_unstored_back } from '../stored_captures.js';
+import { put_back } from '../typed_back.js';
 
 const HINT = 'Capture to the Inbox...  (Enter to save, Esc to cancel)';
 const DRAFT_KEY = 'brindo.captureDraft';
@@ -34,10 +34,6 @@ function keep_draft(text) {
 
 // The thoughts a page before this one sent and had no answer for (an earlier build kept their
 // texts alone).
-// Asks the backend about the thoughts the page before this one left unanswered, as the page
-// starts (the field asks for its answers once it is drawn).
-export const ask_window_early = () => ask_early(kept_sending().map((sent) => sent.id));
-
 function kept_sending() {
   let unsent = [];
   try {
@@ -154,9 +150,7 @@ export function CaptureWindow() {
         for (const sent of came_back) sending.splice(sending.indexOf(sent), 1);
         asking = false;
         const input = field.current;
-        const typed = input.value;
-        back = unstored.length === 1 && !typed && unstored[0].id ? unstored[0] : null;
-        put_in_front(input, unstored.map((sent) => sent.text).join(' '));
+        back = put_unstored_back(input, unstored);
         show_text(input.value);
         // A thought captured meanwhile left the window open for these.
         if (!input.value.trim() && hide_when_asked) hide(true);
