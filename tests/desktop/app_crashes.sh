@@ -15,8 +15,9 @@ source "$(dirname "$0")/app_lib.sh"
 mkdir -p "$shots"
 log="$XDG_RUNTIME_DIR/brindo.log"
 killer() { /usr/bin/python3 "$here/web_process_killer.py" "$@"; }
-# The window's main pane, right of the sidebar: drawn after it.
-main_pane=900x400+260+0
+# Home's cards, right of the sidebar and below the title and capture box: drawn once the page's
+# first reads have answered (the box comes before them).
+main_pane=900x280+260+120
 crash_lines() { grep -c "^page: the web process" "$log" || true; }
 # Whether the X keyboard focus is in window $1: a window just mapped gets it a moment later, and
 # keys typed before go to the window that still has it, as they would for a person.
