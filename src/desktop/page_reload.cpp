@@ -32,16 +32,6 @@ constexpr guint kClaimBoundMs = 5000;
 // Run by the view after a key given to it: its answer tells that the page has had the key.
 constexpr const char* kKeyTakenScript = "true";
 
-// After a press in the view the keys typed wait until the page has had it: WebKit sends pointer
-// and key events to the page through queues of their own, so a click waiting behind a pointer
-// move the page is slow to take lets keys typed after it reach the page first. The page counts
-// the presses it has had since it loaded and answers once it has had `presses`; a page that
-// does not answer within kPressBoundMs (its process hung) has the keys anyway.
-constexpr guint kPressBoundMs = 1500;
-constexpr const char* kPressSeenScript = R"(
-const seen = window.__brindoPressSeen;
-return typeof seen === 'function' ? await seen(presses) : true;)";
-
 // Resolves once the page can take keys: when its own `__brindoKeysReady` says so (a field of
 // the page has the focus), else once its document has the focus. Waits as long as that takes.
 constexpr const char* kKeysReadyScript = R"(
@@ -88,24 +78,18 @@ struct PageLife {
   std::function<void()> hide;     // a hide asked for while keys were on their way to the page
   bool keys_after_hide = false;   // a key was given to the page after that hide was asked for
   guint hide_bound = 0;           // carries that hide out if the keys take too long
-  unsigned presses = 0;           // presses given to the view since its page loaded
-  bool pressing = false;          // the keys wait until the page has had the latest press
-  unsigned press_asked = 0;       // the latest press question; older answers count no more
-  guint press_bound = 0;          // gives the keys anyway if the page does not answer
 
   ~PageLife() {
     if (pending_load != 0) g_source_remove(pending_load);
     if (claim_bound != 0) g_source_remove(claim_bound);
     if (hide_bound != 0) g_source_remove(hide_bound);
-    if (press_bound != 0) g_source_remove(press_bound);
     if (in_flight != nullptr) gdk_event_free(in_flight);
     for (GdkEvent* event : held) gdk_event_free(event);
   }
 
   // Whether a key typed now must wait behind others or for the page.
   bool holding() const {
-    return settling || pressing || state != PageState::kLoaded || in_flight != nullptr ||
-           !held.empty();
+    return settling || state != PageState::kLoaded || in_flight != nullptr || !held.empty();
   }
 };
 
@@ -226,7 +210,7 @@ void give(PageLife& life, GdkEvent* event) {
 
 // Gives the held keys, in order, while the page can take them.
 void pump(PageLife& life) {
-  while (!life.held.empty() && life.in_flight == nullptr && !life.settling && !life.pressing &&
+  while (!life.held.empty() && life.in_flight == nullptr && !life.settling &&
          life.state == PageState::kLoaded) {
     GdkEvent* event = life.held.front();
     life.held.pop_front();
@@ -300,57 +284,10 @@ void ask_for_keys(PageLife& life) {
       GUINT_TO_POINTER(question));
 }
 
-// The keys no longer wait for a press (the page has had it, or its answer is not waited for).
-void stop_pressing(PageLife& life) {
-  if (life.press_bound != 0) g_source_remove(life.press_bound);
-  life.press_bound = 0;
-  life.press_asked++;  // an answer still on its way counts no more
-  life.pressing = false;
-}
-
-void press_had(PageLife& life) {
-  if (!life.pressing) return;
-  stop_pressing(life);
-  trace(life, "the page has had the press");
-  pump(life);
-}
-
-// A press was given to the view: the keys typed from now on wait until the page has had it.
-void wait_for_press(PageLife& life) {
-  stop_pressing(life);
-  life.pressing = true;
-  const unsigned question = ++life.press_asked;
-  life.press_bound = g_timeout_add(
-      kPressBoundMs,
-      +[](gpointer data) -> gboolean {
-        auto* life = static_cast<PageLife*>(data);
-        life->press_bound = 0;
-        press_had(*life);
-        return G_SOURCE_REMOVE;
-      },
-      &life);
-  GVariantBuilder args;
-  g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
-  g_variant_builder_add(&args, "{sv}", "presses", g_variant_new_uint32(++life.presses));
-  webkit_web_view_call_async_javascript_function(
-      life.view, kPressSeenScript, -1, g_variant_builder_end(&args), nullptr, nullptr, nullptr,
-      +[](GObject* view, GAsyncResult* result, gpointer data) {
-        GError* error = nullptr;
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
-            WEBKIT_WEB_VIEW(view), result, &error);
-        if (value != nullptr) g_object_unref(value);
-        if (error != nullptr) g_error_free(error);
-        PageLife* life = life_of(view);
-        if (life != nullptr && life->press_asked == GPOINTER_TO_UINT(data)) press_had(*life);
-      },
-      GUINT_TO_POINTER(question));
-}
-
 // The page has loaded: the view shows and takes the window's keyboard focus (it had none while
 // hidden), and the keys wait until the page can take them.
 void page_loaded(PageLife& life) {
   life.state = PageState::kLoaded;
-  life.presses = 0;
   trace(life, "page loaded");
   life.pacing.up(RestartPacing::Clock::now());
   if (life.watch.shares_first) {
@@ -374,7 +311,6 @@ void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpo
   life->state = PageState::kDown;
   life->settling = false;
   stop_claim_bound(*life);
-  stop_pressing(*life);
   if (life->in_flight != nullptr) {
     life->held.push_front(life->in_flight);
     life->in_flight = nullptr;
@@ -417,14 +353,9 @@ gboolean on_key(GtkWidget*, GdkEvent* event, gpointer view) {
   return TRUE;
 }
 
-gboolean on_button(GtkWidget* widget, GdkEvent* event, gpointer view) {
+gboolean on_button(GtkWidget*, GdkEvent*, gpointer view) {
   PageLife* life = life_of(view);
-  if (life == nullptr) return FALSE;
-  if (life->state == PageState::kDown) start_load(*life);
-  // A double click's own event is no press of its own: the page sees its two presses.
-  if (widget == GTK_WIDGET(life->view) && event->type == GDK_BUTTON_PRESS &&
-      life->state == PageState::kLoaded)
-    wait_for_press(*life);
+  if (life != nullptr && life->state == PageState::kDown) start_load(*life);
   return FALSE;
 }
 

@@ -11,8 +11,7 @@
 // its `window.__brindoKeysReady()` (without one: once its document has the focus); keys it has
 // not claimed 5 s after it loaded (or after they were typed, when later) go to it as they are.
 // They go a press at a time, each once the page has had the one before, so that a press lost
-// with the page's process is held again for its next load. Keys typed after a click in the view
-// wait until the page has had the click, which WebKit may otherwise hand it after them.
+// with the page's process is held again for its next load.
 
 #include <webkit2/webkit2.h>
 

@@ -1,12 +1,10 @@
 // The shell's page-side calls: invoking a command, listening to backend events, emitting an
 // event to every window, hiding this window, the file chooser and the application's version;
-// and the page's answers to the shell's questions whether keys typed into the window can reach
-// it (and whether it has had the latest press, press_seen.js).
+// and the page's answer to the shell's question whether keys typed into the window can reach it.
 // The shell answers `window.webkit.messageHandlers.ipc.postMessage({cmd, args})` with a
 // promise and delivers backend events as `window.__brindoEvent(name, payload)`.
 
 import { error_text } from '../lib/errors.js';
-import './press_seen.js';
 
 export { error_text };
 
