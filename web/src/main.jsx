@@ -3,7 +3,8 @@
 import { render } from 'preact';
 import { start_stall_watchdog } from './bridge/api.js';
 import { window_label } from './bridge/shell.js';
-import { CaptureWindow } from './components/capture/CaptureWindow.jsx';
+import { ask_box_early } from './components/box_draft.js';
+import { CaptureWindow, ask_window_early } from './components/capture/CaptureWindow.jsx';
 import { MainWindow } from './components/main/MainWindow.jsx';
 import { make_main_window } from './components/main/main_window.js';
 import { apply_text_scale, read_text_scale } from './lib/prefs.js';
@@ -21,9 +22,11 @@ for (const type of ['dragover', 'drop']) {
 
 const root = document.getElementById('root');
 if (window_label === 'capture') {
+  ask_window_early();
   document.body.classList.add('capture-body');
   render(<CaptureWindow />, root);
 } else {
   // The main window's first reads go out before its first drawing.
+  ask_box_early();
   render(<MainWindow win={make_main_window()} />, root);
 }

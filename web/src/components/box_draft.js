@@ -12,7 +12,7 @@
 import { useLayoutEffect } from 'preact/hooks';
 import { new_id } from '../lib/new_id.js';
 import { read_box_draft, write_box_draft } from '../lib/resume.js';
-import { not_stored, put_unstored_back } from './stored_captures.js';
+import { ask_early, not_stored, put_unstored_back } from './stored_captures.js';
 import { put_back, typed_back } from './typed_back.js';
 
 // One box shows at a time (the list's or Home's): one record for both.
@@ -20,6 +20,13 @@ const kept = { where: 'list', text: '', sending: [], back: null };
 let came_back; // what the page was loaded again with, until a box of its kind takes it
 
 const keep = () => write_box_draft(kept);
+
+// Asks the backend about the captures the page before this one left unanswered, as the page
+// starts (the box asks for its answers once it is drawn).
+export function ask_box_early() {
+  if (came_back === undefined) came_back = read_box_draft();
+  ask_early([...(came_back?.sending ?? []), came_back?.back].map((sent) => sent?.id));
+}
 
 // What the box `where` comes back with: the captures still to be asked about (a capture shown
 // back and not sent again counts as one, its text being the box's), and the box's own text.

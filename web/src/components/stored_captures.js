@@ -13,7 +13,7 @@ import { put_in_front } from './typed_back.js';
 // not.
 export async function not_stored(sent, { read_task = api.task } = {}) {
   if (!sent.some((one) => one.id)) return sent;
-  const stored = await Promise.all(sent.map((one) => (one.id ? ask(read_task, one.id) : false)));
+  const stored = await Promise.all(sent.map((one) => (one.id ? (early.get(one.id) ?? ask(read_task, one.id)) : false)));
   return sent.filter((_, i) => !stored[i]);
 }
 
@@ -33,3 +33,11 @@ const ask = (read_task, id) =>
       () => true,
       () => false,
     );
+
+// The answers for the kept ids, asked as the page starts, before its first reads, so that what
+// comes back shows as soon as it can.
+const early = new Map();
+export function ask_early(ids, read_task = api.task) {
+  if (!globalThis.webkit?.messageHandlers?.ipc) return; // the shell not there yet: asked later
+  for (const id of ids) if (id && !early.has(id)) early.set(id, ask(read_task, id));
+}

@@ -13,7 +13,7 @@ import { emit, error_text, hide_window, listen, take_keys_in } from '../../bridg
 import { new_id } from '../../lib/new_id.js';
 import { read_pref, remove_pref, write_pref } from '../../lib/prefs.js';
 import { storage_settled } from '../../lib/resume.js';
-import { not_stored, put_unstored_back } from '../stored_captures.js';
+import { ask_early, not_stored, put_unstored_back } from '../stored_captures.js';
 import { put_back } from '../typed_back.js';
 
 const HINT = 'Capture to the Inbox...  (Enter to save, Esc to cancel)';
@@ -31,6 +31,10 @@ function keep_draft(text) {
   if (sending.length > 0) write_pref(SENDING_KEY, JSON.stringify(sending));
   else remove_pref(SENDING_KEY);
 }
+
+// Asks the backend about the thoughts the page before this one left unanswered, as the page
+// starts (the field asks for its answers once it is drawn).
+export const ask_window_early = () => ask_early(kept_sending().map((sent) => sent.id));
 
 // The thoughts a page before this one sent and had no answer for (an earlier build kept their
 // texts alone).
