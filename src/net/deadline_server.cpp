@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "net/deadline_stream.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 // Set by close_after_answer() and when_answered() on the thread that serves the connection.
 thread_local bool t_close_requested = false;
-thread_local std::function<void()> t_when_answered;
+thread_local std::vector<std::function<void()>> t_when_answered;
 
 // Descriptors kept apart from those of waiting connections: the serving threads' connections,
 // the database, logs.
@@ -57,7 +58,7 @@ DeadlineServer::~DeadlineServer() = default;
 void DeadlineServer::close_after_answer() { t_close_requested = true; }
 
 void DeadlineServer::when_answered(std::function<void()> done) {
-  t_when_answered = std::move(done);
+  if (done) t_when_answered.push_back(std::move(done));
 }
 
 bool DeadlineServer::serve() {
@@ -125,11 +126,11 @@ void DeadlineServer::answer(WaitingConnection connection) {
       httplib::detail::parse_query_text(whole_target.substr(query + 1), req.params);
   };
   t_close_requested = false;
-  t_when_answered = nullptr;
+  t_when_answered.clear();
   bool connection_closed = false;
   const bool last = connection.answered + 1 >= keep_alive_max_count_;
   const bool ok = process_request(stream, last, connection_closed, put_back_target);
-  if (t_when_answered) std::exchange(t_when_answered, nullptr)();
+  for (auto& done : std::exchange(t_when_answered, {})) done();
   // The rest of a head cut at its bound is still coming: it closes the connection as well.
   if (stream.head_cut()) t_close_requested = true;
   const bool close = !ok || last || connection_closed || t_close_requested || stream.ran_out() ||

@@ -63,7 +63,8 @@ class DeadlineServer : public httplib::Server {
   static void close_after_answer();
   // Runs `done` on the calling thread once the answer it is making has been written (or its
   // connection failed): what a handler holds for the whole exchange, the write included, is
-  // let go there. Call from a handler (or a pre-routing handler); one per request.
+  // let go there. Call from a handler (or a pre-routing handler); each call's `done` is kept
+  // and all run, in the order given.
   static void when_answered(std::function<void()> done);
 
  private:
