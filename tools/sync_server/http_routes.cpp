@@ -392,17 +392,24 @@ void install_routes(httplib::Server& http, SyncService& service, FaultPlan& faul
                               return service.admit(credentials_of(req), space_param(req), true);
                             },
                             bodies));
-  http.Get("/v1/wait", get_route(faults, "/v1/wait",
-                                 [&service](const httplib::Request& req, PageFaults,
-                                            const std::string&, ReplyHeaders&) {
-                                   const auto after = after_param(req);
-                                   if (!after) return Checked<Json>(std::unexpected(after.error()));
-                                   const auto spaces = wait_spaces(req);
-                                   if (!spaces)
-                                     return Checked<Json>(std::unexpected(spaces.error()));
-                                   return service.wait(credentials_of(req), *after, *spaces,
-                                                       peer_group(req.remote_addr));
-                                 }));
+  http.Get(
+      "/v1/wait",
+      get_route(
+          faults, "/v1/wait",
+          [&service](const httplib::Request& req, PageFaults, const std::string&, ReplyHeaders&) {
+            const auto after = after_param(req);
+            if (!after) return Checked<Json>(std::unexpected(after.error()));
+            const auto spaces = wait_spaces(req);
+            if (!spaces) return Checked<Json>(std::unexpected(spaces.error()));
+            // Asked again once parked: with the place it waited in.
+            auto outcome = service.wait(
+                credentials_of(req), *after, *spaces, peer_group(req.remote_addr),
+                std::dynamic_pointer_cast<PollPlace>(net::DeadlineServer::parked_state()));
+            if (!outcome) return Checked<Json>(std::unexpected(outcome.error()));
+            // Waits without a thread; this answer is not sent.
+            if (outcome->wait) net::DeadlineServer::park(outcome->wait, outcome->wait->until());
+            return Checked<Json>(std::move(outcome->answer));
+          }));
   http.Post("/v1/share/peek", post_route(
                                   faults, "/v1/share/peek", json_limit,
                                   [&service](const httplib::Request&, PageFaults,

@@ -105,7 +105,7 @@ Checked<Json> SyncService::push(const Credentials& who, const std::optional<std:
       db_->append_blob(log, who.device, is_file, body, file ? file->name() : std::string_view()));
   STORE_TRY(txn.commit());
   if (file) file->keep();
-  wake_waiters();
+  wake_waiters(log);
   return Json{{"seq", seq}};
 }
 
@@ -123,50 +123,24 @@ Result<bool> SyncService::changed_since(const Credentials& who, std::int64_t aft
   return false;
 }
 
-bool SyncService::take_poll(const std::string& account, const std::string& peer) {
-  const auto count = [](std::map<std::string, std::size_t>& counts, const std::string& key) {
-    const auto it = counts.find(key);
-    return it == counts.end() ? std::size_t{0} : it->second;
-  };
-  const bool peer_full =
-      options_.polls_per_address > 0 && count(peer_polls_, peer) >= options_.polls_per_address;
-  if (count(waiting_polls_, account) >= options_.polls_per_account || peer_full ||
-      all_waiting_polls_ >= max_waiting_polls(options_))
-    return false;
-  ++waiting_polls_[account];
-  ++peer_polls_[peer];
-  ++all_waiting_polls_;
-  return true;
-}
-
-void SyncService::give_back_poll(const std::string& account, const std::string& peer) {
-  --all_waiting_polls_;
-  if (const auto it = waiting_polls_.find(account); --it->second == 0) waiting_polls_.erase(it);
-  if (const auto it = peer_polls_.find(peer); --it->second == 0) peer_polls_.erase(it);
-}
-
-Checked<Json> SyncService::wait(const Credentials& who, std::int64_t after,
-                                const std::vector<SpacePosition>& spaces, const std::string& peer) {
-  const auto deadline = std::chrono::steady_clock::now() + options_.hold;
+Checked<PollOutcome> SyncService::wait(const Credentials& who, std::int64_t after,
+                                       const std::vector<SpacePosition>& spaces,
+                                       const std::string& peer, std::shared_ptr<PollPlace> place) {
+  const auto now = PollPlace::Clock::now();
   Lock lock(mutex_);
   CHECK_TRY(authenticate(who, false));
-  if (STORE_TRY(changed_since(who, after, spaces))) return Json{{"changed", true}};
-  // A poll beyond its account's share, its address's or the server's, answers at once instead
-  // of waiting, so that long polls never take the threads every other call needs.
-  if (!take_poll(who.account, peer)) return Json{{"changed", false}};
-  struct GiveBack {
-    SyncService& service;
-    const std::string& account;
-    const std::string& peer;
-    ~GiveBack() { service.give_back_poll(account, peer); }  // runs with the mutex held
-  } give_back{*this, who.account, peer};
-  for (;;) {
-    const std::uint64_t seen = generation_;
-    const bool woken =
-        changed_.wait_until(lock, deadline, [&] { return generation_ != seen || stopping_; });
-    if (!woken || stopping_) return Json{{"changed", false}};
-    if (STORE_TRY(changed_since(who, after, spaces))) return Json{{"changed", true}};
+  if (STORE_TRY(changed_since(who, after, spaces))) return PollOutcome{{{"changed", true}}, {}};
+  if (stopping_ || (place && now >= place->until())) return PollOutcome{{{"changed", false}}, {}};
+  if (!place) {
+    // A poll beyond its account's share, its address's or the server's answers at once instead
+    // of waiting, so that no one account or address takes every place.
+    std::vector<std::string> logs{account_log(who.account)};
+    for (const auto& position : spaces) logs.push_back(space_log(position.space));
+    // Taken with the mutex held, past the look at the logs: a change from now on wakes it.
+    place = polls_.take(who.account, peer, std::move(logs), now + options_.hold);
+    if (!place) return PollOutcome{{{"changed", false}}, {}};
   }
+  return PollOutcome{{{"changed", false}}, std::move(place)};
 }
 
 }  // namespace brindo::sync_server

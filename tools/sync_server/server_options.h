@@ -27,7 +27,7 @@ struct ServerOptions {
   std::int64_t file_quota_bytes = std::int64_t{1} << 30;    // attachment space per account or space
   std::int64_t change_quota_bytes = std::int64_t{1} << 30;  // change batches per account or space
   std::int64_t invite_ttl_ms = 7LL * 24 * 3600 * 1000;      // how long an invite can be used
-  std::size_t threads = 64;                        // concurrent requests (long polls hold one)
+  std::size_t threads = 64;                        // concurrent requests (waiting polls apart)
   std::size_t polls_per_account = 4;               // long polls one account may have waiting
   std::size_t polls_per_address = 8;               // of one peer address (IPv6: its /64); 0: any
   std::size_t requests_per_account = 16;           // other calls of one account served at once
@@ -47,9 +47,10 @@ struct ServerOptions {
 // The longest hold accepted: a client gives up on a request after 60 s.
 inline constexpr std::chrono::milliseconds kMaxHold{50000};
 
-// How many long polls may wait at once, all accounts together: half the threads, so that the
-// other calls always find some free.
-inline std::size_t max_waiting_polls(const ServerOptions& options) { return options.threads / 2; }
+// How many long polls may wait at once, all accounts together. A waiting poll holds no thread,
+// only its connection and its request: the bound is far past what the bounds per account and per
+// address leave strangers from a few addresses.
+inline std::size_t max_waiting_polls(const ServerOptions&) { return 4096; }
 
 // Checks the values that must make sense together (hold within kMaxHold, positive sizes, ...).
 Status validate_options(const ServerOptions& options);

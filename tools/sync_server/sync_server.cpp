@@ -2,6 +2,9 @@
 
 #include <httplib.h>
 
+#include <chrono>
+#include <thread>
+
 #include "net/deadline_server.h"
 #include "net/exclusive_port.h"
 #include "sync_server/credentials.h"
@@ -57,7 +60,10 @@ std::size_t SyncServer::waiting_polls() const { return service_->waiting_polls()
 
 void SyncServer::stop() {
   if (!thread_.joinable()) return;
+  // The waiting polls are answered first, each served once more; a bounded wait for them.
   service_->shut_down();
+  for (int i = 0; i < 100 && service_->waiting_polls() > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   http_->stop();
   thread_.join();
 }

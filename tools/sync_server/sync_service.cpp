@@ -17,7 +17,10 @@ Reply storage_failure(const Error& error) {
 
 SyncService::SyncService(std::unique_ptr<ServerDb> db, BlobFiles files,
                          const ServerOptions& options)
-    : db_(std::move(db)), files_(std::move(files)), options_(options) {}
+    : db_(std::move(db)),
+      files_(std::move(files)),
+      options_(options),
+      polls_(options.polls_per_account, options.polls_per_address, max_waiting_polls(options)) {}
 
 Checked<bool> SyncService::known_account(const Credentials& who) {
   if (!is_account_id(who.account) || !is_auth_token(who.token))
@@ -62,20 +65,14 @@ Checked<SpaceRecord> SyncService::member_space(const Credentials& who, const std
   return *space;
 }
 
-void SyncService::wake_waiters() {
-  ++generation_;
-  changed_.notify_all();
-}
+void SyncService::wake_waiters(const std::string& log) { polls_.wake(log); }
 
-std::size_t SyncService::waiting_polls() {
-  Lock lock(mutex_);
-  return all_waiting_polls_;
-}
+std::size_t SyncService::waiting_polls() { return polls_.count(); }
 
 void SyncService::shut_down() {
   Lock lock(mutex_);
   stopping_ = true;
-  wake_waiters();
+  polls_.wake_all();
 }
 
 }  // namespace brindo::sync_server

@@ -6,12 +6,13 @@
 // One mutex guards the database; every call holds it for its whole database work, so each call
 // is atomic. A large blob is written to its file (blob_files.h) before that, without the mutex,
 // and only the short step that gives it its seq and names the file holds it; a pull reads such
-// files after it has let the mutex go. A long poll releases the mutex while it waits, and is woken
-// by every push and every change of membership or state of a space. Each account may have
-// options.polls_per_account polls waiting, each peer address options.polls_per_address, the server
-// max_waiting_polls(); a poll past any bound answers at once. Thread-safe.
+// files after it has let the mutex go. A long poll with nothing to tell takes a place to wait in
+// (poll_places.h), which its caller parks without a thread; it is woken by a push to a log it
+// watches and by a change of membership or state of a space it names, and then asked again.
+// Each account may have options.polls_per_account polls waiting, each peer address
+// options.polls_per_address, the server max_waiting_polls(); a poll past any bound answers at
+// once. Thread-safe.
 
-#include <condition_variable>
 #include <cstdint>
 #include <expected>
 #include <map>
@@ -26,6 +27,7 @@
 #include "core/base/json.h"
 #include "sync_server/blob_files.h"
 #include "sync_server/credentials.h"
+#include "sync_server/poll_places.h"
 #include "sync_server/server_db.h"
 #include "sync_server/server_options.h"
 
@@ -65,6 +67,13 @@ struct SpacePosition {
   std::int64_t after = 0;
 };
 
+// What a long poll comes to: its answer, or a place to wait in until the place is woken or its
+// hold ends, when the poll is to be asked again with the place.
+struct PollOutcome {
+  Json answer;
+  std::shared_ptr<PollPlace> wait;
+};
+
 class SyncService {
  public:
   SyncService(std::unique_ptr<ServerDb> db, BlobFiles files, const ServerOptions& options);
@@ -77,8 +86,10 @@ class SyncService {
   Checked<Json> push(const Credentials& who, const std::optional<std::string>& space, bool is_file,
                      std::string_view body);
   // `peer`: the caller's address group (peer_group.h), whose polls are bounded as well.
-  Checked<Json> wait(const Credentials& who, std::int64_t after,
-                     const std::vector<SpacePosition>& spaces, const std::string& peer = {});
+  // `place`: the place the poll was given before, when it is asked again.
+  Checked<PollOutcome> wait(const Credentials& who, std::int64_t after,
+                            const std::vector<SpacePosition>& spaces, const std::string& peer,
+                            std::shared_ptr<PollPlace> place);
 
   // The share calls; `body` is the request's JSON.
   Checked<Json> share_create(const Credentials& who, const Json& body);
@@ -102,7 +113,7 @@ class SyncService {
   // Ends every long poll at once (answering "not changed") and makes new ones return at once.
   void shut_down();
 
-  // The long polls parked now: counted, and waiting for a change, their hold or the end. A poll
+  // The long polls waiting now: counted, and waiting for a change, their hold or the end. A poll
   // counted here is past its first look at the logs, so any change from now on wakes it.
   std::size_t waiting_polls();
 
@@ -140,23 +151,16 @@ class SyncService {
                                              PageFaults faults);
   Status read_blob_files(std::vector<StoredBlob>& page) const;
   static Json page_json(const std::vector<StoredBlob>& blobs);
-  // Wakes every long poll; call with the mutex held after a change that may answer one.
-  void wake_waiters();
-  // Counts one more waiting long poll of `account` from `peer`; false, counting nothing, when
-  // the account, the peer or the server already has as many as allowed. Both with the mutex held.
-  bool take_poll(const std::string& account, const std::string& peer);
-  void give_back_poll(const std::string& account, const std::string& peer);
+  // Wakes the long polls that watch `log`; call with the mutex held after a change to it (or,
+  // for a space, to its members or state) that may answer one.
+  void wake_waiters(const std::string& log);
 
   std::unique_ptr<ServerDb> db_;
   BlobFiles files_;
   ServerOptions options_;
   std::mutex mutex_;
-  std::condition_variable changed_;
-  std::uint64_t generation_ = 0;
   bool stopping_ = false;
-  std::map<std::string, std::size_t> waiting_polls_;  // per account; absent when none
-  std::map<std::string, std::size_t> peer_polls_;     // per peer group; absent when none
-  std::size_t all_waiting_polls_ = 0;
+  PollPlaces polls_;
 };
 
 }  // namespace brindo::sync_server

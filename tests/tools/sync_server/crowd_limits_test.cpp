@@ -170,6 +170,77 @@ TEST_F(CrowdLimitsTest, OneAddressTakesAFewLongPollPlacesAtMost) {
   for (const int fd : sockets) ::close(fd);
 }
 
+// Reads a poll's answer (the server closes the connection after it; 10 s at most) and closes
+// the socket.
+std::string poll_answer(int fd) {
+  timeval timeout{10, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  std::string answer;
+  char buffer[4096];
+  for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+    answer.append(buffer, static_cast<std::size_t>(n));
+  ::close(fd);
+  return answer;
+}
+
+// Polls hold no serving thread: strangers' accounts at several addresses, each as many polls as
+// it may have, take no place of an honest account's, which waits its whole hold, and the few
+// serving threads answer everything else meanwhile.
+TEST_F(CrowdLimitsTest, StrangersPollsFromManyAddressesLeaveAnHonestPollItsHold) {
+  options().threads = 8;
+  options().hold = 3s;
+  restart();
+  std::vector<int> crowd;
+  int n = 10;
+  for (const char* address : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"}) {
+    for (int a = 0; a < 2; ++a) {
+      const Account stranger = account(n++);
+      register_account(stranger);
+      for (int i = 0; i < 4; ++i) crowd.push_back(poll_from(address, server().port(), stranger));
+    }
+  }
+  wait_for_parked_polls(32);
+  // Each bound still holds for the strangers: a fifth poll of an account, a ninth of an address.
+  EXPECT_EQ(body(get(account(10), "/v1/wait?after=1")), (Json{{"changed", false}}));
+  const Account fresh = account(99);
+  register_account(fresh);
+  EXPECT_THAT(poll_answer(poll_from("127.0.0.2", server().port(), fresh)),
+              ::testing::EndsWith(R"({"changed":false})"));
+  EXPECT_EQ(server().waiting_polls(), 32u);
+
+  const Account honest = account(1);
+  register_account(honest);
+  const auto started = std::chrono::steady_clock::now();
+  const int poll = poll_from("127.0.0.1", server().port(), honest);
+  wait_for_parked_polls(33);
+  EXPECT_EQ(status(pull(fresh, 0)), 200);
+  EXPECT_EQ(status(push(fresh, "news")), 200);
+  EXPECT_THAT(poll_answer(poll), ::testing::EndsWith(R"({"changed":false})"));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 3s - 50ms);
+  for (const int fd : crowd) ::close(fd);
+}
+
+// A poll whose client has gone gives its place back at once, not at the end of its hold.
+TEST_F(CrowdLimitsTest, APollWhoseClientClosedFreesItsPlace) {
+  options().polls_per_account = 1;
+  options().hold = 30s;
+  restart();
+  const Account a = account(1);
+  register_account(a);
+  const int gone = poll_from("127.0.0.1", server().port(), a);
+  wait_for_parked_polls(1);
+  ::close(gone);
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (server().waiting_polls() != 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(server().waiting_polls(), 0u);
+  // The account's one place is free: its next poll waits, and a push answers it.
+  const int poll = poll_from("127.0.0.1", server().port(), a);
+  wait_for_parked_polls(1);
+  EXPECT_EQ(status(push(a.on_device("dev00002"), "news")), 200);
+  EXPECT_THAT(poll_answer(poll), ::testing::EndsWith(R"({"changed":true})"));
+}
+
 TEST(PeerGroupTest, GroupsIpv6ByItsNetwork) {
   EXPECT_EQ(peer_group("192.0.2.7"), "192.0.2.7");
   EXPECT_EQ(peer_group("::ffff:192.0.2.7"), "192.0.2.7");
