@@ -56,7 +56,8 @@ class PollPlaces {
   // wakes, held until `until`; nullptr when the account, the peer or the server has as many
   // places as allowed. The place watches its logs from this call on.
   std::shared_ptr<PollPlace> take(const std::string& account, const std::string& peer,
-                                  std::vector<std::string> logs, PollPlace::Clock::time_point until);
+                                  std::vector<std::string> logs,
+                                  PollPlace::Clock::time_point until);
   // Wakes the places that watch `log`, or every place.
   void wake(const std::string& log);
   void wake_all();
