@@ -35,6 +35,7 @@ CREATE TABLE IF NOT EXISTS spaces (
   closed INTEGER NOT NULL DEFAULT 0,
   created_ms INTEGER NOT NULL
 );
+CREATE INDEX IF NOT EXISTS spaces_by_owner ON spaces (owner);
 CREATE TABLE IF NOT EXISTS members (
   space TEXT NOT NULL,
   account TEXT NOT NULL,
@@ -212,12 +213,28 @@ Result<std::int64_t> ServerDb::stored_bytes(std::string_view log, bool files) {
   return BRINDO_TRY(s.step()) ? s.int64(0) : 0;
 }
 
+Result<std::int64_t> ServerDb::account_stored_bytes(std::string_view account, bool files) {
+  Stmt s(db_, std::string("SELECT coalesce(sum(") + (files ? "file_bytes" : "batch_bytes") +
+                  "), 0) FROM logs WHERE log = 'a:' || ?1 OR log IN "
+                  "(SELECT 's:' || id FROM spaces WHERE owner = ?1)");
+  s.text(1, account);
+  return BRINDO_TRY(s.step()) ? s.int64(0) : 0;
+}
+
 Status ServerDb::start_epoch(std::string_view id, std::int64_t now_ms) {
+  epoch_ = LogEpoch{0, std::string(id)};
+  epoch_started_ms_ = now_ms;
+  return record_epoch();
+}
+
+Status ServerDb::record_epoch() {
+  if (epoch_.n != 0) return {};
   Stmt s(db_, "INSERT INTO epochs (id, started_ms) VALUES (?1, ?2) RETURNING n");
-  s.text(1, id).integer(2, now_ms);
+  s.text(1, epoch_.id).integer(2, epoch_started_ms_);
   if (!BRINDO_TRY(s.step())) return fail("sync server database: no epoch number");
-  epoch_ = LogEpoch{s.int64(0), std::string(id)};
+  const std::int64_t n = s.int64(0);
   BRINDO_TRY(s.step());
+  epoch_.n = n;
   return {};
 }
 
@@ -241,7 +258,8 @@ Result<std::optional<std::int64_t>> ServerDb::since_for(std::string_view log,
   // None of them is in this file: the reader may have read anything, from the start.
   if (!seen) return std::optional<std::int64_t>(0);
   std::int64_t held = 0;
-  if (*seen >= epoch_.n) {
+  // An opening whose row is not written yet comes after every one the file holds.
+  if (epoch_.n != 0 && *seen >= epoch_.n) {
     // The current opening, named after others: it holds all it gave.
     held = BRINDO_TRY(last_seq(log));
   } else {
@@ -258,6 +276,7 @@ Result<std::optional<std::int64_t>> ServerDb::since_for(std::string_view log,
 Result<std::int64_t> ServerDb::append_blob(std::string_view log, std::string_view device,
                                            bool is_file, std::string_view data,
                                            std::string_view file) {
+  if (epoch_.n == 0) return fail("sync server database: this opening has no row yet");
   const auto size = static_cast<std::int64_t>(data.size());
   Stmt base(db_,
             "INSERT OR IGNORE INTO log_bases (log, epoch, base) "
@@ -309,11 +328,12 @@ Result<std::optional<StoredBlob>> ServerDb::newest_blob_up_to(std::string_view l
       StoredBlob{s.int64(0), s.bytes(1), s.bytes(2), s.bytes(3), s.int64(4)});
 }
 
-Result<std::set<std::string>> ServerDb::blob_files() {
-  Stmt s(db_, "SELECT file FROM blobs WHERE file IS NOT NULL");
-  std::set<std::string> names;
-  while (BRINDO_TRY(s.step())) names.insert(s.bytes(0));
-  return names;
+Result<std::vector<NamedBlobFile>> ServerDb::blob_files() {
+  Stmt s(db_, "SELECT log, seq, file, size FROM blobs WHERE file IS NOT NULL ORDER BY log, seq");
+  std::vector<NamedBlobFile> named;
+  while (BRINDO_TRY(s.step()))
+    named.push_back(NamedBlobFile{s.bytes(0), s.int64(1), s.bytes(2), s.int64(3)});
+  return named;
 }
 
 Result<std::optional<SpaceRecord>> ServerDb::find_space(std::string_view id) {

@@ -9,7 +9,9 @@
 // files after it has let the mutex go. A long poll releases the mutex while it waits, and is woken
 // by every push and every change of membership or state of a space. Each account may have
 // options.polls_per_account polls waiting, each peer address options.polls_per_address, the server
-// max_waiting_polls(); a poll past any bound answers at once. Thread-safe.
+// max_waiting_polls(); a poll past any bound answers at once. A push that would take the disk
+// below options.min_free_bytes is refused before anything is written; every other call goes
+// on. Thread-safe.
 
 #include <condition_variable>
 #include <cstdint>
@@ -140,6 +142,15 @@ class SyncService {
                                              PageFaults faults);
   Status read_blob_files(std::vector<StoredBlob>& page) const;
   static Json page_json(const std::vector<StoredBlob>& blobs);
+  // True when storing `size` more bytes would leave less free disk than options.min_free_bytes,
+  // where the database lies or where its blob files do.
+  bool disk_short_of(std::size_t size) const;
+  // The refusal of a push that finds the disk below its floor: 507, "attachment space full" for
+  // a file as for a full quota, since that is what the devices look for to pause their uploads.
+  static Reply disk_full_reply(bool is_file);
+  // The reply of a push whose write failed: 507 when the disk has come below its floor (it
+  // filled meanwhile), else the storage failure.
+  Reply write_failure(const Error& error, bool is_file) const;
   // Wakes every long poll; call with the mutex held after a change that may answer one.
   void wake_waiters();
   // Counts one more waiting long poll of `account` from `peer`; false, counting nothing, when
