@@ -265,8 +265,10 @@ Result<std::optional<std::int64_t>> ServerDb::since_for(std::string_view log,
   } else {
     // The log's end when the opening after the one found began: what that opening found is all
     // that is left of what the reader may have read under the one found.
+    // The least of the later ones: an opening that forgot blobs (forget_blobs) gives a base
+    // below those before it.
     Stmt base(db_,
-              "SELECT base FROM log_bases WHERE log = ?1 AND epoch > ?2 ORDER BY epoch LIMIT 1");
+              "SELECT base FROM log_bases WHERE log = ?1 AND epoch > ?2 ORDER BY base LIMIT 1");
     base.text(1, log).integer(2, *seen);
     held = BRINDO_TRY(base.step()) ? base.int64(0) : BRINDO_TRY(last_seq(log));
   }
@@ -329,11 +331,35 @@ Result<std::optional<StoredBlob>> ServerDb::newest_blob_up_to(std::string_view l
 }
 
 Result<std::vector<NamedBlobFile>> ServerDb::blob_files() {
-  Stmt s(db_, "SELECT log, seq, file, size FROM blobs WHERE file IS NOT NULL ORDER BY log, seq");
+  Stmt s(db_,
+         "SELECT log, seq, file, size, is_file FROM blobs WHERE file IS NOT NULL "
+         "ORDER BY log, seq");
   std::vector<NamedBlobFile> named;
   while (BRINDO_TRY(s.step()))
-    named.push_back(NamedBlobFile{s.bytes(0), s.int64(1), s.bytes(2), s.int64(3)});
+    named.push_back(NamedBlobFile{s.bytes(0), s.int64(1), s.bytes(2), s.int64(3), s.int64(4) != 0});
   return named;
+}
+
+Status ServerDb::forget_blobs(std::span<const NamedBlobFile> lost) {
+  if (epoch_.n == 0) return fail("sync server database: this opening has no row yet");
+  auto txn = BRINDO_TRY(DbTxn::begin(*this));
+  for (const NamedBlobFile& row : lost) {
+    Stmt drop(db_, "DELETE FROM blobs WHERE log = ?1 AND seq = ?2");
+    BRINDO_TRY(drop.text(1, row.log).integer(2, row.seq).run());
+    Stmt count(db_,
+               "UPDATE logs SET file_bytes = file_bytes - ?2, batch_bytes = batch_bytes - ?3 "
+               "WHERE log = ?1");
+    BRINDO_TRY(count.text(1, row.log)
+                   .integer(2, row.is_file ? row.size : 0)
+                   .integer(3, row.is_file ? 0 : row.size)
+                   .run());
+    // As if this opening had begun from a copy of the log that ended before the blob.
+    Stmt base(db_,
+              "INSERT INTO log_bases (log, epoch, base) VALUES (?1, ?2, ?3) "
+              "ON CONFLICT (log, epoch) DO UPDATE SET base = min(base, excluded.base)");
+    BRINDO_TRY(base.text(1, row.log).integer(2, epoch_.n).integer(3, row.seq - 1).run());
+  }
+  return txn.commit();
 }
 
 Result<std::optional<SpaceRecord>> ServerDb::find_space(std::string_view id) {

@@ -55,6 +55,7 @@ struct NamedBlobFile {
   std::int64_t seq = 0;
   std::string file;
   std::int64_t size = 0;
+  bool is_file = false;  // an attachment, not a change batch
 };
 
 struct SpaceRecord {
@@ -131,6 +132,11 @@ class ServerDb {
   Result<std::optional<StoredBlob>> newest_blob_up_to(std::string_view log, std::int64_t seq);
   // Every row whose bytes lie in a blob file: its file's name and size.
   Result<std::vector<NamedBlobFile>> blob_files();
+  // Removes the rows of `lost` (their files are gone), and makes each of their logs whole, for
+  // readers of earlier openings, only up to just before its first lost blob (since_for): such a
+  // reader reads again from there and sends again what it holds, so that what the lost blobs
+  // carried comes back from the devices. Needs the opening's row (record_epoch).
+  Status forget_blobs(std::span<const NamedBlobFile> lost);
 
   // Spaces and members.
   Result<std::optional<SpaceRecord>> find_space(std::string_view id);

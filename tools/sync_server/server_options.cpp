@@ -95,6 +95,8 @@ Result<ServerOptions> parse_command_line(std::span<const std::string_view> args)
       o.test_faults = true;
     } else if (arg == "--log") {
       o.log_requests = true;
+    } else if (arg == "--forget-missing-blobs") {
+      o.forget_missing_blobs = true;
     } else if (arg == "--listen" || arg == "--db" || numbers.contains(arg)) {
       if (i + 1 >= args.size()) return fail(std::string(arg) + " needs a value");
       const std::string_view value = args[++i];
@@ -122,7 +124,7 @@ std::string_view usage_text() {
          "                          [--invite-ttl-s N] [--threads N] [--polls-per-account N]\n"
          "                          [--polls-per-address N] [--requests-per-account N]\n"
          "                          [--head-deadline-ms N] [--request-deadline-ms N]\n"
-         "                          [--test-faults] [--log]\n"
+         "                          [--forget-missing-blobs] [--test-faults] [--log]\n"
          "Listens on 127.0.0.1:8787 unless --listen says otherwise; port 0 picks a free port.\n"
          "The bound port is printed on standard output as the first line.\n";
 }

@@ -42,7 +42,8 @@ struct ServerOptions {
   std::size_t body_bytes_per_second = 4 << 10;        // least pace of a body past its grace
   std::chrono::milliseconds body_grace{5000};         // a body's time before its pace counts
   bool test_faults = false;                           // serve /admin/faults
-  bool log_requests = false;                          // one line per request on standard error
+  bool forget_missing_blobs = false;  // start without the blobs whose files are gone
+  bool log_requests = false;          // one line per request on standard error
   const WallClock* clock = &SystemClock::instance();  // for invite expiry; must outlive the server
   // Runs on the pushing thread once a large blob's file is written, before its row is stored
   // (blob_files.h): tests hold a push there to see what goes on meanwhile.

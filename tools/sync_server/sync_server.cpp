@@ -18,10 +18,11 @@ namespace {
 // Every row's file must be there: a database put back without its blob folder (or with an
 // older copy of it) would answer every pull from before the first missing file with a failure,
 // for good, while the devices that pushed the blob never learn it is gone. Refusing to start
-// tells the operator at once, while the folder that belongs to the copy can still be found.
-// Then the files no row names (pushes never stored) go.
-Status check_blob_files(ServerDb& db, const BlobFiles& files) {
-  const auto named = BRINDO_TRY(db.blob_files());
+// tells the operator at once, while the folder that belongs to the copy can still be found;
+// with `forget`, for files that are gone for good, the rows go and the devices send again what
+// they hold (ServerDb::forget_blobs). Then the files no row names (pushes never stored) go.
+Status check_blob_files(ServerDb& db, const BlobFiles& files, bool forget) {
+  auto named = BRINDO_TRY(db.blob_files());
   if (const auto lost = files.missing(named); !lost.empty()) {
     constexpr std::size_t kListed = 8;
     std::string text = std::to_string(lost.size()) + " of the " + std::to_string(named.size()) +
@@ -30,7 +31,17 @@ Status check_blob_files(ServerDb& db, const BlobFiles& files) {
     for (std::size_t i = 0; i < lost.size() && i < kListed; ++i)
       text += " " + lost[i].file + " (" + lost[i].log + " seq " + std::to_string(lost[i].seq) + ")";
     if (lost.size() > kListed) text += " and " + std::to_string(lost.size() - kListed) + " more";
-    return fail(text + "; put back the folder that was copied with the database");
+    if (!forget)
+      return fail(text +
+                  "; put back the folder that was copied with the database, or, when those "
+                  "files are gone for good, start once with --forget-missing-blobs");
+    BRINDO_TRY(db.record_epoch());
+    BRINDO_TRY(db.forget_blobs(lost));
+    std::fprintf(stderr,
+                 "brindo-sync-server: %s; forgot those blobs: the devices that read past them "
+                 "will read again and send what they hold\n",
+                 text.c_str());
+    named = BRINDO_TRY(db.blob_files());
   }
   std::set<std::string> kept;
   for (const auto& row : named) kept.insert(row.file);
@@ -51,7 +62,7 @@ Result<std::unique_ptr<SyncServer>> SyncServer::start(const ServerOptions& optio
     std::fprintf(stderr, "brindo-sync-server: %s (serving; trying again at the next push)\n",
                  recorded.error().full().c_str());
   auto files = BRINDO_TRY(BlobFiles::open(options.db_path));
-  BRINDO_TRY(check_blob_files(*db, files));
+  BRINDO_TRY(check_blob_files(*db, files, options.forget_missing_blobs));
 
   std::unique_ptr<SyncServer> server(new SyncServer());
   server->lock_ = std::move(lock);

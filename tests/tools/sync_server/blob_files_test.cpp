@@ -189,5 +189,42 @@ TEST_F(BlobFilesTest, AStartRefusesWhenFilesTheRowsNameAreMissing) {
   EXPECT_EQ(all[0].second, large_blob('m'));
 }
 
+// Files gone for good: their rows go, and a reader that may have read past the first of them
+// learns that the log is whole only up to there, so that it reads again and sends again what it
+// holds; the pulls go on.
+TEST_F(BlobFilesTest, ForgettingMissingFilesTellsReadersWhereTheLogIsWholeUpTo) {
+  const Account a = account(1);
+  register_account(a);
+  ASSERT_EQ(status(push(a, large_blob('m'))), 200);
+  ASSERT_EQ(status(push(a, large_blob('n'))), 200);
+  ASSERT_EQ(status(push(a, "a batch")), 200);
+  const std::string read_under = pull(a, 0)->get_header_value("X-Log-Id");
+  server_.reset();
+  {
+    auto db = ASSERT_VALUE(ServerDb::open(dir_ / "sync.db"));
+    const auto named = ASSERT_VALUE(db->blob_files());
+    ASSERT_EQ(named.size(), 2U);
+    fs::remove(folder() / named[1].file);  // seq 3's
+  }
+  ASSERT_FALSE(SyncServer::start(options()));
+
+  options().forget_missing_blobs = true;
+  start();
+  EXPECT_EQ(items(body(pull(a, 0))), (Items{{1, "[]"}, {2, large_blob('m')}, {4, "a batch"}}));
+  auto h = headers(a);
+  h.emplace("X-Log-Id", read_under);
+  h.emplace("X-Log-From", "0");
+  const auto told = client().Get("/v1/pull?after=4", h);
+  ASSERT_EQ(status(told), 200);
+  EXPECT_EQ(told->get_header_value("X-Log-Since"), "2");
+  // New blobs follow the last seq given, never one given before.
+  const auto next = push(a, "again");
+  EXPECT_EQ(body(next).value("seq", 0), 5);
+
+  options().forget_missing_blobs = false;
+  restart();
+  EXPECT_EQ(items(body(pull(a, 0))).size(), 4U);
+}
+
 }  // namespace
 }  // namespace brindo::sync_server::testing

@@ -2,6 +2,7 @@
 // The brindo-sync-server executable run as a child, its standard output on a pipe: for tests of
 // the program itself and of what the process holds.
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -90,12 +91,14 @@ class ServerProcess {
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  // What the process wrote on standard error (ProcessSetup::errors), once it has ended.
+  // What the process has written on standard error so far (ProcessSetup::errors): all of it
+  // once it has ended.
   std::string errors() {
     std::string text;
+    if (err_ < 0) return text;
+    fcntl(err_, F_SETFL, O_NONBLOCK);
     char buffer[4096];
-    for (ssize_t n; err_ >= 0 && (n = read(err_, buffer, sizeof buffer)) > 0;)
-      text.append(buffer, n);
+    for (ssize_t n; (n = read(err_, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
     return text;
   }
   // Sends `signal` and returns the exit status, or -1 when it did not exit normally.
