@@ -146,6 +146,18 @@ std::string account_log(std::string_view account) { return "a:" + std::string(ac
 std::string space_log(std::string_view space) { return "s:" + std::string(space); }
 
 Result<std::unique_ptr<ServerDb>> ServerDb::open(const std::filesystem::path& path) {
+  auto db = open_with(path, false);
+  if (db) return db;
+  // A full disk has no room for SQLite's shared-memory file, which goes at a clean stop: in the
+  // exclusive locking mode the index it holds lives in this process's memory instead, and the
+  // database opens all the same. Only then, since other readers of the file (a backup) must
+  // then wait for the server's end.
+  if (auto alone = open_with(path, true)) return alone;
+  return db;
+}
+
+Result<std::unique_ptr<ServerDb>> ServerDb::open_with(const std::filesystem::path& path,
+                                                      bool alone) {
   sqlite3* raw = nullptr;
   const int rc =
       sqlite3_open_v2(path.string().c_str(), &raw,
@@ -155,6 +167,7 @@ Result<std::unique_ptr<ServerDb>> ServerDb::open(const std::filesystem::path& pa
     return fail("cannot open the sync server database " + path.string() + ": " +
                 (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
   sqlite3_busy_timeout(raw, 5000);
+  if (alone) BRINDO_TRY(db->exec("PRAGMA locking_mode = EXCLUSIVE"));
   // FULL: every commit is on the disk before the push is answered, so a sequence number a
   // device was given, and then relies on, is never lost or handed out again by a power cut.
   BRINDO_TRY(db->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"));

@@ -78,7 +78,9 @@ struct InviteRecord {
 
 class ServerDb {
  public:
-  // Opens (creating when absent) the database at `path` and brings its schema up.
+  // Opens (creating when absent) the database at `path` and brings its schema up. When that
+  // fails, as on a full disk without SQLite's shared-memory file, it tries once more holding
+  // the file alone (SQLite's exclusive locking mode) and gives the first failure if that fails.
   static Result<std::unique_ptr<ServerDb>> open(const std::filesystem::path& path);
   ~ServerDb();
   ServerDb(const ServerDb&) = delete;
@@ -155,6 +157,8 @@ class ServerDb {
                           std::int64_t now_ms);
 
  private:
+  // With `alone`, in SQLite's exclusive locking mode, which needs no shared-memory file.
+  static Result<std::unique_ptr<ServerDb>> open_with(const std::filesystem::path& path, bool alone);
   explicit ServerDb(sqlite3* db) : db_(db) {}
   sqlite3* db_;
   LogEpoch epoch_;  // n is 0 until its row is written

@@ -142,5 +142,33 @@ TEST(DiskSpaceProcessTest, AServerKilledOnAFullDiskStartsAgainAndServesWhatItHol
   EXPECT_EQ(pulled(client), 3U);
 }
 
+// Stopped cleanly, the server left no shared-memory file, which SQLite makes at the start: on a
+// disk where no file may grow at all it cannot, and the database is opened held alone instead.
+TEST(DiskSpaceProcessTest, AServerStoppedCleanlyStartsOnADiskWhereNoFileMayGrow) {
+  brindo::testing::TempDir dir;
+  const std::string db = (dir / "sync.db").string();
+  const httplib::Headers who = {{"X-Account", std::string(32, 'a')},
+                                {"X-Device", "dev00001"},
+                                {"Authorization", "Bearer " + std::string(64, 'b')}};
+  for (const bool full : {false, true}) {
+    ServerProcess server({"--listen", "127.0.0.1:0", "--db", db},
+                         {.shell = full ? "trap '' XFSZ; ulimit -f 0" : "", .errors = true});
+    const std::string port = server.first_line();
+    ASSERT_FALSE(port.empty()) << "the server did not start: " << server.errors();
+    httplib::Client client("127.0.0.1", std::stoi(port));
+    client.set_read_timeout(std::chrono::seconds(20));
+    if (!full) {
+      ASSERT_EQ(client.Post("/v1/push", who, "batch", "application/octet-stream")->status, 200);
+    }
+    const auto pulled = client.Get("/v1/pull?after=0", who);
+    ASSERT_TRUE(pulled);
+    EXPECT_EQ(pulled->body, R"([{"seq":1,"device":"dev00001","blob":"YmF0Y2g="}])");
+    EXPECT_EQ(server.stop(SIGTERM), 0);
+    if (!full) {
+      ASSERT_FALSE(fs::exists(db + "-shm"));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace brindo::sync_server::testing
