@@ -18,6 +18,11 @@ namespace fs = std::filesystem;
 
 constexpr std::int64_t kFloor = std::int64_t{1} << 20;
 
+// The account of the tests that run the program.
+const httplib::Headers who = {{"X-Account", std::string(32, 'a')},
+                              {"X-Device", "dev00001"},
+                              {"Authorization", "Bearer " + std::string(64, 'b')}};
+
 class DiskSpaceTest : public ServerTest {
  protected:
   void SetUp() override {
@@ -98,9 +103,6 @@ TEST_F(DiskSpaceTest, APushWhoseWriteFailsAsTheDiskFillsIsRefusedWith507) {
 TEST(DiskSpaceProcessTest, AServerKilledOnAFullDiskStartsAgainAndServesWhatItHolds) {
   brindo::testing::TempDir dir;
   const std::string db = (dir / "sync.db").string();
-  const httplib::Headers who = {{"X-Account", std::string(32, 'a')},
-                                {"X-Device", "dev00001"},
-                                {"Authorization", "Bearer " + std::string(64, 'b')}};
   const std::string large(kBlobFileBytes + 3, 'L');
   const auto serving = [](ServerProcess& server) {
     const std::string port = server.first_line();
@@ -147,9 +149,6 @@ TEST(DiskSpaceProcessTest, AServerKilledOnAFullDiskStartsAgainAndServesWhatItHol
 TEST(DiskSpaceProcessTest, AServerStoppedCleanlyStartsOnADiskWhereNoFileMayGrow) {
   brindo::testing::TempDir dir;
   const std::string db = (dir / "sync.db").string();
-  const httplib::Headers who = {{"X-Account", std::string(32, 'a')},
-                                {"X-Device", "dev00001"},
-                                {"Authorization", "Bearer " + std::string(64, 'b')}};
   for (const bool full : {false, true}) {
     ServerProcess server({"--listen", "127.0.0.1:0", "--db", db},
                          {.shell = full ? "trap '' XFSZ; ulimit -f 0" : "", .errors = true});
