@@ -30,8 +30,12 @@ Result<BlobFiles> BlobFiles::open(const fs::path& db_path) {
 Result<std::string> BlobFiles::write(std::string_view data) const {
   std::string name = new_random_id();
   const fs::path path = folder_ / name;
-  if (auto written = write_file_atomically(path, data, {.mode = 0600, .durable = true}); !written)
+  if (auto written = write_file_atomically(path, data, {.mode = 0600, .durable = true}); !written) {
+    // A folder that could not be synced leaves the file in place: it goes now, not at the
+    // next start, since the space it takes may be what the disk lacks.
+    remove(name);
     return fail(file_error_text(written.error().message(), path));
+  }
   return name;
 }
 
@@ -54,6 +58,16 @@ Status BlobFiles::remove_all_but(const std::set<std::string>& kept) const {
     if (!kept.contains(it->path().filename().string())) fs::remove(it->path(), ec);
   if (ec) return fail(file_error_text(ec.message(), folder_));
   return {};
+}
+
+std::vector<NamedBlobFile> BlobFiles::missing(const std::vector<NamedBlobFile>& named) const {
+  std::vector<NamedBlobFile> lost;
+  for (const NamedBlobFile& row : named) {
+    std::error_code ec;
+    const auto size = fs::file_size(folder_ / row.file, ec);
+    if (ec || size != static_cast<std::uintmax_t>(row.size)) lost.push_back(row);
+  }
+  return lost;
 }
 
 }  // namespace brindo::sync_server

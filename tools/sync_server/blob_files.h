@@ -11,8 +11,10 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/base/error.h"
+#include "sync_server/server_db.h"
 
 namespace brindo::sync_server {
 
@@ -32,6 +34,8 @@ class BlobFiles {
   void remove(std::string_view name) const;
   // Removes every file of the folder whose name is not in `kept`.
   Status remove_all_but(const std::set<std::string>& kept) const;
+  // The rows of `named` whose file is not there, or holds another number of bytes.
+  std::vector<NamedBlobFile> missing(const std::vector<NamedBlobFile>& named) const;
 
   const std::filesystem::path& folder() const { return folder_; }
 

@@ -62,13 +62,17 @@ Checked<std::string> SyncService::push_target(const Credentials& who,
   // The first push to an account's own log is what makes the account known.
   CHECK_TRY(authenticate(who, !space));
   std::string log = account_log(who.account);
+  // One quota for all an account stores: what it pushes to a space it created counts with its
+  // own log, and so does what the space's other members push there.
+  std::string owner = who.account;
   if (space) {
     const SpaceRecord record = CHECK_TRY(member_space(who, *space));
     if (record.closed)
       return std::unexpected(error_reply(410, "the owner stopped sharing this project"));
     log = space_log(*space);
+    owner = record.owner;
   }
-  const std::int64_t used = STORE_TRY(db_->stored_bytes(log, is_file));
+  const std::int64_t used = STORE_TRY(db_->account_stored_bytes(owner, is_file));
   const std::int64_t quota = is_file ? options_.file_quota_bytes : options_.change_quota_bytes;
   if (used + static_cast<std::int64_t>(size) > quota)
     return std::unexpected(
@@ -82,6 +86,7 @@ Checked<Json> SyncService::push(const Credentials& who, const std::optional<std:
   if (!is_device_id(who.device))
     return std::unexpected(error_reply(400, "a push needs X-Device: the device id"));
   if (body.empty()) return std::unexpected(error_reply(400, "a push needs a blob"));
+  if (disk_short_of(body.size())) return std::unexpected(disk_full_reply(is_file));
 
   // Writing and syncing tens of megabytes takes up to a second on a busy disk: a large blob goes
   // to a file of its own first, without the mutex, so that every other call goes on meanwhile.
@@ -94,19 +99,25 @@ Checked<Json> SyncService::push(const Credentials& who, const std::optional<std:
       auto trial = STORE_TRY(DbTxn::begin(*db_));
       CHECK_TRY(push_target(who, space, is_file, body.size()));
     }
-    file.emplace(files_, STORE_TRY(files_.write(body)));
+    auto written = files_.write(body);
+    if (!written) return std::unexpected(write_failure(written.error(), is_file));
+    file.emplace(files_, std::move(*written));
     if (options_.blob_file_written) options_.blob_file_written();
   }
 
   Lock lock(mutex_);
+  // Outside the transaction: the opening's row must not go with a rollback.
+  if (auto recorded = db_->record_epoch(); !recorded)
+    return std::unexpected(write_failure(recorded.error(), is_file));
   auto txn = STORE_TRY(DbTxn::begin(*db_));
   const std::string log = CHECK_TRY(push_target(who, space, is_file, body.size()));
-  const std::int64_t seq = STORE_TRY(
-      db_->append_blob(log, who.device, is_file, body, file ? file->name() : std::string_view()));
-  STORE_TRY(txn.commit());
+  auto seq =
+      db_->append_blob(log, who.device, is_file, body, file ? file->name() : std::string_view());
+  if (auto stored = seq ? txn.commit() : Status(std::unexpected(seq.error())); !stored)
+    return std::unexpected(write_failure(stored.error(), is_file));
   if (file) file->keep();
   wake_waiters(log);
-  return Json{{"seq", seq}};
+  return Json{{"seq", *seq}};
 }
 
 Result<bool> SyncService::changed_since(const Credentials& who, std::int64_t after,

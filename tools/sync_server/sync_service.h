@@ -11,7 +11,8 @@
 // watches and by a change of membership or state of a space it names, and then asked again.
 // Each account may have options.polls_per_account polls waiting, each peer address
 // options.polls_per_address, the server max_waiting_polls(); a poll past any bound answers at
-// once. Thread-safe.
+// once. A push that would take the disk below options.min_free_bytes is refused before
+// anything is written; every other call goes on. Thread-safe.
 
 #include <cstdint>
 #include <expected>
@@ -151,6 +152,15 @@ class SyncService {
                                              PageFaults faults);
   Status read_blob_files(std::vector<StoredBlob>& page) const;
   static Json page_json(const std::vector<StoredBlob>& blobs);
+  // True when storing `size` more bytes would leave less free disk than options.min_free_bytes,
+  // where the database lies or where its blob files do.
+  bool disk_short_of(std::size_t size) const;
+  // The refusal of a push that finds the disk below its floor: 507, "attachment space full" for
+  // a file as for a full quota, since that is what the devices look for to pause their uploads.
+  static Reply disk_full_reply(bool is_file);
+  // The reply of a push whose write failed: 507 when the disk has come below its floor (it
+  // filled meanwhile), else the storage failure.
+  Reply write_failure(const Error& error, bool is_file) const;
   // Wakes the long polls that watch `log`; call with the mutex held after a change to it (or,
   // for a space, to its members or state) that may answer one.
   void wake_waiters(const std::string& log);

@@ -4,11 +4,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "server_fixture.h"
+#include "server_process.h"
 #include "sync_server/blob_files.h"
 
 namespace brindo::sync_server::testing {
@@ -115,6 +118,112 @@ TEST_F(BlobFilesTest, AStartRemovesFilesNoRowNamesAndKeepsTheOthers) {
   restart();
   EXPECT_EQ(files(), kept);
   EXPECT_EQ(items(body(pull(a, 0))), (Items{{1, blob}}));
+}
+
+TEST_F(BlobFilesTest, ASecondServerOnTheDatabaseExitsAndTheFirstKeepsTheFileItIsStoring) {
+  hold_large_pushes();
+  const Account a = account(1);
+  const std::string blob = large_blob('t');
+  auto large = std::async(std::launch::async, [&] { return push(a, blob); });
+  wait_until_file_written();
+
+  // Its start would remove the file no row names yet, which the first server is storing.
+  ServerProcess second({"--listen", "127.0.0.1:0", "--db", (dir_ / "sync.db").string()},
+                       {.errors = true});
+  EXPECT_EQ(second.exit_status(std::chrono::seconds(30)), 1);
+  EXPECT_NE(second.errors().find("another sync server is running on the database"),
+            std::string::npos)
+      << second.errors();
+  release();
+  ASSERT_EQ(status(large.get()), 200);
+  EXPECT_EQ(items(body(pull(a, 0))), (Items{{1, blob}}));
+  EXPECT_EQ(files().size(), 1U);
+}
+
+TEST_F(BlobFilesTest, TheDatabaseIsFreeForTheNextServerOnceTheFirstHasStopped) {
+  const auto second = SyncServer::start(options());
+  ASSERT_FALSE(second);
+  EXPECT_NE(second.error().full().find("another sync server is running on the database"),
+            std::string::npos);
+  restart();
+  register_account(account(1));
+}
+
+// A database put back without its blob files would fail every pull from before the first
+// missing one, for good: the start refuses, saying where and what.
+TEST_F(BlobFilesTest, AStartRefusesWhenFilesTheRowsNameAreMissing) {
+  const Account a = account(1);
+  ASSERT_EQ(status(push(a, large_blob('m'))), 200);
+  ASSERT_EQ(status(push(a, large_blob('n'))), 200);
+  ASSERT_EQ(status(push(a, "a batch")), 200);
+  server_.reset();
+  const fs::path copy = dir_ / "copy";
+  fs::copy(folder(), copy);
+
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    std::size_t missing;
+  };
+  const std::vector<Case> cases{
+      {"without its folder", [&] { fs::remove_all(folder()); }, 2},
+      {"with one file gone", [&] { fs::remove(folder() / files().front()); }, 1},
+      {"with one file cut short",
+       [&] { fs::resize_file(folder() / files().back(), kBlobFileBytes); }, 1},
+  };
+  for (const Case& c : cases) {
+    c.damage();
+    const auto refused = SyncServer::start(options());
+    ASSERT_FALSE(refused) << c.what;
+    const std::string text = refused.error().full();
+    EXPECT_NE(text.find(std::to_string(c.missing) + " of the 2 blob files"), std::string::npos)
+        << c.what << ": " << text;
+    EXPECT_NE(text.find(folder().string()), std::string::npos) << c.what << ": " << text;
+    // Put back as it was copied, the database serves all it held again.
+    fs::remove_all(folder());
+    fs::copy(copy, folder());
+  }
+  start();
+  const Items all = items(body(pull(a, 0)));
+  ASSERT_EQ(all.size(), 3U);
+  EXPECT_EQ(all[0].second, large_blob('m'));
+}
+
+// Files gone for good: their rows go, and a reader that may have read past the first of them
+// learns that the log is whole only up to there, so that it reads again and sends again what it
+// holds; the pulls go on.
+TEST_F(BlobFilesTest, ForgettingMissingFilesTellsReadersWhereTheLogIsWholeUpTo) {
+  const Account a = account(1);
+  register_account(a);
+  ASSERT_EQ(status(push(a, large_blob('m'))), 200);
+  ASSERT_EQ(status(push(a, large_blob('n'))), 200);
+  ASSERT_EQ(status(push(a, "a batch")), 200);
+  const std::string read_under = pull(a, 0)->get_header_value("X-Log-Id");
+  server_.reset();
+  {
+    auto db = ASSERT_VALUE(ServerDb::open(dir_ / "sync.db"));
+    const auto named = ASSERT_VALUE(db->blob_files());
+    ASSERT_EQ(named.size(), 2U);
+    fs::remove(folder() / named[1].file);  // seq 3's
+  }
+  ASSERT_FALSE(SyncServer::start(options()));
+
+  options().forget_missing_blobs = true;
+  start();
+  EXPECT_EQ(items(body(pull(a, 0))), (Items{{1, "[]"}, {2, large_blob('m')}, {4, "a batch"}}));
+  auto h = headers(a);
+  h.emplace("X-Log-Id", read_under);
+  h.emplace("X-Log-From", "0");
+  const auto told = client().Get("/v1/pull?after=4", h);
+  ASSERT_EQ(status(told), 200);
+  EXPECT_EQ(told->get_header_value("X-Log-Since"), "2");
+  // New blobs follow the last seq given, never one given before.
+  const auto next = push(a, "again");
+  EXPECT_EQ(body(next).value("seq", 0), 5);
+
+  options().forget_missing_blobs = false;
+  restart();
+  EXPECT_EQ(items(body(pull(a, 0))).size(), 4U);
 }
 
 }  // namespace
