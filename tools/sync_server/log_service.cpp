@@ -1,12 +1,21 @@
 // The log calls of SyncService: pull, push and the long poll.
 
+#include "sync_server/pushed_blob.h"
 #include "sync_server/service_try.h"
 
 namespace brindo::sync_server {
+namespace {
+
+// The most bytes of blobs kept in rows that one pull page holds in memory (and at least one
+// blob): a page of larger blobs reads them from their files as it is sent.
+constexpr std::int64_t kPageRowBytes = std::int64_t{1} << 20;
+
+}  // namespace
 
 Result<std::vector<StoredBlob>> SyncService::page_blobs(const std::string& log, std::int64_t after,
                                                         PageFaults faults) {
-  auto blobs = BRINDO_TRY(db_->blobs_after(log, after, options_.page_bytes, options_.page_items));
+  auto blobs = BRINDO_TRY(
+      db_->blobs_after(log, after, options_.page_bytes, options_.page_items, kPageRowBytes));
   if (faults.stuck) {
     if (blobs.empty()) {
       if (auto old = BRINDO_TRY(db_->newest_blob_up_to(log, after))) blobs.push_back(*old);
@@ -20,22 +29,24 @@ Result<std::vector<StoredBlob>> SyncService::page_blobs(const std::string& log, 
   return blobs;
 }
 
-Status SyncService::read_blob_files(std::vector<StoredBlob>& page) const {
-  for (auto& b : page)
-    if (!b.file.empty()) b.data = BRINDO_TRY(files_.read(b.file, static_cast<std::size_t>(b.size)));
-  return {};
-}
-
-Json SyncService::page_json(const std::vector<StoredBlob>& blobs) {
-  Json items = Json::array();
-  for (const auto& b : blobs)
-    items.push_back(Json{{"seq", b.seq}, {"device", b.device}, {"blob", base64_encode(b.data)}});
+Result<std::vector<PullPage::Item>> SyncService::open_blob_files(
+    std::vector<StoredBlob> page) const {
+  std::vector<PullPage::Item> items;
+  items.reserve(page.size());
+  for (auto& b : page) {
+    std::optional<RegularFile> file;
+    if (!b.file.empty()) file = BRINDO_TRY(files_.open(b.file, static_cast<std::size_t>(b.size)));
+    items.push_back(
+        PullPage::Item{b.seq, std::move(b.device), std::move(b.data), std::move(file), b.size});
+  }
   return items;
 }
 
-Checked<Json> SyncService::pull(const Credentials& who, const std::optional<std::string>& space,
-                                std::int64_t after, PageFaults faults,
-                                std::span<const NamedOpening> known, LogMark* mark) {
+Checked<std::unique_ptr<PullPage>> SyncService::pull(const Credentials& who,
+                                                     const std::optional<std::string>& space,
+                                                     std::int64_t after, PageFaults faults,
+                                                     std::span<const NamedOpening> known,
+                                                     LogMark* mark) {
   if (space && !is_space_id(*space)) return std::unexpected(error_reply(400, "bad space id"));
   Lock lock(mutex_);
   CHECK_TRY(authenticate(who, false));
@@ -44,16 +55,25 @@ Checked<Json> SyncService::pull(const Credentials& who, const std::optional<std:
   const std::string log = space ? space_log(*space) : account_log(who.account);
   if (mark != nullptr) *mark = LogMark{db_->epoch().id, STORE_TRY(db_->since_for(log, known))};
   auto page = STORE_TRY(page_blobs(log, after, faults));
-  // A page of megabytes takes a while to read from its files and encode: every other call goes
+  // A page of megabytes takes a while to read from its files and send: every other call goes
   // on meanwhile. A file, once a row names it, never changes.
   lock.unlock();
-  STORE_TRY(read_blob_files(page));
-  if (faults.corrupt)
-    for (auto& b : page)
-      if (!b.data.empty()) b.data.back() = static_cast<char>(b.data.back() ^ 0x01);
-  Json blobs = page_json(page);
-  if (!space) return blobs;
-  return Json{{"blobs", std::move(blobs)}, {"closed", record->closed}};
+  auto items = STORE_TRY(open_blob_files(std::move(page)));
+  return std::make_unique<PullPage>(
+      std::move(items), record ? std::optional(record->closed) : std::nullopt, faults.corrupt);
+}
+
+Checked<Json> SyncService::pull_json(const Credentials& who,
+                                     const std::optional<std::string>& space, std::int64_t after,
+                                     PageFaults faults) {
+  auto page = CHECK_TRY(pull(who, space, after, faults));
+  std::string text;
+  for (;;) {
+    const std::string piece = STORE_TRY(page->next());
+    if (piece.empty()) break;
+    text += piece;
+  }
+  return STORE_TRY(parse_json(text));
 }
 
 Checked<std::string> SyncService::push_target(const Credentials& who,
@@ -76,35 +96,52 @@ Checked<std::string> SyncService::push_target(const Credentials& who,
   return log;
 }
 
+Checked<void> SyncService::push_trial(const Credentials& who,
+                                      const std::optional<std::string>& space, bool is_file,
+                                      std::size_t size) {
+  Lock lock(mutex_);
+  auto trial = STORE_TRY(DbTxn::begin(*db_));
+  CHECK_TRY(push_target(who, space, is_file, size));
+  return {};
+}
+
+PushedBlob SyncService::incoming_blob(const Credentials& who,
+                                      const std::optional<std::string>& space, bool is_file,
+                                      std::optional<std::size_t> declared) {
+  return PushedBlob(files_, [this, who, space, is_file, declared](std::size_t arrived) {
+    return push_trial(who, space, is_file, declared.value_or(arrived));
+  });
+}
+
 Checked<Json> SyncService::push(const Credentials& who, const std::optional<std::string>& space,
                                 bool is_file, std::string_view body) {
+  PushedBlob blob = incoming_blob(who, space, is_file, body.size());
+  CHECK_TRY(blob.add(body));
+  return push(who, space, is_file, blob);
+}
+
+Checked<Json> SyncService::push(const Credentials& who, const std::optional<std::string>& space,
+                                bool is_file, PushedBlob& blob) {
   if (space && !is_space_id(*space)) return std::unexpected(error_reply(400, "bad space id"));
   if (!is_device_id(who.device))
     return std::unexpected(error_reply(400, "a push needs X-Device: the device id"));
-  if (body.empty()) return std::unexpected(error_reply(400, "a push needs a blob"));
+  if (blob.size() == 0) return std::unexpected(error_reply(400, "a push needs a blob"));
 
-  // Writing and syncing tens of megabytes takes up to a second on a busy disk: a large blob goes
-  // to a file of its own first, without the mutex, so that every other call goes on meanwhile.
-  std::optional<PendingBlobFile> file;
-  if (body.size() > kBlobFileBytes) {
-    {
-      // The push's checks, in a transaction rolled back, so that one bound to be refused writes
-      // no file. They are made again below, where they count.
-      Lock lock(mutex_);
-      auto trial = STORE_TRY(DbTxn::begin(*db_));
-      CHECK_TRY(push_target(who, space, is_file, body.size()));
-    }
-    file.emplace(files_, STORE_TRY(files_.write(body)));
-    if (options_.blob_file_written) options_.blob_file_written();
-  }
+  // Writing and syncing tens of megabytes takes up to a second on a busy disk: a large blob went
+  // to a file of its own as it arrived, without the mutex, so that every other call goes on
+  // meanwhile (its checks were tried before its first byte was written there).
+  CHECK_TRY(blob.finish());
+  PendingBlobFile* file = blob.file();
+  if (file != nullptr && options_.blob_file_written) options_.blob_file_written();
 
   Lock lock(mutex_);
   auto txn = STORE_TRY(DbTxn::begin(*db_));
-  const std::string log = CHECK_TRY(push_target(who, space, is_file, body.size()));
-  const std::int64_t seq = STORE_TRY(
-      db_->append_blob(log, who.device, is_file, body, file ? file->name() : std::string_view()));
+  const std::string log = CHECK_TRY(push_target(who, space, is_file, blob.size()));
+  const std::int64_t seq = STORE_TRY(db_->append_blob(
+      log, who.device, is_file, blob.data(), file != nullptr ? file->name() : std::string_view(),
+      static_cast<std::int64_t>(blob.size())));
   STORE_TRY(txn.commit());
-  if (file) file->keep();
+  if (file != nullptr) file->keep();
   wake_waiters();
   return Json{{"seq", seq}};
 }

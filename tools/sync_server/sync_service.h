@@ -26,6 +26,7 @@
 #include "core/base/json.h"
 #include "sync_server/blob_files.h"
 #include "sync_server/credentials.h"
+#include "sync_server/pull_page.h"
 #include "sync_server/server_db.h"
 #include "sync_server/server_options.h"
 
@@ -65,15 +66,28 @@ struct SpacePosition {
   std::int64_t after = 0;
 };
 
+class PushedBlob;
+
 class SyncService {
  public:
   SyncService(std::unique_ptr<ServerDb> db, BlobFiles files, const ServerOptions& options);
 
   // The logs. `space` absent means the account's own log.
   // `known` are the openings the caller names (newest first); `mark` receives what it is told.
-  Checked<Json> pull(const Credentials& who, const std::optional<std::string>& space,
-                     std::int64_t after, PageFaults faults = {},
-                     std::span<const NamedOpening> known = {}, LogMark* mark = nullptr);
+  // The page's text is made as it is written (pull_page.h); pull_json gives it whole.
+  Checked<std::unique_ptr<PullPage>> pull(const Credentials& who,
+                                          const std::optional<std::string>& space,
+                                          std::int64_t after, PageFaults faults = {},
+                                          std::span<const NamedOpening> known = {},
+                                          LogMark* mark = nullptr);
+  Checked<Json> pull_json(const Credentials& who, const std::optional<std::string>& space,
+                          std::int64_t after, PageFaults faults = {});
+  // A blob for push() to be given its bytes as they arrive (pushed_blob.h); `declared`, the
+  // body's length when its request says it, is what the checks before its file count.
+  PushedBlob incoming_blob(const Credentials& who, const std::optional<std::string>& space,
+                           bool is_file, std::optional<std::size_t> declared);
+  Checked<Json> push(const Credentials& who, const std::optional<std::string>& space, bool is_file,
+                     PushedBlob& blob);
   Checked<Json> push(const Credentials& who, const std::optional<std::string>& space, bool is_file,
                      std::string_view body);
   // `peer`: the caller's address group (peer_group.h), whose polls are bounded as well.
@@ -134,12 +148,15 @@ class SyncService {
   // space, 507 when full. With the mutex held, inside the push's transaction.
   Checked<std::string> push_target(const Credentials& who, const std::optional<std::string>& space,
                                    bool is_file, std::size_t size);
+  // The push's checks for a blob of `size` bytes about to go to a file, in a transaction rolled
+  // back, so that a push bound to be refused writes no file: push_target's refusals.
+  Checked<void> push_trial(const Credentials& who, const std::optional<std::string>& space,
+                           bool is_file, std::size_t size);
   // A pull page's rows, with the mutex held (`stuck` and `replay` played); then, without it,
-  // the bytes of those whose blob lies in a file (`corrupt` played after), and their JSON.
+  // the files of those whose blob lies in one, opened.
   Result<std::vector<StoredBlob>> page_blobs(const std::string& log, std::int64_t after,
                                              PageFaults faults);
-  Status read_blob_files(std::vector<StoredBlob>& page) const;
-  static Json page_json(const std::vector<StoredBlob>& blobs);
+  Result<std::vector<PullPage::Item>> open_blob_files(std::vector<StoredBlob> page) const;
   // Wakes every long poll; call with the mutex held after a change that may answer one.
   void wake_waiters();
   // Counts one more waiting long poll of `account` from `peer`; false, counting nothing, when

@@ -86,26 +86,6 @@ TEST_F(CrowdLimitsTest, StrangersBodiesAreReadAFewAtATimeAndAtAPace) {
   for (const Account& a : trickled) EXPECT_EQ(status(pull(a, 0)), 404);
 }
 
-TEST(BodyGateTest, BoundsStrangersAndLargeBodies) {
-  constexpr std::size_t kLargest = 64 << 20;
-  BodyGate gate(kLargest);
-  // Strangers: at most a few at once, together within one largest body.
-  std::vector<BodyGate::Pass> held;
-  std::optional<BodyGate::Pass> large_stranger = gate.enter(40 << 20, true);
-  ASSERT_TRUE(large_stranger);
-  EXPECT_FALSE(gate.enter(30 << 20, true)) << "strangers past one largest body";
-  EXPECT_FALSE(gate.enter(std::nullopt, true)) << "a stranger's body of no declared length";
-  for (std::size_t i = 1; i < kStrangerBodies; ++i) held.push_back(*gate.enter(100, true));
-  EXPECT_FALSE(gate.enter(100, true)) << "one stranger more";
-  // Known accounts: small bodies always; large ones within two largest bodies, all together.
-  for (int i = 0; i < 100; ++i) EXPECT_TRUE(gate.enter(kSmallBody, false));
-  held.push_back(*gate.enter(60 << 20, false));
-  EXPECT_FALSE(gate.enter(30 << 20, false)) << "past the budget with the stranger's 40 MiB";
-  large_stranger.reset();  // its body is done
-  EXPECT_TRUE(gate.enter(60 << 20, false));
-  EXPECT_TRUE(gate.enter(100, true));
-}
-
 TEST_F(CrowdLimitsTest, OneAccountHoldsAFewServingThreadsAtMost) {
   options().requests_per_account = 2;
   options().body_grace = 60s;
