@@ -20,8 +20,8 @@ constexpr std::size_t kStretch = std::size_t{4} << 20;
 }  // namespace
 
 Result<BlobFileWriter> BlobFileWriter::start(const BlobFiles& files) {
-  auto [fd, path] = BRINDO_TRY(naming_file(create_file_beside(files.folder() / new_random_id()),
-                                           files.folder()));
+  auto [fd, path] =
+      BRINDO_TRY(naming_file(create_file_beside(files.folder() / new_random_id()), files.folder()));
   return BlobFileWriter(files, fd, std::move(path));
 }
 
@@ -53,9 +53,9 @@ Status BlobFileWriter::write_back(bool all) {
   if (pending == 0 || (!all && pending < kStretch)) return {};
   // The stretch is written and waited for here, on the pushing thread, instead of all at once
   // in the final sync.
-  if (::sync_file_range(fd_, static_cast<off_t>(on_disk_), static_cast<off_t>(pending),
-                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                            SYNC_FILE_RANGE_WAIT_AFTER) != 0)
+  if (::sync_file_range(
+          fd_, static_cast<off_t>(on_disk_), static_cast<off_t>(pending),
+          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) != 0)
     return failure(errno);
   on_disk_ = written_;
   return {};
@@ -66,8 +66,8 @@ Result<std::string> BlobFileWriter::finish() {
   std::string name = new_random_id();
   const std::filesystem::path target = files_->folder() / name;
   // The descriptor stays open until the file is named: replace_file_with syncs it by its path.
-  BRINDO_TRY(naming_file(replace_file_with(target, path_, {.mode = 0600, .durable = true}),
-                         target));
+  BRINDO_TRY(
+      naming_file(replace_file_with(target, path_, {.mode = 0600, .durable = true}), target));
   ::close(std::exchange(fd_, -1));
   path_.clear();
   return name;

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "server_fixture.h"
 #include "support/loopback_client.h"
 #include "support/trickling_client.h"
+#include "sync_server/blob_files.h"
 #include "sync_server/body_gate.h"
 #include "sync_server/peer_group.h"
 
@@ -84,6 +86,34 @@ TEST_F(CrowdLimitsTest, StrangersBodiesAreReadAFewAtATimeAndAtAPace) {
   for (auto& s : strangers) EXPECT_TRUE(s->wait_until_cut(30s));
   // None of them was registered.
   for (const Account& a : trickled) EXPECT_EQ(status(pull(a, 0)), 404);
+}
+
+TEST_F(CrowdLimitsTest, OneSlowStrangersBodyKeepsNewAccountsAndInvitePeeksOut) {
+  // A push with invented credentials declares the largest body and sends a little of it.
+  const int fd = brindo::testing::loopback_connect(server().port());
+  const std::string start =
+      push_head(account(100), options().max_body_bytes) + std::string(kBlobFileBytes + 4096, 'b');
+  ASSERT_EQ(::send(fd, start.data(), start.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(start.size()));
+  // It is being read: what came of it is in its blob's file.
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  const auto partial_written = [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(dir_ / "sync.db-blobs"))
+      if (entry.path().filename().string().starts_with(".")) return true;
+    return false;
+  };
+  while (!partial_written()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the slow body was never read";
+    std::this_thread::sleep_for(5ms);
+  }
+  // The strangers' other places are open: new accounts register and an invite is peeked.
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(status(push(account(200 + i), "[]")), 200) << i;
+  const Account owner = account(200);
+  const std::string token = invite(owner, create_space(owner, 1));
+  const auto peek =
+      client().Post("/v1/share/peek", json_compact(Json{{"token", token}}), "application/json");
+  EXPECT_EQ(status(peek), 200);
+  ::close(fd);
 }
 
 TEST_F(CrowdLimitsTest, OneAccountHoldsAFewServingThreadsAtMost) {

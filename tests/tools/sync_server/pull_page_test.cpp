@@ -39,8 +39,8 @@ TEST(PullPageTest, TheTextIsTheWholePagesJson) {
   std::ofstream(dir / "blob", std::ios::binary) << in_file;
   const auto items = [&] {
     std::vector<PullPage::Item> out;
-    out.push_back(PullPage::Item{4, "dev-1", in_row, std::nullopt,
-                                 static_cast<std::int64_t>(in_row.size())});
+    out.push_back(
+        PullPage::Item{4, "dev-1", in_row, std::nullopt, static_cast<std::int64_t>(in_row.size())});
     auto file = open_regular_file(dir / "blob");
     EXPECT_TRUE(file);
     out.push_back(PullPage::Item{7, "dev.2", "", std::move(file).value(),
