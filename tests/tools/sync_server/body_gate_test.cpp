@@ -53,7 +53,7 @@ TEST(BodyGateTest, PlacesComeBackWholeWhenManyThreadsEnterAndLeave) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t)
     threads.emplace_back([&gate, t] {
-      for (int i = 0; i < 2000; ++i) {
+      for (int i = 0; i < 20000; ++i) {
         const bool stranger = (i + t) % 2 == 0;
         if (auto pass = gate.enter(stranger ? 100 : 8 << 20, stranger)) (void)pass->arrived(100);
       }
