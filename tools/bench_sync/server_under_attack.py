@@ -114,7 +114,8 @@ class Attack:
         def pull(_):
             s = connect(self.port, rcvbuf=4096)
             try:
-                s.sendall(head("GET", "/v1/pull?after=0", owner))
+                # After the announcing "[]": the large blob comes first, so the page holds it.
+                s.sendall(head("GET", "/v1/pull?after=1", owner))
                 # Never read; ask again on a new connection every 10 s, or once the server reset
                 # this one.
                 end = time.monotonic() + 10
@@ -159,7 +160,7 @@ class Attack:
         def pull(_):
             s = connect(self.port, rcvbuf=4096)
             try:
-                s.sendall(head("GET", "/v1/pull?after=0", owner))
+                s.sendall(head("GET", "/v1/pull?after=1", owner))
                 while not self.stop.is_set() and s.recv(1024):
                     time.sleep(2)
             finally:

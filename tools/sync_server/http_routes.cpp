@@ -223,12 +223,13 @@ void serve(FaultPlan& faults, const std::string& path, const Call& call,
   if (status && !status->after_handler) return answer_fault(res, *status);
   ReplyExtras extras;
   const auto reply = call(req, page, body, extras);
+  for (const auto& [name, value] : extras.headers) res.set_header(name, value);
+  // A reply replaced after the call: its page is never sent.
   if (status) return answer_fault(res, *status);
   if (reply && extras.page)
     send_page(res, std::move(extras.page));
   else
     answer(res, reply);
-  for (const auto& [name, value] : extras.headers) res.set_header(name, value);
 }
 
 httplib::Server::Handler get_route(FaultPlan& faults, std::string path, Call call) {
