@@ -40,11 +40,16 @@ Result<std::string> BlobFiles::write(std::string_view data) const {
 }
 
 Result<std::string> BlobFiles::read(std::string_view name, std::size_t size) const {
+  const RegularFile file = BRINDO_TRY(open(name, size));
+  return naming_file(read_capped(file, size), folder_ / name);
+}
+
+Result<RegularFile> BlobFiles::open(std::string_view name, std::size_t size) const {
   const fs::path path = folder_ / name;
-  auto data = naming_file(read_regular_file(path, size), path);
-  if (data && data->size() != size)
-    return fail(file_error_text("the blob file is shorter than its row says", path));
-  return data;
+  auto file = naming_file(open_regular_file(path), path);
+  if (file && file->size() != size)
+    return fail(file_error_text("the blob file is not as long as its row says", path));
+  return file;
 }
 
 void BlobFiles::remove(std::string_view name) const {

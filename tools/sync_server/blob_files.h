@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/base/error.h"
+#include "core/base/regular_file.h"
 #include "sync_server/server_db.h"
 
 namespace brindo::sync_server {
@@ -30,6 +31,8 @@ class BlobFiles {
   Result<std::string> write(std::string_view data) const;
   // The bytes of the file `name`, which must hold exactly `size` bytes.
   Result<std::string> read(std::string_view name, std::size_t size) const;
+  // The file `name` open for reading, which must hold exactly `size` bytes.
+  Result<RegularFile> open(std::string_view name, std::size_t size) const;
   // Removes the file `name`; a missing one is no failure.
   void remove(std::string_view name) const;
   // Removes every file of the folder whose name is not in `kept`.

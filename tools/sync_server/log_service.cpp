@@ -1,12 +1,21 @@
 // The log calls of SyncService: pull, push and the long poll.
 
+#include "sync_server/pushed_blob.h"
 #include "sync_server/service_try.h"
 
 namespace brindo::sync_server {
+namespace {
+
+// The most bytes of blobs kept in rows that one pull page holds in memory (and at least one
+// blob): a page of larger blobs reads them from their files as it is sent.
+constexpr std::int64_t kPageRowBytes = std::int64_t{1} << 20;
+
+}  // namespace
 
 Result<std::vector<StoredBlob>> SyncService::page_blobs(const std::string& log, std::int64_t after,
                                                         PageFaults faults) {
-  auto blobs = BRINDO_TRY(db_->blobs_after(log, after, options_.page_bytes, options_.page_items));
+  auto blobs = BRINDO_TRY(
+      db_->blobs_after(log, after, options_.page_bytes, options_.page_items, kPageRowBytes));
   if (faults.stuck) {
     if (blobs.empty()) {
       if (auto old = BRINDO_TRY(db_->newest_blob_up_to(log, after))) blobs.push_back(*old);
@@ -20,22 +29,24 @@ Result<std::vector<StoredBlob>> SyncService::page_blobs(const std::string& log, 
   return blobs;
 }
 
-Status SyncService::read_blob_files(std::vector<StoredBlob>& page) const {
-  for (auto& b : page)
-    if (!b.file.empty()) b.data = BRINDO_TRY(files_.read(b.file, static_cast<std::size_t>(b.size)));
-  return {};
-}
-
-Json SyncService::page_json(const std::vector<StoredBlob>& blobs) {
-  Json items = Json::array();
-  for (const auto& b : blobs)
-    items.push_back(Json{{"seq", b.seq}, {"device", b.device}, {"blob", base64_encode(b.data)}});
+Result<std::vector<PullPage::Item>> SyncService::open_blob_files(
+    std::vector<StoredBlob> page) const {
+  std::vector<PullPage::Item> items;
+  items.reserve(page.size());
+  for (auto& b : page) {
+    std::optional<RegularFile> file;
+    if (!b.file.empty()) file = BRINDO_TRY(files_.open(b.file, static_cast<std::size_t>(b.size)));
+    items.push_back(
+        PullPage::Item{b.seq, std::move(b.device), std::move(b.data), std::move(file), b.size});
+  }
   return items;
 }
 
-Checked<Json> SyncService::pull(const Credentials& who, const std::optional<std::string>& space,
-                                std::int64_t after, PageFaults faults,
-                                std::span<const NamedOpening> known, LogMark* mark) {
+Checked<std::unique_ptr<PullPage>> SyncService::pull(const Credentials& who,
+                                                     const std::optional<std::string>& space,
+                                                     std::int64_t after, PageFaults faults,
+                                                     std::span<const NamedOpening> known,
+                                                     LogMark* mark) {
   if (space && !is_space_id(*space)) return std::unexpected(error_reply(400, "bad space id"));
   Lock lock(mutex_);
   CHECK_TRY(authenticate(who, false));
@@ -44,16 +55,25 @@ Checked<Json> SyncService::pull(const Credentials& who, const std::optional<std:
   const std::string log = space ? space_log(*space) : account_log(who.account);
   if (mark != nullptr) *mark = LogMark{db_->epoch().id, STORE_TRY(db_->since_for(log, known))};
   auto page = STORE_TRY(page_blobs(log, after, faults));
-  // A page of megabytes takes a while to read from its files and encode: every other call goes
+  // A page of megabytes takes a while to read from its files and send: every other call goes
   // on meanwhile. A file, once a row names it, never changes.
   lock.unlock();
-  STORE_TRY(read_blob_files(page));
-  if (faults.corrupt)
-    for (auto& b : page)
-      if (!b.data.empty()) b.data.back() = static_cast<char>(b.data.back() ^ 0x01);
-  Json blobs = page_json(page);
-  if (!space) return blobs;
-  return Json{{"blobs", std::move(blobs)}, {"closed", record->closed}};
+  auto items = STORE_TRY(open_blob_files(std::move(page)));
+  return std::make_unique<PullPage>(
+      std::move(items), record ? std::optional(record->closed) : std::nullopt, faults.corrupt);
+}
+
+Checked<Json> SyncService::pull_json(const Credentials& who,
+                                     const std::optional<std::string>& space, std::int64_t after,
+                                     PageFaults faults) {
+  auto page = CHECK_TRY(pull(who, space, after, faults));
+  std::string text;
+  for (;;) {
+    const std::string piece = STORE_TRY(page->next());
+    if (piece.empty()) break;
+    text += piece;
+  }
+  return STORE_TRY(parse_json(text));
 }
 
 Checked<std::string> SyncService::push_target(const Credentials& who,
@@ -80,42 +100,64 @@ Checked<std::string> SyncService::push_target(const Credentials& who,
   return log;
 }
 
+Checked<void> SyncService::push_trial(const Credentials& who,
+                                      const std::optional<std::string>& space, bool is_file,
+                                      std::size_t size) {
+  if (disk_short_of(size)) return std::unexpected(disk_full_reply(is_file));
+  Lock lock(mutex_);
+  auto trial = STORE_TRY(DbTxn::begin(*db_));
+  CHECK_TRY(push_target(who, space, is_file, size));
+  return {};
+}
+
+PushedBlob SyncService::incoming_blob(const Credentials& who,
+                                      const std::optional<std::string>& space, bool is_file,
+                                      std::optional<std::size_t> declared) {
+  return PushedBlob(
+      files_,
+      [this, who, space, is_file, declared](std::size_t arrived) {
+        return push_trial(who, space, is_file, declared.value_or(arrived));
+      },
+      [this, is_file](const Error& error) { return write_failure(error, is_file); });
+}
+
 Checked<Json> SyncService::push(const Credentials& who, const std::optional<std::string>& space,
                                 bool is_file, std::string_view body) {
+  PushedBlob blob = incoming_blob(who, space, is_file, body.size());
+  CHECK_TRY(blob.add(body));
+  return push(who, space, is_file, blob);
+}
+
+Checked<Json> SyncService::push(const Credentials& who, const std::optional<std::string>& space,
+                                bool is_file, PushedBlob& blob) {
   if (space && !is_space_id(*space)) return std::unexpected(error_reply(400, "bad space id"));
   if (!is_device_id(who.device))
     return std::unexpected(error_reply(400, "a push needs X-Device: the device id"));
-  if (body.empty()) return std::unexpected(error_reply(400, "a push needs a blob"));
-  if (disk_short_of(body.size())) return std::unexpected(disk_full_reply(is_file));
+  if (blob.size() == 0) return std::unexpected(error_reply(400, "a push needs a blob"));
+  // A blob kept in memory meets the disk's floor here; one in a file met it before its first
+  // byte went there.
+  if (!blob.in_file() && disk_short_of(blob.size()))
+    return std::unexpected(disk_full_reply(is_file));
 
-  // Writing and syncing tens of megabytes takes up to a second on a busy disk: a large blob goes
-  // to a file of its own first, without the mutex, so that every other call goes on meanwhile.
-  std::optional<PendingBlobFile> file;
-  if (body.size() > kBlobFileBytes) {
-    {
-      // The push's checks, in a transaction rolled back, so that one bound to be refused writes
-      // no file. They are made again below, where they count.
-      Lock lock(mutex_);
-      auto trial = STORE_TRY(DbTxn::begin(*db_));
-      CHECK_TRY(push_target(who, space, is_file, body.size()));
-    }
-    auto written = files_.write(body);
-    if (!written) return std::unexpected(write_failure(written.error(), is_file));
-    file.emplace(files_, std::move(*written));
-    if (options_.blob_file_written) options_.blob_file_written();
-  }
+  // Writing and syncing tens of megabytes takes up to a second on a busy disk: a large blob went
+  // to a file of its own as it arrived, without the mutex, so that every other call goes on
+  // meanwhile (its checks were tried before its first byte was written there).
+  CHECK_TRY(blob.finish());
+  PendingBlobFile* file = blob.file();
+  if (file != nullptr && options_.blob_file_written) options_.blob_file_written();
 
   Lock lock(mutex_);
   // Outside the transaction: the opening's row must not go with a rollback.
   if (auto recorded = db_->record_epoch(); !recorded)
     return std::unexpected(write_failure(recorded.error(), is_file));
   auto txn = STORE_TRY(DbTxn::begin(*db_));
-  const std::string log = CHECK_TRY(push_target(who, space, is_file, body.size()));
-  auto seq =
-      db_->append_blob(log, who.device, is_file, body, file ? file->name() : std::string_view());
+  const std::string log = CHECK_TRY(push_target(who, space, is_file, blob.size()));
+  auto seq = db_->append_blob(log, who.device, is_file, blob.data(),
+                              file != nullptr ? file->name() : std::string_view(),
+                              static_cast<std::int64_t>(blob.size()));
   if (auto stored = seq ? txn.commit() : Status(std::unexpected(seq.error())); !stored)
     return std::unexpected(write_failure(stored.error(), is_file));
-  if (file) file->keep();
+  if (file != nullptr) file->keep();
   wake_waiters(log);
   return Json{{"seq", *seq}};
 }

@@ -290,9 +290,10 @@ Result<std::optional<std::int64_t>> ServerDb::since_for(std::string_view log,
 
 Result<std::int64_t> ServerDb::append_blob(std::string_view log, std::string_view device,
                                            bool is_file, std::string_view data,
-                                           std::string_view file) {
+                                           std::string_view file,
+                                           std::optional<std::int64_t> blob_size) {
   if (epoch_.n == 0) return fail("sync server database: this opening has no row yet");
-  const auto size = static_cast<std::int64_t>(data.size());
+  const std::int64_t size = blob_size.value_or(static_cast<std::int64_t>(data.size()));
   Stmt base(db_,
             "INSERT OR IGNORE INTO log_bases (log, epoch, base) "
             "VALUES (?1, ?2, COALESCE((SELECT last_seq FROM logs WHERE log = ?1), 0))");
@@ -316,7 +317,8 @@ Result<std::int64_t> ServerDb::append_blob(std::string_view log, std::string_vie
 
 Result<std::vector<StoredBlob>> ServerDb::blobs_after(std::string_view log, std::int64_t after,
                                                       std::int64_t max_bytes,
-                                                      std::int64_t max_items) {
+                                                      std::int64_t max_items,
+                                                      std::int64_t max_row_bytes) {
   // The size column is read before the data, so a blob left out of the page is never loaded.
   Stmt s(db_,
          "SELECT seq, device, size, data, file FROM blobs WHERE log = ?1 AND seq > ?2 "
@@ -324,9 +326,11 @@ Result<std::vector<StoredBlob>> ServerDb::blobs_after(std::string_view log, std:
   s.text(1, log).integer(2, after).integer(3, max_items);
   std::vector<StoredBlob> page;
   std::int64_t total = 0;
+  std::int64_t in_rows = 0;
   while (BRINDO_TRY(s.step())) {
     total += base64_size(s.int64(2));
-    if (!page.empty() && total > max_bytes) break;
+    if (s.is_null(4)) in_rows += s.int64(2);
+    if (!page.empty() && (total > max_bytes || in_rows > max_row_bytes)) break;
     page.push_back(StoredBlob{s.int64(0), s.bytes(1), s.bytes(3), s.bytes(4), s.int64(2)});
   }
   return page;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -122,14 +123,18 @@ class ServerDb {
   // The bytes stored as attachment files (`files`) or as change batches by the account: in its
   // own log and in the logs of every space it created, which all count against one quota.
   Result<std::int64_t> account_stored_bytes(std::string_view account, bool files);
-  // With `file` named, the bytes `data` lie in that blob file, and the row keeps only their size.
+  // With `file` named, the blob's bytes lie in that blob file, and the row keeps only their
+  // size: `size`, or the size of `data` when none is given.
   Result<std::int64_t> append_blob(std::string_view log, std::string_view device, bool is_file,
-                                   std::string_view data, std::string_view file = {});
+                                   std::string_view data, std::string_view file = {},
+                                   std::optional<std::int64_t> size = {});
   // At most `max_items` blobs with seq > after, in increasing seq. The page stops before the
-  // blob whose base64 text would take the page's total above `max_bytes`, but it always holds
-  // at least one blob when any follows, so that a reader always moves forward.
-  Result<std::vector<StoredBlob>> blobs_after(std::string_view log, std::int64_t after,
-                                              std::int64_t max_bytes, std::int64_t max_items);
+  // blob whose base64 text would take the page's total above `max_bytes`, or whose bytes kept
+  // in its row would take theirs above `max_row_bytes`, but it always holds at least one blob
+  // when any follows, so that a reader always moves forward.
+  Result<std::vector<StoredBlob>> blobs_after(
+      std::string_view log, std::int64_t after, std::int64_t max_bytes, std::int64_t max_items,
+      std::int64_t max_row_bytes = std::numeric_limits<std::int64_t>::max());
   // The blob with the highest seq <= `seq`, if any.
   Result<std::optional<StoredBlob>> newest_blob_up_to(std::string_view log, std::int64_t seq);
   // Every row whose bytes lie in a blob file: its file's name and size.

@@ -29,6 +29,7 @@
 #include "sync_server/blob_files.h"
 #include "sync_server/credentials.h"
 #include "sync_server/poll_places.h"
+#include "sync_server/pull_page.h"
 #include "sync_server/server_db.h"
 #include "sync_server/server_options.h"
 
@@ -75,15 +76,28 @@ struct PollOutcome {
   std::shared_ptr<PollPlace> wait;
 };
 
+class PushedBlob;
+
 class SyncService {
  public:
   SyncService(std::unique_ptr<ServerDb> db, BlobFiles files, const ServerOptions& options);
 
   // The logs. `space` absent means the account's own log.
   // `known` are the openings the caller names (newest first); `mark` receives what it is told.
-  Checked<Json> pull(const Credentials& who, const std::optional<std::string>& space,
-                     std::int64_t after, PageFaults faults = {},
-                     std::span<const NamedOpening> known = {}, LogMark* mark = nullptr);
+  // The page's text is made as it is written (pull_page.h); pull_json gives it whole.
+  Checked<std::unique_ptr<PullPage>> pull(const Credentials& who,
+                                          const std::optional<std::string>& space,
+                                          std::int64_t after, PageFaults faults = {},
+                                          std::span<const NamedOpening> known = {},
+                                          LogMark* mark = nullptr);
+  Checked<Json> pull_json(const Credentials& who, const std::optional<std::string>& space,
+                          std::int64_t after, PageFaults faults = {});
+  // A blob for push() to be given its bytes as they arrive (pushed_blob.h); `declared`, the
+  // body's length when its request says it, is what the checks before its file count.
+  PushedBlob incoming_blob(const Credentials& who, const std::optional<std::string>& space,
+                           bool is_file, std::optional<std::size_t> declared);
+  Checked<Json> push(const Credentials& who, const std::optional<std::string>& space, bool is_file,
+                     PushedBlob& blob);
   Checked<Json> push(const Credentials& who, const std::optional<std::string>& space, bool is_file,
                      std::string_view body);
   // `peer`: the caller's address group (peer_group.h), whose polls are bounded as well.
@@ -146,12 +160,15 @@ class SyncService {
   // space, 507 when full. With the mutex held, inside the push's transaction.
   Checked<std::string> push_target(const Credentials& who, const std::optional<std::string>& space,
                                    bool is_file, std::size_t size);
+  // The push's checks for a blob of `size` bytes about to go to a file, in a transaction rolled
+  // back, so that a push bound to be refused writes no file: push_target's refusals.
+  Checked<void> push_trial(const Credentials& who, const std::optional<std::string>& space,
+                           bool is_file, std::size_t size);
   // A pull page's rows, with the mutex held (`stuck` and `replay` played); then, without it,
-  // the bytes of those whose blob lies in a file (`corrupt` played after), and their JSON.
+  // the files of those whose blob lies in one, opened.
   Result<std::vector<StoredBlob>> page_blobs(const std::string& log, std::int64_t after,
                                              PageFaults faults);
-  Status read_blob_files(std::vector<StoredBlob>& page) const;
-  static Json page_json(const std::vector<StoredBlob>& blobs);
+  Result<std::vector<PullPage::Item>> open_blob_files(std::vector<StoredBlob> page) const;
   // True when storing `size` more bytes would leave less free disk than options.min_free_bytes,
   // where the database lies or where its blob files do.
   bool disk_short_of(std::size_t size) const;

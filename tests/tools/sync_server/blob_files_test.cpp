@@ -2,16 +2,23 @@
 // of tens of megabytes holds up nobody, yet seen by pulls only once stored, whole and in order.
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "server_fixture.h"
 #include "server_process.h"
+#include "support/loopback_client.h"
 #include "sync_server/blob_files.h"
 
 namespace brindo::sync_server::testing {
@@ -104,6 +111,84 @@ TEST_F(BlobFilesTest, APushRefusedAfterItsFileWasWrittenLeavesNoFile) {
   EXPECT_EQ(status(refused), 507);
   EXPECT_EQ(error_text(refused), "change space full");
   EXPECT_EQ(files(), std::vector<std::string>{});
+}
+
+// A clock that, once held, keeps the call that reads it waiting (at most 20 s) until let go: a
+// share call reads it with the service's lock held, inside its transaction.
+class HeldClock final : public WallClock {
+ public:
+  std::int64_t now_ms() const override {
+    std::unique_lock lock(mutex_);
+    if (held_) {
+      reading_ = true;
+      changed_.notify_all();
+      changed_.wait_for(lock, std::chrono::seconds(20), [this] { return !held_; });
+    }
+    return 1'700'000'000'000;
+  }
+  void hold() {
+    const std::lock_guard lock(mutex_);
+    held_ = true;
+  }
+  // Waits up to 20 s for a call to read the held clock; true when one does.
+  bool wait_for_reader() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(20), [this] { return reading_; });
+  }
+  void let_go() {
+    const std::lock_guard lock(mutex_);
+    held_ = false;
+    changed_.notify_all();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  bool held_ = false;
+  mutable bool reading_ = false;
+};
+
+TEST_F(BlobFilesTest, ALargePushTriesItsChecksOnlyBetweenOtherCalls) {
+  HeldClock clock;
+  options().clock = &clock;
+  // While the push is served, its account's other calls are refused: a sign that it is in.
+  options().requests_per_account = 1;
+  restart();
+  const Account owner = account(1);
+  const Account pusher = account(2);
+  register_account(owner);
+  register_account(pusher);
+  const std::string blob = large_blob('t');
+  const int fd = brindo::testing::loopback_connect(server().port());
+  const std::string head =
+      head_of("POST /v1/push", pusher, "Content-Length: " + std::to_string(blob.size()) + "\r\n");
+  // All of the body but what takes it past the size kept in rows.
+  const std::string first = head + blob.substr(0, kBlobFileBytes - 100);
+  ASSERT_EQ(::send(fd, first.data(), first.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(first.size()));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (status(pull(pusher, 0)) != 503)
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the push was never served";
+
+  // A share call stops inside its transaction, the service's lock held.
+  clock.hold();
+  auto created = std::async(std::launch::async, [&] {
+    return status(share(owner, "create", Json{{"space", space_id(1)}}));
+  });
+  ASSERT_TRUE(clock.wait_for_reader());
+  // The rest of the body: the push tries its checks before it writes its file, and waits for
+  // the share call to end rather than starting a transaction inside that one.
+  const std::string rest = blob.substr(kBlobFileBytes - 100);
+  ASSERT_EQ(::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL), static_cast<ssize_t>(rest.size()));
+  pollfd answered{fd, POLLIN, 0};
+  EXPECT_EQ(::poll(&answered, 1, 500), 0) << "answered while the share call held the lock";
+  clock.let_go();
+  EXPECT_EQ(created.get(), 200);
+  const std::string answer = brindo::testing::read_until_closed(fd);
+  ::close(fd);
+  EXPECT_EQ(status_line(answer), "HTTP/1.1 200 OK") << answer;
+  EXPECT_EQ(status(share(owner, "members", Json{{"space", space_id(1)}})), 200);
+  EXPECT_TRUE(items(body(pull(pusher, 1))) == (Items{{2, blob}})) << "the blob as pushed";
 }
 
 TEST_F(BlobFilesTest, AStartRemovesFilesNoRowNamesAndKeepsTheOthers) {

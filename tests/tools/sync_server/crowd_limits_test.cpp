@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "server_fixture.h"
 #include "support/loopback_client.h"
 #include "support/trickling_client.h"
+#include "sync_server/blob_files.h"
 #include "sync_server/body_gate.h"
 #include "sync_server/peer_group.h"
 
@@ -86,24 +88,32 @@ TEST_F(CrowdLimitsTest, StrangersBodiesAreReadAFewAtATimeAndAtAPace) {
   for (const Account& a : trickled) EXPECT_EQ(status(pull(a, 0)), 404);
 }
 
-TEST(BodyGateTest, BoundsStrangersAndLargeBodies) {
-  constexpr std::size_t kLargest = 64 << 20;
-  BodyGate gate(kLargest);
-  // Strangers: at most a few at once, together within one largest body.
-  std::vector<BodyGate::Pass> held;
-  std::optional<BodyGate::Pass> large_stranger = gate.enter(40 << 20, true);
-  ASSERT_TRUE(large_stranger);
-  EXPECT_FALSE(gate.enter(30 << 20, true)) << "strangers past one largest body";
-  EXPECT_FALSE(gate.enter(std::nullopt, true)) << "a stranger's body of no declared length";
-  for (std::size_t i = 1; i < kStrangerBodies; ++i) held.push_back(*gate.enter(100, true));
-  EXPECT_FALSE(gate.enter(100, true)) << "one stranger more";
-  // Known accounts: small bodies always; large ones within two largest bodies, all together.
-  for (int i = 0; i < 100; ++i) EXPECT_TRUE(gate.enter(kSmallBody, false));
-  held.push_back(*gate.enter(60 << 20, false));
-  EXPECT_FALSE(gate.enter(30 << 20, false)) << "past the budget with the stranger's 40 MiB";
-  large_stranger.reset();  // its body is done
-  EXPECT_TRUE(gate.enter(60 << 20, false));
-  EXPECT_TRUE(gate.enter(100, true));
+TEST_F(CrowdLimitsTest, OneSlowStrangersBodyKeepsNewAccountsAndInvitePeeksOut) {
+  // A push with invented credentials declares the largest body and sends a little of it.
+  const int fd = brindo::testing::loopback_connect(server().port());
+  const std::string start =
+      push_head(account(100), options().max_body_bytes) + std::string(kBlobFileBytes + 4096, 'b');
+  ASSERT_EQ(::send(fd, start.data(), start.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(start.size()));
+  // It is being read: what came of it is in its blob's file.
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  const auto partial_written = [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(dir_ / "sync.db-blobs"))
+      if (entry.path().filename().string().starts_with(".")) return true;
+    return false;
+  };
+  while (!partial_written()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the slow body was never read";
+    std::this_thread::sleep_for(5ms);
+  }
+  // The strangers' other places are open: new accounts register and an invite is peeked.
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(status(push(account(200 + i), "[]")), 200) << i;
+  const Account owner = account(200);
+  const std::string token = invite(owner, create_space(owner, 1));
+  const auto peek =
+      client().Post("/v1/share/peek", json_compact(Json{{"token", token}}), "application/json");
+  EXPECT_EQ(status(peek), 200);
+  ::close(fd);
 }
 
 TEST_F(CrowdLimitsTest, OneAccountHoldsAFewServingThreadsAtMost) {
