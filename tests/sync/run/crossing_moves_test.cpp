@@ -53,17 +53,42 @@ std::vector<CrossingEdit> crossing_edits(const std::string& by) {
 
 class CrossingMovesTest : public MovesTest {
  protected:
-  // A new task of Garden with two steps, made on Alice's first device, on every device.
-  CrossingTask garden_task() {
-    const std::string n = std::to_string(++tasks_);
-    const std::string tail = std::string(12 - n.size(), '0') + n;
-    const CrossingTask t{"bbbbbbbb-0000-4000-8001-" + tail, "cccccccc-0000-4000-8001-" + tail,
-                         "cccccccc-0000-4000-8002-" + tail};
-    later(a1, EntityKind::Task, t.task, {{"title", "Dig beds"}, {"project_id", kProject}});
-    later(a1, EntityKind::Step, t.step, {{"task_id", t.task}, {"title", "Buy spade"}});
-    later(a1, EntityKind::Step, t.other_step, {{"task_id", t.task}, {"title", "Buy seeds"}});
+  // New tasks of Garden with two steps each, made on Alice's first device, on every device.
+  std::vector<CrossingTask> garden_tasks(int count) {
+    std::vector<CrossingTask> made;
+    for (int i = 1; i <= count; ++i) {
+      const std::string n = std::to_string(i);
+      const std::string tail = std::string(12 - n.size(), '0') + n;
+      const CrossingTask t{"bbbbbbbb-0000-4000-8001-" + tail, "cccccccc-0000-4000-8001-" + tail,
+                           "cccccccc-0000-4000-8002-" + tail};
+      later(a1, EntityKind::Task, t.task, {{"title", "Dig beds"}, {"project_id", kProject}});
+      later(a1, EntityKind::Step, t.step, {{"task_id", t.task}, {"title", "Buy spade"}});
+      later(a1, EntityKind::Step, t.other_step, {{"task_id", t.task}, {"title", "Buy seeds"}});
+      made.push_back(t);
+    }
     settle();
-    return t;
+    return made;
+  }
+
+  // Alice's first device takes the task to her private project and does not sync; Carol edits
+  // it; both sync, in the given order, and then everyone; Alice puts the task back.
+  void edit_crossing_out_and_back(bool owner_first) {
+    const std::vector<CrossingEdit> edits = crossing_edits("by Carol");
+    const std::vector<CrossingTask> tasks = garden_tasks(static_cast<int>(edits.size()));
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+      const CrossingEdit& edit = edits[i];
+      const CrossingTask& t = tasks[i];
+      SCOPED_TRACE(edit.name);
+      later(a1, EntityKind::Task, t.task, {{"project_id", kOtherProject}});
+      tick(c1);
+      edit.make(c1, t);
+      settle(owner_first ? std::vector<Device*>{&a1, &c1} : std::vector<Device*>{&c1, &a1});
+      settle();
+      later(a1, EntityKind::Task, t.task, {{"project_id", kProject}});
+      settle();
+      expect_task(t.task, kProject, {&a1, &a2, &b1, &c1}, {}, "back in Garden");
+      expect_edit_kept(everyone(), t, edit, "back in Garden");
+    }
   }
 
   // The task's copies on `devices` are equal, live, and hold what `edit` wrote.
@@ -87,17 +112,17 @@ class CrossingMovesTest : public MovesTest {
   std::vector<std::pair<std::string, Device*>> everyone() {
     return {{"a1", &a1}, {"a2", &a2}, {"b1", &b1}, {"c1", &c1}};
   }
-
- private:
-  int tasks_ = 0;
 };
 
 // Alice edits the task and syncs; Carol, who has not pulled that, moves it from Garden to Shed,
 // and later back. Bob holds it all along.
 TEST_F(CrossingMovesTest, AnEditCrossingAMoveBetweenSharedProjectsIsKept) {
-  for (const CrossingEdit& edit : crossing_edits("by Alice")) {
+  const std::vector<CrossingEdit> edits = crossing_edits("by Alice");
+  const std::vector<CrossingTask> tasks = garden_tasks(static_cast<int>(edits.size()));
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    const CrossingEdit& edit = edits[i];
+    const CrossingTask& t = tasks[i];
     SCOPED_TRACE(edit.name);
-    const CrossingTask t = garden_task();
     tick(a1);
     edit.make(a1, t);
     tick(a1);
@@ -114,25 +139,12 @@ TEST_F(CrossingMovesTest, AnEditCrossingAMoveBetweenSharedProjectsIsKept) {
   }
 }
 
-// Alice's first device takes the task to her private project and does not sync; Carol edits
-// it; both sync, in either order, and then everyone; Alice puts the task back.
-TEST_F(CrossingMovesTest, AnEditCrossingAMoveOutAndBackIsKept) {
-  for (const bool owner_first : {true, false}) {
-    for (const CrossingEdit& edit : crossing_edits("by Carol")) {
-      SCOPED_TRACE(std::string(edit.name) +
-                   (owner_first ? ", Alice syncs first" : ", Carol syncs first"));
-      const CrossingTask t = garden_task();
-      later(a1, EntityKind::Task, t.task, {{"project_id", kOtherProject}});
-      tick(c1);
-      edit.make(c1, t);
-      settle(owner_first ? std::vector<Device*>{&a1, &c1} : std::vector<Device*>{&c1, &a1});
-      settle();
-      later(a1, EntityKind::Task, t.task, {{"project_id", kProject}});
-      settle();
-      expect_task(t.task, kProject, {&a1, &a2, &b1, &c1}, {}, "back in Garden");
-      expect_edit_kept(everyone(), t, edit, "back in Garden");
-    }
-  }
+TEST_F(CrossingMovesTest, AnEditCrossingAMoveOutAndBackIsKeptWhenTheOwnerSyncsFirst) {
+  edit_crossing_out_and_back(true);
+}
+
+TEST_F(CrossingMovesTest, AnEditCrossingAMoveOutAndBackIsKeptWhenTheMemberSyncsFirst) {
+  edit_crossing_out_and_back(false);
 }
 
 // A member deletes a step, after the task's move out has reached everyone or before it has
@@ -144,10 +156,10 @@ TEST_F(CrossingMovesTest, AStepAMemberDeletedStaysDeletedAcrossAnOutAndBack) {
     Device* member;
     bool before_move;  // deleted and synced before the task leaves
   };
-  for (const Round& r :
-       {Round{"Bob, before the move", &b1, true}, Round{"Carol, crossing the move", &c1, false}}) {
+  const std::vector<CrossingTask> tasks = garden_tasks(2);
+  for (const auto& [r, t] : {std::pair(Round{"Bob, before the move", &b1, true}, tasks[0]),
+                             std::pair(Round{"Carol, crossing the move", &c1, false}, tasks[1])}) {
     SCOPED_TRACE(r.what);
-    const CrossingTask t = garden_task();
     const auto delete_the_step = [&] {
       tick(*r.member);
       ASSERT_OK(r.member->with([&](Store& s) { return delete_step(s, t.step); }));
