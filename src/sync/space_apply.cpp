@@ -277,6 +277,7 @@ class PageGate {
   // (also one it takes out and brings back in the same page).
  public:
   Result<ClocksBefore> clocks_before() {
+    if (touched_.empty()) return ClocksBefore();
     const RowSet& live = *BRINDO_TRY(live_rows());
     RowSet arriving;
     for (const RowKey& row : touched_)
