@@ -70,15 +70,21 @@ class CrossingMovesTest : public MovesTest {
     return made;
   }
 
+  // Runs `round` once for each edit by `by`, each on a task of its own.
+  void for_each_edit(const std::string& by,
+                     const std::function<void(const CrossingEdit&, const CrossingTask&)>& round) {
+    const std::vector<CrossingEdit> edits = crossing_edits(by);
+    const std::vector<CrossingTask> tasks = garden_tasks(static_cast<int>(edits.size()));
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+      SCOPED_TRACE(edits[i].name);
+      round(edits[i], tasks[i]);
+    }
+  }
+
   // Alice's first device takes the task to her private project and does not sync; Carol edits
   // it; both sync, in the given order, and then everyone; Alice puts the task back.
   void edit_crossing_out_and_back(bool owner_first) {
-    const std::vector<CrossingEdit> edits = crossing_edits("by Carol");
-    const std::vector<CrossingTask> tasks = garden_tasks(static_cast<int>(edits.size()));
-    for (std::size_t i = 0; i < edits.size(); ++i) {
-      const CrossingEdit& edit = edits[i];
-      const CrossingTask& t = tasks[i];
-      SCOPED_TRACE(edit.name);
+    for_each_edit("by Carol", [&](const CrossingEdit& edit, const CrossingTask& t) {
       later(a1, EntityKind::Task, t.task, {{"project_id", kOtherProject}});
       tick(c1);
       edit.make(c1, t);
@@ -88,7 +94,7 @@ class CrossingMovesTest : public MovesTest {
       settle();
       expect_task(t.task, kProject, {&a1, &a2, &b1, &c1}, {}, "back in Garden");
       expect_edit_kept(everyone(), t, edit, "back in Garden");
-    }
+    });
   }
 
   // The task's copies on `devices` are equal, live, and hold what `edit` wrote.
@@ -117,12 +123,7 @@ class CrossingMovesTest : public MovesTest {
 // Alice edits the task and syncs; Carol, who has not pulled that, moves it from Garden to Shed,
 // and later back. Bob holds it all along.
 TEST_F(CrossingMovesTest, AnEditCrossingAMoveBetweenSharedProjectsIsKept) {
-  const std::vector<CrossingEdit> edits = crossing_edits("by Alice");
-  const std::vector<CrossingTask> tasks = garden_tasks(static_cast<int>(edits.size()));
-  for (std::size_t i = 0; i < edits.size(); ++i) {
-    const CrossingEdit& edit = edits[i];
-    const CrossingTask& t = tasks[i];
-    SCOPED_TRACE(edit.name);
+  for_each_edit("by Alice", [&](const CrossingEdit& edit, const CrossingTask& t) {
     tick(a1);
     edit.make(a1, t);
     tick(a1);
@@ -136,7 +137,7 @@ TEST_F(CrossingMovesTest, AnEditCrossingAMoveBetweenSharedProjectsIsKept) {
     settle();
     expect_task(t.task, kProject, {&a1, &a2, &b1, &c1}, {}, "back in Garden");
     expect_edit_kept(everyone(), t, edit, "back in Garden");
-  }
+  });
 }
 
 TEST_F(CrossingMovesTest, AnEditCrossingAMoveOutAndBackIsKeptWhenTheOwnerSyncsFirst) {

@@ -6,6 +6,7 @@
 // it alike, and the two devices of one account hold every task alike. Each seed replays the
 // same run; a failure names the seed, the rows that differ, and what the run did to them.
 
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <set>
@@ -228,7 +229,7 @@ class RandomCrossingsTest : public MovesTest, public ::testing::WithParamInterfa
       compare({&seats_[0], &seats_[1]}, task, CopyFields::All, "Alice");
     // A task live in a shared project on any device of its members is live there on all of
     // them, and alike; but for a member that took it to a place of its own (a private project,
-    // the Inbox): that copy is the member's alone from then on.
+    // the Inbox), live or deleted there: that copy is the member's alone from then on.
     const std::vector<std::pair<std::string, std::vector<Seat*>>> projects = {
         {kProject, {&seats_[0], &seats_[1], &seats_[2], &seats_[3]}},
         {kShed, {&seats_[2], &seats_[3]}}};
@@ -238,10 +239,10 @@ class RandomCrossingsTest : public MovesTest, public ::testing::WithParamInterfa
         std::vector<Seat*> holders;
         bool anywhere = false;
         for (Seat* seat : members) {
-          const std::optional<std::string> place = placed(*seat->device, task);
-          if (place && *place != kProject && *place != kShed) continue;
+          const std::optional<std::string> stored = stored_place(*seat->device, task);
+          if (stored && *stored != kProject && *stored != kShed) continue;
           holders.push_back(seat);
-          anywhere = anywhere || place == project;
+          anywhere = anywhere || placed(*seat->device, task) == project;
         }
         if (!anywhere) continue;
         for (Seat* seat : holders)
@@ -275,6 +276,15 @@ class RandomCrossingsTest : public MovesTest, public ::testing::WithParamInterfa
     const auto found = names.find(id);
     return found == names.end() ? id : found->second;
   }
+  // The task's project on `d`, live or not ("" for the Inbox), or nothing when `d` lacks it.
+  static std::optional<std::string> stored_place(Device& d, const std::string& task) {
+    return d.with([&](Store& s) {
+      return s.conn
+          .query_optional_value<std::string>(
+              "SELECT COALESCE(project_id, '') FROM tasks WHERE id = ?1", {task})
+          .value();
+    });
+  }
   // Where the task is live on `d` ("" for the Inbox), or nothing when it is dead there.
   static std::optional<std::string> placed(Device& d, const std::string& task) {
     if (d.field(EntityKind::Task, task, "deleted") != 0) return std::nullopt;
@@ -303,7 +313,20 @@ TEST_P(RandomCrossingsTest, EveryCopyEndsEqual) {
   EXPECT_TRUE(differing.empty()) << "seed " << GetParam() << ", copies that differ:\n" << differing;
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RandomCrossingsTest, ::testing::Values(1u, 2u, 3u),
+// Seeds 1, 2 and 3; a run of the binary by hand takes others from BRINDO_CROSSING_SEEDS
+// (e.g. "4,8").
+std::vector<unsigned> crossing_seeds() {
+  std::vector<unsigned> seeds;
+  if (const char* listed = std::getenv("BRINDO_CROSSING_SEEDS")) {
+    std::istringstream in(listed);
+    for (std::string one; std::getline(in, one, ',');)
+      if (!one.empty()) seeds.push_back(static_cast<unsigned>(std::stoul(one)));
+  }
+  if (seeds.empty()) seeds = {1, 2, 3};
+  return seeds;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomCrossingsTest, ::testing::ValuesIn(crossing_seeds()),
                          [](const auto& info) { return "seed" + std::to_string(info.param); });
 
 }  // namespace
