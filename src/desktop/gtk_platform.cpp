@@ -133,7 +133,7 @@ class GtkPlatform final : public Platform, public PageShell {
       quitting_ = true;
       const Window* main = find(window_label::kMain);
       flush_page(main != nullptr && main->page_loaded ? main->view : nullptr, kPageFlushBound,
-                 [this] {
+                 [this](bool) {
                    if (app_ != nullptr) g_application_quit(G_APPLICATION(app_));
                  });
     });

@@ -2,11 +2,11 @@
 
 #include <time.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace brindo {
 namespace {
