@@ -66,8 +66,12 @@ Result<std::string> BlobFileWriter::finish() {
   std::string name = new_random_id();
   const std::filesystem::path target = files_->folder() / name;
   // The descriptor stays open until the file is named: replace_file_with syncs it by its path.
-  BRINDO_TRY(
-      naming_file(replace_file_with(target, path_, {.mode = 0600, .durable = true}), target));
+  if (auto named = replace_file_with(target, path_, {.mode = 0600, .durable = true}); !named) {
+    // A folder that could not be synced leaves the file named: it goes now, not at the next
+    // start, since the space it takes may be what the disk lacks.
+    files_->remove(name);
+    return std::unexpected(naming_file(std::move(named), target).error());
+  }
   ::close(std::exchange(fd_, -1));
   path_.clear();
   return name;

@@ -27,23 +27,6 @@ Result<BlobFiles> BlobFiles::open(const fs::path& db_path) {
   return BlobFiles(std::move(folder));
 }
 
-Result<std::string> BlobFiles::write(std::string_view data) const {
-  std::string name = new_random_id();
-  const fs::path path = folder_ / name;
-  if (auto written = write_file_atomically(path, data, {.mode = 0600, .durable = true}); !written) {
-    // A folder that could not be synced leaves the file in place: it goes now, not at the
-    // next start, since the space it takes may be what the disk lacks.
-    remove(name);
-    return fail(file_error_text(written.error().message(), path));
-  }
-  return name;
-}
-
-Result<std::string> BlobFiles::read(std::string_view name, std::size_t size) const {
-  const RegularFile file = BRINDO_TRY(open(name, size));
-  return naming_file(read_capped(file, size), folder_ / name);
-}
-
 Result<RegularFile> BlobFiles::open(std::string_view name, std::size_t size) const {
   const fs::path path = folder_ / name;
   auto file = naming_file(open_regular_file(path), path);

@@ -27,10 +27,6 @@ class BlobFiles {
   // The folder for the database at `db_path`, made (owner-only) when absent.
   static Result<BlobFiles> open(const std::filesystem::path& db_path);
 
-  // Writes `data` to a new file, synced with its name to the disk; gives the file's name.
-  Result<std::string> write(std::string_view data) const;
-  // The bytes of the file `name`, which must hold exactly `size` bytes.
-  Result<std::string> read(std::string_view name, std::size_t size) const;
   // The file `name` open for reading, which must hold exactly `size` bytes.
   Result<RegularFile> open(std::string_view name, std::size_t size) const;
   // Removes the file `name`; a missing one is no failure.
