@@ -68,6 +68,8 @@ class GtkPlatform final : public Platform, public PageShell {
         held_starts_([this] { return quit_asked_ ? kPrimaryEnding : 0; }) {}
 
   ~GtkPlatform() override {
+    // The carets' watching outlives this platform (tests run several in one process).
+    forget_caret_views();
     shortcuts_.reset();
     tray_host_.reset();
     tray_.reset();
