@@ -14,6 +14,7 @@ brindo="$1"
 source "$(dirname "$0")/app_lib.sh"
 log="$XDG_RUNTIME_DIR/brindo.log"
 wm="${BRINDO_TEST_WM:-0}"
+export BRINDO_TRACE_KEYS=1
 killer() { /usr/bin/python3 "$here/web_process_killer.py" "$@"; }
 has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 # Gives the main window $1 the keyboard focus as a person would: a click on its title bar under
