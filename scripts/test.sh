@@ -31,10 +31,13 @@ tsan_targets=(test_core_base test_commands_router test_commands_store_access tes
   test_sync_client test_shell_app)
 tsan_labels=$(IFS='|'; echo "^(${tsan_targets[*]})\$")
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRINDO_TSAN=ON -DBRINDO_WERROR=ON
-cmake --build build/tsan --target "${tsan_targets[@]}"
+cmake --build build/tsan --target "${tsan_targets[@]}" test_tools_sync_server
 cd build/tsan
 # The locked-database test times a 2 s wait against the command's retry; slowed down by the
 # sanitizer on a loaded machine it once failed its timing, so it runs in the build above only.
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/../../tests/tsan_suppressions.txt" \
-  ctest --output-on-failure -j "$(nproc)" -L "$tsan_labels" \
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/../../tests/tsan_suppressions.txt"
+ctest --output-on-failure -j "$(nproc)" -L "$tsan_labels" \
   -E '^LockedDatabase\.ACommandSucceedsAfterTheWriteLockGoesAndLogsItsWait$'
+# The sync server's body gate under many threads at once: a count its lock no longer guarded
+# went wrong only now and then, where the race detector saw it in five runs of six.
+ctest --output-on-failure -R '^BodyGateTest\.'

@@ -1,6 +1,7 @@
 #pragma once
-// A wall clock that tests set by hand.
+// A wall clock that tests set by hand, while servers and workers under test read it.
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/base/wall_clock.h"
@@ -15,7 +16,7 @@ class FixedClock final : public WallClock {
   void advance(std::int64_t ms) { ms_ += ms; }
 
  private:
-  std::int64_t ms_;
+  std::atomic<std::int64_t> ms_;
 };
 
 }  // namespace brindo::testing

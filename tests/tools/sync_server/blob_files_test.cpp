@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <poll.h>
@@ -159,16 +160,32 @@ TEST_F(BlobFilesTest, ALargePushTriesItsChecksOnlyBetweenOtherCalls) {
   register_account(owner);
   register_account(pusher);
   const std::string blob = large_blob('t');
-  const int fd = brindo::testing::loopback_connect(server().port());
   const std::string head =
       head_of("POST /v1/push", pusher, "Content-Length: " + std::to_string(blob.size()) + "\r\n");
   // All of the body but what takes it past the size kept in rows.
   const std::string first = head + blob.substr(0, kBlobFileBytes - 100);
-  ASSERT_EQ(::send(fd, first.data(), first.size(), MSG_NOSIGNAL),
-            static_cast<ssize_t>(first.size()));
+  // An account's place is let go once its answer is out, so a call right after another may find
+  // it still taken: the push is in once three pulls in a row are refused while it waits, and a
+  // push refused so is sent again.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (status(pull(pusher, 0)) != 503)
+  const auto refused_now = [&](int fd) {
+    pollfd answered{fd, POLLIN, 0};
+    return ::poll(&answered, 1, 0) == 1;
+  };
+  int fd = -1;
+  for (int refusals = 0; refusals < 3;) {
+    if (fd < 0 || refused_now(fd)) {
+      if (fd >= 0) ::close(fd);
+      fd = brindo::testing::loopback_connect(server().port());
+      ASSERT_EQ(::send(fd, first.data(), first.size(), MSG_NOSIGNAL),
+                static_cast<ssize_t>(first.size()));
+      refusals = 0;
+    }
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the push was never served";
+    refusals = status(pull(pusher, 0)) == 503 ? refusals + 1 : 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_FALSE(refused_now(fd)) << "the push was refused";
 
   // A share call stops inside its transaction, the service's lock held.
   clock.hold();
