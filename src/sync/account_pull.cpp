@@ -13,6 +13,7 @@
 #include "sync/log_position.h"
 #include "sync/outgoing_changes.h"
 #include "sync/payload_records.h"
+#include "sync/task_place_merge.h"
 
 namespace brindo {
 namespace {
@@ -186,6 +187,8 @@ Status apply_page(const AccountPull& pull, const PulledPage& page, const LogChec
     if (!BRINDO_TRY(store_holds_change(*store, batch.back())))
       report.applied += BRINDO_TRY(apply_remote_changes(*store, batch, false, &refused));
   report.applied += BRINDO_TRY(apply_remote_changes(*store, page.changes, false, &refused));
+  for (const auto& batch : page.own) BRINDO_TRY(settle_merged_task_places(*store, batch));
+  BRINDO_TRY(settle_merged_task_places(*store, page.changes));
   report.received += page.changes.size();
   for (const std::string& line : page.skipped) note_skipped(report, line);
   for (const RemoteChange& change : refused) note_skipped(report, refused_line(change));

@@ -95,6 +95,7 @@ class PageGate {
         if (*kind == EntityKind::Task) lists_.push_back(project_task_list(change));
       }
     }
+    if (change.f == "created_at") brought_whole_.insert(row);
     moves_.note_presence(*kind, change);
     // A task of the project is never in the Inbox: putting a task there takes it out of its
     // project, which reaches a space as a departure, never as this change.
@@ -158,6 +159,8 @@ class PageGate {
   RowSet sent_whole() const {
     RowSet out = returned_;
     out.insert(moves_in_.moving.begin(), moves_in_.moving.end());
+    out.insert(brought_whole_.begin(), brought_whole_.end());
+    out.insert(children_of_whole_.begin(), children_of_whole_.end());
     return out;
   }
   const std::vector<RowKey>& departed() const { return departed_; }
@@ -184,22 +187,31 @@ class PageGate {
   Status admit_departure(EntityKind kind, const RemoteChange& change) {
     if (!travels_in_space(kind)) return {};
     const RowKey row{change.e, change.i};
+    // The departure of a row whose move into the project waits, or goes on in this page, is
+    // part of what the space says of it since that move: it waits with the move, and is
+    // weighed against it by clocks once the move goes on.
+    if (BRINDO_TRY(keep_if_waiting(kind, row, change))) return {};
+    const bool moving =
+        moves_in_.moving.contains(row) || BRINDO_TRY(hangs_under_moving_task(kind, row));
     // A row that came in earlier in this page, from this space, leaves with it: a member who
     // joins reads a row's arrival and its departure in one page.
-    if (!accepted_.contains(row)) {
+    if (!accepted_.contains(row) && !moving) {
       if (BRINDO_TRY(project_of_row(store_, share_, kind, change.i)) != RowPlace::InProject)
         return {};
       // A row that is live in the project here by a move newer than the departure came back
       // after it: the space hears of its return (it enters again with this device's next
       // run), and the departure changes nothing here.
-      if (!BRINDO_TRY(live_rows())->contains(row)) {
-        // Gone here already (its task deleted, say): its own "deleted" stays as it is, and
-        // the space needs no departure of it from this device.
+      const bool live_before = BRINDO_TRY(live_rows())->contains(row);
+      // Gone here already (its task deleted, say), and not made live again earlier in this
+      // page: its own "deleted" stays as it is, and the space needs no departure of it from
+      // this device. A row the page brought back before it leaves with the departure, by
+      // clocks, like a row the page let in.
+      if (!live_before && !moves_.undeleted(row)) {
         moves_.note_departure(row, change);
         departed_.push_back(row);
         return {};
       }
-      if (BRINDO_TRY(places_.of(row)) + std::string(kArrivalMark) > change.h) {
+      if (live_before && BRINDO_TRY(places_.of(row)) + std::string(kArrivalMark) > change.h) {
         returning_.push_back(row);
         return {};
       }
@@ -273,16 +285,30 @@ class PageGate {
   }
 
   // The stored clocks of the rows the page makes arrive or come back (rows_to_send_again): rows
-  // it touches that stood here but not among the project's live rows, and rows it brings back
-  // (also one it takes out and brings back in the same page).
+  // it touches that stood here but not among the project's live rows, rows it brings back
+  // (also one it takes out and brings back in the same page), rows it brings whole (a member
+  // that moved one in sends it so, and its copy may have missed edits made while the row was
+  // elsewhere there), and the live children here of such a task: one the page lacks is one its
+  // sender lacks (its "task_id" reached the sender while the task stood elsewhere there).
  public:
   Result<ClocksBefore> clocks_before() {
     if (touched_.empty()) return ClocksBefore();
     const RowSet& live = *BRINDO_TRY(live_rows());
     RowSet arriving;
     for (const RowKey& row : touched_)
-      if (!accepted_.contains(row) && (!live.contains(row) || returned_.contains(row)))
+      if (!accepted_.contains(row) &&
+          (!live.contains(row) || returned_.contains(row) || brought_whole_.contains(row)))
         arriving.insert(row);
+    for (const RowKey& row : RowSet(arriving)) {
+      if (row.entity != "task" || !(returned_.contains(row) || brought_whole_.contains(row) ||
+                                    moves_in_.moving.contains(row)))
+        continue;
+      for (RowKey& child : BRINDO_TRY(task_children(store_, row.entity_id, false)))
+        if (live.contains(child) && !touched_.contains(child)) {
+          children_of_whole_.insert(child);
+          arriving.insert(std::move(child));
+        }
+    }
     return read_clocks_before(store_, arriving);
   }
 
@@ -311,7 +337,9 @@ class PageGate {
       BRINDO_TRY(remove->execute({share_.id, row.entity, row.entity_id}));
       any = true;
     }
-    for (const RowKey& row : refused_) {
+    RowSet told_left(refused_.begin(), refused_.end());
+    told_left.insert(moves_in_.held_elsewhere.begin(), moves_in_.held_elsewhere.end());
+    for (const RowKey& row : told_left) {
       if (rows.contains(row)) continue;
       BRINDO_TRY(insert->execute({share_.id, row.entity, row.entity_id}));
       any = true;
@@ -351,7 +379,9 @@ class PageGate {
   RowHashSet placed_;            // rows the page moves into the project
   std::vector<RowKey> placing_;  // the same, in page order
   RowSet touched_;
-  RowSet returned_;  // rows the page brings back after a departure
+  RowSet returned_;           // rows the page brings back after a departure
+  RowSet brought_whole_;      // rows the page sends with every field (their "created_at")
+  RowSet children_of_whole_;  // live children here of such a task that the page lacks
   std::vector<Pending> apply_;
   std::vector<RowKey> departed_;
   std::vector<RemoteChange> released_;  // held by earlier pages, placed by this one

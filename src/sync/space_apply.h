@@ -9,19 +9,21 @@
 //   would take a task or member out of the project or hang a step, completion or attachment
 //   under a task of another project; a task or member the page moves in by a newer
 //   "project_id" than the one here comes over with what hangs under it only from another
-//   shared project that said it left (its own log's departure; until then the move waits in
-//   `meta`, space_departures.h), never from a project that is not shared; rows
-//   this device cannot place yet are let in, but a task
-//   or member among them comes to life (its "deleted" change applies) only once the space moves
-//   it into the project: its "deleted" change waits in `meta` (`space_held:{space}:{kind}:{id}`,
+//   shared project it left here (it is dead there; until then the move waits in `meta`,
+//   space_departures.h), never from a project that is not shared; one that stands live in
+//   such a project by a newer move is recorded for this space, so that its departure goes;
+//   rows this device cannot place yet are let in, but a task or member among them comes to
+//   life (its "deleted" change applies) only once the space moves it into the project: its
+//   "deleted" change waits in `meta` (`space_held:{space}:{kind}:{id}`,
 //   the newest one per row) until a page, this one or a later one, brings the move, because a
 //   batch cut by count or size, or a page of the server, can fall between the two;
 // - a task of the project is never put into the Inbox ("list" "inbox" is dropped), and a task
 //   the page puts into the project gets the list "next" under the lowest clock, which any list
 //   change sent for it, before or after, overrides;
-// - another member's departure ("_out") of a row of the project, or of a row this page let in
-//   before it, marks that row deleted, unless the row is live here by a move newer than the
-//   departure (it then enters the space again) or already gone here;
+// - another member's departure ("_out") of a row of the project, or of a row this page let in,
+//   brought back or moves in before it, marks that row deleted by clocks, unless the row is
+//   live here by a move newer than the departure (it then enters the space again) or already
+//   gone here; a departure of a row whose move in waits waits with it;
 // - a row dead here by another member's departure that the page puts into the project again
 //   under a newer clock comes back (its "deleted" 0 under that clock with the arrival mark),
 //   with what left with it (not a step a person deleted), whatever clocks the row's other
@@ -32,8 +34,9 @@
 // then what is left is applied as one batch of space changes (last writer wins per field), and
 // `space_rows` learns which rows the space now holds here. Dropped changes leave no trace: a
 // field change dropped because its row stood elsewhere here reaches this device again from a
-// member that holds it, which sends a row again when the row arrives or comes back on an older
-// copy than its own (rows_to_send_again).
+// member that holds it, which sends a row again when the row arrives, comes back or is sent
+// whole on an older copy than its own, and the live steps, completions and attachments of such
+// a task that the page lacks (rows_to_send_again).
 
 #include <cstdint>
 #include <span>

@@ -10,8 +10,9 @@
 //   stamp departures with plain clocks, which tell nothing.
 // - `space_move:{space}:{kind}:{id}` (kind "task" or "member"): the changes a space sent to move
 //   a row in that stands here in another shared project the row has not left yet, with the
-//   changes of what hangs under it (a JSON array of change records). They wait until that
-//   project's own log says the row left it, whichever of the two logs this device reads first.
+//   changes of what hangs under it and its departures from `space` (a JSON array of change
+//   records). They wait until the row is dead here, whichever of the two logs this device reads
+//   first.
 
 #include <optional>
 #include <string>

@@ -111,6 +111,19 @@ Result<std::map<RowKey, Presence>> RowMoves::returns(Store& store, std::string_v
   return back;
 }
 
+namespace {
+
+// Whether a task or member that stands here in another shared project has left it: it is dead
+// here, whoever took it away (a departure read from that project's space or from another one,
+// a person's deletion here or read from a space). Nobody holds it live here, so no word of a
+// holder is overruled; the move's clocks decide against that deletion like any other change.
+Result<bool> left_holder(Store& store, const RowKey& row) {
+  const EntityKind kind = BRINDO_TRY(parse_entity(row.entity));
+  return BRINDO_TRY(read_field(store.conn, kind, row.entity_id, "deleted")) == 1;
+}
+
+}  // namespace
+
 Result<MovesIn> find_moves_in(Store& store, const ActiveShare& share,
                               std::span<const RemoteChange> changes, std::int64_t limit_ms) {
   MovesIn out;
@@ -129,10 +142,14 @@ Result<MovesIn> find_moves_in(Store& store, const ActiveShare& share,
     const FieldClocks here =
         BRINDO_TRY(read_latest_clocks(store, row.entity, row.entity_id, "project_id"));
     const auto placed = here.find("project_id");
-    if (placed != here.end() && placed->second >= clock) continue;
     const auto holder = BRINDO_TRY(share_holding(store, row));
     if (!holder) continue;
-    if (BRINDO_TRY(dead_by_departure(store, holder->id, row)))
+    const bool left = BRINDO_TRY(left_holder(store, row));
+    if (placed != here.end() && placed->second >= clock) {
+      if (!left) out.held_elsewhere.insert(row);
+      continue;
+    }
+    if (left)
       out.moving.insert(row);
     else
       out.waiting[row];
@@ -153,8 +170,7 @@ Result<WaitingVerdict> judge_waiting_move(Store& store, const ActiveShare& share
   if (place != RowPlace::Elsewhere) return WaitingVerdict::Release;
   const auto holder = BRINDO_TRY(share_holding(store, row));
   if (!holder) return WaitingVerdict::Drop;
-  return BRINDO_TRY(dead_by_departure(store, holder->id, row)) ? WaitingVerdict::Release
-                                                               : WaitingVerdict::Wait;
+  return BRINDO_TRY(left_holder(store, row)) ? WaitingVerdict::Release : WaitingVerdict::Wait;
 }
 
 Result<ClocksBefore> read_clocks_before(Store& store, const RowSet& rows) {

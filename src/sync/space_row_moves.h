@@ -66,6 +66,8 @@ class RowMoves {
   const std::map<RowKey, std::string>& departures() const { return left_; }
   // Newest presence per row after its last departure.
   const std::map<RowKey, Presence>& presences() const { return presence_; }
+  // Whether the page so far sets the row's "deleted" 0 after its last departure.
+  bool undeleted(const RowKey& row) const { return undeleted_.contains(row); }
 
   // The rows the page brings back after a departure read from this space (here or in an
   // earlier page), with the clock their "deleted" 0 goes under (the arrival mark added once).
@@ -104,11 +106,16 @@ struct MovesIn {
   RowHashSet moving;  // rows that left the shared project that held them: they come over
   std::map<RowKey, std::vector<RemoteChange>> waiting;  // rows that have not left it yet
   std::map<RowKey, RowKey> waiting_under;  // the page's rows under a waiting task, to it
+  // Rows the page puts into the project that stand here, live, in another shared project by a
+  // newer move: this member tells the space they left it (their departure under that move's
+  // clock), so that a member holding an older copy here lets them go.
+  RowSet held_elsewhere;
 };
 
-// Only a row that stands in another *shared* project here comes over, and only once that
-// project's own log said it left (otherwise it waits); a row outside every shared project is
-// moved by the account's own devices only. Changes stamped past `limit_ms` count for nothing.
+// Only a row that stands in another *shared* project here comes over, and only once it left
+// that project here (it is dead here, whatever took it away; otherwise it waits); a row
+// outside every shared project is moved by the account's own devices only. Changes stamped past
+// `limit_ms` count for nothing.
 [[nodiscard]] Result<MovesIn> find_moves_in(Store& store, const ActiveShare& share,
                                             std::span<const RemoteChange> changes,
                                             std::int64_t limit_ms);
@@ -116,7 +123,7 @@ struct MovesIn {
 // What becomes of a move that waited for its row to leave another shared project here.
 enum class WaitingVerdict {
   Wait,     // the row still stands in that project
-  Release,  // it left it (or stands in this one, or none is active): the move goes on
+  Release,  // it is dead there (or stands in this one, or none is active): the move goes on
   Drop,     // it went to a project outside every shared one: the space's word is dropped
 };
 [[nodiscard]] Result<WaitingVerdict> judge_waiting_move(Store& store, const ActiveShare& share,
@@ -131,11 +138,13 @@ using ClocksBefore = std::map<RowKey, FieldClocks>;
 
 // The rows of `before` that are live rows of the project after the page (`live_after`) and of
 // which this device held a change of a non-private field newer than what the page brought for
-// that field; for a row the page sends whole (`whole`: one that came back, or moved in from
-// another shared project), also one of a field the page did not bring (a field its sender
-// never had a change of). Their sender's copy missed that change while the row
-// was away (an edit that reached a device where the row stood elsewhere is dropped there): this
-// device sends the row whole again, so that every member keeps each field's newest change.
+// that field; for a row the page sends whole (`whole`: one that came back, moved in from
+// another shared project or came with its "created_at", and a live step, completion or
+// attachment here of such a task that the page lacks), also one of a field the page did not
+// bring (a field its sender never had a change of). Their sender's copy missed that change
+// while the row was away (an edit that reached a device where the row stood elsewhere is
+// dropped there, a child's "task_id" among them): this device sends the row whole again, so
+// that every member keeps each field's newest change.
 RowSet rows_to_send_again(const ClocksBefore& before, std::span<const RemoteChange> page,
                           const RowSet& live_after, const RowSet& whole);
 

@@ -1,0 +1,119 @@
+// Moves that race each other between the two shared projects, out of one and back, or on two
+// devices of one account: once everyone has synced, every device of every member holds the task
+// in the same place, with the same fields and steps.
+
+#include "core/model/delete_item.h"
+#include "core/model/move_task.h"
+#include "moves_fixture.h"
+#include "row_copies.h"
+
+namespace brindo::testing {
+namespace {
+
+class CrossingRacesTest : public MovesTest {
+ protected:
+  void move(Device& d, const std::string& task, const Target& target) {
+    tick(d);
+    ASSERT_OK(d.with([&](Store& s) { return move_task(s, task, target); }));
+  }
+  void sync(Device& d) {
+    tick(d);
+    spaced(d);
+  }
+  // Every device syncs, round after round, until a round in which nobody sent or received
+  // anything.
+  void settle_until_quiet() {
+    for (int round = 0; round < 12; ++round) {
+      std::uint64_t moved = 0;
+      for (Device* d : {&a1, &a2, &b1, &c1}) {
+        tick(*d);
+        const SyncReport report = spaced(*d);
+        moved += report.sent + report.received;
+      }
+      if (moved == 0) return;
+    }
+    ADD_FAILURE() << "the devices still sent changes after 12 rounds";
+  }
+  // The task is live in Garden on every device, and every copy holds it alike.
+  void expect_in_garden_alike(const std::string& task) {
+    settle_until_quiet();
+    expect_task(task, kProject, {&a1, &a2, &b1, &c1}, {}, "live in Garden everywhere");
+    expect_same_copies({{"a1", &a1}, {"a2", &a2}, {"b1", &b1}, {"c1", &c1}}, task,
+                       CopyFields::Shared, "every copy alike");
+    expect_same_copies({{"a1", &a1}, {"a2", &a2}}, task, CopyFields::All, "Alice's copies");
+  }
+};
+
+// Bob takes Shed's task to his own project, brings it back and takes it out again before Carol
+// reads Shed: she reads its return and its departure in one page, and the departure, the newer,
+// wins.
+TEST_F(CrossingRacesTest, AReturnAndADepartureReadInOnePageEndWithTheDeparture) {
+  move(b1, kShedTask, Target::project(kBobsOwn));
+  settle();
+  move(b1, kShedTask, Target::project(kShed));
+  sync(b1);
+  move(b1, kShedTask, Target::project(kBobsOwn));
+  sync(b1);
+  settle_until_quiet();
+  expect_task(kShedTask, kBobsOwn, {&b1}, {}, "in Bob's own project");
+  expect_task(kShedTask, kShed, {}, {&c1}, "gone from Shed for Carol");
+}
+
+// Carol took the task from Garden to Shed and deleted it there; Alice's other device, which had
+// it in her own project all along, puts it back into Garden later. Carol's dead copy in Shed is
+// held by nobody: it comes over as Bob's does, by the newer move.
+TEST_F(CrossingRacesTest, AMoveInAfterAMemberDeletedTheRowInTheOtherProjectReachesThatMember) {
+  move(a2, kInTask, Target::project(kOtherProject));
+  move(c1, kInTask, Target::project(kShed));
+  sync(c1);
+  tick(c1);
+  ASSERT_OK(c1.with([](Store& s) { return delete_task(s, kInTask); }));
+  sync(c1);
+  sync(b1);
+  move(a2, kInTask, Target::project(kProject));
+  expect_in_garden_alike(kInTask);
+}
+
+// Bob took the task to Shed; Carol, who had not read that, takes it to the Inbox and back to
+// Garden. Her move is the newer: she tells Shed the task left it, and Bob's copy comes over.
+TEST_F(CrossingRacesTest, AMemberOfBothProjectsWithANewerMoveTellsTheOtherProjectTheRowLeft) {
+  move(b1, kInTask, Target::project(kShed));
+  sync(b1);
+  move(c1, kInTask, Target::of(TargetKind::Inbox));
+  move(c1, kInTask, Target::project(kProject));
+  expect_in_garden_alike(kInTask);
+}
+
+// Alice's two devices move the task at once: one to the Inbox, the other out to her own
+// project and back into Garden. The newer move wins both fields: the task stays in Garden, on
+// the list "next", for Alice as for every member.
+TEST_F(CrossingRacesTest, TwoDevicesMovingATaskAtOnceEndWithTheNewerMoveWhole) {
+  later(a1, EntityKind::Task, kInTask, {{"list", "next"}});
+  settle();
+  move(a2, kInTask, Target::of(TargetKind::Inbox));
+  move(a1, kInTask, Target::project(kOtherProject));
+  move(a1, kInTask, Target::project(kProject));
+  sync(a2);
+  expect_in_garden_alike(kInTask);
+  expect_field({&a1, &a2, &b1, &c1}, EntityKind::Task, kInTask, "list", "next", "list");
+}
+
+// Alice adds a step while the task is in her own project, and Bob has the task in his: the
+// step's task reaches Bob where the task is not shared. When Bob puts the task back into
+// Garden, his copy lacks the step; Alice sends it again.
+TEST_F(CrossingRacesTest, AStepAddedWhileTheTaskStoodElsewhereForAMemberReachesThatMember) {
+  const std::string step = "cccccccc-0000-4000-8004-000000000001";
+  move(a1, kInTask, Target::project(kOtherProject));
+  move(b1, kInTask, Target::project(kBobsOwn));
+  sync(b1);
+  later(a1, EntityKind::Step, step, {{"task_id", kInTask}, {"title", "Rake"}});
+  move(a1, kInTask, Target::project(kProject));
+  sync(a1);
+  sync(b1);
+  move(b1, kInTask, Target::project(kProject));
+  expect_in_garden_alike(kInTask);
+  expect_field({&a1, &a2, &b1, &c1}, EntityKind::Step, step, "task_id", kInTask, "step's task");
+}
+
+}  // namespace
+}  // namespace brindo::testing
