@@ -4,11 +4,13 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <csignal>
 
 #include <cstdio>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "core/base/check.h"
 #include "core/settings/owner_only.h"
@@ -18,6 +20,7 @@
 #include "desktop/file_chooser.h"
 #include "desktop/global_shortcut.h"
 #include "desktop/grab_focus.h"
+#include "desktop/held_starts.h"
 #include "desktop/main_thread.h"
 #include "desktop/notifications.h"
 #include "desktop/page_flush.h"
@@ -36,9 +39,12 @@ constexpr int kIconSize = 64;
 // The title of the message that says why the program could not start.
 constexpr const char* kStartFailedTitle = "Brindo could not start";
 // The running instance's answer to a start handed to it while it ends (EX_TEMPFAIL), and how
-// long that start waits for the end: a quit waits up to 5 s for the page, then closes the store.
+// long that start waits for the end: a quit waits up to 5 s for the page, then closes the store,
+// which takes several times as long on a busy machine.
 constexpr int kPrimaryEnding = 75;
-constexpr gint64 kEndingWaitSeconds = 30;
+constexpr gint64 kEndingWaitSeconds = 90;
+// How often a start that failed against a running instance that then left the bus tries again.
+constexpr int kVanishedTries = 3;
 constexpr const char* kStillEnding =
     "Brindo is still closing after being told to quit. Start it again in a moment.";
 
@@ -58,7 +64,8 @@ class GtkPlatform final : public Platform, public PageShell {
         dispatcher_(*this, [this](CommandCall call) { hooks().on_command(std::move(call)); }),
         page_handler_([this](PageCall call, PageReply reply) {
           dispatcher_.dispatch(std::move(call), std::move(reply));
-        }) {}
+        }),
+        held_starts_([this] { return quit_asked_ ? kPrimaryEnding : 0; }) {}
 
   ~GtkPlatform() override {
     // The carets' watching outlives this platform (tests run several in one process).
@@ -96,10 +103,14 @@ class GtkPlatform final : public Platform, public PageShell {
     argv.reserve(options.args.size() + 1);
     for (const std::string& arg : options.args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    // A start that finds the program ending waits for it to end and runs in its place.
+    // The running program holds its answer to this start for as long as the start took to reach
+    // it (held_starts.h).
+    g_setenv(kStartedAtVariable, std::to_string(process_started_at_us()).c_str(), TRUE);
+    // A start that finds the program ending waits for it to end and runs in its place; so does
+    // one whose call failed because the program left the bus before answering it.
     int status = run_application(argv);
     const gint64 deadline = g_get_monotonic_time() + kEndingWaitSeconds * G_USEC_PER_SEC;
-    while (!primary_ && status == kPrimaryEnding) {
+    for (int tries = 0; !primary_ && met_an_ending(status, tries); ++tries) {
       if (!wait_until_name_free(options.app_id, deadline)) {
         std::fprintf(stderr, "%s: %s\n", kStartFailedTitle, kStillEnding);
         if (gtk_init_check(nullptr, nullptr)) tell_start_failure(kStillEnding);
@@ -107,19 +118,24 @@ class GtkPlatform final : public Platform, public PageShell {
       }
       status = run_application(argv);
     }
+    held_starts_.answer_all();
     main_.set_running(false);
     return primary_ ? exit_status_ : status;
   }
 
   // The main window's page stores what it still holds first (page_flush.h).
   void quit(int status) override {
+    // Set at once: a start the loop takes before the work below is told the program is ending.
+    quit_asked_ = true;
+    if (main_.is_current()) held_starts_.answer_all();
     main_.post([this, status] {
+      held_starts_.answer_all();
       exit_status_ = status;
       if (quitting_) return;
       quitting_ = true;
       const Window* main = find(window_label::kMain);
       flush_page(main != nullptr && main->page_loaded ? main->view : nullptr, kPageFlushBound,
-                 [this] {
+                 [this](bool) {
                    if (app_ != nullptr) g_application_quit(G_APPLICATION(app_));
                  });
     });
@@ -374,48 +390,74 @@ class GtkPlatform final : public Platform, public PageShell {
   // application each time (one that has met the running instance stays its remote).
   int run_application(std::vector<char*>& argv) {
     if (app_ != nullptr) g_object_unref(app_);
-    auto flags = G_APPLICATION_HANDLES_COMMAND_LINE;
+    // The environment carries the start's own start time (held_starts.h).
+    auto flags =
+        GApplicationFlags(G_APPLICATION_HANDLES_COMMAND_LINE | G_APPLICATION_SEND_ENVIRONMENT);
     if (!options_.single_instance) flags = GApplicationFlags(flags | G_APPLICATION_NON_UNIQUE);
     app_ = gtk_application_new(options_.app_id.c_str(), flags);
     g_signal_connect(app_, "command-line", G_CALLBACK(on_command_line), this);
     return g_application_run(G_APPLICATION(app_), int(argv.size() - 1), argv.data());
   }
 
+  // Whether a start handed to a running instance met one that is ending: it said so, or the
+  // call failed (GLib's status 1 and its message) while that instance has left the bus since.
+  bool met_an_ending(int status, int tries) const {
+    if (status == kPrimaryEnding) return true;
+    return status != 0 && tries < kVanishedTries && !name_has_owner(options_.app_id);
+  }
+
+  // Whether a program holds the instance's name on the session bus (false without a bus).
+  static bool name_has_owner(const std::string& name) {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (bus == nullptr) return false;
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "NameHasOwner", g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(b)"),
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    gboolean owned = FALSE;
+    if (reply != nullptr) {
+      g_variant_get(reply, "(b)", &owned);
+      g_variant_unref(reply);
+    }
+    g_object_unref(bus);
+    return owned != FALSE;
+  }
+
   // Waits until no program holds the instance's name on the session bus, looking every 100 ms
   // until `deadline` (monotonic microseconds); false when it is still held then.
   static bool wait_until_name_free(const std::string& name, gint64 deadline) {
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    if (bus == nullptr) return true;
-    bool free = false;
+    bool free = !name_has_owner(name);
     while (!free && g_get_monotonic_time() < deadline) {
-      GVariant* reply = g_dbus_connection_call_sync(
-          bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-          "NameHasOwner", g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(b)"),
-          G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-      gboolean owned = FALSE;
-      if (reply != nullptr) {
-        g_variant_get(reply, "(b)", &owned);
-        g_variant_unref(reply);
-      }
-      free = !owned;
-      if (!free) g_usleep(G_USEC_PER_SEC / 10);
+      g_usleep(G_USEC_PER_SEC / 10);
+      free = !name_has_owner(name);
     }
-    g_object_unref(bus);
     return free;
+  }
+
+  // When the process of a start handed to this program started (0: unknown).
+  static std::int64_t started_at(GApplicationCommandLine* line) {
+    const char* text = g_application_command_line_getenv(line, kStartedAtVariable);
+    return text != nullptr ? g_ascii_strtoll(text, nullptr, 10) : 0;
   }
 
   static gint on_command_line(GApplication* app, GApplicationCommandLine* line, gpointer data) {
     auto* self = static_cast<GtkPlatform*>(data);
     // A start handed to a program that is ending would show nothing: it is told to wait for the
     // end and run on its own.
-    if (g_application_command_line_get_is_remote(line) && self->quitting_) return kPrimaryEnding;
-    if (g_application_command_line_get_is_remote(line) || self->primary_) {
+    const bool remote = g_application_command_line_get_is_remote(line);
+    if (remote && self->quit_asked_) return kPrimaryEnding;
+    if (remote || self->primary_) {
       gint argc = 0;
       gchar** argv = g_application_command_line_get_arguments(line, &argc);
       std::vector<std::string> args(argv, argv + argc);
       g_strfreev(argv);
       const char* cwd = g_application_command_line_get_cwd(line);
       self->hooks().on_second_instance(args, cwd != nullptr ? cwd : "");
+      // A quit that comes a moment later may have been asked first: the answer waits. One that
+      // asked for the quit itself goes back at once.
+      if (remote && !self->quit_asked_) {
+        self->held_starts_.hold(line, start_settle_time(started_at(line), boot_time_now_us()));
+      }
       return 0;
     }
     self->primary_ = true;
@@ -593,7 +635,9 @@ class GtkPlatform final : public Platform, public PageShell {
   }
 
   PlatformHooks* hooks_ = nullptr;
-  bool quitting_ = false;  // quit asked for: the page is storing what it holds
+  bool quitting_ = false;                 // quit asked for: the page is storing what it holds
+  std::atomic<bool> quit_asked_ = false;  // set by quit() at once, on any thread
+  HeldStarts held_starts_;                // answers to later starts, each held a moment
   GtkApplication* app_ = nullptr;
   WebKitWebContext* context_ = nullptr;
   std::vector<std::unique_ptr<Window>> windows_;
