@@ -4,10 +4,12 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,10 +19,10 @@
 #include "desktop/app_icon.h"
 #include "desktop/caret_rest.h"
 #include "desktop/desktop_entry.h"
+#include "desktop/earlier_quits.h"
 #include "desktop/file_chooser.h"
 #include "desktop/global_shortcut.h"
 #include "desktop/grab_focus.h"
-#include "desktop/held_starts.h"
 #include "desktop/main_thread.h"
 #include "desktop/notifications.h"
 #include "desktop/page_flush.h"
@@ -64,8 +66,7 @@ class GtkPlatform final : public Platform, public PageShell {
         dispatcher_(*this, [this](CommandCall call) { hooks().on_command(std::move(call)); }),
         page_handler_([this](PageCall call, PageReply reply) {
           dispatcher_.dispatch(std::move(call), std::move(reply));
-        }),
-        held_starts_([this] { return quit_asked_ ? kPrimaryEnding : 0; }) {}
+        }) {}
 
   ~GtkPlatform() override {
     // The carets' watching outlives this platform (tests run several in one process).
@@ -103,22 +104,19 @@ class GtkPlatform final : public Platform, public PageShell {
     argv.reserve(options.args.size() + 1);
     for (const std::string& arg : options.args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    // The running program holds its answer to this start for as long as the start took to reach
-    // it (held_starts.h).
-    g_setenv(kStartedAtVariable, std::to_string(process_started_at_us()).c_str(), TRUE);
+    const gint64 deadline = g_get_monotonic_time() + kEndingWaitSeconds * G_USEC_PER_SEC;
+    wait_for_earlier_quits(deadline);
     // A start that finds the program ending waits for it to end and runs in its place; so does
     // one whose call failed because the program left the bus before answering it.
     int status = run_application(argv);
-    const gint64 deadline = g_get_monotonic_time() + kEndingWaitSeconds * G_USEC_PER_SEC;
     for (int tries = 0; !primary_ && met_an_ending(status, tries); ++tries) {
-      if (!wait_until_name_free(options.app_id, deadline)) {
+      if (!wait_until([&] { return !name_has_owner(options.app_id); }, deadline)) {
         std::fprintf(stderr, "%s: %s\n", kStartFailedTitle, kStillEnding);
         if (gtk_init_check(nullptr, nullptr)) tell_start_failure(kStillEnding);
         return kPrimaryEnding;
       }
       status = run_application(argv);
     }
-    held_starts_.answer_all();
     main_.set_running(false);
     return primary_ ? exit_status_ : status;
   }
@@ -127,9 +125,7 @@ class GtkPlatform final : public Platform, public PageShell {
   void quit(int status) override {
     // Set at once: a start the loop takes before the work below is told the program is ending.
     quit_asked_ = true;
-    if (main_.is_current()) held_starts_.answer_all();
     main_.post([this, status] {
-      held_starts_.answer_all();
       exit_status_ = status;
       if (quitting_) return;
       quitting_ = true;
@@ -390,9 +386,7 @@ class GtkPlatform final : public Platform, public PageShell {
   // application each time (one that has met the running instance stays its remote).
   int run_application(std::vector<char*>& argv) {
     if (app_ != nullptr) g_object_unref(app_);
-    // The environment carries the start's own start time (held_starts.h).
-    auto flags =
-        GApplicationFlags(G_APPLICATION_HANDLES_COMMAND_LINE | G_APPLICATION_SEND_ENVIRONMENT);
+    auto flags = G_APPLICATION_HANDLES_COMMAND_LINE;
     if (!options_.single_instance) flags = GApplicationFlags(flags | G_APPLICATION_NON_UNIQUE);
     app_ = gtk_application_new(options_.app_id.c_str(), flags);
     g_signal_connect(app_, "command-line", G_CALLBACK(on_command_line), this);
@@ -423,21 +417,30 @@ class GtkPlatform final : public Platform, public PageShell {
     return owned != FALSE;
   }
 
-  // Waits until no program holds the instance's name on the session bus, looking every 100 ms
-  // until `deadline` (monotonic microseconds); false when it is still held then.
-  static bool wait_until_name_free(const std::string& name, gint64 deadline) {
-    bool free = !name_has_owner(name);
-    while (!free && g_get_monotonic_time() < deadline) {
+  // Waits until `done` gives true, asking every 100 ms until `deadline` (monotonic
+  // microseconds); false when it still gives false then.
+  static bool wait_until(const std::function<bool()>& done, gint64 deadline) {
+    bool met = done();
+    while (!met && g_get_monotonic_time() < deadline) {
       g_usleep(G_USEC_PER_SEC / 10);
-      free = !name_has_owner(name);
+      met = done();
     }
-    return free;
+    return met;
   }
 
-  // When the process of a start handed to this program started (0: unknown).
-  static std::int64_t started_at(GApplicationCommandLine* line) {
-    const char* text = g_application_command_line_getenv(line, kStartedAtVariable);
-    return text != nullptr ? g_ascii_strtoll(text, nullptr, 10) : 0;
+  // A start that hands over first lets the quitting starts that began before it end, so that
+  // the program has taken their quit when it takes this start (earlier_quits.h). A start that
+  // quits itself, or one that never hands over, does not wait. Past the deadline the start
+  // goes on as it would have.
+  void wait_for_earlier_quits(gint64 deadline) const {
+    const auto& args = options_.args;
+    if (!options_.single_instance || options_.quit_switch.empty() ||
+        std::find(args.begin() + (args.empty() ? 0 : 1), args.end(), options_.quit_switch) !=
+            args.end())
+      return;
+    const auto start = this_start();
+    if (!start) return;
+    wait_until([&] { return earlier_quits(*start, options_.quit_switch).empty(); }, deadline);
   }
 
   static gint on_command_line(GApplication* app, GApplicationCommandLine* line, gpointer data) {
@@ -453,11 +456,6 @@ class GtkPlatform final : public Platform, public PageShell {
       g_strfreev(argv);
       const char* cwd = g_application_command_line_get_cwd(line);
       self->hooks().on_second_instance(args, cwd != nullptr ? cwd : "");
-      // A quit that comes a moment later may have been asked first: the answer waits. One that
-      // asked for the quit itself goes back at once.
-      if (remote && !self->quit_asked_) {
-        self->held_starts_.hold(line, start_settle_time(started_at(line), boot_time_now_us()));
-      }
       return 0;
     }
     self->primary_ = true;
@@ -637,7 +635,6 @@ class GtkPlatform final : public Platform, public PageShell {
   PlatformHooks* hooks_ = nullptr;
   bool quitting_ = false;                 // quit asked for: the page is storing what it holds
   std::atomic<bool> quit_asked_ = false;  // set by quit() at once, on any thread
-  HeldStarts held_starts_;                // answers to later starts, each held a moment
   GtkApplication* app_ = nullptr;
   WebKitWebContext* context_ = nullptr;
   std::vector<std::unique_ptr<Window>> windows_;
