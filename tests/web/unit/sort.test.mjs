@@ -1,15 +1,7 @@
 // List sorts: the orders, their storage and what each view's menu offers.
 import assert from 'node:assert/strict';
 import { beforeEach, test } from 'node:test';
-import {
-  read_sort,
-  read_sorts,
-  sort_rows,
-  write_sort,
-  compare_titles,
-  sort_options,
-  title_collator,
-} from '../../../web/src/lib/sort.js';
+import { read_sort, read_sorts, sort_rows, write_sort, compare_titles, sort_options } from '../../../web/src/lib/sort.js';
 
 const storage = new Map();
 globalThis.localStorage = {
@@ -45,21 +37,6 @@ test('each order, reversed or not; undated rows stay last and ties keep the back
   }
   assert.ok(compare_titles('Item 2', 'item 10') < 0);
   assert.equal(compare_titles('élan', 'Elan'), 0);
-});
-
-// A C or POSIX environment gives the default locale its POSIX variant, which ordered by code
-// point: Apple, Date, banana, cherry.
-test('A to Z ignores case and reads digit runs as numbers in every locale, the POSIX one included', () => {
-  const titles = ['banana', 'Date', 'item 10', 'Apple', 'Item 2', 'cherry', 'élan'];
-  const want = 'Apple|banana|cherry|Date|élan|Item 2|item 10';
-  for (const locale of ['en-US-u-va-posix', 'en-US-POSIX', 'en-US', 'de', 'fr-CA', 'und']) {
-    const collator = title_collator(locale);
-    assert.equal([...titles].sort(collator.compare).join('|'), want, locale);
-    assert.equal(collator.compare('apple', 'APPLE'), 0, locale);
-  }
-  // Where a language orders letters its own way, its order holds.
-  assert.ok(title_collator('sv-SE').compare('Åsa', 'Zorro') > 0);
-  assert.ok(title_collator('en-US-u-va-posix').compare('Åsa', 'Zorro') < 0);
 });
 
 test('stored sorts read back; anything unexpected reads as "mine"; "mine" removes the key', () => {

@@ -1,5 +1,6 @@
 // List sorts: "mine" (the backend's order) or one of six orders the page computes, each
 // reversible, stored per device and per list under "brindo.sort.{list key}".
+import { compare_titles } from './collator.js';
 import { pref_keys, read_pref, remove_pref, write_pref } from './prefs.js';
 
 export const default_sort = Object.freeze({ by: 'mine', rev: false });
@@ -44,21 +45,7 @@ export function read_sorts() {
   return sorts;
 }
 
-const TITLE_ORDER = { numeric: true, sensitivity: 'base' };
-
-// The collator of the page's locale, given by its language, script and region alone: under a C
-// or POSIX environment the default locale carries the POSIX variant (en-US-u-va-posix), whose
-// order puts every capital before every small letter whatever the sensitivity asked for. A
-// locale that still tells "a" from "A" gives way to English.
-export function title_collator(locale = new Intl.Collator().resolvedOptions().locale) {
-  const { language, script, region } = new Intl.Locale(locale);
-  const tag = [language, script, region].filter(Boolean).join('-') || 'en';
-  const collator = new Intl.Collator(tag, TITLE_ORDER);
-  return collator.compare('a', 'A') === 0 ? collator : new Intl.Collator('en', TITLE_ORDER);
-}
-
-const collator = title_collator();
-export const compare_titles = (a, b) => collator.compare(a ?? '', b ?? '');
+export { compare_titles };
 const compare_text = (a, b) => a.localeCompare(b);
 
 const OPTIONAL_FIELD = { due: 'due', start: 'defer_until', completed: 'completed_at' };
