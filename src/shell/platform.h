@@ -150,7 +150,7 @@ struct LaunchOptions {
   bool single_instance = true;
   // The argument of a start that ends the running program ("--quit"): a start of a single
   // instance lets those begun before it end before it hands over. Empty: none.
-  std::string quit_switch;
+  std::string quit_switch{};
   WindowSpec main_window;
 };
 
