@@ -4,17 +4,22 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "core/base/check.h"
 #include "core/settings/owner_only.h"
 #include "desktop/app_icon.h"
 #include "desktop/caret_rest.h"
 #include "desktop/desktop_entry.h"
+#include "desktop/earlier_quits.h"
 #include "desktop/file_chooser.h"
 #include "desktop/global_shortcut.h"
 #include "desktop/grab_focus.h"
@@ -36,9 +41,12 @@ constexpr int kIconSize = 64;
 // The title of the message that says why the program could not start.
 constexpr const char* kStartFailedTitle = "Brindo could not start";
 // The running instance's answer to a start handed to it while it ends (EX_TEMPFAIL), and how
-// long that start waits for the end: a quit waits up to 5 s for the page, then closes the store.
+// long that start waits for the end: a quit waits up to 5 s for the page, then closes the store,
+// which takes several times as long on a busy machine.
 constexpr int kPrimaryEnding = 75;
-constexpr gint64 kEndingWaitSeconds = 30;
+constexpr gint64 kEndingWaitSeconds = 90;
+// How often a start that failed against a running instance that then left the bus tries again.
+constexpr int kVanishedTries = 3;
 constexpr const char* kStillEnding =
     "Brindo is still closing after being told to quit. Start it again in a moment.";
 
@@ -96,11 +104,13 @@ class GtkPlatform final : public Platform, public PageShell {
     argv.reserve(options.args.size() + 1);
     for (const std::string& arg : options.args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    // A start that finds the program ending waits for it to end and runs in its place.
-    int status = run_application(argv);
     const gint64 deadline = g_get_monotonic_time() + kEndingWaitSeconds * G_USEC_PER_SEC;
-    while (!primary_ && status == kPrimaryEnding) {
-      if (!wait_until_name_free(options.app_id, deadline)) {
+    wait_for_earlier_quits(deadline);
+    // A start that finds the program ending waits for it to end and runs in its place; so does
+    // one whose call failed because the program left the bus before answering it.
+    int status = run_application(argv);
+    for (int tries = 0; !primary_ && met_an_ending(status, tries); ++tries) {
+      if (!wait_until([&] { return !name_has_owner(options.app_id); }, deadline)) {
         std::fprintf(stderr, "%s: %s\n", kStartFailedTitle, kStillEnding);
         if (gtk_init_check(nullptr, nullptr)) tell_start_failure(kStillEnding);
         return kPrimaryEnding;
@@ -113,13 +123,15 @@ class GtkPlatform final : public Platform, public PageShell {
 
   // The main window's page stores what it still holds first (page_flush.h).
   void quit(int status) override {
+    // Set at once: a start the loop takes before the work below is told the program is ending.
+    quit_asked_ = true;
     main_.post([this, status] {
       exit_status_ = status;
       if (quitting_) return;
       quitting_ = true;
       const Window* main = find(window_label::kMain);
       flush_page(main != nullptr && main->page_loaded ? main->view : nullptr, kPageFlushBound,
-                 [this] {
+                 [this](bool) {
                    if (app_ != nullptr) g_application_quit(G_APPLICATION(app_));
                  });
     });
@@ -381,35 +393,63 @@ class GtkPlatform final : public Platform, public PageShell {
     return g_application_run(G_APPLICATION(app_), int(argv.size() - 1), argv.data());
   }
 
-  // Waits until no program holds the instance's name on the session bus, looking every 100 ms
-  // until `deadline` (monotonic microseconds); false when it is still held then.
-  static bool wait_until_name_free(const std::string& name, gint64 deadline) {
+  // Whether a start handed to a running instance met one that is ending: it said so, or the
+  // call failed (GLib's status 1 and its message) while that instance has left the bus since.
+  bool met_an_ending(int status, int tries) const {
+    if (status == kPrimaryEnding) return true;
+    return status != 0 && tries < kVanishedTries && !name_has_owner(options_.app_id);
+  }
+
+  // Whether a program holds the instance's name on the session bus (false without a bus).
+  static bool name_has_owner(const std::string& name) {
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    if (bus == nullptr) return true;
-    bool free = false;
-    while (!free && g_get_monotonic_time() < deadline) {
-      GVariant* reply = g_dbus_connection_call_sync(
-          bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-          "NameHasOwner", g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(b)"),
-          G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-      gboolean owned = FALSE;
-      if (reply != nullptr) {
-        g_variant_get(reply, "(b)", &owned);
-        g_variant_unref(reply);
-      }
-      free = !owned;
-      if (!free) g_usleep(G_USEC_PER_SEC / 10);
+    if (bus == nullptr) return false;
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "NameHasOwner", g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(b)"),
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    gboolean owned = FALSE;
+    if (reply != nullptr) {
+      g_variant_get(reply, "(b)", &owned);
+      g_variant_unref(reply);
     }
     g_object_unref(bus);
-    return free;
+    return owned != FALSE;
+  }
+
+  // Waits until `done` gives true, asking every 100 ms until `deadline` (monotonic
+  // microseconds); false when it still gives false then.
+  static bool wait_until(const std::function<bool()>& done, gint64 deadline) {
+    bool met = done();
+    while (!met && g_get_monotonic_time() < deadline) {
+      g_usleep(G_USEC_PER_SEC / 10);
+      met = done();
+    }
+    return met;
+  }
+
+  // A start that hands over first lets the quitting starts that began before it end, so that
+  // the program has taken their quit when it takes this start (earlier_quits.h). A start that
+  // quits itself, or one that never hands over, does not wait. Past the deadline the start
+  // goes on as it would have.
+  void wait_for_earlier_quits(gint64 deadline) const {
+    const auto& args = options_.args;
+    if (!options_.single_instance || options_.quit_switch.empty() ||
+        std::find(args.begin() + (args.empty() ? 0 : 1), args.end(), options_.quit_switch) !=
+            args.end())
+      return;
+    const auto start = this_start();
+    if (!start) return;
+    wait_until([&] { return earlier_quits(*start, options_.quit_switch).empty(); }, deadline);
   }
 
   static gint on_command_line(GApplication* app, GApplicationCommandLine* line, gpointer data) {
     auto* self = static_cast<GtkPlatform*>(data);
     // A start handed to a program that is ending would show nothing: it is told to wait for the
     // end and run on its own.
-    if (g_application_command_line_get_is_remote(line) && self->quitting_) return kPrimaryEnding;
-    if (g_application_command_line_get_is_remote(line) || self->primary_) {
+    const bool remote = g_application_command_line_get_is_remote(line);
+    if (remote && self->quit_asked_) return kPrimaryEnding;
+    if (remote || self->primary_) {
       gint argc = 0;
       gchar** argv = g_application_command_line_get_arguments(line, &argc);
       std::vector<std::string> args(argv, argv + argc);
@@ -593,7 +633,8 @@ class GtkPlatform final : public Platform, public PageShell {
   }
 
   PlatformHooks* hooks_ = nullptr;
-  bool quitting_ = false;  // quit asked for: the page is storing what it holds
+  bool quitting_ = false;                 // quit asked for: the page is storing what it holds
+  std::atomic<bool> quit_asked_ = false;  // set by quit() at once, on any thread
   GtkApplication* app_ = nullptr;
   WebKitWebContext* context_ = nullptr;
   std::vector<std::unique_ptr<Window>> windows_;

@@ -148,6 +148,9 @@ struct LaunchOptions {
   std::vector<std::string> args;  // the program path first
   std::string app_id;             // "com.mirel.brindo"
   bool single_instance = true;
+  // The argument of a start that ends the running program ("--quit"): a start of a single
+  // instance lets those begun before it end before it hands over. Empty: none.
+  std::string quit_switch{};
   WindowSpec main_window;
 };
 

@@ -84,6 +84,7 @@ int Shell::run() {
   options.args = env_.args;
   options.app_id = "com.mirel.brindo";
   options.single_instance = !test_instance();
+  options.quit_switch = std::string(kQuitSwitch);
   options.main_window = main_window_spec();
   return platform().run(options, *this);
 }

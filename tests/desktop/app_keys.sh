@@ -18,28 +18,6 @@ wm="${BRINDO_TEST_WM:-0}"
 export BRINDO_TRACE_KEYS=1
 has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 task_count() { query "SELECT count(*) FROM tasks WHERE deleted = 0 AND title = '$1'"; }
-# The process ids of the WebKit web processes below process $1.
-web_processes() {
-  /usr/bin/python3 - "$1" <<'EOF'
-import os, sys
-root, parent, name = int(sys.argv[1]), {}, {}
-for entry in filter(str.isdigit, os.listdir('/proc')):
-    try:
-        stat = open(f'/proc/{entry}/stat').read()
-    except OSError:
-        continue
-    name[int(entry)] = stat[stat.find('(') + 1:stat.rfind(')')]
-    parent[int(entry)] = int(stat[stat.rfind(')') + 2:].split()[1])
-for pid in name:
-    up = pid
-    for _ in range(32):
-        up = parent.get(up, 0)
-        if up == root:
-            if name[pid] == 'WebKitWebProces':
-                print(pid)
-            break
-EOF
-}
 
 start_brindo --capture
 trap 'status=$?; kill $pid 2>/dev/null || true; [ $status = 0 ] || cat "$log"' EXIT

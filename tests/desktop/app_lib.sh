@@ -111,3 +111,26 @@ owner_only() {
   open="$(find "$data" "$XDG_CACHE_HOME/com.mirel.brindo" ! -type l -perm /077 2>/dev/null)"
   [ -z "$open" ] || { echo "open to others:"$'\n'"$open"; return 1; }
 }
+
+# The process ids of the WebKit web processes below process $1.
+web_processes() {
+  /usr/bin/python3 - "$1" <<'EOF'
+import os, sys
+root, parent, name = int(sys.argv[1]), {}, {}
+for entry in filter(str.isdigit, os.listdir('/proc')):
+    try:
+        stat = open(f'/proc/{entry}/stat').read()
+    except OSError:
+        continue
+    name[int(entry)] = stat[stat.find('(') + 1:stat.rfind(')')]
+    parent[int(entry)] = int(stat[stat.rfind(')') + 2:].split()[1])
+for pid in name:
+    up = pid
+    for _ in range(32):
+        up = parent.get(up, 0)
+        if up == root:
+            if name[pid] == 'WebKitWebProces':
+                print(pid)
+            break
+EOF
+}

@@ -71,6 +71,9 @@ class TypeIntoAPageNeverReady : public testing::PageSteps {
       // Nothing went through before the hold's bound: the first key was typed after
       // `typed_from`, and held 5 s from then.
       EXPECT_GE(keys.at(0)["at"].get<long long>() - typed_from, 4900) << keys.dump();
+      // And handed over once the 5 s passed: well before a bound several times as long, with
+      // room for a busy machine's delays.
+      EXPECT_LT(keys.at(0)["at"].get<long long>() - typed_from, 20000) << keys.dump();
       platform_.quit(0);
     });
   }

@@ -11,6 +11,7 @@
 #include "core/model/task_list.h"
 #include "core/model/undo_label.h"
 #include "core/recur/recurrence.h"
+#include "core/store/entity.h"
 #include "core/store/txn.h"
 #include "core/time/local_zone.h"
 
@@ -125,6 +126,18 @@ Result<std::string> create_task_as(Store& store, const Placement& placement, std
   return task_id;
 }
 
+// Every kind's ids are UUIDs from one space: an id a row of another kind holds already would
+// give a task that every reference to that row could mistake for it.
+Status check_id_is_free(Store& store, std::string_view id) {
+  for (const EntityKind kind : kAllEntityKinds) {
+    if (kind == EntityKind::Task) continue;
+    const std::string sql = "SELECT 1 FROM " + std::string(entity_table(kind)) + " WHERE id = ?1";
+    if (BRINDO_TRY(store.conn.query_optional_value<std::int64_t>(sql, {id})))
+      return fail("id " + std::string(id) + " names an existing " + std::string(entity_name(kind)));
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<std::string> create_task(Store& store, const Placement& placement, std::string_view title,
@@ -141,6 +154,7 @@ Result<std::string> capture_as(Store& store, std::string_view id, std::string_vi
   const auto stored = BRINDO_TRY(
       store.conn.query_optional_value<std::int64_t>("SELECT 1 FROM tasks WHERE id = ?1", {id}));
   if (stored) return std::string(id);
+  BRINDO_TRY(check_id_is_free(store, id));
   return create_task_as(store, placement, title, {}, id);
 }
 

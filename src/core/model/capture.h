@@ -49,7 +49,8 @@ using TaskFields = std::map<std::string, Json>;
 
 // capture under `id`, a new task id (a UUID) the caller chose before sending it. When a task
 // with that id exists already, deleted or not, nothing is written and `id` is given back: a
-// capture sent again because its answer was lost stores one task and one undo step.
+// capture sent again because its answer was lost stores one task and one undo step. An id that a
+// row of another kind holds, deleted or not, is refused: "id <id> names an existing <kind>".
 [[nodiscard]] Result<std::string> capture_as(Store& store, std::string_view id,
                                              std::string_view title, const Placement& placement);
 

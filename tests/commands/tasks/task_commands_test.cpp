@@ -340,6 +340,26 @@ TEST_F(TaskCommandsTest, ACaptureIdOtherThanAUuidIsRefusedBeforeTheStore) {
   EXPECT_EQ(count("SELECT count(*) FROM tasks"), 0);
 }
 
+// Ids of every kind come from one space: a capture under the id of an area, a project, a
+// context or a step would give a task that the references to that row also find.
+TEST_F(TaskCommandsTest, ACaptureUnderTheIdOfARowOfAnotherKindIsRefused) {
+  add_containers();
+  ids_["T"] = *capture(store(), "Pack", Placement{});
+  ids_["S"] = *add_step(store(), ids_["T"], "Socks");
+  const auto txns = txn_count();
+  const int woken = wakes_;
+  const std::pair<std::string, std::string> cases[] = {
+      {"R", "area"}, {"P", "project"}, {"C", "context"}, {"S", "step"}};
+  for (const auto& [name, kind] : cases) {
+    EXPECT_EQ(call("capture", R"({"title":"x","id":"$)" + name + R"("})"),
+              "error: id " + ids_[name] + " names an existing " + kind)
+        << kind;
+  }
+  EXPECT_EQ(count("SELECT count(*) FROM tasks"), 1);
+  EXPECT_EQ(txn_count(), txns);
+  EXPECT_EQ(wakes_, woken);
+}
+
 TEST_F(TaskCommandsTest, CaptureRefusalsStoreNothingAndWakeNothing) {
   EXPECT_EQ(call("capture", R"({"title":" \t "})"), "error: empty title");
   EXPECT_EQ(call("capture", R"({"title":"x","placement":{"list":"today"}})"),

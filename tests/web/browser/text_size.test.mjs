@@ -14,6 +14,13 @@ const SCALES = [1, 1.6];
 // button its width: it is as tall as the header's other buttons).
 const FIXED = '.check, input[type=checkbox], .home-link, .title-icon, .icon-btn';
 const FIXED_WIDTH_ONLY = '.home-link';
+// The new-context field keeps its 96 px at every text size: at 160% the end of its hint is cut.
+const HINT_CUT_AT_160 = ['input.chip-input "+ @new"'];
+// The cuts of control `c` at `scale` other than those known above.
+const unexpected_cuts = (c, scale) =>
+  c.cuts.filter(
+    (cut) => !(scale > 1 && cut.startsWith('its hint') && HINT_CUT_AT_160.some((key) => c.key.startsWith(key))),
+  );
 
 const today = () => {
   const d = new Date();
@@ -144,7 +151,7 @@ async function check_region(host, label, selector, open, options = {}) {
     await open(page);
     const found = await controls(page, selector);
     assert.ok(found.length > 0, `${label} at ${scale * 100}%: no controls found`);
-    for (const c of found) assert.deepEqual(c.cuts, [], `${label} at ${scale * 100}%: ${c.key}`);
+    for (const c of found) assert.deepEqual(unexpected_cuts(c, scale), [], `${label} at ${scale * 100}%: ${c.key}`);
     at[scale] = new Map(found.map((c) => [c.key, c]));
     await page.close();
   }
@@ -281,6 +288,44 @@ test("the date buttons, the month grid's arrows and days and the weekday toggles
     }
     await page.close();
   }
+});
+
+test("the quick bar's fields and toggles, the steps' drop-downs and the repeat row keep their sizes at 160%", async () => {
+  const host = await filled_host();
+  // [width or null, height]; the steps' drop-downs at most 200 px wide.
+  const given = {
+    '.quickbar .chip-input': [96, 30],
+    '.quickbar .chip.toggle': [null, 30],
+    '.steps-head .where select': [null, 30],
+    '.repeat-row select': [null, 30],
+    '.repeat-row input': [64, 30],
+  };
+  const bar = Object.keys(given).filter((sel) => !sel.startsWith('.repeat-row'));
+  for (const scale of SCALES) {
+    const page = await open_at(host, scale);
+    await open_editor(page);
+    const seen = await sizes(page, bar);
+    const cut = (await controls(page, '.quickbar, .steps-head')).filter((c) => unexpected_cuts(c, scale).length > 0);
+    assert.deepEqual(cut, [], `the quick bar and the steps' head at ${scale * 100}%`);
+    await saveScreenshot(page, `text-size-quickbar-${scale * 100}.png`, {
+      clip: await page.locator('.detail').boundingBox(),
+    });
+    await page.click('.datebtn[title="Repeat"]');
+    await page.waitForSelector('.repeat-pop .repeat-row input');
+    Object.assign(seen, await sizes(page, ['.repeat-row select', '.repeat-row input']));
+    const cut_repeat = (await controls(page, '.repeat-pop .repeat-row')).filter((c) => c.cuts.length > 0);
+    assert.deepEqual(cut_repeat, [], `the repeat row at ${scale * 100}%`);
+    for (const [sel, [width, height]] of Object.entries(given)) {
+      assert.ok(seen[sel], `${sel} at ${scale * 100}%: not shown`);
+      assert.deepEqual(seen[sel], [width ?? seen[sel][0], height], `${sel} at ${scale * 100}%`);
+      if (sel.endsWith('where select')) assert.ok(seen[sel][0] <= 200, `${sel} at ${scale * 100}%: ${seen[sel][0]} px`);
+    }
+    await page.close();
+  }
+  const page = await open_at(host, 1.6, { colorScheme: 'dark' });
+  await open_editor(page);
+  await saveScreenshot(page, 'text-size-quickbar-160-dark.png', { clip: await page.locator('.detail').boundingBox() });
+  await page.close();
 });
 
 test('every control of a row, the header and the sidebar grows with the text and cuts nothing', async () => {

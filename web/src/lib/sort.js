@@ -1,5 +1,6 @@
 // List sorts: "mine" (the backend's order) or one of six orders the page computes, each
 // reversible, stored per device and per list under "brindo.sort.{list key}".
+import { compare_titles } from './collator.js';
 import { pref_keys, read_pref, remove_pref, write_pref } from './prefs.js';
 
 export const default_sort = Object.freeze({ by: 'mine', rev: false });
@@ -44,8 +45,7 @@ export function read_sorts() {
   return sorts;
 }
 
-const collator = new Intl.Collator(undefined, { numeric: true, sensitivity: 'base' });
-export const compare_titles = (a, b) => collator.compare(a ?? '', b ?? '');
+export { compare_titles };
 const compare_text = (a, b) => a.localeCompare(b);
 
 const OPTIONAL_FIELD = { due: 'due', start: 'defer_until', completed: 'completed_at' };

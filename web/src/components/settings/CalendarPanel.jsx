@@ -3,6 +3,7 @@
 import { useState } from 'preact/hooks';
 import { api } from '../../bridge/api.js';
 import { busy_action } from '../../lib/busy_action.js';
+import { compare_titles } from '../../lib/collator.js';
 
 const is_brindo = (cal) =>
   String(cal.title ?? '')
@@ -12,7 +13,7 @@ const is_brindo = (cal) =>
 // The calendars named "brindo" first, the rest by title.
 export function calendar_choices(calendars) {
   const named = calendars.filter(is_brindo);
-  const rest = calendars.filter((c) => !is_brindo(c)).sort((a, b) => String(a.title).localeCompare(String(b.title)));
+  const rest = calendars.filter((c) => !is_brindo(c)).sort((a, b) => compare_titles(a.title, b.title));
   return [...named, ...rest];
 }
 
