@@ -4,15 +4,25 @@
 // again, at once unless it keeps ending within 10 s of its loads: then after a pause that
 // doubles with each such end in a row (1 s, at most 60 s). One line goes to standard error. A
 // person who turns to the window (it is shown, a key or a button is pressed in it) has the page
-// loaded at once, pause or not. Keys typed while the page cannot take them (not loaded yet,
-// loading, its process gone, or loaded and its field not yet focused) are held and handed to
-// the page, in order, once it has loaded and says it can take them, so nothing typed into a
-// window is lost to a page that is coming back. The page says so by resolving the promise of
-// its `window.__brindoKeysReady()` (without one: once its document has the focus); keys it has
-// not claimed 5 s after it loaded (or after they were typed, when later) go to it as they are.
-// They go a press at a time, each once the page has had the one before, so that a press lost
-// with the page's process is held again for its next load.
-
+// loaded at once, pause or not.
+//
+// All input goes to the page in one line, in the order it was made. Keys typed while the page
+// cannot take them (not loaded yet, loading, its process gone, or loaded and its field not yet
+// focused) are held and handed to the page once it has loaded and says it can take them, so
+// nothing typed into a window is lost to a page that is coming back. The page says so by
+// resolving the promise of its `window.__brindoKeysReady()` (without one: once its document has
+// the focus); keys it has not claimed 5 s after it loaded (or after they were typed, when later)
+// go to it as they are. Key events go one at a time, each once the page has had the one before;
+// a pointer press or release goes before the keys made after it, which wait until the page has
+// had it (`window.__brindoPointerSeen`). While anything is held or on its way, pointer events
+// wait in the same line; with nothing held everything goes straight to the view.
+//
+// Key presses are numbered (`window.__brindoPressing(n)` just before each): the page keeps the
+// latest number it had with the text it keeps, and says, once its storage has it, up to which
+// press its kept text holds (`__brindoPressKept`). The presses it had and has not said so of
+// are kept; when its process ends they are given to the next page but for those its kept text
+// already holds (`__brindoPressesKept()`, answered with the readiness), so that every key typed
+// before a death ends in its field once.
 #include <webkit2/webkit2.h>
 
 #include <chrono>

@@ -13,15 +13,7 @@ set -euo pipefail
 brindo="$1"
 source "$(dirname "$0")/app_lib.sh"
 log="$XDG_RUNTIME_DIR/brindo.log"
-wm="${BRINDO_TEST_WM:-0}"
 killer() { /usr/bin/python3 "$here/web_process_killer.py" "$@"; }
-has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
-# Gives the main window $1 the keyboard focus as a person would: a click on its title bar under
-# the window manager, the X focus set without one.
-focus_main() {
-  if [ "$wm" = 1 ]; then xdotool windowactivate --sync "$1"; else xdotool windowfocus --sync "$1"; fi
-  wait_until "the main window has the keyboard focus" has_focus "$1"
-}
 # Whether the page's local storage (a SQLite file, values in UTF-16) holds the text $1: what the
 # page kept has reached the disk.
 page_kept() {
@@ -45,12 +37,8 @@ once_answered() {
 }
 not() { ! "$@"; }
 
-start_brindo
 trap 'status=$?; kill $pid 2>/dev/null || true; [ $status = 0 ] || { titles; cat "$log"; }' EXIT
-main="$(mapped_window Brindo)"
-[ -n "$main" ] || { echo "no main window"; exit 1; }
-drawn_screenshot "$XDG_RUNTIME_DIR/main.png" "$main" 800x300+340+130
-focus_main "$main"
+open_main
 # The Inbox, in the sidebar.
 xdotool mousemove --window "$main" 70 110 click 1
 xdotool key ctrl+n

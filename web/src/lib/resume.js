@@ -8,6 +8,12 @@
 // still, and in its local storage, which outlives the program, stamped with the time of the
 // write and read back only within MAX_AGE_MS of it, so that a start long after a crash opens as
 // any start does. The keys are the main window's own (the capture window keeps its draft apart).
+// Each write carries the number of the latest key press the page had (kept_presses.js); a
+// record the page no longer keeps stays as that number alone.
+import { highest_press, press_now, storage_settled } from './kept_presses.js';
+
+export { storage_settled };
+
 const KEY = 'brindo.resume';
 const DRAFT_KEY = 'brindo.draft';
 const BOX_KEY = 'brindo.captureBox';
@@ -56,8 +62,19 @@ function read_kept(key, { session = session_storage(), lasting = local_storage()
 }
 
 function write_kept(key, record, { session = session_storage(), lasting = local_storage(), now = Date.now() } = {}) {
-  if (session) write_record(key, record, session);
-  if (lasting) write_record(key, record === null ? null : { ...record, at: now }, lasting);
+  const press = press_now();
+  const stamped = press ? { ...record, press } : record;
+  if (session) write_record(key, stamped, session);
+  if (lasting) write_record(key, record === null ? stamped : { ...stamped, at: now }, lasting);
+}
+
+// The number of the latest key press the window's kept records hold (0: none), as a page loaded
+// again finds them: each record as read_kept would take it, whatever its age.
+export function kept_press({ session = session_storage(), lasting = local_storage() } = {}) {
+  const records = LASTING_KEYS.map(
+    (key) => (session && read_record(key, session)) || (lasting && read_record(key, lasting)),
+  );
+  return highest_press(records);
 }
 
 // {nav, home, selected, search, scroll (pixels), top: {id, offset} (the list item at the top of
@@ -114,18 +131,6 @@ function sent_capture(sent) {
 
 export function write_box_draft(box, stores) {
   write_kept(BOX_KEY, box && (box.text || box.sending.length > 0) ? box : null, stores);
-}
-
-// Resolves once what the page wrote to its storage so far has left the page's process: a web
-// view keeps storage in a process of its own, and the page's writes reach it in the background,
-// so a page killed just after a write can lose it while a message it sent later to the program
-// (a capture) arrives. A round trip to the storage follows the earlier writes.
-export async function storage_settled() {
-  try {
-    await globalThis.navigator?.storage?.persisted?.();
-  } catch {
-    // no storage to wait for
-  }
 }
 
 // A page that ends as pages do (a reload asked for, a page closed, the desktop program asked

@@ -12,6 +12,7 @@ import { events } from '../../bridge/events.js';
 import { emit, error_text, hide_window, listen, take_keys_in } from '../../bridge/shell.js';
 import { new_id } from '../../lib/new_id.js';
 import { read_pref, remove_pref, write_pref } from '../../lib/prefs.js';
+import { presses_kept, read_typed, typed_record } from '../../lib/kept_presses.js';
 import { storage_settled } from '../../lib/resume.js';
 import { ask_early, not_stored, put_unstored_back } from '../stored_captures.js';
 import { put_back } from '../typed_back.js';
@@ -25,8 +26,12 @@ const sending = []; // the thoughts sent and not answered yet, oldest first: {te
 // once (it may have been stored as that page ended).
 let back = null;
 
+// The draft carries the latest key press with its text (lib/kept_presses.js).
+presses_kept(read_typed(read_pref(DRAFT_KEY)).press);
+
 function keep_draft(text) {
-  if (text) write_pref(DRAFT_KEY, text);
+  const record = typed_record(text);
+  if (record) write_pref(DRAFT_KEY, record);
   else remove_pref(DRAFT_KEY);
   if (sending.length > 0) write_pref(SENDING_KEY, JSON.stringify(sending));
   else remove_pref(SENDING_KEY);
@@ -61,7 +66,7 @@ function kept_text() {
   came_back = kept_sending();
   asking = came_back.length > 0;
   sending.push(...came_back);
-  return read_pref(DRAFT_KEY, '');
+  return read_typed(read_pref(DRAFT_KEY)).text;
 }
 
 // Makes the field's placeholder small enough to be read whole (down to 60% of its size; past

@@ -7,7 +7,8 @@ import { draw_today_badge } from '../../bridge/badge.js';
 import { app_version, listen } from '../../bridge/shell.js';
 import { has_capture_box, list_key } from '../../lib/nav.js';
 import { is_phone } from '../../lib/phone.js';
-import { forget_resume, read_box_draft, read_draft, read_resume, write_resume } from '../../lib/resume.js';
+import { presses_kept } from '../../lib/kept_presses.js';
+import { forget_resume, kept_press, read_box_draft, read_draft, read_resume, write_resume } from '../../lib/resume.js';
 import { expect_typed_back } from '../typed_back.js';
 import { make_window_controller } from './window_controller.js';
 import { initial_window_state, make_store } from './window_state.js';
@@ -16,6 +17,7 @@ const KEEP_MS = 250; // the scroll is kept at most this often
 
 export function make_main_window() {
   const dom = { main: { current: null }, capture: { current: null }, search: { current: null } };
+  presses_kept(kept_press()); // before anything is kept again
   const resume = read_resume();
   expect_typed_back(fields_coming_back(resume));
   const store = make_store(initial_window_state(resume));
