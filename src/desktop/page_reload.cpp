@@ -51,7 +51,7 @@ return typeof kept === 'function' ? await kept(press) : press;)";
 // the page first. The page counts the presses and releases it has had since it loaded and
 // answers once it has had `presses`; one that does not answer within kPointerBoundMs (its
 // process hung) has the keys anyway.
-constexpr guint kPointerBoundMs = 4000;
+constexpr guint kPointerBoundMs = 12000;
 constexpr const char* kPointerSeenScript = R"(
 const seen = window.__brindoPointerSeen;
 return typeof seen === 'function' ? await seen(presses) : true;)";
@@ -150,16 +150,18 @@ struct PageLife {
 
 // With BRINDO_TRACE_KEYS set, each step of the input line goes to standard error: what a window
 // test prints when typed text went missing.
-void trace(const PageLife& life, const char* step, const GdkEvent* event = nullptr) {
+void trace(const PageLife& life, const char* step, const GdkEvent* event = nullptr,
+           std::uint64_t press = 0) {
   static const bool on = g_getenv("BRINDO_TRACE_KEYS") != nullptr;
   if (!on) return;
   const char* what = nullptr;
   if (event != nullptr) what = is_key(event) ? gdk_keyval_name(event->key.keyval) : "pointer";
-  std::fprintf(stderr, "keys: %lld %s %s%s%s (held %zu%s)\n",
+  const char* edge = event != nullptr && event->type == GDK_KEY_RELEASE ? " up" : "";
+  std::fprintf(stderr, "keys: %lld %s %s%s%s%s #%llu (held %zu%s)\n",
                static_cast<long long>(g_get_monotonic_time() / 1000 % 1000000),
                life.watch.label.c_str(), step, what != nullptr ? " " : "",
-               what != nullptr ? what : "", life.held.size(),
-               life.on_way.event != nullptr ? ", one on its way" : "");
+               what != nullptr ? what : "", edge, static_cast<unsigned long long>(press % 100000),
+               life.held.size(), life.on_way.event != nullptr ? ", one on its way" : "");
 }
 
 PageLife* life_of(gpointer view) {
@@ -262,7 +264,7 @@ void on_key_taken(GObject* view, GAsyncResult* result, gpointer flight) {
   life->on_way = {};
   if (lost || life->state != PageState::kLoaded) {
     life->held.push_front(taken);
-    trace(*life, "key not answered, held again:", taken.event);
+    trace(*life, "key not answered, held again:", taken.event, taken.press);
     // Until the page (or the next one, once the view learns of the end) can take keys.
     if (life->state == PageState::kLoaded) ask_for_keys(*life);
     return;
@@ -355,7 +357,7 @@ void give(PageLife& life, Queued q) {
     return gdk_event_free(event);
   }
   life.on_way = q;
-  trace(life, "given:", event);
+  trace(life, "given:", event, q.press);
   webkit_web_view_evaluate_javascript(life.view, kKeyTakenScript, -1, nullptr, nullptr, nullptr,
                                       on_key_taken, GUINT_TO_POINTER(++life.flight));
 }
@@ -376,7 +378,7 @@ void pump(PageLife& life) {
 // those given before to a page that ended and whose work the page's kept text already holds
 // (presses up to `kept`).
 void hand_over_keys(PageLife& life, std::uint64_t kept = 0) {
-  trace(life, "page ready for keys");
+  trace(life, "page ready for keys, kept up to", nullptr, kept);
   life.settling = false;
   stop_source(life.claim_bound);
   if (kept > 0) {

@@ -6,7 +6,8 @@
 #   capture box, 0.1 s, "thought K" typed at 50 ms a key, Enter, 1 s; then the same six at
 #   machine speed (no pauses, 2 ms a key): every thought stored whole, once, in order;
 # - a burst: Ctrl+N, "Call the bank" Enter, 0.7 s, "Buy stamps" Enter, 0.7 s, "Plan the trip"
-#   Enter and at once clicks on the sidebar: the three stored, in order;
+#   Enter and at once clicks on the sidebar: the three stored, in order; the same at machine
+#   speed;
 # - the list's capture box: "before kill" typed at 60 ms a key, the web process killed 0.1 s
 #   after the last key, " after kill" and Enter typed at once;
 # - Home's capture box: the web process killed while "home before" is being typed, then
@@ -69,6 +70,11 @@ click "${today[@]}"
 click "${inbox[@]}"
 expected+=$'\n'"Call the bank"$'\n'"Buy stamps"$'\n'"Plan the trip"
 stored_exactly 15 "$expected"
+# The same burst at machine speed, in one go.
+xdotool key ctrl+n type --delay 2 $'Call the vet\rBuy bread\rPlan the week\r'
+xdotool mousemove --window "$main" "${today[@]}" click 1 mousemove --window "$main" "${inbox[@]}" click 1
+expected+=$'\n'"Call the vet"$'\n'"Buy bread"$'\n'"Plan the week"
+stored_exactly 18 "$expected"
 
 # The list's box: the web process killed 0.1 s after the last key.
 ends() { grep -c "main window crashed" "$log" || true; }
@@ -79,7 +85,7 @@ sleep 0.1
 killer "$pid" 0 >/dev/null
 xdotool type --delay 50 $' after kill\r'
 expected+=$'\n'"before kill after kill"
-stored_exactly 16 "$expected"
+stored_exactly 19 "$expected"
 
 # Home's box: the web process killed mid-typing.
 click "${home[@]}"
@@ -94,7 +100,7 @@ wait "$typing"
 wait_until "the program saw its web process end" more_ends_than "$ends_seen"
 xdotool type --delay 50 $' home after\r'
 expected+=$'\n'"home before home after"
-stored_exactly 17 "$expected"
+stored_exactly 20 "$expected"
 
 timeout 90 "$brindo" --quit || { echo "the quitting start failed"; exit 1; }
 ended_cleanly

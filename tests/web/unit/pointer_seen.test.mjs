@@ -32,14 +32,16 @@ test('the answer waits for the press the shell counted, and comes at once for on
   assert.equal(await state(seen(2)), 'answered');
 });
 
-test('a press the page never had counts as had after the bound, once', async () => {
+test('a press the page is slow to have is answered at the bound, and counts when it comes', async () => {
   const { pressed, seen, timers, fire } = fixture();
-  const lost = seen(1);
+  const slow = seen(1);
   assert.equal([...timers.values()][0].ms, BOUND_MS);
   fire();
-  assert.equal(await state(lost), 'answered');
-  // The next press is counted as the second: no bound to wait for it again.
+  assert.equal(await state(slow), 'answered');
+  // The next click waits for its own press, not for the late one.
   const next = seen(2);
+  pressed();
+  assert.equal(await state(next), 'waiting');
   pressed();
   assert.equal(await state(next), 'answered');
 });

@@ -3,11 +3,11 @@
 // own: a click that waits behind a pointer move the page is slow to take would let the keys
 // typed after it reach the page first (into the field it was leaving, or none). So after a press
 // or a release the shell holds the keys until the page says it has had as many of them as the
-// shell gave it since the page loaded. One the page never sees (as on some mouse buttons) is
-// counted as had after BOUND_MS, so that it delays the keys once, not every time after. The
-// bound is long: on a busy machine a press waits in WebKit behind a pointer move until the page
-// has drawn its next frame, which has taken most of a second.
-export const BOUND_MS = 3000;
+// shell gave it since the page loaded, or BOUND_MS has passed (a page that never sees one). The
+// bound is long, and the count is not moved on at it: on a busy machine a press waits in WebKit
+// behind a pointer move until the page has drawn its next frame, which has taken 9 s on two
+// cores kept busy; it counts when it comes, so that the next click is waited for in turn.
+export const BOUND_MS = 10000;
 
 export function make_pointer_seen({ set_timeout = setTimeout, clear_timeout = clearTimeout } = {}) {
   let presses = 0;
@@ -23,7 +23,6 @@ export function make_pointer_seen({ set_timeout = setTimeout, clear_timeout = cl
       const done = () => {
         clear_timeout(timer);
         waiting.delete(check);
-        presses = Math.max(presses, n);
         resolve(true);
       };
       const check = () => presses >= n && done();

@@ -26,9 +26,6 @@ const sending = []; // the thoughts sent and not answered yet, oldest first: {te
 // once (it may have been stored as that page ended).
 let back = null;
 
-// The draft carries the latest key press with its text (lib/kept_presses.js).
-presses_kept(read_typed(read_pref(DRAFT_KEY)).press);
-
 function keep_draft(text) {
   const record = typed_record(text);
   if (record) write_pref(DRAFT_KEY, record);
@@ -66,7 +63,10 @@ function kept_text() {
   came_back = kept_sending();
   asking = came_back.length > 0;
   sending.push(...came_back);
-  return read_typed(read_pref(DRAFT_KEY)).text;
+  // The draft carries the latest key press with its text (lib/kept_presses.js).
+  const draft = read_typed(read_pref(DRAFT_KEY));
+  presses_kept(draft.press);
+  return draft.text;
 }
 
 // Makes the field's placeholder small enough to be read whole (down to 60% of its size; past
