@@ -15,7 +15,6 @@ brindo="$1"
 source "$(dirname "$0")/app_lib.sh"
 log="$XDG_RUNTIME_DIR/brindo.log"
 wm="${BRINDO_TEST_WM:-0}"
-has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 task_count() { query "SELECT count(*) FROM tasks WHERE deleted = 0 AND title = '$1'"; }
 # The process ids of the WebKit web processes below process $1.
 web_processes() {

@@ -13,28 +13,7 @@ set -euo pipefail
 brindo="$1"
 source "$(dirname "$0")/app_lib.sh"
 log="$XDG_RUNTIME_DIR/brindo.log"
-wm="${BRINDO_TEST_WM:-0}"
 killer() { /usr/bin/python3 "$here/web_process_killer.py" "$@"; }
-has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
-# Gives the main window $1 the keyboard focus as a person would: a click on its title bar under
-# the window manager, the X focus set without one.
-focus_main() {
-  if [ "$wm" = 1 ]; then xdotool windowactivate --sync "$1"; else xdotool windowfocus --sync "$1"; fi
-  wait_until "the main window has the keyboard focus" has_focus "$1"
-}
-# Whether the page's local storage (a SQLite file, values in UTF-16) holds the text $1: what the
-# page kept has reached the disk.
-page_kept() {
-  /usr/bin/python3 - "$XDG_DATA_HOME" "$1" <<'EOF'
-import glob, sqlite3, sys
-for path in glob.glob(sys.argv[1] + '/**/*.localstorage', recursive=True):
-    con = sqlite3.connect('file:' + path + '?mode=ro', uri=True)
-    for (value,) in con.execute('SELECT value FROM ItemTable'):
-        if sys.argv[2] in bytes(value).decode('utf-16-le', 'replace'):
-            sys.exit(0)
-sys.exit(1)
-EOF
-}
 titles() { query "SELECT title FROM tasks WHERE deleted = 0 ORDER BY title"; }
 # Once the page holds no capture of the thought $1 on its way (every capture of it answered),
 # exactly one task has it as its title: a capture sent again by a page loaded after a death
