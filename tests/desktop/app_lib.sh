@@ -59,8 +59,10 @@ wait_until() {
   echo "timed out: $why"; return 1
 }
 
-# Whether the X keyboard focus is in window $1: a window just mapped gets it a moment later, and
-# keys typed before go to the window that still has it, as they would for a person.
+# Whether no window with this exact title is mapped now.
+not_mapped() { [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)" ]; }
+
+# Whether window $1 has the keyboard focus.
 has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 
 # Gives the main window $1 the keyboard focus as a person would: a click on its title bar under
@@ -70,21 +72,15 @@ focus_main() {
   wait_until "the main window has the keyboard focus" has_focus "$1"
 }
 
-# Whether the page's local storage (a SQLite file, values in UTF-16) holds the text $1: what the
-# page kept has reached the disk.
-page_kept() {
-  /usr/bin/python3 - "$XDG_DATA_HOME" "$1" <<'EOF'
-import glob, sqlite3, sys
-for path in glob.glob(sys.argv[1] + '/**/*.localstorage', recursive=True):
-    con = sqlite3.connect('file:' + path + '?mode=ro', uri=True)
-    for (value,) in con.execute('SELECT value FROM ItemTable'):
-        if sys.argv[2] in bytes(value).decode('utf-16-le', 'replace'):
-            sys.exit(0)
-sys.exit(1)
-EOF
+# Starts the program ($@: its arguments) and waits until its main window is drawn and has the
+# keyboard focus; sets $pid and $main.
+open_main() {
+  start_brindo "$@"
+  main="$(mapped_window Brindo)"
+  [ -n "$main" ] || { echo "no main window"; return 1; }
+  drawn_screenshot "$XDG_RUNTIME_DIR/main.png" "$main" 800x300+340+130
+  focus_main "$main"
 }
-# Whether no window with this exact title is mapped now.
-not_mapped() { [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)" ]; }
 
 # Whether a notification went out whose "summary|body" matches the pattern $1.
 notified() { probe notified | grep -q -- "$1"; }
@@ -134,4 +130,18 @@ owner_only() {
   local open
   open="$(find "$data" "$XDG_CACHE_HOME/com.mirel.brindo" ! -type l -perm /077 2>/dev/null)"
   [ -z "$open" ] || { echo "open to others:"$'\n'"$open"; return 1; }
+}
+
+# Whether the page's local storage (a SQLite file, values in UTF-16) holds the text $1: what the
+# page kept has reached the disk.
+page_kept() {
+  /usr/bin/python3 - "$XDG_DATA_HOME" "$1" <<'PY'
+import glob, sqlite3, sys
+for path in glob.glob(sys.argv[1] + '/**/*.localstorage', recursive=True):
+    con = sqlite3.connect('file:' + path + '?mode=ro', uri=True)
+    for (value,) in con.execute('SELECT value FROM ItemTable'):
+        if sys.argv[2] in bytes(value).decode('utf-16-le', 'replace'):
+            sys.exit(0)
+sys.exit(1)
+PY
 }

@@ -22,13 +22,10 @@ count() { query "SELECT count(*) FROM tasks WHERE deleted = 0 AND $1"; }
 # Both thoughts of round $1 are stored, each once and whole.
 both_stored() { has_task "first thought $1" && has_task "second thought $1"; }
 
-start_brindo
+open_main
 trap 'status=$?; kill $pid 2>/dev/null || true; [ $status = 0 ] || { titles; cat "$log"; }' EXIT
-main="$(mapped_window Brindo)"
-[ -n "$main" ] || { echo "no main window"; exit 1; }
 # Home's cards: drawn once the page's first reads have answered (its box comes before them).
 drawn_screenshot "$XDG_RUNTIME_DIR/main.png" "$main" 900x280+260+120
-focus_main "$main"
 
 round=0
 for box in home inbox; do

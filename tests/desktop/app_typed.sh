@@ -14,6 +14,19 @@ brindo="$1"
 source "$(dirname "$0")/app_lib.sh"
 log="$XDG_RUNTIME_DIR/brindo.log"
 killer() { /usr/bin/python3 "$here/web_process_killer.py" "$@"; }
+# Whether the page's local storage (a SQLite file, values in UTF-16) holds the text $1: what the
+# page kept has reached the disk.
+page_kept() {
+  /usr/bin/python3 - "$XDG_DATA_HOME" "$1" <<'EOF'
+import glob, sqlite3, sys
+for path in glob.glob(sys.argv[1] + '/**/*.localstorage', recursive=True):
+    con = sqlite3.connect('file:' + path + '?mode=ro', uri=True)
+    for (value,) in con.execute('SELECT value FROM ItemTable'):
+        if sys.argv[2] in bytes(value).decode('utf-16-le', 'replace'):
+            sys.exit(0)
+sys.exit(1)
+EOF
+}
 titles() { query "SELECT title FROM tasks WHERE deleted = 0 ORDER BY title"; }
 # Once the page holds no capture of the thought $1 on its way (every capture of it answered),
 # exactly one task has it as its title: a capture sent again by a page loaded after a death
@@ -24,12 +37,8 @@ once_answered() {
 }
 not() { ! "$@"; }
 
-start_brindo
 trap 'status=$?; kill $pid 2>/dev/null || true; [ $status = 0 ] || { titles; cat "$log"; }' EXIT
-main="$(mapped_window Brindo)"
-[ -n "$main" ] || { echo "no main window"; exit 1; }
-drawn_screenshot "$XDG_RUNTIME_DIR/main.png" "$main" 800x300+340+130
-focus_main "$main"
+open_main
 # The Inbox, in the sidebar.
 xdotool mousemove --window "$main" 70 110 click 1
 xdotool key ctrl+n
