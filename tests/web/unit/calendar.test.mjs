@@ -2,14 +2,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
-  cal_task,
-  date_key,
-  is_late,
-  is_started,
-  month_cells,
-  month_title,
-  rows_by_day,
-  shift_month,
+  cal_task, date_key, is_late, is_started, month_cells, month_title, rows_by_day, shift_month,
 } from '../../../web/src/lib/calendar.js';
 
 test('a month has its leading blanks, its days and whole weeks from Sunday', () => {
@@ -50,18 +43,11 @@ test('a task sits on its due date, else its start date; late and started marks',
   assert.ok(is_late(late, today) && !is_late(both, today));
   assert.ok(is_started(start, today) && !is_started(start, '2026-02-28') && !is_started(both, today));
 
-  assert.deepEqual(cal_task(start, today), {
-    cls: 'sched-cal-task started',
-    title: 'Paint (started)',
-    text: '🚀 Paint',
-  });
+  assert.deepEqual(cal_task(start, today), { cls: 'sched-cal-task started', title: 'Paint (started)', text: '🚀 Paint' });
   assert.deepEqual(cal_task(late, today), { cls: 'sched-cal-task late', title: 'Call', text: '★ Call' });
   assert.deepEqual(cal_task(star, today), { cls: 'sched-cal-task done', title: 'Book', text: '★ Book' });
 
   const days = rows_by_day([both, start, late, star, none]);
   assert.deepEqual([...days.keys()], ['2026-03-10', '2026-03-01', '2026-03-04']);
-  assert.deepEqual(
-    days.get('2026-03-10').map((r) => r.id),
-    ['a', 'd'],
-  );
+  assert.deepEqual(days.get('2026-03-10').map((r) => r.id), ['a', 'd']);
 });

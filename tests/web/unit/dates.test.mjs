@@ -3,14 +3,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
-  add_days,
-  age_label,
-  day_label,
-  local_today,
-  parse_day,
-  split_reminder,
-  stamp_label,
-  time_label,
+  add_days, age_label, day_label, local_today, parse_day, split_reminder, stamp_label, time_label,
 } from '../../../web/src/lib/dates.js';
 
 test('local_today and parse_day agree on the local calendar day', () => {
@@ -64,10 +57,7 @@ test('split_reminder keeps a time without zone and converts one with a zone to l
 test('time_label writes the locale time and leaves texts without an hour alone', () => {
   const want = new Date(2000, 0, 1, 9, 5).toLocaleTimeString(undefined, { hour: 'numeric', minute: '2-digit' });
   assert.equal(time_label('09:05'), want);
-  assert.equal(
-    time_label('9'),
-    new Date(2000, 0, 1, 9, 0).toLocaleTimeString(undefined, { hour: 'numeric', minute: '2-digit' }),
-  );
+  assert.equal(time_label('9'), new Date(2000, 0, 1, 9, 0).toLocaleTimeString(undefined, { hour: 'numeric', minute: '2-digit' }));
   assert.equal(time_label('soon'), 'soon');
 });
 
@@ -87,15 +77,12 @@ test('age_label counts calendar days of local time back, and gives a future date
   }
   const noon = new Date(2026, 5, 15, 12, 0);
   const back = (days) => new Date(noon.getTime() - days * 86400000).toISOString();
-  for (const [days, want] of [
-    [45, '45 days ago'],
-    [400, '13 months ago'],
-    [800, '2 years ago'],
-  ]) {
+  for (const [days, want] of [[45, '45 days ago'], [400, '13 months ago'], [800, '2 years ago']]) {
     assert.equal(age_label(back(days), noon), want, `${days} days`);
   }
   assert.equal(age_label('not a date', now), '');
 });
+
 
 test('stamp_label shows the time on the same day, the month and day on another, and nothing for no date', () => {
   const now = new Date(2026, 5, 15, 18, 0);

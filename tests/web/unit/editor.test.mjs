@@ -2,26 +2,11 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
-  area_choice,
-  attachment_type,
-  candidate_parents,
-  created_text,
-  done_times_text,
-  history_lines,
-  paste_failed_text,
-  send_name,
-  size_text,
-  today_button_shown,
+  area_choice, attachment_type, candidate_parents, created_text, done_times_text, history_lines, paste_failed_text, send_name, size_text, today_button_shown,
 } from '../../../web/src/lib/editor.js';
 
 test('attachment sizes in KB up to 1 MB, then in MB', () => {
-  for (const [bytes, want] of [
-    [0, '1 KB'],
-    [1048576, '1024 KB'],
-    [1048577, '1.0 MB'],
-    [5000, '5 KB'],
-    [3 * 1048576, '3.0 MB'],
-  ]) {
+  for (const [bytes, want] of [[0, '1 KB'], [1048576, '1024 KB'], [1048577, '1.0 MB'], [5000, '5 KB'], [3 * 1048576, '3.0 MB']]) {
     assert.equal(size_text(bytes), want, String(bytes));
   }
 });
@@ -58,32 +43,19 @@ test('history, count and file names', () => {
   assert.equal(send_name('scan.pdf'), 'scan.pdf');
 });
 
-test("the area choice of a task in a listed project is the project's area", () => {
+test('the area choice of a task in a listed project is the project\'s area', () => {
   const side = { projects: [{ id: 'p', name: 'House', area_id: 'a1' }] };
   assert.deepEqual(area_choice({ project_id: 'p', area_id: 'a2' }, side).value, 'a1');
-  assert.deepEqual(area_choice({ project_id: 'gone', area_id: 'a2' }, side), {
-    value: 'a2',
-    project: null,
-    disabled: true,
-  });
+  assert.deepEqual(area_choice({ project_id: 'gone', area_id: 'a2' }, side), { value: 'a2', project: null, disabled: true });
   assert.deepEqual(area_choice({ area_id: null }, side), { value: '', project: null, disabled: false });
 });
 
 test('the phone viewer types files by extension; a failed paste names what it carried', () => {
-  for (const [name, type] of [
-    ['a.PNG', 'image/png'],
-    ['b.jpeg', 'image/jpeg'],
-    ['c.md', 'text/plain'],
-    ['d', 'application/octet-stream'],
-    ['e.zip', 'application/octet-stream'],
-  ]) {
+  for (const [name, type] of [['a.PNG', 'image/png'], ['b.jpeg', 'image/jpeg'], ['c.md', 'text/plain'], ['d', 'application/octet-stream'], ['e.zip', 'application/octet-stream']]) {
     assert.equal(attachment_type(name), type, name);
   }
   assert.equal(paste_failed_text([]), 'Nothing to paste reached Brindo (the paste carried: nothing).');
-  assert.equal(
-    paste_failed_text(['image/heic', 'public.data']),
-    'Nothing to paste reached Brindo (the paste carried: image/heic, public.data).',
-  );
+  assert.equal(paste_failed_text(['image/heic', 'public.data']), 'Nothing to paste reached Brindo (the paste carried: image/heic, public.data).');
 });
 
 test('candidate parents: the open tasks of active projects, in sidebar order, without the task itself', async () => {
@@ -95,11 +67,7 @@ test('candidate parents: the open tasks of active projects, in sidebar order, wi
     ],
   };
   const rows = {
-    p1: [
-      { id: 't1', status: 'open' },
-      { id: 'me', status: 'open' },
-      { id: 't2', status: 'done' },
-    ],
+    p1: [{ id: 't1', status: 'open' }, { id: 'me', status: 'open' }, { id: 't2', status: 'done' }],
     p3: [{ id: 'me', status: 'open' }],
   };
   const asked = [];
@@ -110,8 +78,5 @@ test('candidate parents: the open tasks of active projects, in sidebar order, wi
   const map = await candidate_parents(view, side, 'me');
   assert.deepEqual(asked, ['p1', 'p3']);
   assert.deepEqual([...map.keys()], ['p1']);
-  assert.deepEqual(
-    map.get('p1').map((r) => r.id),
-    ['t1'],
-  );
+  assert.deepEqual(map.get('p1').map((r) => r.id), ['t1']);
 });

@@ -3,17 +3,8 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
-  card_candidates,
-  card_palette,
-  item_card_colors,
-  make_home_card,
-  move_card,
-  parse_home_cards,
-  standard_home_cards,
-  with_card,
-  without_card,
-  remove_label,
-  add_label,
+  card_candidates, card_palette, item_card_colors, make_home_card, move_card, parse_home_cards, standard_home_cards,
+  with_card, without_card, remove_label, add_label,
 } from '../../../web/src/lib/home_cards.js';
 
 const side = (home, extra = {}) => ({
@@ -41,22 +32,14 @@ test('what a card shows: counts, the overdue Today card, items, and keys that sh
   const s = side(null);
   assert.deepEqual(
     ['inbox', 'reminders', 'logbook', 'review'].map((k) => make_home_card(k, s)).map((c) => [c.label, c.count]),
-    [
-      ['Inbox', 3],
-      ['Reminders', 7],
-      ['Logbook', undefined],
-      ['Weekly Review', undefined],
-    ],
+    [['Inbox', 3], ['Reminders', 7], ['Logbook', undefined], ['Weekly Review', undefined]],
   );
   assert.equal(make_home_card('today', s).sub, undefined);
   const late = make_home_card('today', side(null, { counts: { ...s.counts, overdue: 2 } }));
   assert.deepEqual([late.alert, late.sub, late.count], [true, '2 overdue', 5]);
 
   const garden = make_home_card('project:p1', s);
-  assert.deepEqual(
-    [garden.label, garden.count, garden.own, garden.dest],
-    ['Garden', 0, false, { kind: 'project', id: 'p1' }],
-  );
+  assert.deepEqual([garden.label, garden.count, garden.own, garden.dest], ['Garden', 0, false, { kind: 'project', id: 'p1' }]);
   assert.equal(make_home_card('project:p2', s).own, true);
   assert.deepEqual(make_home_card('context:c1', s).dest, { kind: 'context', id: 'c1' });
   for (const key of ['project:gone', 'area:p1', 'task:x', 'nothing']) assert.equal(make_home_card(key, s), null, key);
@@ -79,17 +62,9 @@ test('removing, adding, the add panel and moving by drag', () => {
   assert.equal(add_label('Garden'), 'Add "Garden" to Home');
 
   assert.deepEqual(card_candidates([], side('[]')), [
-    ...standard_home_cards,
-    'project:p1',
-    'project:p2',
-    'area:a1',
-    'context:c1',
+    ...standard_home_cards, 'project:p1', 'project:p2', 'area:a1', 'context:c1',
   ]);
-  assert.deepEqual(card_candidates(['inbox', 'reminders', 'project:p2'], side(null)).slice(-3), [
-    'project:p1',
-    'area:a1',
-    'context:c1',
-  ]);
+  assert.deepEqual(card_candidates(['inbox', 'reminders', 'project:p2'], side(null)).slice(-3), ['project:p1', 'area:a1', 'context:c1']);
   assert.ok(!card_candidates(['inbox'], side(null)).includes('reminders'));
 
   const three = ['a', 'b', 'c'];

@@ -2,24 +2,12 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
-  attachment_icon,
-  auto_icon,
-  badge_font_px,
-  badge_size,
-  badge_text,
-  icon_palette,
-  item_icon,
-  set_icon_map,
+  attachment_icon, auto_icon, badge_font_px, badge_size, badge_text, icon_palette, item_icon, set_icon_map,
 } from '../../../web/src/lib/icons.js';
 
 test('contexts take the first matching place or tool word, anywhere in the name', () => {
   for (const [name, want] of [
-    ['@calls', '📞'],
-    ['@outside', '🚗'],
-    ['@workshop', '🛍️'],
-    ['@garden', '📍'],
-    ['@Email', '✉️'],
-    ['@reading', '📖'],
+    ['@calls', '📞'], ['@outside', '🚗'], ['@workshop', '🛍️'], ['@garden', '📍'], ['@Email', '✉️'], ['@reading', '📖'],
   ]) {
     assert.equal(auto_icon('context', name), want, name);
   }
@@ -44,10 +32,7 @@ test('projects and areas take the first keyword row that matches a word', () => 
 
 test('chosen icons win by id, then by name of the same kind in any case', () => {
   set_icon_map({
-    projects: [
-      { id: 'p1', name: 'Garden', icon: '🌻' },
-      { id: 'p2', name: 'Car', icon: null },
-    ],
+    projects: [{ id: 'p1', name: 'Garden', icon: '🌻' }, { id: 'p2', name: 'Car', icon: null }],
     areas: [],
     contexts: [{ id: 'c1', name: 'calls', icon: '☎️' }],
   });
@@ -67,13 +52,7 @@ test('the palette holds each emoji once, the keyword emoji first', () => {
 });
 
 test('attachments by extension', () => {
-  for (const [name, want] of [
-    ['Scan.JPEG', '🖼️'],
-    ['notes', '📎'],
-    ['report.final.pdf', '📕'],
-    ['a.csv', '📊'],
-    ['x.md', '📄'],
-  ]) {
+  for (const [name, want] of [['Scan.JPEG', '🖼️'], ['notes', '📎'], ['report.final.pdf', '📕'], ['a.csv', '📊'], ['x.md', '📄']]) {
     assert.equal(attachment_icon(name), want, name);
   }
 });

@@ -29,10 +29,7 @@ test('options of a list, with an active project of the same name offered once', 
     ],
   );
   assert.equal(rule_options('Books', null, [])[5].label, 'New project "Books"');
-  assert.deepEqual(rule_options('Calls', { as: 'context', name: '@phone' }, [])[4].rule, {
-    as: 'context',
-    name: '@phone',
-  });
+  assert.deepEqual(rule_options('Calls', { as: 'context', name: '@phone' }, [])[4].rule, { as: 'context', name: '@phone' });
   assert.equal(context_slug('  Phone   Calls '), '@phone-calls');
 });
 
@@ -72,10 +69,7 @@ test('the import button counts what takes part and is not left out', () => {
   assert.equal(import_button_text(lists, choose, { source: 'mstodo' }), 'Import 1 open task');
   assert.equal(import_button_text(lists, { A: 'skip', B: 'skip' }, { source: 'mstodo' }), 'Import 0 open tasks');
   assert.equal(import_button_text(lists, choose, { source: 'google', done: true }), 'Import 1 open + 2 completed');
-  assert.equal(
-    import_button_text(lists, choose, { source: 'google', done: true, empty: true }),
-    'Import 1 open + 5 completed',
-  );
+  assert.equal(import_button_text(lists, choose, { source: 'google', done: true, empty: true }), 'Import 1 open + 5 completed');
   assert.equal(import_button_text(lists, choose, { source: 'google', importing: true }), 'Importing...');
 });
 
@@ -97,8 +91,5 @@ test('rules: a chosen option each, left-out lists skipped', () => {
 test('the toast after an import', () => {
   const report = { tasks_open: 4, repeating: 1, projects: 2, skipped_existing: 0 };
   assert.equal(import_summary(report), 'Imported 4 open tasks, 1 repeating, 2 projects');
-  assert.equal(
-    import_summary({ ...report, skipped_existing: 3 }),
-    'Imported 4 open tasks, 1 repeating, 2 projects (3 already here)',
-  );
+  assert.equal(import_summary({ ...report, skipped_existing: 3 }), 'Imported 4 open tasks, 1 repeating, 2 projects (3 already here)');
 });

@@ -41,8 +41,5 @@ test('a tick is heard by its own row alone', () => {
   ticks.delete('a');
   stop();
   ticks.add('a');
-  assert.deepEqual(heard, [
-    ['a', true],
-    ['a', false],
-  ]);
+  assert.deepEqual(heard, [['a', true], ['a', false]]);
 });

@@ -2,23 +2,12 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
-  find_links,
-  find_phone_numbers,
-  link_label,
-  phone_pieces,
-  phone_source,
-  to_e164,
-  voice_call_url,
+  find_links, find_phone_numbers, link_label, phone_pieces, phone_source, to_e164, voice_call_url,
 } from '../../../web/src/lib/links.js';
 
 test('find_links strips trailing punctuation, skips repeats and stops at 12', () => {
-  assert.deepEqual(find_links('See (https://example.org/a). and https://example.org/a, again'), [
-    'https://example.org/a',
-  ]);
-  assert.deepEqual(find_links('Mail MAILTO:me@example.org; or tel:+12025550143!'), [
-    'MAILTO:me@example.org',
-    'tel:+12025550143',
-  ]);
+  assert.deepEqual(find_links('See (https://example.org/a). and https://example.org/a, again'), ['https://example.org/a']);
+  assert.deepEqual(find_links('Mail MAILTO:me@example.org; or tel:+12025550143!'), ['MAILTO:me@example.org', 'tel:+12025550143']);
   assert.deepEqual(find_links('no xhttps://example.org or ftp://x'), []);
   assert.deepEqual(find_links('"https://a.example/q?x=1"<b>'), ['https://a.example/q?x=1']);
   const many = Array.from({ length: 13 }, (_, i) => `https://example.org/${i}`).join(' ');

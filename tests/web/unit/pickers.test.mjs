@@ -3,43 +3,16 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
-  before_count,
-  before_unit_label,
-  build_rule,
-  later_today,
-  month_cells,
-  near_choice,
-  next_monday,
-  parse_time,
-  reminder_shortcuts,
-  repeat_text,
-  shift_month,
-  time_choices,
-  toggle_weekday,
+  before_count, before_unit_label, build_rule, later_today, month_cells, near_choice, next_monday, parse_time,
+  reminder_shortcuts, repeat_text, shift_month, time_choices, toggle_weekday,
 } from '../../../web/src/lib/pickers.js';
 
 test('parse_time reads the typed forms and refuses the rest', () => {
   for (const [typed, want] of [
-    ['9', '09:00'],
-    ['930', '09:30'],
-    ['1230', '12:30'],
-    ['9:5', null],
-    ['7pm', '19:00'],
-    ['7.30 p.m.', '19:30'],
-    ['12am', '00:00'],
-    ['12pm', '12:00'],
-    ['0am', null],
-    ['13pm', null],
-    ['24', null],
-    ['23:59', '23:59'],
-    ['9:60', null],
-    [' 8:15 ', '08:15'],
-    ['7 A.M.', '07:00'],
-    ['0', '00:00'],
-    ['', null],
-    ['noon', null],
-    ['12:3', null],
-    ['1:30p', '13:30'],
+    ['9', '09:00'], ['930', '09:30'], ['1230', '12:30'], ['9:5', null], ['7pm', '19:00'],
+    ['7.30 p.m.', '19:30'], ['12am', '00:00'], ['12pm', '12:00'], ['0am', null], ['13pm', null],
+    ['24', null], ['23:59', '23:59'], ['9:60', null], [' 8:15 ', '08:15'], ['7 A.M.', '07:00'],
+    ['0', '00:00'], ['', null], ['noon', null], ['12:3', null], ['1:30p', '13:30'],
   ]) {
     assert.equal(parse_time(typed), want, JSON.stringify(typed));
   }
@@ -64,8 +37,7 @@ test('"Later today" is offered on the hour three hours on, only while it is stil
 
 test('the before-due shortcuts follow the due date, and a repeating task keeps past ones', () => {
   const now = new Date(2026, 11, 14, 10, 0);
-  const labels = (o) =>
-    reminder_shortcuts({ today: '2026-12-14', now, ...o }).map((s) => [s.label, s.value, s.hint ?? '']);
+  const labels = (o) => reminder_shortcuts({ today: '2026-12-14', now, ...o }).map((s) => [s.label, s.value, s.hint ?? '']);
   const tomorrow_due = labels({ due: '2026-12-15', repeats: true });
   assert.deepEqual(tomorrow_due[0].slice(0, 2), ['Day before due', '2026-12-14T09:00']);
   assert.match(tomorrow_due[0][2], /^next time, /);
@@ -79,14 +51,7 @@ test('the before-due shortcuts follow the due date, and a repeating task keeps p
 });
 
 test('the before-due count is held between 1 and 99; the unit follows it', () => {
-  for (const [typed, want] of [
-    ['0', 1],
-    ['', 1],
-    ['abc', 1],
-    ['150', 99],
-    ['3', 3],
-    ['-4', 1],
-  ]) {
+  for (const [typed, want] of [['0', 1], ['', 1], ['abc', 1], ['150', 99], ['3', 3], ['-4', 1]]) {
     assert.equal(before_count(typed), want, typed);
   }
   assert.equal(before_unit_label('days', 1), 'day');
@@ -102,7 +67,7 @@ test('the time list has a choice every step; the nearest one below marks an odd 
   assert.equal(near_choice('09:50', 15), '09:45');
 });
 
-test("the month grid starts on the first day's weekday and counts the month's days", () => {
+test('the month grid starts on the first day\'s weekday and counts the month\'s days', () => {
   assert.deepEqual(month_cells('2026-02'), { lead: 0, days: 28 });
   assert.deepEqual(month_cells('2024-02'), { lead: 4, days: 29 });
   assert.deepEqual(month_cells('2026-12'), { lead: 2, days: 31 });
@@ -116,24 +81,10 @@ test('the repeat rules are written with their keys in order', () => {
   for (const [kind, n, days, rec, due, want] of [
     ['daily', 2, [], null, '2026-12-14', '{"kind":"daily","interval":2}'],
     ['weekly', 1, [], null, '2026-12-14', '{"kind":"weekly","interval":1,"daysOfWeek":["monday"]}'],
-    [
-      'weekly',
-      3,
-      ['sunday', 'friday'],
-      null,
-      '2026-12-14',
-      '{"kind":"weekly","interval":3,"daysOfWeek":["sunday","friday"]}',
-    ],
+    ['weekly', 3, ['sunday', 'friday'], null, '2026-12-14', '{"kind":"weekly","interval":3,"daysOfWeek":["sunday","friday"]}'],
     ['monthly', 1, [], null, '2026-01-31', '{"kind":"absoluteMonthly","interval":1,"dayOfMonth":31}'],
     ['yearly', 1, [], null, '2026-03-05', '{"kind":"absoluteYearly","interval":1,"month":3,"dayOfMonth":5}'],
-    [
-      'monthly',
-      4,
-      [],
-      relative,
-      '2026-03-05',
-      '{"kind":"relativeMonthly","interval":4,"daysOfWeek":["monday"],"index":"first"}',
-    ],
+    ['monthly', 4, [], relative, '2026-03-05', '{"kind":"relativeMonthly","interval":4,"daysOfWeek":["monday"],"index":"first"}'],
   ]) {
     assert.equal(JSON.stringify(build_rule(kind, n, days, rec, due)), want, `${kind} ${n}`);
   }
@@ -146,7 +97,7 @@ test('weekday toggles keep Sunday first and never leave a weekly rule without da
   assert.equal(toggle_weekday(['monday'], 'monday'), null);
 });
 
-test("the repeat button reads the rule's words with a capital", () => {
+test('the repeat button reads the rule\'s words with a capital', () => {
   assert.equal(repeat_text(null, ''), 'Repeat');
   assert.equal(repeat_text({ kind: 'daily' }, ''), 'Repeats');
   assert.equal(repeat_text({ kind: 'daily' }, 'every day'), 'Every day');

@@ -9,7 +9,8 @@ function fixture() {
   const clock = { t: 0 };
   const calls = [];
   const notes = [];
-  const invoke = (command, args) => new Promise((resolve, reject) => calls.push({ command, args, resolve, reject }));
+  const invoke = (command, args) =>
+    new Promise((resolve, reject) => calls.push({ command, args, resolve, reject }));
   const queue = make_queue({ invoke, now: () => clock.t, report_slow: (text) => notes.push(text) });
   return { clock, calls, notes, queue };
 }
@@ -20,18 +21,12 @@ test('queued commands reach the backend one at a time, in call order, also after
   const first = queue.queued_invoke('complete', { id: 'a' });
   const second = queue.queued_invoke('view', { view: { kind: 'inbox' } });
   await settle();
-  assert.deepEqual(
-    calls.map((c) => c.command),
-    ['complete'],
-  );
+  assert.deepEqual(calls.map((c) => c.command), ['complete']);
   assert.equal(queue.running_command(), 'complete');
   calls[0].reject('no such task');
   await assert.rejects(first, (e) => e === 'no such task');
   await settle();
-  assert.deepEqual(
-    calls.map((c) => c.command),
-    ['complete', 'view'],
-  );
+  assert.deepEqual(calls.map((c) => c.command), ['complete', 'view']);
   calls[1].resolve([]);
   assert.deepEqual(await second, []);
   assert.equal(queue.running_command(), '');
@@ -40,19 +35,13 @@ test('queued commands reach the backend one at a time, in call order, also after
 test("a call to an idle queue reaches the backend in the caller's turn; one that throws is a failure like any", async () => {
   const { calls, queue } = fixture();
   const first = queue.queued_invoke('sidebar', {});
-  assert.deepEqual(
-    calls.map((c) => c.command),
-    ['sidebar'],
-  );
+  assert.deepEqual(calls.map((c) => c.command), ['sidebar']);
   const second = queue.queued_invoke('view', {});
   assert.equal(calls.length, 1);
   calls[0].resolve({});
   await first;
   await settle();
-  assert.deepEqual(
-    calls.map((c) => c.command),
-    ['sidebar', 'view'],
-  );
+  assert.deepEqual(calls.map((c) => c.command), ['sidebar', 'view']);
   calls[1].resolve([]);
   await second;
   await settle();
@@ -114,10 +103,7 @@ test('direct commands skip the queue and are never timed', async () => {
   queue.queued_invoke('view', {});
   await settle();
   for (const command of ['claude_connect', 'mstodo_connect', 'note_slow']) queue.queued_invoke(command, {});
-  assert.deepEqual(
-    calls.map((c) => c.command),
-    ['view', 'claude_connect', 'mstodo_connect', 'note_slow'],
-  );
+  assert.deepEqual(calls.map((c) => c.command), ['view', 'claude_connect', 'mstodo_connect', 'note_slow']);
   clock.t = 5000;
   for (const call of calls.slice(1)) call.resolve(null);
   await settle();
@@ -139,7 +125,7 @@ test('the command table leaves unset arguments out', () => {
   ]);
 });
 
-test("the commands sent outside the queue are the table's, and only the sign-ins are also methods of api", () => {
+test('the commands sent outside the queue are the table\'s, and only the sign-ins are also methods of api', () => {
   const sent = [];
   const api = make_api((command, args) => sent.push(['queued', command, args]));
   const direct = make_direct((command, args) => sent.push(['direct', command, args]));
@@ -153,14 +139,7 @@ test("the commands sent outside the queue are the table's, and only the sign-ins
     ['direct', 'note_slow', { what: 'slow' }],
     ['direct', 'set_badge', { count: 3, size: 32, overlay: [1], corner: [] }],
   ]);
-  for (const command of [
-    'claude_connect',
-    'mstodo_connect',
-    'note_slow',
-    'update_check',
-    'update_install',
-    'set_badge',
-  ]) {
+  for (const command of ['claude_connect', 'mstodo_connect', 'note_slow', 'update_check', 'update_install', 'set_badge']) {
     assert.equal(direct_commands.has(command), true, command);
   }
   assert.equal(direct_commands.has('view'), false);

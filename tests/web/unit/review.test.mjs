@@ -2,13 +2,7 @@
 import assert from 'node:assert/strict';
 import { beforeEach, test } from 'node:test';
 import {
-  all_ticked,
-  finished_review,
-  read_review,
-  review_intro,
-  review_steps,
-  toggle_step,
-  write_review,
+  all_ticked, finished_review, read_review, review_intro, review_steps, toggle_step, write_review,
 } from '../../../web/src/lib/review.js';
 
 const storage = new Map();
@@ -41,10 +35,7 @@ test('finishing needs all nine; it clears the ticks and notes the time', () => {
   assert.deepEqual(finished_review(now), { done: [], last: '2026-03-05T10:00:00.000Z' });
   assert.equal(review_intro({}), 'No review finished yet. Work down the list; tick each step when done.');
   assert.match(review_intro({ last: now.toISOString() }), /^Last review finished .*2026\. Work down/);
-  assert.equal(
-    review_intro({ last: 'someday' }),
-    'Last review finished someday. Work down the list; tick each step when done.',
-  );
+  assert.equal(review_intro({ last: 'someday' }), 'Last review finished someday. Work down the list; tick each step when done.');
 });
 
 test('the steps: counts from the sidebar, stalled projects only, none on the first and last', () => {
@@ -53,12 +44,8 @@ test('the steps: counts from the sidebar, stalled projects only, none on the fir
     projects: [{ stalled: true }, { stalled: false }, { stalled: true }],
   };
   assert.equal(review_steps.length, 9);
-  assert.deepEqual(
-    review_steps.map((s) => (s.count ? s.count(side) : null)),
-    [null, 0, 4, 1, 2, 2, 3, 5, null],
-  );
-  assert.deepEqual(
-    review_steps.map((s) => s.nav?.kind ?? null),
-    [null, 'inbox', 'next', 'waiting', 'projects', 'scheduled', 'someday', 'reminders', null],
-  );
+  assert.deepEqual(review_steps.map((s) => (s.count ? s.count(side) : null)), [null, 0, 4, 1, 2, 2, 3, 5, null]);
+  assert.deepEqual(review_steps.map((s) => s.nav?.kind ?? null), [
+    null, 'inbox', 'next', 'waiting', 'projects', 'scheduled', 'someday', 'reminders', null,
+  ]);
 });

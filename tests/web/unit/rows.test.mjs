@@ -2,41 +2,15 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
-  completed_toggle_text,
-  group_rows,
-  later_eligible,
-  repeat_short_text,
-  row_chips,
-  row_state,
+  completed_toggle_text, group_rows, later_eligible, repeat_short_text, row_chips, row_state,
 } from '../../../web/src/lib/rows.js';
 
 const TODAY = '2026-05-10';
 const row = (fields) => ({
-  id: 't',
-  title: 'T',
-  list: 'next',
-  status: 'open',
-  project_id: null,
-  project: null,
-  area_id: null,
-  area: null,
-  due: null,
-  defer_until: null,
-  my_day: null,
-  waiting_for: null,
-  important: false,
-  repeats: null,
-  contexts: [],
-  has_notes: false,
-  steps_total: 0,
-  steps_done: 0,
-  completed_at: null,
-  reminder_at: null,
-  later: false,
-  up: true,
-  urgent: false,
-  created_at: '2026-05-01T10:00:00Z',
-  ...fields,
+  id: 't', title: 'T', list: 'next', status: 'open', project_id: null, project: null, area_id: null, area: null,
+  due: null, defer_until: null, my_day: null, waiting_for: null, important: false, repeats: null, contexts: [],
+  has_notes: false, steps_total: 0, steps_done: 0, completed_at: null, reminder_at: null, later: false, up: true,
+  urgent: false, created_at: '2026-05-01T10:00:00Z', ...fields,
 });
 const chip_texts = (r, hide = {}, has_later = true) => row_chips(r, TODAY, hide, has_later).map((c) => c.text);
 
@@ -69,37 +43,15 @@ test('Next/Later is offered for undated open next or inbox tasks of a project', 
 
 test('chips come in their order and leave out what the view already says', () => {
   const full = row({
-    list: 'waiting',
-    waiting_for: 'Ann',
-    project_id: 'p',
-    project: 'Move',
-    area: 'Home',
-    area_id: 'a',
-    contexts: ['calls', 'errands'],
-    due: '2026-05-09',
-    repeats: 'every week on mon, tue, wed, thu, fri',
-    steps_total: 5,
-    steps_done: 2,
-    has_notes: true,
+    list: 'waiting', waiting_for: 'Ann', project_id: 'p', project: 'Move', area: 'Home', area_id: 'a',
+    contexts: ['calls', 'errands'], due: '2026-05-09', repeats: 'every week on mon, tue, wed, thu, fri',
+    steps_total: 5, steps_done: 2, has_notes: true,
   });
   assert.deepEqual(chip_texts(full), [
-    'waiting on Ann',
-    'Move',
-    'Home',
-    'calls',
-    'errands',
-    'Yesterday',
-    '↻ weekdays',
-    '2/5 steps',
-    '📝',
+    'waiting on Ann', 'Move', 'Home', 'calls', 'errands', 'Yesterday', '↻ weekdays', '2/5 steps', '📝',
   ]);
   assert.deepEqual(chip_texts(full, { project: true, area: true, context: 'calls' }), [
-    'waiting on Ann',
-    'errands',
-    'Yesterday',
-    '↻ weekdays',
-    '2/5 steps',
-    '📝',
+    'waiting on Ann', 'errands', 'Yesterday', '↻ weekdays', '2/5 steps', '📝',
   ]);
   const due = row_chips(full, TODAY).find((c) => c.key === 'due');
   assert.equal(due.cls, 'chip date overdue');
@@ -142,27 +94,10 @@ test('Next Actions groups by area with "No area" last; an area view groups by li
     row({ id: '5', area: 'Work' }),
   ];
   const by_area = group_rows(rows, 'area').map((g) => [g.title, g.rows.map((r) => r.id)]);
-  assert.deepEqual(by_area, [
-    ['Home', ['4']],
-    ['Projects', ['3']],
-    ['Work', ['1', '5']],
-    ['No area', ['2']],
-  ]);
-  const by_list = group_rows(
-    [row({ id: '1', list: 'waiting' }), row({ id: '2' }), row({ id: '3', list: 'waiting' })],
-    'list',
-  );
-  assert.deepEqual(
-    by_list.map((g) => [g.title, g.rows.length]),
-    [
-      ['Waiting For', 2],
-      ['Next Actions', 1],
-    ],
-  );
-  assert.deepEqual(
-    group_rows(rows, undefined).map((g) => g.title),
-    [''],
-  );
+  assert.deepEqual(by_area, [['Home', ['4']], ['Projects', ['3']], ['Work', ['1', '5']], ['No area', ['2']]]);
+  const by_list = group_rows([row({ id: '1', list: 'waiting' }), row({ id: '2' }), row({ id: '3', list: 'waiting' })], 'list');
+  assert.deepEqual(by_list.map((g) => [g.title, g.rows.length]), [['Waiting For', 2], ['Next Actions', 1]]);
+  assert.deepEqual(group_rows(rows, undefined).map((g) => g.title), ['']);
   assert.deepEqual(group_rows([], undefined), []);
 });
 

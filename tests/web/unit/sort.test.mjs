@@ -1,14 +1,7 @@
 // List sorts: the orders, their storage and what each view's menu offers.
 import assert from 'node:assert/strict';
 import { beforeEach, test } from 'node:test';
-import {
-  read_sort,
-  read_sorts,
-  sort_rows,
-  write_sort,
-  compare_titles,
-  sort_options,
-} from '../../../web/src/lib/sort.js';
+import { read_sort, read_sorts, sort_rows, write_sort, compare_titles, sort_options } from '../../../web/src/lib/sort.js';
 
 const storage = new Map();
 globalThis.localStorage = {
@@ -24,14 +17,7 @@ beforeEach(() => storage.clear());
 
 const rows = [
   { id: 'a', title: 'item 10', due: null, important: false, created_at: '2026-01-03', completed_at: null },
-  {
-    id: 'b',
-    title: 'Item 2',
-    due: '2026-05-02',
-    important: true,
-    created_at: '2026-01-01',
-    completed_at: '2026-02-01',
-  },
+  { id: 'b', title: 'Item 2', due: '2026-05-02', important: true, created_at: '2026-01-01', completed_at: '2026-02-01' },
   { id: 'c', title: 'apple', due: null, important: true, created_at: '2026-01-02', completed_at: null },
   { id: 'd', title: 'Élan', due: '2026-04-01', important: false, created_at: '2026-01-04', completed_at: '2026-03-01' },
 ];

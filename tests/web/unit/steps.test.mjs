@@ -1,15 +1,7 @@
 // Steps: the bold label of a title, the order sent after a move and the drag's scrolling.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import {
-  move_by_key,
-  move_to_place,
-  one_line,
-  scroll_step,
-  step_label,
-  steps_order,
-  target_place,
-} from '../../../web/src/lib/steps.js';
+import { move_by_key, move_to_place, one_line, scroll_step, step_label, steps_order, target_place } from '../../../web/src/lib/steps.js';
 
 test('step_label bolds a short leading label ending in ": "', () => {
   for (const [title, bold] of [
@@ -40,17 +32,8 @@ test('moves by key stop at the ends; drags put a step at its place', () => {
   assert.equal(target_place([10, 30, 50], 35), 2);
 });
 
-test("the drag scrolls near the band's edges, at most 20 px a frame", () => {
-  for (const [y, want] of [
-    [300, 0],
-    [60, -3],
-    [0, -18],
-    [-100, -20],
-    [530, 0],
-    [540, 3],
-    [600, 18],
-    [700, 20],
-  ]) {
+test('the drag scrolls near the band\'s edges, at most 20 px a frame', () => {
+  for (const [y, want] of [[300, 0], [60, -3], [0, -18], [-100, -20], [530, 0], [540, 3], [600, 18], [700, 20]]) {
     assert.equal(scroll_step(y, 0, 600), want, String(y));
   }
   assert.equal(one_line('a\nb\r\nc'), 'a b c');

@@ -3,13 +3,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { home_view_of_task, place_of_change } from '../../../web/src/lib/places.js';
 import {
-  HISTORY_LIMIT,
-  begin_change,
-  make_history,
-  place_undone,
-  record_sort,
-  settle_change,
-  top,
+  HISTORY_LIMIT, begin_change, make_history, place_undone, record_sort, settle_change, top,
 } from '../../../web/src/lib/undo_history.js';
 import { merge_marks } from '../../../web/src/bridge/queue.js';
 import { capture_placement, list_key, nav_equal, read_nav, sort_list_key } from '../../../web/src/lib/nav.js';
@@ -26,14 +20,7 @@ test('an entry is placed when its change is asked for; its reply says what it st
   const place = { nav: inbox, item: null, task: 't1' };
   // [its reply's mark] => [the entries on the stack, the redo stack's length after]
   const cases = [
-    [
-      stored('u2'),
-      [
-        ['sort', null],
-        ['txn', 'u2'],
-      ],
-      0,
-    ],
+    [stored('u2'), [['sort', null], ['txn', 'u2']], 0],
     [stored(null), [['sort', null]], 0], // stored, but nothing Undo could take back
     [{ stored: false, undo_id: null, undo: null, undid: null }, [['sort', null]], 1],
     [null, [['sort', null]], 1], // no reply said anything
@@ -45,11 +32,7 @@ test('an entry is placed when its change is asked for; its reply says what it st
     const entry = begin_change(h, place);
     assert.equal(top(h.undo), entry, 'on top at once');
     settle_change(h, entry, mark);
-    assert.deepEqual(
-      h.undo.map((e) => [e.kind, e.id ?? null]),
-      want,
-      JSON.stringify(mark),
-    );
+    assert.deepEqual(h.undo.map((e) => [e.kind, e.id ?? null]), want, JSON.stringify(mark));
     assert.equal(h.redo.length, redo, `redo after ${JSON.stringify(mark)}`);
     assert.equal(h.closed, !!mark?.stored);
     if (mark?.undo_id) assert.deepEqual([h.places.get('u2'), entry.label], [place, 'Change u2']);
@@ -105,10 +88,7 @@ function fake_api({ views, tasks, txns }) {
 test('a task is found in its project, the Logbook, its list, Scheduled or Today', async () => {
   const api = fake_api({ views: { next: ['a'], scheduled: ['b'], today: ['c'] }, tasks: {}, txns: {} });
   const cases = [
-    [
-      { id: 'x', project_id: 'p', status: 'open', list: 'next' },
-      { kind: 'project', id: 'p' },
-    ],
+    [{ id: 'x', project_id: 'p', status: 'open', list: 'next' }, { kind: 'project', id: 'p' }],
     [{ id: 'x', status: 'done', list: 'next' }, { kind: 'logbook' }],
     [{ id: 'a', status: 'open', list: 'next' }, { kind: 'next' }],
     [{ id: 'b', status: 'open', list: 'next' }, { kind: 'scheduled' }],
@@ -118,32 +98,21 @@ test('a task is found in its project, the Logbook, its list, Scheduled or Today'
   for (const [row, want] of cases) assert.deepEqual(await home_view_of_task(api, row), want, row.id);
 });
 
-test("the place of a change: the current view when it shows the task, else the task's own view", async () => {
+test('the place of a change: the current view when it shows the task, else the task\'s own view', async () => {
   const api = fake_api({
     views: { inbox: ['a'], next: ['b'], scheduled: [], today: [] },
     tasks: { a: { id: 'a', status: 'open', list: 'inbox' }, b: { id: 'b', status: 'open', list: 'next' } },
     txns: { u1: { task: 'a', inside: false }, u2: { task: 'b', inside: true } },
   });
   assert.deepEqual(await place_of_change(api, 'u1', { nav: inbox, home: false }), {
-    nav: inbox,
-    item: null,
-    task: 'a',
-    home: false,
+    nav: inbox, item: null, task: 'a', home: false,
   });
   assert.deepEqual(await place_of_change(api, 'u2', { nav: inbox, home: false }), {
-    nav: { kind: 'next' },
-    item: 'b',
-    task: 'b',
-    home: false,
+    nav: { kind: 'next' }, item: 'b', task: 'b', home: false,
   });
   assert.equal(await place_of_change(api, 'u9', { nav: inbox, home: false }), null);
   assert.equal(await place_of_change(api, null, { nav: inbox, home: false }), null);
-  const failing = {
-    ...api,
-    txnTask: async () => {
-      throw 'gone';
-    },
-  };
+  const failing = { ...api, txnTask: async () => { throw 'gone'; } };
   assert.equal(await place_of_change(failing, 'u1', { nav: inbox, home: false }), null);
 });
 

@@ -42,20 +42,10 @@ function fake_backend(tasks) {
       marks = null;
     }
   };
-  const all = new Map(
-    Object.values(tasks)
-      .flat()
-      .map((r) => [r.id, r]),
-  );
+  const all = new Map(Object.values(tasks).flat().map((r) => [r.id, r]));
   const find = (id) => all.get(id);
   const api = {
-    sidebar: async () => ({
-      last_seq: seq,
-      undo_id,
-      undo: undo_id ? `Change ${undo_id}` : null,
-      today: '2030-01-10',
-      counts: { today: 0 },
-    }),
+    sidebar: async () => ({ last_seq: seq, undo_id, undo: undo_id ? `Change ${undo_id}` : null, today: '2030-01-10', counts: { today: 0 } }),
     view: async (nav) => {
       if (nav.kind === 'project' && !tasks[`project${nav.id}`]) throw 'no such project';
       return [...(tasks[nav.kind + (nav.id ?? '')] ?? [])];
@@ -127,10 +117,7 @@ test('a change runs, re-reads what is shown, wakes sync and offers Undo named by
   assert.ok(calls.includes('syncSoon'));
   assert.deepEqual(store.get().toast, { text: 'Change u2', action: 'undo', named: true });
   assert.equal(timers.at(-1).ms, 4000);
-  assert.deepEqual(
-    c.history.undo.map((e) => e.id),
-    ['u2'],
-  );
+  assert.deepEqual(c.history.undo.map((e) => e.id), ['u2']);
 });
 
 test('a move that stores nothing wakes no sync, keeps the history and says so', async () => {
@@ -159,16 +146,10 @@ test('the edited task keeps its place after it left the view, and goes when the 
   c.row_menu(row('b')).complete();
   timers.at(-1).f();
   await flush();
-  assert.deepEqual(
-    store.get().rows.map((r) => r.id),
-    ['a', 'b', 'c'],
-  );
+  assert.deepEqual(store.get().rows.map((r) => r.id), ['a', 'b', 'c']);
   c.close_editor();
   await settle();
-  assert.deepEqual(
-    store.get().rows.map((r) => r.id),
-    ['a', 'c'],
-  );
+  assert.deepEqual(store.get().rows.map((r) => r.id), ['a', 'c']);
 });
 
 test('a project that cannot be read leads to the Inbox without an error; another failure shows', async () => {
@@ -177,10 +158,7 @@ test('a project that cannot be read leads to the Inbox without an error; another
   await settle();
   assert.deepEqual(store.get().nav, { kind: 'inbox' });
   assert.equal(store.get().error, null);
-  assert.deepEqual(
-    store.get().rows.map((r) => r.id),
-    ['a'],
-  );
+  assert.deepEqual(store.get().rows.map((r) => r.id), ['a']);
 });
 
 test('rows read for a view the user already left are not shown', async () => {
@@ -189,10 +167,7 @@ test('rows read for a view the user already left are not shown', async () => {
   const second = c.go_to({ kind: 'next' });
   await Promise.all([first, second]);
   assert.deepEqual(store.get().rows_nav, { kind: 'next' });
-  assert.deepEqual(
-    store.get().rows.map((r) => r.id),
-    ['n'],
-  );
+  assert.deepEqual(store.get().rows.map((r) => r.id), ['n']);
 });
 
 test('a click on another view asks for its reads before anything is drawn, and scrolls to the top as its rows come', async () => {
@@ -222,10 +197,7 @@ test("a view's rows are shown while its completed tasks are read; the Today badg
   env.draw_badge = (count) => badges.push(`${count} with ${store.get().completed.length} completed`);
   const reading = c.refresh_view();
   await settle();
-  assert.deepEqual(
-    store.get().rows.map((r) => r.id),
-    ['n'],
-  );
+  assert.deepEqual(store.get().rows.map((r) => r.id), ['n']);
   assert.deepEqual(badges, []);
   give_completed([row('d', { status: 'done' })]);
   await reading;
@@ -270,11 +242,7 @@ test('an undo pressed before a change has been stored takes that change back aft
   assert.equal(await change, true);
   await undoing;
   assert.ok(calls.indexOf('undo') > calls.indexOf('updateTask'));
-  assert.deepEqual(
-    c.history.undo.map((e) => e.kind),
-    ['sort'],
-    'the sort switch waits for the next undo',
-  );
+  assert.deepEqual(c.history.undo.map((e) => e.kind), ['sort'], 'the sort switch waits for the next undo');
   assert.equal(store.get().toast.text, 'Undid: Change u2', "the undo's toast stays");
 });
 
@@ -395,11 +363,7 @@ test("a sort changed by the user is the window's state, kept on the device, undo
     assert.deepEqual(store.get().sorts, { inbox: { by: 'title', rev: false } });
     assert.equal(kept.get('brindo.sort.inbox'), '{"by":"title","rev":false}');
     assert.equal(store.get().toast.text, 'Sort: A to Z');
-    assert.deepEqual(
-      c.history.undo.map((e) => e.kind),
-      ['sort'],
-      'the same sort again is no change',
-    );
+    assert.deepEqual(c.history.undo.map((e) => e.kind), ['sort'], 'the same sort again is no change');
     const title = c.sorts.of('inbox');
     assert.equal(seen.at(-1), title, 'a follower sees the new sort');
 
@@ -542,10 +506,7 @@ test('a tick whose call the ending page cuts off stays kept for the next page; o
     c.list.onTick(row('a'));
     listeners.get('pagehide')();
     await flush();
-    assert.deepEqual(
-      JSON.parse(kept.get('brindo.pendingTicks')).map((t) => t.id),
-      ['a'],
-    );
+    assert.deepEqual(JSON.parse(kept.get('brindo.pendingTicks')).map((t) => t.id), ['a']);
 
     listeners.get('pageshow')();
     kept.clear();
