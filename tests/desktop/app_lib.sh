@@ -131,3 +131,17 @@ owner_only() {
   open="$(find "$data" "$XDG_CACHE_HOME/com.mirel.brindo" ! -type l -perm /077 2>/dev/null)"
   [ -z "$open" ] || { echo "open to others:"$'\n'"$open"; return 1; }
 }
+
+# Whether the page's local storage (a SQLite file, values in UTF-16) holds the text $1: what the
+# page kept has reached the disk.
+page_kept() {
+  /usr/bin/python3 - "$XDG_DATA_HOME" "$1" <<'PY'
+import glob, sqlite3, sys
+for path in glob.glob(sys.argv[1] + '/**/*.localstorage', recursive=True):
+    con = sqlite3.connect('file:' + path + '?mode=ro', uri=True)
+    for (value,) in con.execute('SELECT value FROM ItemTable'):
+        if sys.argv[2] in bytes(value).decode('utf-16-le', 'replace'):
+            sys.exit(0)
+sys.exit(1)
+PY
+}

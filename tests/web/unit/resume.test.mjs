@@ -25,16 +25,7 @@ import {
   write_draft,
   write_resume,
 } from '../../../web/src/lib/resume.js';
-
-function fake_storage() {
-  const items = new Map();
-  return {
-    getItem: (key) => (items.has(key) ? items.get(key) : null),
-    setItem: (key, value) => items.set(key, String(value)),
-    removeItem: (key) => items.delete(key),
-    items,
-  };
-}
+import { fake_storage } from './fake_storage.mjs';
 
 test('the place and the draft come back as kept, and a damaged one reads as none', () => {
   const session = fake_storage();

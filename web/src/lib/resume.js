@@ -10,9 +10,7 @@
 // any start does. The keys are the main window's own (the capture window keeps its draft apart).
 // Each write carries the number of the latest key press the page had (kept_presses.js); a
 // record the page no longer keeps stays as that number alone.
-import { highest_press, press_now, storage_settled } from './kept_presses.js';
-
-export { storage_settled };
+import { highest_press, press_now } from './kept_presses.js';
 
 const KEY = 'brindo.resume';
 const DRAFT_KEY = 'brindo.draft';
@@ -111,26 +109,17 @@ export function forget_draft(draft, stores) {
   }
 }
 
-// The text typed into a capture box and not stored yet: {where ("home" or "list"), text (in
-// the field), sending (the captures sent with Enter and not answered yet, each {text, id}, id
-// the task id chosen at the Enter), back (the one capture shown back in the field, {text, id},
-// or null)}, or none when the field is empty and nothing is on its way. A capture kept by an
-// earlier page as its text alone comes back without an id.
+// The text typed into a capture box and not sent yet: {where ("home" or "list"), text}, or
+// none when the field is empty. (A thought sent from it is kept apart until it is stored,
+// sent_captures.js.)
 export function read_box_draft(stores) {
   const box = read_kept(BOX_KEY, stores);
   if (!box || typeof box.where !== 'string' || typeof box.text !== 'string') return null;
-  const sending = Array.isArray(box.sending) ? box.sending.map(sent_capture).filter(Boolean) : [];
-  return { where: box.where, text: box.text, sending, back: sent_capture(box.back) };
-}
-
-function sent_capture(sent) {
-  if (typeof sent === 'string') return sent ? { text: sent, id: null } : null;
-  if (!sent || typeof sent.text !== 'string' || !sent.text) return null;
-  return { text: sent.text, id: typeof sent.id === 'string' ? sent.id : null };
+  return { where: box.where, text: box.text };
 }
 
 export function write_box_draft(box, stores) {
-  write_kept(BOX_KEY, box && (box.text || box.sending.length > 0) ? box : null, stores);
+  write_kept(BOX_KEY, box?.text ? { where: box.where, text: box.text } : null, stores);
 }
 
 // A page that ends as pages do (a reload asked for, a page closed, the desktop program asked

@@ -8,7 +8,8 @@ import { app_version, listen } from '../../bridge/shell.js';
 import { has_capture_box, list_key } from '../../lib/nav.js';
 import { is_phone } from '../../lib/phone.js';
 import { presses_kept } from '../../lib/kept_presses.js';
-import { forget_resume, kept_press, read_box_draft, read_draft, read_resume, write_resume } from '../../lib/resume.js';
+import { forget_resume, kept_press, read_draft, read_resume, write_resume } from '../../lib/resume.js';
+import { box_coming_back } from '../box_draft.js';
 import { expect_typed_back } from '../typed_back.js';
 import { make_window_controller } from './window_controller.js';
 import { initial_window_state, make_store } from './window_state.js';
@@ -52,10 +53,10 @@ export function make_main_window() {
 // The fields whose text typed before the page was loaded again comes back: the open editor's
 // field, and the capture box of the place the page comes back to.
 function fields_coming_back(resume) {
+  const box = box_coming_back();
   if (!resume) return [];
   const fields = [];
   if (resume.selected && read_draft()?.task === resume.selected) fields.push('editor');
-  const box = read_box_draft();
   const shown = box && (box.where === 'home' ? !!resume.home : !resume.home && has_capture_box(resume.nav.kind));
   if (shown) fields.push('box');
   return fields;
