@@ -14,19 +14,6 @@ brindo="$1"
 source "$(dirname "$0")/app_lib.sh"
 log="$XDG_RUNTIME_DIR/brindo.log"
 killer() { /usr/bin/python3 "$here/web_process_killer.py" "$@"; }
-# Whether the page's local storage (a SQLite file, values in UTF-16) holds the text $1: what the
-# page kept has reached the disk.
-page_kept() {
-  /usr/bin/python3 - "$XDG_DATA_HOME" "$1" <<'EOF'
-import glob, sqlite3, sys
-for path in glob.glob(sys.argv[1] + '/**/*.localstorage', recursive=True):
-    con = sqlite3.connect('file:' + path + '?mode=ro', uri=True)
-    for (value,) in con.execute('SELECT value FROM ItemTable'):
-        if sys.argv[2] in bytes(value).decode('utf-16-le', 'replace'):
-            sys.exit(0)
-sys.exit(1)
-EOF
-}
 titles() { query "SELECT title FROM tasks WHERE deleted = 0 ORDER BY title"; }
 # Once the page holds no capture of the thought $1 on its way (every capture of it answered),
 # exactly one task has it as its title: a capture sent again by a page loaded after a death
