@@ -103,6 +103,12 @@ test('kept records carry the latest press, also once emptied, and a new page rea
   assert.equal(read_box_draft(stores), null);
   assert.equal(kept_press(stores), 43);
   assert.equal(kept_press({ session: null, lasting: stores.lasting }), 43);
+  // A box that still has the keys since its Enter comes back empty, to take the keys typed on.
+  write_box_draft({ where: 'home', text: '', held: true }, stores);
+  assert.deepEqual(read_box_draft(stores), { where: 'home', text: '' });
+  assert.equal(kept_press(stores), 43);
+  write_box_draft({ where: 'home', text: '', held: false }, stores);
+  assert.equal(read_box_draft(stores), null);
   // The editor's draft, written later, counts too; a record of an earlier build carries none.
   pressing(50);
   write_draft({ task: 't1', field: 'title', text: 'Call' }, stores);

@@ -7,13 +7,16 @@ import { read_box_draft, write_box_draft } from '../lib/resume.js';
 import { kept_captures } from '../lib/sent_captures.js';
 import { put_back, typed_back } from './typed_back.js';
 
-// One box shows at a time (the list's or Home's): one record for both.
-const kept = { where: 'list', text: '' };
+// One box shows at a time (the list's or Home's): one record for both. `held`: the box is empty
+// and has the keys since its Enter, so that the keys typed on across a death, the thought
+// already answered, still come back into it.
+const kept = { where: 'list', text: '', held: false };
 let came_back; // what the page was loaded again with, until a box of its kind takes it
 
 const keep = () => write_box_draft(kept);
 
-// What the page was loaded again with, read once as it starts: the box with its text, or else
+// What the page was loaded again with, read once as it starts: the box with its text (empty for
+// one that had the keys since its Enter), or else
 // the box that sent the last thought not answered yet, empty (it had the keys then, and the keys
 // typed on go into it); null for none.
 export function box_coming_back() {
@@ -33,16 +36,25 @@ function take_came_back(where) {
   return text;
 }
 
+function let_go() {
+  if (!kept.held) return;
+  kept.held = false;
+  keep();
+}
+
 // For the box `where` ("list" or "home") whose field is `input` (a ref): `typed(event)` keeps
-// what is in it; `sent()` empties it, its text sent (to be kept by the sender before this).
+// what is in it; `sent()` empties it, its text sent (to be kept by the sender before this);
+// `left()` for the field's blur.
 export function use_box_draft(where, input) {
   useLayoutEffect(() => {
     const text = take_came_back(where);
-    if (text === null || !input.current) return;
-    Object.assign(kept, { where, text });
-    keep();
-    put_back(input.current, text);
-    typed_back('box');
+    if (text !== null && input.current) {
+      Object.assign(kept, { where, text, held: !text });
+      keep();
+      put_back(input.current, text);
+      typed_back('box');
+    }
+    return () => kept.where === where && let_go();
   }, []); // eslint-disable-line react-hooks/exhaustive-deps
 
   const typed = (event) => {
@@ -51,8 +63,11 @@ export function use_box_draft(where, input) {
   };
   const sent = () => {
     input.current.value = '';
-    Object.assign(kept, { where, text: '' });
+    Object.assign(kept, { where, text: '', held: true });
     keep();
   };
-  return { typed, sent };
+  // Leaving the field for another part of the page lets the keys go; a window losing the focus
+  // does not (they come back with it).
+  const left = () => kept.where === where && document.hasFocus() && let_go();
+  return { typed, sent, left };
 }

@@ -110,7 +110,8 @@ export function forget_draft(draft, stores) {
 }
 
 // The text typed into a capture box and not sent yet: {where ("home" or "list"), text}, or
-// none when the field is empty. (A thought sent from it is kept apart until it is stored,
+// none when the field is empty, but for a box that has the keys since its Enter (`held`: it
+// comes back empty). (A thought sent from it is kept apart until it is stored,
 // sent_captures.js.)
 export function read_box_draft(stores) {
   const box = read_kept(BOX_KEY, stores);
@@ -119,7 +120,7 @@ export function read_box_draft(stores) {
 }
 
 export function write_box_draft(box, stores) {
-  write_kept(BOX_KEY, box?.text ? { where: box.where, text: box.text } : null, stores);
+  write_kept(BOX_KEY, box?.text || box?.held ? { where: box.where, text: box.text } : null, stores);
 }
 
 // A page that ends as pages do (a reload asked for, a page closed, the desktop program asked
