@@ -33,7 +33,7 @@ for (const [where, box, open] of [
     await typed_back(again, box, 'before kill');
     await again.keyboard.type(' after kill');
     await again.keyboard.press('Enter');
-    await again.waitForFunction(() => localStorage.getItem('brindo.captureBox') === null);
+    await until('the thought stored', async () => (await titles_in(again, 'inbox')).length === 1);
     assert.equal(await again.inputValue(box), '');
     assert.deepEqual(await titles_in(again, 'inbox'), ['before kill after kill']);
     await again.context().close();
@@ -86,7 +86,7 @@ test("after a crash a capture box's text comes back, and a thought sent and not 
   const again = await open();
   await typed_back(again, '.capture input', 'call mum');
   await again.keyboard.press('Enter');
-  await again.waitForFunction(() => localStorage.getItem('brindo.captureBox') === null);
+  await until('both thoughts stored', async () => (await stored_titles(again)).length === 2);
   assert.deepEqual(await stored_titles(again), ['buy milk', 'call mum']);
   await context.close();
 });
