@@ -137,12 +137,22 @@ gboolean on_input(GSignalInvocationHint*, guint, const GValue*, gpointer data) {
   return TRUE;
 }
 
+// The one watching of the process, once started.
+std::unique_ptr<CaretRest>& the_rest() {
+  static std::unique_ptr<CaretRest> rest;
+  return rest;
+}
+
 }  // namespace
 
 void rest_caret_when_idle(std::function<std::vector<WebKitWebView*>()> views) {
-  static std::unique_ptr<CaretRest> rest;
+  auto& rest = the_rest();
+  if (rest != nullptr) {
+    rest->views = std::move(views);
+    return;
+  }
   GtkSettings* settings = gtk_settings_get_default();
-  if (rest != nullptr || settings == nullptr) return;
+  if (settings == nullptr) return;
   gboolean blinks = FALSE;
   g_object_get(settings, "gtk-cursor-blink", &blinks, nullptr);
   if (!blinks) {
@@ -164,6 +174,11 @@ void rest_caret_when_idle(std::function<std::vector<WebKitWebView*>()> views) {
   }
   rest->last_input = g_get_monotonic_time();
   arm(*rest, gint64(timeout_seconds(*rest)) * G_USEC_PER_SEC);
+}
+
+void forget_caret_views() {
+  if (auto& rest = the_rest(); rest != nullptr)
+    rest->views = [] { return std::vector<WebKitWebView*>(); };
 }
 
 }  // namespace brindo

@@ -25,9 +25,12 @@ typedef struct _WebKitWebView WebKitWebView;
 namespace brindo {
 
 // Starts watching the keys and clicks of the whole process. `views` gives the web views whose
-// carets to stop at the time. Main thread, once
-// (later calls do nothing). Where the caret does not blink, makes it blink too slowly ever to
-// change instead.
+// carets to stop at the time. Main thread; the watching starts once, and a later call only gives
+// it `views` in place of those given before. Where the caret does not blink, makes it blink too
+// slowly ever to change instead.
 void rest_caret_when_idle(std::function<std::vector<WebKitWebView*>()> views);
+
+// The views given last go (their windows' owner ends): no caret is set until the next call.
+void forget_caret_views();
 
 }  // namespace brindo

@@ -61,6 +61,8 @@ class GtkPlatform final : public Platform, public PageShell {
         }) {}
 
   ~GtkPlatform() override {
+    // The carets' watching outlives this platform (tests run several in one process).
+    forget_caret_views();
     shortcuts_.reset();
     tray_host_.reset();
     tray_.reset();

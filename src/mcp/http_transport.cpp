@@ -19,11 +19,11 @@
 
 #include "mcp/fifo_turns.h"
 #include "mcp/listen_address.h"
-#include "mcp/own_site.h"
 #include "mcp/sorted_json.h"
 #include "net/deadline_server.h"
 #include "net/exclusive_port.h"
 #include "net/large_blocks.h"
+#include "net/own_site.h"
 
 namespace brindo {
 namespace {
@@ -50,16 +50,9 @@ bool same_secret(std::string_view a, std::string_view b) {
   return diff == 0;
 }
 
-std::string_view trim_blanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-    s.remove_suffix(1);
-  return s;
-}
-
 // An optional "+" and one or more decimal digits that fit in 64 bits; anything else is 0.
 std::uint64_t read_length(std::string_view text) {
-  text = trim_blanks(text);
+  text = net::trim_blanks(text);
   if (text.starts_with('+')) text.remove_prefix(1);
   if (text.empty()) return 0;
   std::uint64_t value = 0;
@@ -100,7 +93,7 @@ struct McpHttpServer::Impl {
   // request's message runs between them (an undo at its end takes back the batch's own change).
   FifoTurns router_turns;
   std::string expected_path;
-  OwnAddress own;
+  net::OwnAddress own;
   // An answer too must be written within the budget: a client that stops reading is cut off.
   net::DeadlineServer server{
       net::RequestBudget{kRequestBudget, kRequestBudget, kRequestBudget, {}}};
@@ -131,7 +124,7 @@ struct McpHttpServer::Impl {
     t_answered = false;
     std::string_view target = req.target;
     std::string_view path = target.substr(0, target.find('?'));
-    if (!from_own_site(req, own)) {
+    if (!net::from_own_site(req, own)) {
       respond(res, 403, "");
     } else if (!same_secret(path, expected_path)) {
       respond(res, 404, "");
@@ -219,7 +212,7 @@ Result<std::unique_ptr<McpHttpServer>> McpHttpServer::listen(RpcRouter& router,
                                  : (server.bind_to_port(host, address.port) ? address.port : -1);
     if (port >= 0) {
       impl->port = port;
-      impl->own = OwnAddress{host, port};
+      impl->own = net::OwnAddress{host, port};
       return std::unique_ptr<McpHttpServer>(new McpHttpServer(std::move(impl)));
     }
     error = errno;
@@ -257,7 +250,10 @@ Status mcp_serve_http(RpcRouter& router, const HttpOptions& options) {
   std::atomic<bool> served = false;
   std::thread waiter([&] {
     int signal = 0;
-    sigwait(&stop_signals, &signal);
+    // A SIGUSR1 from outside the process is not the wake: only one sent once serving ended is.
+    do {
+      sigwait(&stop_signals, &signal);
+    } while (signal == kServed && !served);
     if (signal == kServed) return;
     // stop() stops nothing before serve() has begun: ask until serve() has returned.
     while (!served) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "net/deadline_stream.h"
 
@@ -14,7 +15,15 @@ namespace {
 
 // Set by close_after_answer() and when_answered() on the thread that serves the connection.
 thread_local bool t_close_requested = false;
-thread_local std::function<void()> t_when_answered;
+thread_local std::vector<std::function<void()>> t_when_answered;
+// Set by park() on the thread that serves the request; and the state of a request served again.
+struct Parking {
+  std::shared_ptr<ParkedState> state;
+  WaitingConnection::Clock::time_point until{};
+};
+thread_local Parking t_park;
+thread_local std::shared_ptr<ParkedState> t_parked_state;
+thread_local DeadlineStream* t_stream = nullptr;
 
 // Descriptors kept apart from those of waiting connections: the serving threads' connections,
 // the database, logs.
@@ -57,8 +66,16 @@ DeadlineServer::~DeadlineServer() = default;
 void DeadlineServer::close_after_answer() { t_close_requested = true; }
 
 void DeadlineServer::when_answered(std::function<void()> done) {
-  t_when_answered = std::move(done);
+  if (done) t_when_answered.push_back(std::move(done));
 }
+
+void DeadlineServer::park(std::shared_ptr<ParkedState> state,
+                          WaitingConnection::Clock::time_point until) {
+  t_park = Parking{std::move(state), until};
+  if (t_stream != nullptr) t_stream->drop_writes();
+}
+
+std::shared_ptr<ParkedState> DeadlineServer::parked_state() { return t_parked_state; }
 
 bool DeadlineServer::serve() {
   const socket_t listening = svr_sock_;
@@ -109,6 +126,8 @@ void DeadlineServer::stop() {
 
 void DeadlineServer::answer(WaitingConnection connection) {
   const int sock = connection.fd;
+  // The request as it came, to be served again from it if its handler parks it.
+  std::string request = connection.bytes;
   const std::string whole_target = shorten_request_line(connection.bytes);
   DeadlineStream stream(sock, millis(read_timeout_sec_, read_timeout_usec_),
                         millis(write_timeout_sec_, write_timeout_usec_),
@@ -125,11 +144,25 @@ void DeadlineServer::answer(WaitingConnection connection) {
       httplib::detail::parse_query_text(whole_target.substr(query + 1), req.params);
   };
   t_close_requested = false;
-  t_when_answered = nullptr;
+  t_when_answered.clear();
+  t_park = {};
+  t_parked_state = std::move(connection.parked);
+  t_stream = &stream;
   bool connection_closed = false;
   const bool last = connection.answered + 1 >= keep_alive_max_count_;
   const bool ok = process_request(stream, last, connection_closed, put_back_target);
-  if (t_when_answered) std::exchange(t_when_answered, nullptr)();
+  t_stream = nullptr;
+  t_parked_state = nullptr;
+  for (auto& done : std::exchange(t_when_answered, {})) done();
+  if (Parking parking = std::exchange(t_park, {}); parking.state) {
+    if (ok && !stream.ran_out() && svr_sock_ != INVALID_SOCKET) {
+      waiter_->park(WaitingConnection{sock, std::move(request), connection.start,
+                                      connection.answered, std::move(parking.state)},
+                    parking.until);
+      return;
+    }
+    t_close_requested = false;  // nothing was answered: there is nothing to drain for
+  }
   // The rest of a head cut at its bound is still coming: it closes the connection as well.
   if (stream.head_cut()) t_close_requested = true;
   const bool close = !ok || last || connection_closed || t_close_requested || stream.ran_out() ||
@@ -137,9 +170,10 @@ void DeadlineServer::answer(WaitingConnection connection) {
   if (!close) {
     const auto idle = std::min<std::chrono::milliseconds>(
         std::chrono::seconds(keep_alive_timeout_sec_), budget_.head);
-    waiter_->give_back(WaitingConnection{sock, stream.take_unread(),
-                                         WaitingConnection::Clock::now(), connection.answered + 1},
-                       idle);
+    waiter_->give_back(
+        WaitingConnection{sock, stream.take_unread(), WaitingConnection::Clock::now(),
+                          connection.answered + 1, nullptr},
+        idle);
     return;
   }
   if (std::exchange(t_close_requested, false) && !stream.ran_out()) {

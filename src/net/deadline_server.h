@@ -63,8 +63,19 @@ class DeadlineServer : public httplib::Server {
   static void close_after_answer();
   // Runs `done` on the calling thread once the answer it is making has been written (or its
   // connection failed): what a handler holds for the whole exchange, the write included, is
-  // let go there. Call from a handler (or a pre-routing handler); one per request.
+  // let go there. Call from a handler (or a pre-routing handler); each call's `done` is kept
+  // and all run, in the order given.
   static void when_answered(std::function<void()> done);
+
+  // Parks the request the calling thread is answering instead of answering it now: what the
+  // handler answers this time is dropped, and the connection waits without a thread
+  // (HeadWaiter::park) until `state` is woken or `until` passes; the same request is then
+  // served again, parked_state() giving the handler `state` back. A client that closes its
+  // connection meanwhile lets `state` go at once. Call from a handler.
+  static void park(std::shared_ptr<ParkedState> state, WaitingConnection::Clock::time_point until);
+  // The state of a request served again after it was parked; nullptr on its first pass. Call
+  // from a handler.
+  static std::shared_ptr<ParkedState> parked_state();
 
  private:
   // Answers the request whose head `connection` holds, on a thread of the task queue.

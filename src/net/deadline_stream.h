@@ -38,13 +38,19 @@ class DeadlineStream final : public httplib::Stream {
   bool is_readable() const override { return socket_.is_readable(); }
   bool is_writable() const override { return socket_.is_writable(); }
   ssize_t read(char* ptr, size_t size) override { return socket_.read(ptr, size); }
-  ssize_t write(const char* ptr, size_t size) override { return socket_.write(ptr, size); }
+  // What is written from now on is dropped, as if sent: the answer of a request parked instead.
+  void drop_writes() { dropping_writes_ = true; }
+
+  ssize_t write(const char* ptr, size_t size) override {
+    return dropping_writes_ ? static_cast<ssize_t>(size) : socket_.write(ptr, size);
+  }
   void get_remote_ip_and_port(std::string& ip, int& port) const override;
   void get_local_ip_and_port(std::string& ip, int& port) const override;
   socket_t socket() const override { return socket_.fd(); }
 
  private:
   DeadlineSocket socket_;
+  bool dropping_writes_ = false;
 };
 
 }  // namespace brindo::net

@@ -40,6 +40,15 @@ void send_without_delay(int fd) {
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
 }
 
+// What the socket holds now, into `scratch`, as recv gives it (not cut short by a signal).
+ssize_t receive(int fd, std::vector<char>& scratch) {
+  ssize_t n;
+  do {
+    n = ::recv(fd, scratch.data(), scratch.size(), 0);
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
 }  // namespace
 
 bool HeadScan::add(std::string_view more) {
@@ -60,6 +69,31 @@ bool HeadScan::add(std::string_view more) {
   return ready_;
 }
 
+void ParkedState::wake() {
+  std::function<void()> on_wake;
+  {
+    const std::lock_guard lock(mutex_);
+    if (!on_wake_) {
+      woken_ = true;
+      return;
+    }
+    on_wake = on_wake_;
+  }
+  on_wake();
+}
+
+bool ParkedState::attach(std::function<void()> on_wake) {
+  const std::lock_guard lock(mutex_);
+  if (std::exchange(woken_, false)) return true;
+  on_wake_ = std::move(on_wake);
+  return false;
+}
+
+void ParkedState::detach() {
+  const std::lock_guard lock(mutex_);
+  on_wake_ = nullptr;
+}
+
 struct HeadWaiter::Impl {
   struct Waiting {
     WaitingConnection connection;
@@ -67,13 +101,17 @@ struct HeadWaiter::Impl {
     Clock::time_point deadline{};
     // For a connection being drained before its close: the bytes it may still send.
     std::optional<std::size_t> drain_left;
+    // For a parked request: its number among the parked ones (0: not parked).
+    std::uint64_t parked_id = 0;
   };
 
-  // A connection handed back by a serving thread: to wait for its next request, or to drain.
+  // A connection handed back by a serving thread: to wait for its next request, to drain, or
+  // parked until a time.
   struct Given {
     WaitingConnection connection;
     std::chrono::milliseconds idle{0};
     std::optional<std::size_t> drain_bytes;
+    std::optional<Clock::time_point> parked_until;
   };
 
   Impl(int listen, Limits l, Ready r) : listen_fd(listen), limits(l), ready(std::move(r)) {}
@@ -90,9 +128,21 @@ struct HeadWaiter::Impl {
   std::set<std::pair<Clock::time_point, int>> deadlines;
   std::size_t held_bytes = 0;
 
+  std::unordered_map<std::uint64_t, int> parked;  // the parked connections by their number
+  std::uint64_t last_parked_id = 0;
+
   std::mutex mutex;  // guards what follows
   bool stopped = false;
   std::vector<Given> given_back;
+  std::vector<std::uint64_t> woken;  // parked requests to serve again
+
+  // Any thread: serves the parked request `id` again, when it is still parked.
+  void wake_parked(std::uint64_t id) {
+    const std::lock_guard lock(mutex);
+    if (stopped) return;
+    woken.push_back(id);
+    wake();
+  }
 
   // Takes a connection from a serving thread, for the waiting thread; closes it once stopped.
   void take(Given given) {
@@ -124,7 +174,12 @@ struct HeadWaiter::Impl {
     const auto it = waiting.find(fd);
     WaitingConnection connection = std::move(it->second.connection);
     deadlines.erase({it->second.deadline, fd});
-    held_bytes -= connection.bytes.size();
+    if (const std::uint64_t id = it->second.parked_id; id != 0) {
+      parked.erase(id);
+      connection.parked->detach();
+    } else {
+      held_bytes -= connection.bytes.size();
+    }
     waiting.erase(it);
     ::epoll_ctl(epoll_fd, EPOLL_CTL_DEL, fd, nullptr);
     return connection;
@@ -173,6 +228,27 @@ struct HeadWaiter::Impl {
     set_deadline(fd, w, deadline);
   }
 
+  // Watches a parked request's connection until its state is woken or `until` passes.
+  void park(WaitingConnection connection, Clock::time_point until) {
+    const int fd = connection.fd;
+    if (!start_watching(fd)) return;
+    const std::uint64_t id = ++last_parked_id;
+    std::shared_ptr<ParkedState> state = connection.parked;
+    Waiting& w = waiting[fd];
+    w.connection = std::move(connection);
+    w.parked_id = id;
+    set_deadline(fd, w, until);
+    parked.emplace(id, fd);
+    if (state->attach([this, id] { wake_parked(id); })) serve_again(fd);
+  }
+
+  // Hands a parked request to a serving thread again, its budget counted from now.
+  void serve_again(int fd) {
+    WaitingConnection connection = forget(fd);
+    connection.start = Clock::now();
+    hand_over(std::move(connection));
+  }
+
   // Drops what a refused connection still sends until it ends, sends `most_bytes` or `longest`
   // has passed, then closes it.
   void drain(int fd, std::chrono::milliseconds longest, std::size_t most_bytes) {
@@ -184,10 +260,7 @@ struct HeadWaiter::Impl {
   }
 
   void drain_from(int fd, Waiting& w, std::vector<char>& scratch) {
-    ssize_t n;
-    do {
-      n = ::recv(fd, scratch.data(), scratch.size(), 0);
-    } while (n < 0 && errno == EINTR);
+    const ssize_t n = receive(fd, scratch);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
     if (n <= 0 || static_cast<std::size_t>(n) >= *w.drain_left) return drop(fd);
     *w.drain_left -= static_cast<std::size_t>(n);
@@ -209,17 +282,25 @@ struct HeadWaiter::Impl {
         return;
       }
       send_without_delay(fd);
-      watch(WaitingConnection{fd, {}, Clock::now(), 0}, limits.head);
+      watch(WaitingConnection{fd, {}, Clock::now(), 0, nullptr}, limits.head);
     }
+  }
+
+  // A parked request's client may only end its side or fail (both close it), or send its next
+  // request early, which waits with it within the bound of a head.
+  void read_parked(int fd, Waiting& w, std::vector<char>& scratch) {
+    const ssize_t n = receive(fd, scratch);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n <= 0 || w.connection.bytes.size() + static_cast<std::size_t>(n) > 2 * kLongestHead)
+      return drop(fd);
+    w.connection.bytes.append(scratch.data(), static_cast<std::size_t>(n));
   }
 
   void read_from(int fd, std::vector<char>& scratch) {
     Waiting& w = waiting.at(fd);
     if (w.drain_left) return drain_from(fd, w, scratch);
-    ssize_t n;
-    do {
-      n = ::recv(fd, scratch.data(), scratch.size(), 0);
-    } while (n < 0 && errno == EINTR);
+    if (w.parked_id != 0) return read_parked(fd, w, scratch);
+    const ssize_t n = receive(fd, scratch);
     if (n < 0) {
       if (errno != EAGAIN && errno != EWOULDBLOCK) drop(fd);
       return;
@@ -239,7 +320,14 @@ struct HeadWaiter::Impl {
 
   void close_timed_out() {
     const Clock::time_point now = Clock::now();
-    while (!deadlines.empty() && deadlines.begin()->first <= now) drop(deadlines.begin()->second);
+    while (!deadlines.empty() && deadlines.begin()->first <= now) {
+      const int fd = deadlines.begin()->second;
+      if (waiting.at(fd).parked_id != 0) {
+        serve_again(fd);  // its hold is over
+      } else {
+        drop(fd);
+      }
+    }
   }
 
   // Takes the connections given back since the last look; false once stopped.
@@ -247,13 +335,19 @@ struct HeadWaiter::Impl {
     std::uint64_t wakes = 0;
     [[maybe_unused]] const ssize_t n = ::read(wake_fd, &wakes, sizeof wakes);
     std::vector<Given> taken;
+    std::vector<std::uint64_t> to_serve;
     {
       const std::lock_guard lock(mutex);
       if (stopped) return false;
       taken.swap(given_back);
+      to_serve.swap(woken);
     }
+    for (const std::uint64_t id : to_serve)
+      if (const auto it = parked.find(id); it != parked.end()) serve_again(it->second);
     for (Given& given : taken) {
-      if (given.drain_bytes) {
+      if (given.parked_until) {
+        park(std::move(given.connection), *given.parked_until);
+      } else if (given.drain_bytes) {
         drain(given.connection.fd, given.idle, *given.drain_bytes);
       } else {
         watch(std::move(given.connection), given.idle);
@@ -340,13 +434,18 @@ void HeadWaiter::stop() {
 }
 
 void HeadWaiter::give_back(WaitingConnection connection, std::chrono::milliseconds idle) {
-  impl_->take(Impl::Given{std::move(connection), idle, std::nullopt});
+  impl_->take(Impl::Given{std::move(connection), idle, std::nullopt, std::nullopt});
+}
+
+void HeadWaiter::park(WaitingConnection connection, Clock::time_point until) {
+  impl_->take(Impl::Given{std::move(connection), {}, std::nullopt, until});
 }
 
 void HeadWaiter::drain_and_close(int fd, std::chrono::milliseconds longest,
                                  std::size_t most_bytes) {
   ::shutdown(fd, SHUT_WR);
-  impl_->take(Impl::Given{WaitingConnection{fd, {}, Clock::now(), 0}, longest, most_bytes});
+  impl_->take(
+      Impl::Given{WaitingConnection{fd, {}, Clock::now(), 0, nullptr}, longest, most_bytes, {}});
 }
 
 std::size_t raise_open_file_limit() {

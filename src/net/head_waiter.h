@@ -23,10 +23,34 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
 namespace brindo::net {
+
+// What a request parked by its handler keeps while its connection waits without a thread
+// (HeadWaiter::park): whoever has news for it calls wake(), and the request is served again.
+// Let go once the request has ended, whatever ended it (the client closing its connection too).
+class ParkedState {
+ public:
+  virtual ~ParkedState() = default;
+  // Has the parked request served again soon. Any thread; a wake that comes while the request
+  // is not parked (before it is, or while it is being served again) is kept for its next park,
+  // which then ends at once.
+  void wake();
+
+ private:
+  friend class HeadWaiter;
+  // Called by the waiting thread: true (and nothing kept) when a wake came since the last
+  // detach; else `on_wake` is what wake() calls from now on.
+  bool attach(std::function<void()> on_wake);
+  void detach();
+
+  std::mutex mutex_;
+  bool woken_ = false;
+  std::function<void()> on_wake_;
+};
 
 // A connection whose request's head has come (or is past its bounds), and what was read of it.
 struct WaitingConnection {
@@ -40,6 +64,8 @@ struct WaitingConnection {
   Clock::time_point start{};
   // Requests answered on this connection before this one.
   std::size_t answered = 0;
+  // Set when the request was parked before (HeadWaiter::park): served again with its state.
+  std::shared_ptr<ParkedState> parked;
 };
 
 // Follows a head as its bytes come: ready once its empty line has come or it is past the bounds
@@ -87,6 +113,13 @@ class HeadWaiter {
   // first byte must come within `idle` (and its head within the head bound). Any thread; a
   // connection given back after stop() is closed.
   void give_back(WaitingConnection connection, std::chrono::milliseconds idle);
+  // Takes a connection whose request a handler parked (connection.parked set, connection.bytes
+  // its request again): it waits without a thread until its state is woken or `until` passes,
+  // and is then handed to `ready` again, as a request whose head has come; a client that ends
+  // its side or fails meanwhile has its connection closed and its state let go at once. Parked
+  // connections count among the waiting ones, but their bytes do not. Any thread; after stop(),
+  // or with every place taken, it is closed.
+  void park(WaitingConnection connection, Clock::time_point until);
   // Takes a connection whose last answer has been written, to close it once its client has
   // ended its side, has sent a further `most_bytes` (read and dropped), or `longest` has passed:
   // closed at once, its answer may be lost to the reset that unread bytes cause. Its sending

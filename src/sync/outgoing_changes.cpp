@@ -1,7 +1,6 @@
 #include "sync/outgoing_changes.h"
 
 #include <algorithm>
-#include <cstring>
 #include <unordered_set>
 
 #include "core/base/json.h"
@@ -83,22 +82,17 @@ Result<RowSet> put_in_here(Store& store, const RowSet& rows, const RowSet& recor
   RowSet out;
   for (std::size_t at = 0; at < account.size(); ++at) {
     const RemoteChange& c = account[at];
+    const auto kind = parse_entity(c.e);
+    if (!kind) continue;
     const bool place =
-        ((c.e == "task" || c.e == "member") && c.f == "project_id") ||
-        ((c.e == "step" || c.e == "completion" || c.e == "attachment") && c.f == "task_id") ||
-        c.f == "deleted";
+        ((*kind == EntityKind::Task || *kind == EntityKind::Member) && c.f == "project_id") ||
+        (is_task_child(*kind) && c.f == "task_id") || c.f == "deleted";
     const RowKey row{c.e, c.i};
     if (from_space[at] || !place || !rows.contains(row) || !recorded.contains(row)) continue;
     out.insert(row);
-    if (c.e != "task") continue;
-    for (const char* table : {"steps", "completions", "attachments"}) {
-      auto stmt = BRINDO_TRY(store.conn.prepare_cached("SELECT id FROM " + std::string(table) +
-                                                       " WHERE task_id = ?1 AND deleted = 0"));
-      const std::string entity(std::string_view(table).substr(0, std::strlen(table) - 1));
-      for (std::string& id : BRINDO_TRY(
-               query_rows(*stmt, {c.i}, [](const Statement& s) { return s.get<std::string>(0); })))
-        if (RowKey child{entity, std::move(id)}; rows.contains(child)) out.insert(std::move(child));
-    }
+    if (*kind != EntityKind::Task) continue;
+    for (RowKey& child : BRINDO_TRY(task_children(store, c.i, false)))
+      if (rows.contains(child)) out.insert(std::move(child));
   }
   return out;
 }

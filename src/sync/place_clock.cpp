@@ -51,7 +51,7 @@ Result<std::string> PlaceClocks::of(const RowKey& row) {
     const std::string clock = BRINDO_TRY(own(row.entity, row.entity_id, "project_id", &parent_id));
     return std::max(clock, BRINDO_TRY(project(parent_id)));
   }
-  if (row.entity == "step" || row.entity == "completion" || row.entity == "attachment") {
+  if (const auto kind = parse_entity(row.entity); kind && is_task_child(*kind)) {
     const std::string clock = BRINDO_TRY(own(row.entity, row.entity_id, "task_id", &parent_id));
     return std::max(clock, BRINDO_TRY(task(parent_id)));
   }

@@ -89,6 +89,20 @@ Result<RowPlace> project_of_row(Store& store, const ActiveShare& share, EntityKi
   }
 }
 
+Result<std::vector<RowKey>> task_children(Store& store, std::string_view task_id, bool deleted) {
+  std::vector<RowKey> out;
+  for (const EntityKind kind : kTaskChildKinds) {
+    auto stmt =
+        BRINDO_TRY(store.conn.prepare_cached("SELECT id FROM " + std::string(entity_table(kind)) +
+                                             " WHERE task_id = ?1 AND deleted = ?2 ORDER BY id"));
+    const auto ids =
+        BRINDO_TRY(query_rows(*stmt, {task_id, deleted ? 1 : 0},
+                              [](const Statement& s) { return s.get<std::string>(0); }));
+    for (const std::string& id : ids) out.push_back(RowKey{std::string(entity_name(kind)), id});
+  }
+  return out;
+}
+
 Result<std::vector<ActiveShare>> active_shares(Store& store) {
   auto stmt = BRINDO_TRY(store.conn.prepare_cached(
       "SELECT id, project_id FROM shares WHERE deleted = 0 AND state = 'on' ORDER BY id"));

@@ -48,6 +48,11 @@ enum class RowPlace { InProject, Unplaced, Elsewhere };
 [[nodiscard]] Result<RowPlace> project_of_row(Store& store, const ActiveShare& share,
                                               EntityKind kind, std::string_view entity_id);
 
+// The steps, completions and attachments (kTaskChildKinds) of a task here, dead or live as
+// `deleted` says, by kind in that order, then id.
+[[nodiscard]] Result<std::vector<RowKey>> task_children(Store& store, std::string_view task_id,
+                                                        bool deleted);
+
 // Shares with deleted = 0 and state 'on', ascending by id.
 [[nodiscard]] Result<std::vector<ActiveShare>> active_shares(Store& store);
 

@@ -16,20 +16,10 @@
 #include "sync/outgoing_changes.h"
 #include "sync/place_clock.h"
 #include "sync/space_departures.h"
+#include "sync/space_row_moves.h"
 
 namespace brindo {
 namespace {
-
-// The milliseconds of a clock text: the part before the first "-", one leading "+" allowed;
-// anything that does not read counts as 0.
-std::int64_t clock_millis(std::string_view h) {
-  std::string_view ms = h.substr(0, h.find('-'));
-  if (!ms.empty() && ms.front() == '+') ms.remove_prefix(1);
-  std::int64_t value = 0;
-  const auto [end, ec] = std::from_chars(ms.data(), ms.data() + ms.size(), value);
-  if (ms.empty() || ec != std::errc() || end != ms.data() + ms.size()) return 0;
-  return value;
-}
 
 bool travels_in_space(EntityKind kind) {
   switch (kind) {
@@ -45,17 +35,6 @@ bool travels_in_space(EntityKind kind) {
   }
 }
 
-bool hangs_under_task(EntityKind kind) {
-  return kind == EntityKind::Step || kind == EntityKind::Completion ||
-         kind == EntityKind::Attachment;
-}
-
-struct RowKeyHash {
-  std::size_t operator()(const RowKey& k) const {
-    return std::hash<std::string>()(k.entity) * 31 + std::hash<std::string>()(k.entity_id);
-  }
-};
-
 // The sorting of one page: what to apply and which rows it concerns.
 class PageGate {
  public:
@@ -64,45 +43,13 @@ class PageGate {
         share_(share),
         person_(person),
         limit_(store.now_ms() + kSpaceClockSlackMs),
-        places_(store) {}
+        places_(store),
+        moves_(person) {}
 
   // Before the page is sorted: the tasks and members it moves into the project from another
-  // one here by a newer move than the one that put them there. Only a row that stands in
-  // another shared project here, and that project's own log said left it, comes over, with the
-  // rest of the page's changes of it and of what hangs under it; one that has not left it yet
-  // waits for that (space_departures.h). A row that stands here outside every shared project
-  // (a private project, the Inbox) is moved by the account's own devices only: the space's
-  // word for it is dropped.
+  // shared project here (find_moves_in).
   Status find_moves(std::span<const RemoteChange> changes) {
-    std::map<RowKey, std::string> moves;
-    for (const RemoteChange& c : changes) {
-      const bool names_project = c.e == "task" || c.e == "member";
-      if (!names_project || c.f != "project_id" || clock_millis(c.h) > limit_) continue;
-      if (!(c.v.is_string() && c.v.get<std::string>() == share_.project_id)) continue;
-      std::string& newest = moves[RowKey{c.e, c.i}];
-      newest = std::max(newest, c.h);
-    }
-    for (const auto& [row, clock] : moves) {
-      const EntityKind kind = BRINDO_TRY(parse_entity(row.entity));
-      if (BRINDO_TRY(project_of_row(store_, share_, kind, row.entity_id)) != RowPlace::Elsewhere)
-        continue;
-      const FieldClocks here =
-          BRINDO_TRY(read_latest_clocks(store_, row.entity, row.entity_id, "project_id"));
-      const auto placed = here.find("project_id");
-      if (placed != here.end() && placed->second >= clock) continue;
-      const auto holder = BRINDO_TRY(share_holding(store_, row));
-      if (!holder) continue;
-      if (BRINDO_TRY(dead_by_departure(store_, holder->id, row)))
-        moving_.insert(row);
-      else
-        waiting_[row];
-    }
-    for (const RemoteChange& c : changes) {
-      if (c.f != "task_id" || !c.v.is_string()) continue;
-      const RowKey task{"task", c.v.get<std::string>()};
-      if (moving_.contains(task)) moving_.insert(RowKey{c.e, c.i});
-      if (waiting_.contains(task)) waiting_under_.emplace(RowKey{c.e, c.i}, task);
-    }
+    moves_in_ = BRINDO_TRY(find_moves_in(store_, share_, changes, limit_));
     return {};
   }
 
@@ -115,23 +62,24 @@ class PageGate {
 
     RowKey row{change.e, change.i};
     if (BRINDO_TRY(keep_if_waiting(*kind, row, change))) return {};
-    if (!accepted_.contains(row) && !moving_.contains(row)) {
+    if (!accepted_.contains(row) && !moves_in_.moving.contains(row)) {
       const RowPlace place = BRINDO_TRY(project_of_row(store_, share_, *kind, change.i));
       if (place == RowPlace::Elsewhere && !BRINDO_TRY(hangs_under_moving_task(*kind, row)))
         return {};
       if (place == RowPlace::Unplaced) accepted_.insert(row);
     }
-    if (change.f == "task_id" && hangs_under_task(*kind)) {
+    if (change.f == "task_id" && is_task_child(*kind)) {
       const std::string task = change.v.is_string() ? change.v.get<std::string>() : std::string();
       const RowKey parent{"task", task};
-      if (!accepted_.contains(parent) && !moving_.contains(parent) &&
+      if (!accepted_.contains(parent) && !moves_in_.moving.contains(parent) &&
           BRINDO_TRY(project_of_row(store_, share_, EntityKind::Task, task)) == RowPlace::Elsewhere)
         return {};
     }
     if (change.f == "deleted") {
       // An arrival revives what a departure took away, never what a person deleted: the row
       // then leaves the space again, as deleted.
-      if (has_mark(change.h, kArrivalMark) && !accepted_.contains(row) && !moving_.contains(row) &&
+      if (has_mark(change.h, kArrivalMark) && !accepted_.contains(row) &&
+          !moves_in_.moving.contains(row) &&
           BRINDO_TRY(deleted_by_person(store_, share_.id, row))) {
         refused_.push_back(row);
         return {};
@@ -147,7 +95,7 @@ class PageGate {
         if (*kind == EntityKind::Task) lists_.push_back(project_task_list(change));
       }
     }
-    note_presence(*kind, change);
+    moves_.note_presence(*kind, change);
     // A task of the project is never in the Inbox: putting a task there takes it out of its
     // project, which reaches a space as a departure, never as this change.
     if (*kind == EntityKind::Task && change.f == "list" && change.v == "inbox") return {};
@@ -205,6 +153,13 @@ class PageGate {
   }
 
   const RowSet& touched() const { return touched_; }
+  // The rows the page brings whole: those it brings back, and those it moves in from another
+  // shared project.
+  RowSet sent_whole() const {
+    RowSet out = returned_;
+    out.insert(moves_in_.moving.begin(), moves_in_.moving.end());
+    return out;
+  }
   const std::vector<RowKey>& departed() const { return departed_; }
 
  private:
@@ -240,7 +195,7 @@ class PageGate {
       if (!BRINDO_TRY(live_rows())->contains(row)) {
         // Gone here already (its task deleted, say): its own "deleted" stays as it is, and
         // the space needs no departure of it from this device.
-        note_left(row, change);
+        moves_.note_departure(row, change);
         departed_.push_back(row);
         return {};
       }
@@ -251,7 +206,7 @@ class PageGate {
     }
     // This user's own departures reach this user's devices through the account.
     if (change.v.is_string() && change.v.get<std::string>() == person_) return {};
-    note_left(row, change);
+    moves_.note_departure(row, change);
     std::string& newest = arrivals_[row];
     newest = std::max(newest, change.h);
     RemoteChange deletion = change;
@@ -262,102 +217,38 @@ class PageGate {
     return {};
   }
 
-  // Another member's departure of the row, read here in page order: what the page brings of the
-  // row before it no longer counts as its return, and the departure is kept (store_left).
-  void note_left(const RowKey& row, const RemoteChange& change) {
-    if (change.v.is_string() && change.v.get<std::string>() == person_) return;
-    std::string& newest = left_[row];
-    newest = std::max(newest, change.h);
-    presence_.erase(row);
-    undeleted_.erase(row);
-  }
-
-  // A change that puts the row into the project: its place, or its "deleted" set to 0.
-  void note_presence(EntityKind kind, const RemoteChange& change) {
-    const bool place = (change.f == "project_id" && !hangs_under_task(kind)) ||
-                       (change.f == "task_id" && hangs_under_task(kind));
-    if (!place && !(change.f == "deleted" && change.v == 0)) return;
-    RowKey row{change.e, change.i};
-    if (!place) undeleted_.insert(row);
-    if (change.f == "task_id" && change.v.is_string())
-      parents_[row] = RowKey{"task", change.v.get<std::string>()};
-    Presence& seen = presence_[std::move(row)];
-    if (seen.h < change.h) seen = Presence{change.h, change.d};
-  }
-
   // A change of a row that waits to come over from another shared project, or of what hangs
   // under such a task: kept with its move instead of applied.
   Result<bool> keep_if_waiting(EntityKind kind, const RowKey& row, const RemoteChange& change) {
-    if (waiting_.empty()) return false;
+    if (moves_in_.waiting.empty()) return false;
     RowKey owner = row;
-    if (const auto under = waiting_under_.find(row); under != waiting_under_.end())
+    if (const auto under = moves_in_.waiting_under.find(row);
+        under != moves_in_.waiting_under.end())
       owner = under->second;
-    else if (hangs_under_task(kind) && !waiting_.contains(row)) {
+    else if (is_task_child(kind) && !moves_in_.waiting.contains(row)) {
       const Json task = BRINDO_TRY(read_field(store_.conn, kind, row.entity_id, "task_id"));
       if (!task.is_string()) return false;
       owner = RowKey{"task", task.get<std::string>()};
     }
-    const auto found = waiting_.find(owner);
-    if (found == waiting_.end()) return false;
+    const auto found = moves_in_.waiting.find(owner);
+    if (found == moves_in_.waiting.end()) return false;
     found->second.push_back(change);
     return true;
   }
 
  public:
   // Once the whole page is sorted: the rows it brings back after a departure read from this
-  // space, in the log's order. A row dead here by another member's departure (or by one earlier
-  // in the page) that the page puts into the project again under a newer clock than that
-  // departure came back, whatever the clocks of its other fields say: a peer that writes only
-  // the plain records sends a return as the row whole with its stored clocks, and a device that
-  // never heard its departure was acknowledged sends only the changed place. Its "deleted" is
-  // set to 0 under the return's clock with the arrival mark, and what hangs under a task that
-  // came back, and left with it, comes back too. Every member reads the same log, so each
-  // brings back the same rows under the same clocks.
+  // space (RowMoves::returns). Every member reads the same log, so each brings back the same
+  // rows under the same clocks.
   Status find_returns() {
-    std::map<RowKey, Presence> back;
-    const auto departed_before = [&](const RowKey& row, const std::string& clock) -> Result<bool> {
-      if (const auto left = left_.find(row); left != left_.end()) return left->second < clock;
-      if (!BRINDO_TRY(dead_by_departure(store_, share_.id, row))) return false;
-      const auto left = BRINDO_TRY(departure_read(store_, share_.id, row));
-      return left && *left < clock;
-    };
-    // A return sends the row whole, its "deleted" = 0 included (under whatever clock): a place
-    // alone is no return, or any member could bring back a row its holder took out.
-    for (const auto& [row, seen] : presence_)
-      if (row.entity == "task" || row.entity == "member")
-        if (undeleted_.contains(row) && BRINDO_TRY(departed_before(row, seen.h))) back[row] = seen;
-    for (const auto& [row, own] : presence_) {
-      const EntityKind kind = BRINDO_TRY(parse_entity(row.entity));
-      if (!hangs_under_task(kind)) continue;
-      Presence seen = own;
-      bool with_task = false;
-      if (const auto task = BRINDO_TRY(parent_of(kind, row)); task) {
-        const auto task_back = back.find(*task);
-        with_task = task_back != back.end();
-        if (with_task && seen.h < task_back->second.h) seen = task_back->second;
-      }
-      if ((with_task || undeleted_.contains(row)) && BRINDO_TRY(departed_before(row, seen.h)))
-        back[row] = seen;
-    }
-    std::vector<std::pair<RowKey, Presence>> under;
-    for (const auto& [row, seen] : back) {
-      if (row.entity != "task") continue;
-      for (const RowKey& child : BRINDO_TRY(dead_children(row.entity_id)))
-        if (!back.contains(child) && BRINDO_TRY(departed_before(child, seen.h)))
-          under.emplace_back(child, seen);
-    }
-    back.insert(under.begin(), under.end());
-    for (const auto& [row, seen] : back) {
-      std::string clock = seen.h;
-      if (!has_mark(clock, kDepartureMark) && !has_mark(clock, kArrivalMark) &&
-          !has_mark(clock, kDeletionMark))
-        clock += kArrivalMark;
+    for (auto& [row, seen] : BRINDO_TRY(moves_.returns(store_, share_.id))) {
+      returned_.insert(row);
       std::string& newest = arrivals_[row];
-      newest = std::max(newest, clock);
+      newest = std::max(newest, seen.h);
       const bool names_project = row.entity == "task" || row.entity == "member";
       touched_.insert(row);
       apply_.push_back(Pending{
-          RemoteChange{std::move(clock), seen.d, row.entity, row.entity_id, "deleted", 0},
+          RemoteChange{std::move(seen.h), seen.d, row.entity, row.entity_id, "deleted", 0},
           names_project && accepted_.contains(row) ? std::optional<RowKey>(row) : std::nullopt});
     }
     return {};
@@ -366,44 +257,36 @@ class PageGate {
   // After the apply: keeps the departures the page brought, and the moves that wait for a row
   // to leave another shared project.
   Status store_left() {
-    for (const auto& [row, clock] : left_)
+    for (const auto& [row, clock] : moves_.departures())
       BRINDO_TRY(note_departure_read(store_, share_.id, row, clock));
-    for (const auto& [row, changes] : waiting_)
+    for (const auto& [row, changes] : moves_in_.waiting)
       if (!changes.empty()) BRINDO_TRY(keep_waiting_move(store_, share_.id, row, changes));
     return {};
   }
 
  private:
-  // The task a step, completion or attachment hangs under: as the page sets it, else as here.
-  Result<std::optional<RowKey>> parent_of(EntityKind kind, const RowKey& row) {
-    if (const auto found = parents_.find(row); found != parents_.end()) return found->second;
-    const Json task = BRINDO_TRY(read_field(store_.conn, kind, row.entity_id, "task_id"));
-    if (!task.is_string()) return std::optional<RowKey>();
-    return std::optional<RowKey>(RowKey{"task", task.get<std::string>()});
-  }
-
-  // The deleted steps, completions and attachments of a task here.
-  Result<std::vector<RowKey>> dead_children(const std::string& task) {
-    std::vector<RowKey> out;
-    for (const auto& [entity, table] : {std::pair{"step", "steps"},
-                                        {"completion", "completions"},
-                                        {"attachment", "attachments"}}) {
-      auto stmt = BRINDO_TRY(store_.conn.prepare_cached("SELECT id FROM " + std::string(table) +
-                                                        " WHERE task_id = ?1 AND deleted = 1"));
-      for (std::string& id : BRINDO_TRY(
-               query_rows(*stmt, {task}, [](const Statement& s) { return s.get<std::string>(0); })))
-        out.push_back(RowKey{entity, std::move(id)});
-    }
-    return out;
-  }
-
   // A step, completion or attachment of a task that the page moves into the project.
   Result<bool> hangs_under_moving_task(EntityKind kind, const RowKey& row) {
-    if (!hangs_under_task(kind) || moving_.empty()) return false;
+    if (!is_task_child(kind) || moves_in_.moving.empty()) return false;
     const Json task = BRINDO_TRY(read_field(store_.conn, kind, row.entity_id, "task_id"));
-    return task.is_string() && moving_.contains(RowKey{"task", task.get<std::string>()});
+    return task.is_string() && moves_in_.moving.contains(RowKey{"task", task.get<std::string>()});
   }
 
+  // The stored clocks of the rows the page makes arrive or come back (rows_to_send_again): rows
+  // it touches that stood here but not among the project's live rows, and rows it brings back
+  // (also one it takes out and brings back in the same page).
+ public:
+  Result<ClocksBefore> clocks_before() {
+    if (touched_.empty()) return ClocksBefore();
+    const RowSet& live = *BRINDO_TRY(live_rows());
+    RowSet arriving;
+    for (const RowKey& row : touched_)
+      if (!accepted_.contains(row) && (!live.contains(row) || returned_.contains(row)))
+        arriving.insert(row);
+    return read_clocks_before(store_, arriving);
+  }
+
+ private:
   // The project's live rows as they stood before the page, read once.
   Result<const RowSet*> live_rows() {
     if (!live_before_) live_before_ = BRINDO_TRY(shared_project_rows(store_, share_.project_id));
@@ -453,34 +336,22 @@ class PageGate {
   std::int64_t limit_;
   PlaceClocks places_;
   std::optional<RowSet> live_before_;
-  std::unordered_set<RowKey, RowKeyHash> moving_;  // moved in from another project here
-  std::map<RowKey, std::string> arrivals_;         // newest "deleted" or departure the page brings
-  std::vector<RowKey> returning_;                  // back after a departure the page brings
-  std::vector<RowKey> refused_;                    // arrivals of rows a person deleted here
-  // The newest clock, and its device, of a change that puts a row into the project, after the
-  // row's last departure in the page.
-  struct Presence {
-    std::string h;
-    std::string d;
-  };
-  std::map<RowKey, Presence> presence_;
-  std::set<RowKey> undeleted_;        // rows the page sets "deleted" = 0 after their last departure
-  std::map<RowKey, RowKey> parents_;  // the task each step, completion... is put under
-  std::map<RowKey, std::string> left_;  // newest departure another member sent, per row
-  // Moves into the project of rows that have not left their shared project here yet, with the
-  // changes of them and of what hangs under them; and the page's rows under those tasks.
-  std::map<RowKey, std::vector<RemoteChange>> waiting_;
-  std::map<RowKey, RowKey> waiting_under_;
+  RowMoves moves_;
+  MovesIn moves_in_;
+  std::map<RowKey, std::string> arrivals_;  // newest "deleted" or departure the page brings
+  std::vector<RowKey> returning_;           // back after a departure the page brings
+  std::vector<RowKey> refused_;             // arrivals of rows a person deleted here
   // A change let through; a "deleted" change of an unplaced task or member names its row here.
   struct Pending {
     RemoteChange change;
     std::optional<RowKey> awaits_place;
   };
 
-  std::unordered_set<RowKey, RowKeyHash> accepted_;
-  std::unordered_set<RowKey, RowKeyHash> placed_;  // rows the page moves into the project
-  std::vector<RowKey> placing_;                    // the same, in page order
+  RowHashSet accepted_;
+  RowHashSet placed_;            // rows the page moves into the project
+  std::vector<RowKey> placing_;  // the same, in page order
   RowSet touched_;
+  RowSet returned_;  // rows the page brings back after a departure
   std::vector<Pending> apply_;
   std::vector<RowKey> departed_;
   std::vector<RemoteChange> released_;  // held by earlier pages, placed by this one
@@ -495,14 +366,10 @@ Result<std::vector<RemoteChange>> released_moves(Store& store, const ActiveShare
                                                  std::vector<RowKey>& done) {
   std::vector<RemoteChange> out;
   for (WaitingMove& move : BRINDO_TRY(waiting_moves(store, share.id))) {
-    const EntityKind kind = BRINDO_TRY(parse_entity(move.row.entity));
-    const RowPlace place = BRINDO_TRY(project_of_row(store, share, kind, move.row.entity_id));
-    const auto holder = BRINDO_TRY(share_holding(store, move.row));
-    if (place == RowPlace::Elsewhere && holder &&
-        !BRINDO_TRY(dead_by_departure(store, holder->id, move.row)))
-      continue;
+    const WaitingVerdict verdict = BRINDO_TRY(judge_waiting_move(store, share, move.row));
+    if (verdict == WaitingVerdict::Wait) continue;
     done.push_back(move.row);
-    if (place == RowPlace::Elsewhere && !holder) continue;
+    if (verdict == WaitingVerdict::Drop) continue;
     std::move(move.changes.begin(), move.changes.end(), std::back_inserter(out));
   }
   return out;
@@ -523,8 +390,10 @@ Result<std::uint64_t> apply_space_changes(Store& store, const ActiveShare& share
   for (const RemoteChange& change : changes) BRINDO_TRY(gate.admit(change));
   BRINDO_TRY(gate.find_returns());
   BRINDO_TRY(gate.take_held());
+  const std::vector<RemoteChange> apply = gate.apply_list();
+  const ClocksBefore before = BRINDO_TRY(gate.clocks_before());
 
-  const std::uint64_t applied = BRINDO_TRY(apply_remote_changes(store, gate.apply_list(), true));
+  const std::uint64_t applied = BRINDO_TRY(apply_remote_changes(store, apply, true));
   BRINDO_TRY(gate.store_held());
   for (const RowKey& row : released) BRINDO_TRY(drop_waiting_move(store, share.id, row));
   BRINDO_TRY(gate.store_left());
@@ -538,7 +407,12 @@ Result<std::uint64_t> apply_space_changes(Store& store, const ActiveShare& share
       "DELETE FROM space_rows WHERE space = ?1 AND entity = ?2 AND entity_id = ?3"));
   for (const RowKey& row : gate.departed())
     BRINDO_TRY(remove->execute({share.id, row.entity, row.entity_id}));
-  const bool stale = BRINDO_TRY(gate.answer_stale(rows));
+  bool stale = BRINDO_TRY(gate.answer_stale(rows));
+  // A row that arrived or came back on a copy older than this device's goes whole again.
+  for (const RowKey& row : rows_to_send_again(before, apply, rows, gate.sent_whole())) {
+    BRINDO_TRY(remove->execute({share.id, row.entity, row.entity_id}));
+    stale = true;
+  }
   if (answer != nullptr) *answer = *answer || stale;
   return applied;
 }

@@ -24,12 +24,16 @@
 //   departure (it then enters the space again) or already gone here;
 // - a row dead here by another member's departure that the page puts into the project again
 //   under a newer clock comes back (its "deleted" 0 under that clock with the arrival mark),
-//   with what left with it, whatever clocks the row's other fields carry;
+//   with what left with it (not a step a person deleted), whatever clocks the row's other
+//   fields carry (space_row_moves.h holds these rules of a row's comings and goings);
 // - an arrival (a "deleted" under the arrival mark, place_clock.h) never overrides a deletion
 //   a person made here; such a row, and one dead here by a change newer than what the page
 //   brought for it, is recorded as held by the space so that this device sends its departure;
 // then what is left is applied as one batch of space changes (last writer wins per field), and
-// `space_rows` learns which rows the space now holds here. Dropped changes leave no trace.
+// `space_rows` learns which rows the space now holds here. Dropped changes leave no trace: a
+// field change dropped because its row stood elsewhere here reaches this device again from a
+// member that holds it, which sends a row again when the row arrives or comes back on an older
+// copy than its own (rows_to_send_again).
 
 #include <cstdint>
 #include <span>

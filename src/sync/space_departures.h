@@ -3,13 +3,15 @@
 // never synced), so that a row's comings and goings in a space follow the order of that space's
 // log, which every member reads alike:
 // - `space_left:{space}:{kind}:{id}`: the clock of the newest departure ("_out") of the row that
-//   another member sent to the space. A row dead here by that departure left the project; it
-//   was not deleted by a person, whatever mark its clock carries (an earlier build and a peer
-//   that writes only the plain records stamp departures with plain clocks).
-// - `space_move:{space}:{task or member id}`: the changes a space sent to move a row in that
-//   stands here in another shared project the row has not left yet, with the changes of what
-//   hangs under it (a JSON array of change records). They wait until that project's own log
-//   says the row left it, whichever of the two logs this device reads first.
+//   another member sent to the space. A row dead here by that departure left the project as
+//   far as this device can tell: a departure under the deletion mark (place_clock.h) says a
+//   person deleted it, and such a step, completion or attachment does not come back with its
+//   task (space_row_moves.h); an earlier build and a peer that writes only the plain records
+//   stamp departures with plain clocks, which tell nothing.
+// - `space_move:{space}:{kind}:{id}` (kind "task" or "member"): the changes a space sent to move
+//   a row in that stands here in another shared project the row has not left yet, with the
+//   changes of what hangs under it (a JSON array of change records). They wait until that
+//   project's own log says the row left it, whichever of the two logs this device reads first.
 
 #include <optional>
 #include <string>

@@ -33,21 +33,26 @@ std::string loopback_exchange(int port, std::string_view request) {
     ::close(fd);
     return {};
   }
-  timeval timeout{10, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
   while (!request.empty()) {
     ssize_t n = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     if (n <= 0) break;  // the server may answer and close before reading everything
     request.remove_prefix(static_cast<std::size_t>(n));
   }
+  std::string answer = read_until_closed(fd);
+  ::close(fd);
+  return answer;
+}
+
+std::string read_until_closed(int fd) {
+  timeval timeout{10, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
   std::string answer;
-  char buffer[4096];
+  char buffer[65536];
   for (;;) {
     ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
     if (n <= 0) break;
     answer.append(buffer, static_cast<std::size_t>(n));
   }
-  ::close(fd);
   return answer;
 }
 

@@ -13,6 +13,9 @@ namespace brindo::testing {
 // connection error.
 std::string loopback_exchange(int port, std::string_view request);
 
+// Everything the server sends on `fd` until it closes the connection, or nothing comes for 10 s.
+std::string read_until_closed(int fd);
+
 // `count` exchanges of the same `request`, `at_once` of them at a time on threads of their own,
 // as loopback_exchange: the answers in the order of the connections.
 std::vector<std::string> loopback_exchanges(int port, std::string_view request, int count,

@@ -4,11 +4,13 @@
     tools/bench_sync/server_under_attack.py SERVER_EXE [ATTACK ...]
 
 ATTACK is any of slow_bodies, refused_trickle, non_reading_pulls, large_pushes, poll_crowd,
-all (the five at once) and none; by default each alone, then all, then none. For each a fresh
+slow_pulls, slow_stranger, known_large_pushes, all (every one at once) and none; by default
+each alone, then all, then none. For each a fresh
 server runs on a fresh database; the attackers connect from 127.0.0.2, the honest clients from
 127.0.0.1. The honest side times pushes, pulls and long polls (the time from a push by another
 device to the poll's answer; a poll answered at once without news counts as the 30 s its client
-then pauses). Prints p50/p99 of each and the server's peak resident memory (VmHWM). Run by
+then pauses), and registers a new account each round. Prints p50/p99 of each, the slowest
+call, the registrations refused and the server's peak resident memory (VmHWM). Run by
 hand, on a Release build; the figures are not held against anything.
 """
 
@@ -112,7 +114,8 @@ class Attack:
         def pull(_):
             s = connect(self.port, rcvbuf=4096)
             try:
-                s.sendall(head("GET", "/v1/pull?after=0", owner))
+                # After the announcing "[]": the large blob comes first, so the page holds it.
+                s.sendall(head("GET", "/v1/pull?after=1", owner))
                 # Never read; ask again on a new connection every 10 s, or once the server reset
                 # this one.
                 end = time.monotonic() + 10
@@ -145,6 +148,51 @@ class Attack:
                 s.close()
         self.spawn(16, push)
 
+    def prepare_slow_pulls(self):
+        owner = account(0xb16)
+        request(self.port, "POST", "/v1/push", owner, b"[]")
+        request(self.port, "POST", "/v1/push", owner, os.urandom(60 << 20))
+
+    def slow_pulls(self):
+        # One account's 16 pulls of its 60 MiB blob, each reading 1 KiB every 2 s.
+        owner = account(0xb16)
+
+        def pull(_):
+            s = connect(self.port, rcvbuf=4096)
+            try:
+                s.sendall(head("GET", "/v1/pull?after=1", owner))
+                while not self.stop.is_set() and s.recv(1024):
+                    time.sleep(2)
+            finally:
+                s.close()
+        self.spawn(16, pull)
+
+    def slow_stranger(self):
+        # One push with invented credentials declaring 64 MiB and sending 5 KiB/s.
+        def push(i):
+            s = connect(self.port)
+            try:
+                s.sendall(head("POST", "/v1/push", account(0x400000 + int(time.time() * 1000)),
+                               64 << 20))
+                while not self.stop.is_set():
+                    s.sendall(b"b" * 512)
+                    time.sleep(0.1)
+            finally:
+                s.close()
+        self.spawn(1, push)
+
+    def prepare_known_large_pushes(self):
+        for n in range(2):
+            request(self.port, "POST", "/v1/push", account(0x500 + n), b"[]")
+
+    def known_large_pushes(self):
+        # Two known accounts pushing 63 MiB attachments one after another.
+        blob = os.urandom(63 << 20)
+
+        def push(i):
+            request(self.port, "POST", "/v1/push", account(0x500 + i), blob)
+        self.spawn(2, push)
+
     def prepare_poll_crowd(self):
         for n in range(12):
             request(self.port, "POST", "/v1/push", account(0x300 + n), b"[]")
@@ -175,9 +223,13 @@ def honest(port):
     times = {"push": [], "pull": [], "poll": []}
     quick_false = 0
     failures = 0
+    refused_registrations = 0
     seq = 1
-    for _ in range(HONEST_ROUNDS):
+    for n in range(HONEST_ROUNDS):
         try:
+            status, _ = request(port, "POST", "/v1/push", account(0x600000 + n * 31 + os.getpid()),
+                                b"[]")
+            refused_registrations += status != 200
             t = time.monotonic()
             status, data = request(port, "POST", "/v1/push", a, os.urandom(1024))
             times["push"].append(time.monotonic() - t)
@@ -212,7 +264,7 @@ def honest(port):
             seq += 1
         except OSError:
             failures += 1
-    return times, quick_false, failures
+    return times, quick_false, failures, refused_registrations
 
 
 def run(server_exe, attacks):
@@ -229,7 +281,7 @@ def run(server_exe, attacks):
         for name in attacks:
             getattr(attack, name)()
         time.sleep(WARM_UP_S if attacks else 0)
-        times, quick_false, failures = honest(port)
+        times, quick_false, failures, refused_registrations = honest(port)
         attack.stop.set()
         with open(f"/proc/{server.pid}/status") as status:
             peak = next(int(line.split()[1]) for line in status if line.startswith("VmHWM"))
@@ -238,17 +290,20 @@ def run(server_exe, attacks):
     row = [("+".join(attacks) or "none")]
     for op in ("push", "pull", "poll"):
         row.append(f"{percentile(times[op], 50) * 1000:.1f}/{percentile(times[op], 99) * 1000:.1f}")
-    row += [str(quick_false), str(failures), f"{peak / 1024:.0f}"]
+    slowest = max(max(times[op], default=0) for op in ("push", "pull"))
+    row += [f"{slowest * 1000:.0f}", str(quick_false), str(failures),
+            f"{refused_registrations}/{HONEST_ROUNDS}", f"{peak / 1024:.0f}"]
     print(" | ".join(row), flush=True)
 
 
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
-    names = ["slow_bodies", "refused_trickle", "non_reading_pulls", "large_pushes", "poll_crowd"]
+    names = ["slow_bodies", "refused_trickle", "non_reading_pulls", "large_pushes", "poll_crowd",
+             "slow_pulls", "slow_stranger", "known_large_pushes"]
     chosen = sys.argv[2:] or names + ["all", "none"]
-    print("attack | push p50/p99 ms | pull p50/p99 ms | poll p50/p99 ms | quick false polls"
-          " | failed | peak RSS MB", flush=True)
+    print("attack | push p50/p99 ms | pull p50/p99 ms | poll p50/p99 ms | slowest push/pull ms"
+          " | quick false polls | failed | registrations refused | peak RSS MB", flush=True)
     for name in chosen:
         run(sys.argv[1], names if name == "all" else [] if name == "none" else [name])
 

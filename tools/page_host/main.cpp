@@ -12,7 +12,7 @@
 // {"err": text}; GET /__host/events?after=N long-polls the events after number N; POST
 // /__host/emit {event, payload} sends a backend event to every page (for tests); GET
 // /__host/opened lists the links and files the page had opened (recorded, never opened).
-// A request whose Host or Origin names another site gets 403 (mcp/own_site.h).
+// A request whose Host or Origin names another site gets 403 (net/own_site.h).
 // Prints "page host: http://127.0.0.1:PORT/" on standard output once it listens.
 
 #include <httplib.h>
@@ -33,8 +33,8 @@
 #include "commands/worker_pool.h"
 #include "core/attach/attachments.h"
 #include "core/settings/data_paths.h"
-#include "mcp/own_site.h"
 #include "net/exclusive_port.h"
+#include "net/own_site.h"
 #include "page/asset_server.h"
 #include "page/page_calls.h"
 #include "page/web_assets.h"
@@ -245,9 +245,9 @@ int main(int argc, char** argv) {
   // its own pointed at 127.0.0.1, or with a form posted across sites), and the host runs
   // commands on a real database: a request whose Host or Origin names anything but this host
   // is refused, as the MCP HTTP server refuses it.
-  const OwnAddress own{"127.0.0.1", bound};
+  const net::OwnAddress own{"127.0.0.1", bound};
   server.set_pre_routing_handler([&own](const httplib::Request& req, httplib::Response& res) {
-    if (!from_own_site(req, own)) {
+    if (!net::from_own_site(req, own)) {
       res.status = 403;
       res.set_content("this host answers only its own pages", "text/plain");
       return httplib::Server::HandlerResponse::Handled;

@@ -27,20 +27,12 @@ Result<BlobFiles> BlobFiles::open(const fs::path& db_path) {
   return BlobFiles(std::move(folder));
 }
 
-Result<std::string> BlobFiles::write(std::string_view data) const {
-  std::string name = new_random_id();
+Result<RegularFile> BlobFiles::open(std::string_view name, std::size_t size) const {
   const fs::path path = folder_ / name;
-  if (auto written = write_file_atomically(path, data, {.mode = 0600, .durable = true}); !written)
-    return fail(file_error_text(written.error().message(), path));
-  return name;
-}
-
-Result<std::string> BlobFiles::read(std::string_view name, std::size_t size) const {
-  const fs::path path = folder_ / name;
-  auto data = naming_file(read_regular_file(path, size), path);
-  if (data && data->size() != size)
-    return fail(file_error_text("the blob file is shorter than its row says", path));
-  return data;
+  auto file = naming_file(open_regular_file(path), path);
+  if (file && file->size() != size)
+    return fail(file_error_text("the blob file is not as long as its row says", path));
+  return file;
 }
 
 void BlobFiles::remove(std::string_view name) const {
@@ -54,6 +46,16 @@ Status BlobFiles::remove_all_but(const std::set<std::string>& kept) const {
     if (!kept.contains(it->path().filename().string())) fs::remove(it->path(), ec);
   if (ec) return fail(file_error_text(ec.message(), folder_));
   return {};
+}
+
+std::vector<NamedBlobFile> BlobFiles::missing(const std::vector<NamedBlobFile>& named) const {
+  std::vector<NamedBlobFile> lost;
+  for (const NamedBlobFile& row : named) {
+    std::error_code ec;
+    const auto size = fs::file_size(folder_ / row.file, ec);
+    if (ec || size != static_cast<std::uintmax_t>(row.size)) lost.push_back(row);
+  }
+  return lost;
 }
 
 }  // namespace brindo::sync_server

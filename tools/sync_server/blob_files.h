@@ -11,8 +11,11 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/base/error.h"
+#include "core/base/regular_file.h"
+#include "sync_server/server_db.h"
 
 namespace brindo::sync_server {
 
@@ -24,14 +27,14 @@ class BlobFiles {
   // The folder for the database at `db_path`, made (owner-only) when absent.
   static Result<BlobFiles> open(const std::filesystem::path& db_path);
 
-  // Writes `data` to a new file, synced with its name to the disk; gives the file's name.
-  Result<std::string> write(std::string_view data) const;
-  // The bytes of the file `name`, which must hold exactly `size` bytes.
-  Result<std::string> read(std::string_view name, std::size_t size) const;
+  // The file `name` open for reading, which must hold exactly `size` bytes.
+  Result<RegularFile> open(std::string_view name, std::size_t size) const;
   // Removes the file `name`; a missing one is no failure.
   void remove(std::string_view name) const;
   // Removes every file of the folder whose name is not in `kept`.
   Status remove_all_but(const std::set<std::string>& kept) const;
+  // The rows of `named` whose file is not there, or holds another number of bytes.
+  std::vector<NamedBlobFile> missing(const std::vector<NamedBlobFile>& named) const;
 
   const std::filesystem::path& folder() const { return folder_; }
 

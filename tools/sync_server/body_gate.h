@@ -1,17 +1,21 @@
 #pragma once
-// How many request bodies the server reads at once, so that its memory stays bounded whatever
-// is sent at it together. A body is held whole while it is read and stored.
+// How many request bodies the server reads at once, and how much of them strangers may send.
+// A body moves to the disk in pieces as it arrives (pushed_blob.h), so it is not memory that
+// this bounds but the serving threads and the disk that bodies take.
 //
 // - A small body (up to kSmallBody, its length declared) of a known account always passes: the
 //   serving threads bound how many there are.
-// - A larger body, or one whose length is not declared (counted as the largest a body may be),
-//   takes its length out of a budget of two of the largest bodies, all accounts together.
+// - A larger body of a known account, or one whose length is not declared (counted as the
+//   largest a body may be), takes its length out of a budget of two of the largest bodies, all
+//   accounts together.
 // - A stranger's body (an account the server does not know yet, registering with its first
-//   push, or a call without an account) is one of at most kStrangerBodies at once, and those
-//   together take at most one largest body: strangers never hold the whole budget.
+//   push, or a call without an account) is one of at most kStrangerBodies at once, and the bytes
+//   that have arrived of those together may not pass one largest body: counted as they come,
+//   not by what a head declares, so that a slow body declaring the largest size holds only
+//   what it has sent, and the other places stay open.
 //
-// A body that does not pass is refused at once, its connection closed, rather than waited for.
-// Thread-safe.
+// A body that finds no place is refused at once, its connection closed, rather than waited
+// for; a stranger's body that would pass the strangers' bytes is cut off there. Thread-safe.
 
 #include <cstddef>
 #include <mutex>
@@ -36,13 +40,18 @@ class BodyGate {
     Pass& operator=(Pass&&) = delete;
     ~Pass();
 
+    // Counts `bytes` more of the body as arrived: false, counting nothing, when they would take
+    // the strangers' bytes past their bound (the body is to be cut off).
+    bool arrived(std::size_t bytes);
+
    private:
     friend class BodyGate;
-    Pass(BodyGate* gate, std::size_t budgeted, std::optional<std::size_t> stranger)
+    Pass(BodyGate* gate, std::size_t budgeted, bool stranger)
         : gate_(gate), budgeted_(budgeted), stranger_(stranger) {}
     BodyGate* gate_;
-    std::size_t budgeted_;                 // taken out of the budget
-    std::optional<std::size_t> stranger_;  // a stranger's body: its bytes
+    std::size_t budgeted_;  // taken out of the budget
+    bool stranger_;
+    std::size_t arrived_ = 0;  // of a stranger's body: counted in the strangers' bytes
   };
 
   // A place for a body of `declared` bytes (none: not declared), or nothing when it may not be
@@ -50,12 +59,13 @@ class BodyGate {
   std::optional<Pass> enter(std::optional<std::size_t> declared, bool stranger);
 
  private:
-  void leave(std::size_t budgeted, std::optional<std::size_t> stranger);
+  bool arrive(std::size_t bytes);
+  void leave(std::size_t budgeted, bool stranger, std::size_t arrived);
 
   const std::size_t largest_;
   std::mutex mutex_;
   std::size_t budget_used_ = 0;
-  std::size_t stranger_bytes_ = 0;
+  std::size_t stranger_bytes_ = 0;  // arrived
   std::size_t strangers_ = 0;
 };
 

@@ -16,6 +16,8 @@
 #include "sync_server/account_gate.h"
 #include "sync_server/body_gate.h"
 #include "sync_server/peer_group.h"
+#include "sync_server/pull_page.h"
+#include "sync_server/pushed_blob.h"
 
 namespace brindo::sync_server {
 namespace {
@@ -24,13 +26,16 @@ constexpr std::size_t kMaxWaitSpaces = 1000;
 // Share bodies are small: the largest is an invite, whose sealed part is at most 64 KiB.
 constexpr std::size_t kMaxJsonBody = std::size_t{256} << 10;
 
-// Headers an endpoint adds to its answer.
-using ReplyHeaders = std::vector<std::pair<std::string, std::string>>;
+// What an endpoint adds to its answer: headers, and a pull page sent in place of its JSON.
+struct ReplyExtras {
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::unique_ptr<PullPage> page;
+};
 
 // One endpoint: the request, the faults it plays and its body (empty for a GET); it may add
-// headers to its answer.
+// to its answer.
 using Call = std::function<Checked<Json>(const httplib::Request&, PageFaults,
-                                         const std::string& body, ReplyHeaders& headers)>;
+                                         const std::string& body, ReplyExtras& extras)>;
 
 void answer(httplib::Response& res, int status, const Json& body) {
   res.status = status;
@@ -42,6 +47,24 @@ void answer(httplib::Response& res, const Checked<Json>& reply) {
     answer(res, 200, *reply);
   else
     answer(res, reply.error().status, reply.error().body);
+}
+
+// Answers with `page`, whose text is made piece by piece as the client takes it.
+void send_page(httplib::Response& res, std::unique_ptr<PullPage> page) {
+  res.status = 200;
+  const std::size_t size = page->size();
+  res.set_content_provider(size, "application/json",
+                           [page = std::shared_ptr<PullPage>(std::move(page))](
+                               std::size_t, std::size_t, httplib::DataSink& sink) {
+                             const auto piece = page->next();
+                             if (!piece) {
+                               // The status line has gone: all that is left is to cut the answer
+                               // short.
+                               (void)storage_failure(piece.error());
+                               return false;
+                             }
+                             return !piece->empty() && sink.write(piece->data(), piece->size());
+                           });
 }
 
 void refuse(httplib::Response& res, int status, std::string_view message) {
@@ -147,23 +170,30 @@ bool declared_past(const httplib::Request& req, std::size_t limit) {
   return declared_length(req).value_or(0) > limit;
 }
 
-// Reads a request body of at most `limit` bytes, room made at once for a declared length. The bytes
-// are counted as they arrive, however they are sent (a chunked body has no length up front), and
-// reading stops at the first byte past the limit.
-Checked<std::string> read_body(const httplib::Request& req, const httplib::ContentReader& reader,
-                               std::size_t limit) {
-  std::string body;
-  if (const auto declared = declared_length(req); declared && *declared <= limit)
-    body.reserve(*declared);
-  bool over = false;
-  const bool read = reader([&](const char* data, std::size_t size) {
-    over = size > limit - body.size();
-    if (!over) body.append(data, size);
-    return !over;
+// Where a body's bytes go as they arrive; a refusal stops the body there.
+using BodySink = std::function<Checked<void>(std::string_view bytes)>;
+
+// Reads a request body of at most `limit` bytes into `sink`. The bytes are counted as they
+// arrive, however they are sent (a chunked body has no length up front), and reading stops at
+// the first byte past the limit, or past what `pass` lets a stranger send.
+Checked<void> read_body(const httplib::ContentReader& reader, std::size_t limit,
+                        BodyGate::Pass* pass, const BodySink& sink) {
+  std::size_t size = 0;
+  std::optional<Reply> refusal;
+  const bool read = reader([&](const char* data, std::size_t n) {
+    if (n > limit - size) {
+      refusal = too_large();
+    } else if (pass != nullptr && !pass->arrived(n)) {
+      refusal = busy();
+    } else if (auto taken = sink(std::string_view(data, n)); !taken) {
+      refusal = std::move(taken).error();
+    }
+    size += n;
+    return !refusal;
   });
-  if (over) return std::unexpected(too_large());
+  if (refusal) return std::unexpected(std::move(*refusal));
   if (!read) return std::unexpected(error_reply(400, "the request body could not be read"));
-  return body;
+  return {};
 }
 
 // Plays the faults queued for `path`, then the call itself, and writes the answer.
@@ -191,10 +221,15 @@ void serve(FaultPlan& faults, const std::string& path, const Call& call,
     }
   }
   if (status && !status->after_handler) return answer_fault(res, *status);
-  ReplyHeaders headers;
-  answer(res, call(req, page, body, headers));
-  for (const auto& [name, value] : headers) res.set_header(name, value);
-  if (status) answer_fault(res, *status);
+  ReplyExtras extras;
+  const auto reply = call(req, page, body, extras);
+  for (const auto& [name, value] : extras.headers) res.set_header(name, value);
+  // A reply replaced after the call: its page is never sent.
+  if (status) return answer_fault(res, *status);
+  if (reply && extras.page)
+    send_page(res, std::move(extras.page));
+  else
+    answer(res, reply);
 }
 
 httplib::Server::Handler get_route(FaultPlan& faults, std::string path, Call call) {
@@ -204,35 +239,59 @@ httplib::Server::Handler get_route(FaultPlan& faults, std::string path, Call cal
   };
 }
 
+// How one request's body is used: `take` is given its bytes as they arrive, `handle` answers
+// once all of them have come.
+struct BodyUse {
+  BodySink take;
+  std::function<void(httplib::Response&)> handle;
+};
+using BodyUser = std::function<BodyUse(const httplib::Request&)>;
+
 using BodyHandler =
     std::function<void(const httplib::Request&, httplib::Response&, const std::string& body)>;
+
+// The body read whole into text (within its route's limit), then given to `handle`.
+BodyUser as_text(BodyHandler handle) {
+  return [handle = std::move(handle)](const httplib::Request& req) {
+    auto text = std::make_shared<std::string>();
+    text->reserve(declared_length(req).value_or(0));
+    return BodyUse{[text](std::string_view bytes) -> Checked<void> {
+                     text->append(bytes);
+                     return {};
+                   },
+                   [&req, &handle, text](httplib::Response& res) { handle(req, res, *text); }};
+  };
+}
 
 // What a request's head must show before its body is read (SyncService::admit): true when the
 // body comes from a known account, false from a stranger (BodyGate).
 using Admission = std::function<Checked<bool>(const httplib::Request&)>;
 
-// A POST handler that reads the body whole first, up to `limit` bytes, once the head declares
-// no more than that, `admit` let it through and `gate` has a place for it (none: no bound). A
-// refused body is left unread, so its connection closes after the answer.
-httplib::Server::HandlerWithContentReader with_body(std::size_t limit, BodyHandler handle,
+// A POST handler that reads the body first, up to `limit` bytes, once the head declares no
+// more than that, `admit` let it through and `gate` has a place for it (none: no bound), and
+// then answers. A refused body is left unread, so its connection closes after the answer.
+httplib::Server::HandlerWithContentReader with_body(std::size_t limit, BodyUser user,
                                                     Admission admit,
                                                     const std::shared_ptr<BodyGate>& gate) {
-  return [limit, handle = std::move(handle), admit = std::move(admit), gate](
+  return [limit, user = std::move(user), admit = std::move(admit), gate](
              const httplib::Request& req, httplib::Response& res,
              const httplib::ContentReader& reader) {
     auto known =
         declared_past(req, limit) ? Checked<bool>(std::unexpected(too_large())) : admit(req);
     const bool gated = known && gate;
-    const std::optional<BodyGate::Pass> pass =
+    std::optional<BodyGate::Pass> pass =
         gated ? gate->enter(declared_length(req), !*known) : std::nullopt;
     if (gated && !pass) known = std::unexpected(busy());
-    const auto read = known ? read_body(req, reader, limit)
-                            : Checked<std::string>(std::unexpected(std::move(known).error()));
-    if (!read) {
+    if (!known) {
+      net::DeadlineServer::close_after_answer();
+      return answer(res, known.error().status, known.error().body);
+    }
+    const BodyUse use = user(req);
+    if (const auto read = read_body(reader, limit, pass ? &*pass : nullptr, use.take); !read) {
       net::DeadlineServer::close_after_answer();
       return answer(res, read.error().status, read.error().body);
     }
-    handle(req, res, *read);
+    use.handle(res);
   };
 }
 
@@ -244,11 +303,31 @@ httplib::Server::HandlerWithContentReader post_route(FaultPlan& faults, std::str
                                                      const std::shared_ptr<BodyGate>& gate) {
   return with_body(
       limit,
-      [&faults, path = std::move(path), call = std::move(call)](
-          const httplib::Request& req, httplib::Response& res, const std::string& body) {
+      as_text([&faults, path = std::move(path), call = std::move(call)](
+                  const httplib::Request& req, httplib::Response& res, const std::string& body) {
         serve(faults, path, call, req, res, body);
-      },
+      }),
       std::move(admit), gate);
+}
+
+// A push's body goes to its blob as it arrives (pushed_blob.h): a large one to its file.
+BodyUser push_body(SyncService& service, FaultPlan& faults) {
+  return [&service, &faults](const httplib::Request& req) {
+    const bool is_file = req.get_header_value("X-Kind") == "file";
+    auto blob = std::make_shared<PushedBlob>(service.incoming_blob(
+        credentials_of(req), space_param(req), is_file, declared_length(req)));
+    const Call call = [&service, is_file, blob](const httplib::Request& req, PageFaults,
+                                                const std::string&, ReplyExtras& extras) {
+      auto reply = service.push(credentials_of(req), space_param(req), is_file, *blob);
+      // The opening whose seq the reply gives.
+      if (reply) extras.headers.emplace_back("X-Log-Id", service.log_id());
+      return reply;
+    };
+    return BodyUse{[blob](std::string_view bytes) { return blob->add(bytes); },
+                   [&req, &faults, call](httplib::Response& res) {
+                     serve(faults, "/v1/push", call, req, res, std::string());
+                   }};
+  };
 }
 
 // The account headers of a call on the caller's own account (not registering it) or spaces.
@@ -266,7 +345,7 @@ void install_share_route(httplib::Server& http, SyncService& service, FaultPlan&
   http.Post(path, post_route(
                       faults, path, limit,
                       [&service, share](const httplib::Request& req, PageFaults,
-                                        const std::string& text, ReplyHeaders&) {
+                                        const std::string& text, ReplyExtras&) {
                         const auto body = json_body(text);
                         if (!body) return Checked<Json>(std::unexpected(body.error()));
                         return (service.*share)(credentials_of(req), *body);
@@ -275,32 +354,31 @@ void install_share_route(httplib::Server& http, SyncService& service, FaultPlan&
 }
 
 void install_admin_routes(httplib::Server& http, FaultPlan& faults) {
-  http.Post(
-      "/admin/faults",
-      with_body(
-          kMaxJsonBody,
-          [&faults](const httplib::Request&, httplib::Response& res, const std::string& text) {
-            const auto body = parse_json(text);
-            if (!body) return refuse(res, 400, body.error().message());
-            const Json list = body->is_array() ? *body : Json::array({*body});
-            std::vector<Fault> parsed;
-            for (const Json& item : list) {
-              auto fault = Fault::from_json(item);
-              if (!fault) return refuse(res, 400, fault.error().message());
-              parsed.push_back(std::move(*fault));
-            }
-            for (auto& f : parsed) faults.add(std::move(f));
-            answer(res, 200, Json{{"queued", parsed.size()}});
-          },
-          anyone, nullptr));
+  http.Post("/admin/faults",
+            with_body(kMaxJsonBody,
+                      as_text([&faults](const httplib::Request&, httplib::Response& res,
+                                        const std::string& text) {
+                        const auto body = parse_json(text);
+                        if (!body) return refuse(res, 400, body.error().message());
+                        const Json list = body->is_array() ? *body : Json::array({*body});
+                        std::vector<Fault> parsed;
+                        for (const Json& item : list) {
+                          auto fault = Fault::from_json(item);
+                          if (!fault) return refuse(res, 400, fault.error().message());
+                          parsed.push_back(std::move(*fault));
+                        }
+                        for (auto& f : parsed) faults.add(std::move(f));
+                        answer(res, 200, Json{{"queued", parsed.size()}});
+                      }),
+                      anyone, nullptr));
   http.Post("/admin/faults/clear",
-            with_body(
-                kMaxJsonBody,
-                [&faults](const httplib::Request&, httplib::Response& res, const std::string&) {
-                  faults.clear();
-                  answer(res, 200, Json{{"cleared", true}});
-                },
-                anyone, nullptr));
+            with_body(kMaxJsonBody,
+                      as_text([&faults](const httplib::Request&, httplib::Response& res,
+                                        const std::string&) {
+                        faults.clear();
+                        answer(res, 200, Json{{"cleared", true}});
+                      }),
+                      anyone, nullptr));
 }
 
 // Bodies are read only by the POST endpoints above, each up to its own limit: a POST anywhere
@@ -363,50 +441,50 @@ void install_routes(httplib::Server& http, SyncService& service, FaultPlan& faul
   http.Get("/v1/pull",
            get_route(faults, "/v1/pull",
                      [&service](const httplib::Request& req, PageFaults page, const std::string&,
-                                ReplyHeaders& headers) {
+                                ReplyExtras& extras) {
                        const auto after = after_param(req);
                        if (!after) return Checked<Json>(std::unexpected(after.error()));
                        LogMark mark;
                        auto reply = service.pull(credentials_of(req), space_param(req), *after,
                                                  page, named_openings(req), &mark);
-                       if (reply && !mark.id.empty()) {
-                         headers.emplace_back("X-Log-Id", mark.id);
+                       if (!reply) return Checked<Json>(std::unexpected(reply.error()));
+                       extras.page = std::move(*reply);
+                       if (!mark.id.empty()) {
+                         extras.headers.emplace_back("X-Log-Id", mark.id);
                          if (mark.since)
-                           headers.emplace_back("X-Log-Since", std::to_string(*mark.since));
+                           extras.headers.emplace_back("X-Log-Since", std::to_string(*mark.since));
                        }
-                       return reply;
+                       return Checked<Json>(Json());
                      }));
-  http.Post("/v1/push", post_route(
-                            faults, "/v1/push", options.max_body_bytes,
-                            [&service](const httplib::Request& req, PageFaults,
-                                       const std::string& body, ReplyHeaders& headers) {
-                              const bool is_file = req.get_header_value("X-Kind") == "file";
-                              auto reply = service.push(credentials_of(req), space_param(req),
-                                                        is_file, body);
-                              // The opening whose seq the reply gives.
-                              if (reply) headers.emplace_back("X-Log-Id", service.log_id());
-                              return reply;
-                            },
+  http.Post("/v1/push", with_body(
+                            options.max_body_bytes, push_body(service, faults),
                             // A first push to the account's own log registers it.
                             [&service](const httplib::Request& req) {
                               return service.admit(credentials_of(req), space_param(req), true);
                             },
                             bodies));
-  http.Get("/v1/wait", get_route(faults, "/v1/wait",
-                                 [&service](const httplib::Request& req, PageFaults,
-                                            const std::string&, ReplyHeaders&) {
-                                   const auto after = after_param(req);
-                                   if (!after) return Checked<Json>(std::unexpected(after.error()));
-                                   const auto spaces = wait_spaces(req);
-                                   if (!spaces)
-                                     return Checked<Json>(std::unexpected(spaces.error()));
-                                   return service.wait(credentials_of(req), *after, *spaces,
-                                                       peer_group(req.remote_addr));
-                                 }));
+  http.Get(
+      "/v1/wait",
+      get_route(
+          faults, "/v1/wait",
+          [&service](const httplib::Request& req, PageFaults, const std::string&, ReplyExtras&) {
+            const auto after = after_param(req);
+            if (!after) return Checked<Json>(std::unexpected(after.error()));
+            const auto spaces = wait_spaces(req);
+            if (!spaces) return Checked<Json>(std::unexpected(spaces.error()));
+            // Asked again once parked: with the place it waited in.
+            auto outcome = service.wait(
+                credentials_of(req), *after, *spaces, peer_group(req.remote_addr),
+                std::dynamic_pointer_cast<PollPlace>(net::DeadlineServer::parked_state()));
+            if (!outcome) return Checked<Json>(std::unexpected(outcome.error()));
+            // Waits without a thread; this answer is not sent.
+            if (outcome->wait) net::DeadlineServer::park(outcome->wait, outcome->wait->until());
+            return Checked<Json>(std::move(outcome->answer));
+          }));
   http.Post("/v1/share/peek", post_route(
                                   faults, "/v1/share/peek", json_limit,
                                   [&service](const httplib::Request&, PageFaults,
-                                             const std::string& text, ReplyHeaders&) {
+                                             const std::string& text, ReplyExtras&) {
                                     const auto body = json_body(text);
                                     if (!body) return Checked<Json>(std::unexpected(body.error()));
                                     return service.share_peek(*body);

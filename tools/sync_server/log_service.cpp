@@ -1,12 +1,21 @@
 // The log calls of SyncService: pull, push and the long poll.
 
+#include "sync_server/pushed_blob.h"
 #include "sync_server/service_try.h"
 
 namespace brindo::sync_server {
+namespace {
+
+// The most bytes of blobs kept in rows that one pull page holds in memory (and at least one
+// blob): a page of larger blobs reads them from their files as it is sent.
+constexpr std::int64_t kPageRowBytes = std::int64_t{1} << 20;
+
+}  // namespace
 
 Result<std::vector<StoredBlob>> SyncService::page_blobs(const std::string& log, std::int64_t after,
                                                         PageFaults faults) {
-  auto blobs = BRINDO_TRY(db_->blobs_after(log, after, options_.page_bytes, options_.page_items));
+  auto blobs = BRINDO_TRY(
+      db_->blobs_after(log, after, options_.page_bytes, options_.page_items, kPageRowBytes));
   if (faults.stuck) {
     if (blobs.empty()) {
       if (auto old = BRINDO_TRY(db_->newest_blob_up_to(log, after))) blobs.push_back(*old);
@@ -20,22 +29,24 @@ Result<std::vector<StoredBlob>> SyncService::page_blobs(const std::string& log, 
   return blobs;
 }
 
-Status SyncService::read_blob_files(std::vector<StoredBlob>& page) const {
-  for (auto& b : page)
-    if (!b.file.empty()) b.data = BRINDO_TRY(files_.read(b.file, static_cast<std::size_t>(b.size)));
-  return {};
-}
-
-Json SyncService::page_json(const std::vector<StoredBlob>& blobs) {
-  Json items = Json::array();
-  for (const auto& b : blobs)
-    items.push_back(Json{{"seq", b.seq}, {"device", b.device}, {"blob", base64_encode(b.data)}});
+Result<std::vector<PullPage::Item>> SyncService::open_blob_files(
+    std::vector<StoredBlob> page) const {
+  std::vector<PullPage::Item> items;
+  items.reserve(page.size());
+  for (auto& b : page) {
+    std::optional<RegularFile> file;
+    if (!b.file.empty()) file = BRINDO_TRY(files_.open(b.file, static_cast<std::size_t>(b.size)));
+    items.push_back(
+        PullPage::Item{b.seq, std::move(b.device), std::move(b.data), std::move(file), b.size});
+  }
   return items;
 }
 
-Checked<Json> SyncService::pull(const Credentials& who, const std::optional<std::string>& space,
-                                std::int64_t after, PageFaults faults,
-                                std::span<const NamedOpening> known, LogMark* mark) {
+Checked<std::unique_ptr<PullPage>> SyncService::pull(const Credentials& who,
+                                                     const std::optional<std::string>& space,
+                                                     std::int64_t after, PageFaults faults,
+                                                     std::span<const NamedOpening> known,
+                                                     LogMark* mark) {
   if (space && !is_space_id(*space)) return std::unexpected(error_reply(400, "bad space id"));
   Lock lock(mutex_);
   CHECK_TRY(authenticate(who, false));
@@ -44,16 +55,25 @@ Checked<Json> SyncService::pull(const Credentials& who, const std::optional<std:
   const std::string log = space ? space_log(*space) : account_log(who.account);
   if (mark != nullptr) *mark = LogMark{db_->epoch().id, STORE_TRY(db_->since_for(log, known))};
   auto page = STORE_TRY(page_blobs(log, after, faults));
-  // A page of megabytes takes a while to read from its files and encode: every other call goes
+  // A page of megabytes takes a while to read from its files and send: every other call goes
   // on meanwhile. A file, once a row names it, never changes.
   lock.unlock();
-  STORE_TRY(read_blob_files(page));
-  if (faults.corrupt)
-    for (auto& b : page)
-      if (!b.data.empty()) b.data.back() = static_cast<char>(b.data.back() ^ 0x01);
-  Json blobs = page_json(page);
-  if (!space) return blobs;
-  return Json{{"blobs", std::move(blobs)}, {"closed", record->closed}};
+  auto items = STORE_TRY(open_blob_files(std::move(page)));
+  return std::make_unique<PullPage>(
+      std::move(items), record ? std::optional(record->closed) : std::nullopt, faults.corrupt);
+}
+
+Checked<Json> SyncService::pull_json(const Credentials& who,
+                                     const std::optional<std::string>& space, std::int64_t after,
+                                     PageFaults faults) {
+  auto page = CHECK_TRY(pull(who, space, after, faults));
+  std::string text;
+  for (;;) {
+    const std::string piece = STORE_TRY(page->next());
+    if (piece.empty()) break;
+    text += piece;
+  }
+  return STORE_TRY(parse_json(text));
 }
 
 Checked<std::string> SyncService::push_target(const Credentials& who,
@@ -62,13 +82,17 @@ Checked<std::string> SyncService::push_target(const Credentials& who,
   // The first push to an account's own log is what makes the account known.
   CHECK_TRY(authenticate(who, !space));
   std::string log = account_log(who.account);
+  // One quota for all an account stores: what it pushes to a space it created counts with its
+  // own log, and so does what the space's other members push there.
+  std::string owner = who.account;
   if (space) {
     const SpaceRecord record = CHECK_TRY(member_space(who, *space));
     if (record.closed)
       return std::unexpected(error_reply(410, "the owner stopped sharing this project"));
     log = space_log(*space);
+    owner = record.owner;
   }
-  const std::int64_t used = STORE_TRY(db_->stored_bytes(log, is_file));
+  const std::int64_t used = STORE_TRY(db_->account_stored_bytes(owner, is_file));
   const std::int64_t quota = is_file ? options_.file_quota_bytes : options_.change_quota_bytes;
   if (used + static_cast<std::int64_t>(size) > quota)
     return std::unexpected(
@@ -76,37 +100,66 @@ Checked<std::string> SyncService::push_target(const Credentials& who,
   return log;
 }
 
+Checked<void> SyncService::push_trial(const Credentials& who,
+                                      const std::optional<std::string>& space, bool is_file,
+                                      std::size_t size) {
+  if (disk_short_of(size)) return std::unexpected(disk_full_reply(is_file));
+  Lock lock(mutex_);
+  auto trial = STORE_TRY(DbTxn::begin(*db_));
+  CHECK_TRY(push_target(who, space, is_file, size));
+  return {};
+}
+
+PushedBlob SyncService::incoming_blob(const Credentials& who,
+                                      const std::optional<std::string>& space, bool is_file,
+                                      std::optional<std::size_t> declared) {
+  return PushedBlob(
+      files_,
+      [this, who, space, is_file, declared](std::size_t arrived) {
+        return push_trial(who, space, is_file, declared.value_or(arrived));
+      },
+      [this, is_file](const Error& error) { return write_failure(error, is_file); });
+}
+
 Checked<Json> SyncService::push(const Credentials& who, const std::optional<std::string>& space,
                                 bool is_file, std::string_view body) {
+  PushedBlob blob = incoming_blob(who, space, is_file, body.size());
+  CHECK_TRY(blob.add(body));
+  return push(who, space, is_file, blob);
+}
+
+Checked<Json> SyncService::push(const Credentials& who, const std::optional<std::string>& space,
+                                bool is_file, PushedBlob& blob) {
   if (space && !is_space_id(*space)) return std::unexpected(error_reply(400, "bad space id"));
   if (!is_device_id(who.device))
     return std::unexpected(error_reply(400, "a push needs X-Device: the device id"));
-  if (body.empty()) return std::unexpected(error_reply(400, "a push needs a blob"));
+  if (blob.size() == 0) return std::unexpected(error_reply(400, "a push needs a blob"));
+  // A blob kept in memory meets the disk's floor here; one in a file met it before its first
+  // byte went there.
+  if (!blob.in_file() && disk_short_of(blob.size()))
+    return std::unexpected(disk_full_reply(is_file));
 
-  // Writing and syncing tens of megabytes takes up to a second on a busy disk: a large blob goes
-  // to a file of its own first, without the mutex, so that every other call goes on meanwhile.
-  std::optional<PendingBlobFile> file;
-  if (body.size() > kBlobFileBytes) {
-    {
-      // The push's checks, in a transaction rolled back, so that one bound to be refused writes
-      // no file. They are made again below, where they count.
-      Lock lock(mutex_);
-      auto trial = STORE_TRY(DbTxn::begin(*db_));
-      CHECK_TRY(push_target(who, space, is_file, body.size()));
-    }
-    file.emplace(files_, STORE_TRY(files_.write(body)));
-    if (options_.blob_file_written) options_.blob_file_written();
-  }
+  // Writing and syncing tens of megabytes takes up to a second on a busy disk: a large blob went
+  // to a file of its own as it arrived, without the mutex, so that every other call goes on
+  // meanwhile (its checks were tried before its first byte was written there).
+  CHECK_TRY(blob.finish());
+  PendingBlobFile* file = blob.file();
+  if (file != nullptr && options_.blob_file_written) options_.blob_file_written();
 
   Lock lock(mutex_);
+  // Outside the transaction: the opening's row must not go with a rollback.
+  if (auto recorded = db_->record_epoch(); !recorded)
+    return std::unexpected(write_failure(recorded.error(), is_file));
   auto txn = STORE_TRY(DbTxn::begin(*db_));
-  const std::string log = CHECK_TRY(push_target(who, space, is_file, body.size()));
-  const std::int64_t seq = STORE_TRY(
-      db_->append_blob(log, who.device, is_file, body, file ? file->name() : std::string_view()));
-  STORE_TRY(txn.commit());
-  if (file) file->keep();
-  wake_waiters();
-  return Json{{"seq", seq}};
+  const std::string log = CHECK_TRY(push_target(who, space, is_file, blob.size()));
+  auto seq = db_->append_blob(log, who.device, is_file, blob.data(),
+                              file != nullptr ? file->name() : std::string_view(),
+                              static_cast<std::int64_t>(blob.size()));
+  if (auto stored = seq ? txn.commit() : Status(std::unexpected(seq.error())); !stored)
+    return std::unexpected(write_failure(stored.error(), is_file));
+  if (file != nullptr) file->keep();
+  wake_waiters(log);
+  return Json{{"seq", *seq}};
 }
 
 Result<bool> SyncService::changed_since(const Credentials& who, std::int64_t after,
@@ -123,50 +176,24 @@ Result<bool> SyncService::changed_since(const Credentials& who, std::int64_t aft
   return false;
 }
 
-bool SyncService::take_poll(const std::string& account, const std::string& peer) {
-  const auto count = [](std::map<std::string, std::size_t>& counts, const std::string& key) {
-    const auto it = counts.find(key);
-    return it == counts.end() ? std::size_t{0} : it->second;
-  };
-  const bool peer_full =
-      options_.polls_per_address > 0 && count(peer_polls_, peer) >= options_.polls_per_address;
-  if (count(waiting_polls_, account) >= options_.polls_per_account || peer_full ||
-      all_waiting_polls_ >= max_waiting_polls(options_))
-    return false;
-  ++waiting_polls_[account];
-  ++peer_polls_[peer];
-  ++all_waiting_polls_;
-  return true;
-}
-
-void SyncService::give_back_poll(const std::string& account, const std::string& peer) {
-  --all_waiting_polls_;
-  if (const auto it = waiting_polls_.find(account); --it->second == 0) waiting_polls_.erase(it);
-  if (const auto it = peer_polls_.find(peer); --it->second == 0) peer_polls_.erase(it);
-}
-
-Checked<Json> SyncService::wait(const Credentials& who, std::int64_t after,
-                                const std::vector<SpacePosition>& spaces, const std::string& peer) {
-  const auto deadline = std::chrono::steady_clock::now() + options_.hold;
+Checked<PollOutcome> SyncService::wait(const Credentials& who, std::int64_t after,
+                                       const std::vector<SpacePosition>& spaces,
+                                       const std::string& peer, std::shared_ptr<PollPlace> place) {
+  const auto now = PollPlace::Clock::now();
   Lock lock(mutex_);
   CHECK_TRY(authenticate(who, false));
-  if (STORE_TRY(changed_since(who, after, spaces))) return Json{{"changed", true}};
-  // A poll beyond its account's share, its address's or the server's, answers at once instead
-  // of waiting, so that long polls never take the threads every other call needs.
-  if (!take_poll(who.account, peer)) return Json{{"changed", false}};
-  struct GiveBack {
-    SyncService& service;
-    const std::string& account;
-    const std::string& peer;
-    ~GiveBack() { service.give_back_poll(account, peer); }  // runs with the mutex held
-  } give_back{*this, who.account, peer};
-  for (;;) {
-    const std::uint64_t seen = generation_;
-    const bool woken =
-        changed_.wait_until(lock, deadline, [&] { return generation_ != seen || stopping_; });
-    if (!woken || stopping_) return Json{{"changed", false}};
-    if (STORE_TRY(changed_since(who, after, spaces))) return Json{{"changed", true}};
+  if (STORE_TRY(changed_since(who, after, spaces))) return PollOutcome{{{"changed", true}}, {}};
+  if (stopping_ || (place && now >= place->until())) return PollOutcome{{{"changed", false}}, {}};
+  if (!place) {
+    // A poll beyond its account's share, its address's or the server's answers at once instead
+    // of waiting, so that no one account or address takes every place.
+    std::vector<std::string> logs{account_log(who.account)};
+    for (const auto& position : spaces) logs.push_back(space_log(position.space));
+    // Taken with the mutex held, past the look at the logs: a change from now on wakes it.
+    place = polls_.take(who.account, peer, std::move(logs), now + options_.hold);
+    if (!place) return PollOutcome{{{"changed", false}}, {}};
   }
+  return PollOutcome{{{"changed", false}}, std::move(place)};
 }
 
 }  // namespace brindo::sync_server

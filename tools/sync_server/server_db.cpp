@@ -35,6 +35,7 @@ CREATE TABLE IF NOT EXISTS spaces (
   closed INTEGER NOT NULL DEFAULT 0,
   created_ms INTEGER NOT NULL
 );
+CREATE INDEX IF NOT EXISTS spaces_by_owner ON spaces (owner);
 CREATE TABLE IF NOT EXISTS members (
   space TEXT NOT NULL,
   account TEXT NOT NULL,
@@ -145,6 +146,18 @@ std::string account_log(std::string_view account) { return "a:" + std::string(ac
 std::string space_log(std::string_view space) { return "s:" + std::string(space); }
 
 Result<std::unique_ptr<ServerDb>> ServerDb::open(const std::filesystem::path& path) {
+  auto db = open_with(path, false);
+  if (db) return db;
+  // A full disk has no room for SQLite's shared-memory file, which goes at a clean stop: in the
+  // exclusive locking mode the index it holds lives in this process's memory instead, and the
+  // database opens all the same. Only then, since other readers of the file (a backup) must
+  // then wait for the server's end.
+  if (auto alone = open_with(path, true)) return alone;
+  return db;
+}
+
+Result<std::unique_ptr<ServerDb>> ServerDb::open_with(const std::filesystem::path& path,
+                                                      bool alone) {
   sqlite3* raw = nullptr;
   const int rc =
       sqlite3_open_v2(path.string().c_str(), &raw,
@@ -154,6 +167,7 @@ Result<std::unique_ptr<ServerDb>> ServerDb::open(const std::filesystem::path& pa
     return fail("cannot open the sync server database " + path.string() + ": " +
                 (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
   sqlite3_busy_timeout(raw, 5000);
+  if (alone) BRINDO_TRY(db->exec("PRAGMA locking_mode = EXCLUSIVE"));
   // FULL: every commit is on the disk before the push is answered, so a sequence number a
   // device was given, and then relies on, is never lost or handed out again by a power cut.
   BRINDO_TRY(db->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"));
@@ -212,12 +226,28 @@ Result<std::int64_t> ServerDb::stored_bytes(std::string_view log, bool files) {
   return BRINDO_TRY(s.step()) ? s.int64(0) : 0;
 }
 
+Result<std::int64_t> ServerDb::account_stored_bytes(std::string_view account, bool files) {
+  Stmt s(db_, std::string("SELECT coalesce(sum(") + (files ? "file_bytes" : "batch_bytes") +
+                  "), 0) FROM logs WHERE log = 'a:' || ?1 OR log IN "
+                  "(SELECT 's:' || id FROM spaces WHERE owner = ?1)");
+  s.text(1, account);
+  return BRINDO_TRY(s.step()) ? s.int64(0) : 0;
+}
+
 Status ServerDb::start_epoch(std::string_view id, std::int64_t now_ms) {
+  epoch_ = LogEpoch{0, std::string(id)};
+  epoch_started_ms_ = now_ms;
+  return record_epoch();
+}
+
+Status ServerDb::record_epoch() {
+  if (epoch_.n != 0) return {};
   Stmt s(db_, "INSERT INTO epochs (id, started_ms) VALUES (?1, ?2) RETURNING n");
-  s.text(1, id).integer(2, now_ms);
+  s.text(1, epoch_.id).integer(2, epoch_started_ms_);
   if (!BRINDO_TRY(s.step())) return fail("sync server database: no epoch number");
-  epoch_ = LogEpoch{s.int64(0), std::string(id)};
+  const std::int64_t n = s.int64(0);
   BRINDO_TRY(s.step());
+  epoch_.n = n;
   return {};
 }
 
@@ -241,14 +271,17 @@ Result<std::optional<std::int64_t>> ServerDb::since_for(std::string_view log,
   // None of them is in this file: the reader may have read anything, from the start.
   if (!seen) return std::optional<std::int64_t>(0);
   std::int64_t held = 0;
-  if (*seen >= epoch_.n) {
+  // An opening whose row is not written yet comes after every one the file holds.
+  if (epoch_.n != 0 && *seen >= epoch_.n) {
     // The current opening, named after others: it holds all it gave.
     held = BRINDO_TRY(last_seq(log));
   } else {
     // The log's end when the opening after the one found began: what that opening found is all
     // that is left of what the reader may have read under the one found.
+    // The least of the later ones: an opening that forgot blobs (forget_blobs) gives a base
+    // below those before it.
     Stmt base(db_,
-              "SELECT base FROM log_bases WHERE log = ?1 AND epoch > ?2 ORDER BY epoch LIMIT 1");
+              "SELECT base FROM log_bases WHERE log = ?1 AND epoch > ?2 ORDER BY base LIMIT 1");
     base.text(1, log).integer(2, *seen);
     held = BRINDO_TRY(base.step()) ? base.int64(0) : BRINDO_TRY(last_seq(log));
   }
@@ -257,8 +290,10 @@ Result<std::optional<std::int64_t>> ServerDb::since_for(std::string_view log,
 
 Result<std::int64_t> ServerDb::append_blob(std::string_view log, std::string_view device,
                                            bool is_file, std::string_view data,
-                                           std::string_view file) {
-  const auto size = static_cast<std::int64_t>(data.size());
+                                           std::string_view file,
+                                           std::optional<std::int64_t> blob_size) {
+  if (epoch_.n == 0) return fail("sync server database: this opening has no row yet");
+  const std::int64_t size = blob_size.value_or(static_cast<std::int64_t>(data.size()));
   Stmt base(db_,
             "INSERT OR IGNORE INTO log_bases (log, epoch, base) "
             "VALUES (?1, ?2, COALESCE((SELECT last_seq FROM logs WHERE log = ?1), 0))");
@@ -282,7 +317,8 @@ Result<std::int64_t> ServerDb::append_blob(std::string_view log, std::string_vie
 
 Result<std::vector<StoredBlob>> ServerDb::blobs_after(std::string_view log, std::int64_t after,
                                                       std::int64_t max_bytes,
-                                                      std::int64_t max_items) {
+                                                      std::int64_t max_items,
+                                                      std::int64_t max_row_bytes) {
   // The size column is read before the data, so a blob left out of the page is never loaded.
   Stmt s(db_,
          "SELECT seq, device, size, data, file FROM blobs WHERE log = ?1 AND seq > ?2 "
@@ -290,9 +326,11 @@ Result<std::vector<StoredBlob>> ServerDb::blobs_after(std::string_view log, std:
   s.text(1, log).integer(2, after).integer(3, max_items);
   std::vector<StoredBlob> page;
   std::int64_t total = 0;
+  std::int64_t in_rows = 0;
   while (BRINDO_TRY(s.step())) {
     total += base64_size(s.int64(2));
-    if (!page.empty() && total > max_bytes) break;
+    if (s.is_null(4)) in_rows += s.int64(2);
+    if (!page.empty() && (total > max_bytes || in_rows > max_row_bytes)) break;
     page.push_back(StoredBlob{s.int64(0), s.bytes(1), s.bytes(3), s.bytes(4), s.int64(2)});
   }
   return page;
@@ -309,11 +347,36 @@ Result<std::optional<StoredBlob>> ServerDb::newest_blob_up_to(std::string_view l
       StoredBlob{s.int64(0), s.bytes(1), s.bytes(2), s.bytes(3), s.int64(4)});
 }
 
-Result<std::set<std::string>> ServerDb::blob_files() {
-  Stmt s(db_, "SELECT file FROM blobs WHERE file IS NOT NULL");
-  std::set<std::string> names;
-  while (BRINDO_TRY(s.step())) names.insert(s.bytes(0));
-  return names;
+Result<std::vector<NamedBlobFile>> ServerDb::blob_files() {
+  Stmt s(db_,
+         "SELECT log, seq, file, size, is_file FROM blobs WHERE file IS NOT NULL "
+         "ORDER BY log, seq");
+  std::vector<NamedBlobFile> named;
+  while (BRINDO_TRY(s.step()))
+    named.push_back(NamedBlobFile{s.bytes(0), s.int64(1), s.bytes(2), s.int64(3), s.int64(4) != 0});
+  return named;
+}
+
+Status ServerDb::forget_blobs(std::span<const NamedBlobFile> lost) {
+  if (epoch_.n == 0) return fail("sync server database: this opening has no row yet");
+  auto txn = BRINDO_TRY(DbTxn::begin(*this));
+  for (const NamedBlobFile& row : lost) {
+    Stmt drop(db_, "DELETE FROM blobs WHERE log = ?1 AND seq = ?2");
+    BRINDO_TRY(drop.text(1, row.log).integer(2, row.seq).run());
+    Stmt count(db_,
+               "UPDATE logs SET file_bytes = file_bytes - ?2, batch_bytes = batch_bytes - ?3 "
+               "WHERE log = ?1");
+    BRINDO_TRY(count.text(1, row.log)
+                   .integer(2, row.is_file ? row.size : 0)
+                   .integer(3, row.is_file ? 0 : row.size)
+                   .run());
+    // As if this opening had begun from a copy of the log that ended before the blob.
+    Stmt base(db_,
+              "INSERT INTO log_bases (log, epoch, base) VALUES (?1, ?2, ?3) "
+              "ON CONFLICT (log, epoch) DO UPDATE SET base = min(base, excluded.base)");
+    BRINDO_TRY(base.text(1, row.log).integer(2, epoch_.n).integer(3, row.seq - 1).run());
+  }
+  return txn.commit();
 }
 
 Result<std::optional<SpaceRecord>> ServerDb::find_space(std::string_view id) {

@@ -8,9 +8,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,6 +50,15 @@ struct NamedOpening {
   std::optional<std::int64_t> from;
 };
 
+// A row whose bytes lie in a blob file.
+struct NamedBlobFile {
+  std::string log;
+  std::int64_t seq = 0;
+  std::string file;
+  std::int64_t size = 0;
+  bool is_file = false;  // an attachment, not a change batch
+};
+
 struct SpaceRecord {
   std::string id;
   std::string owner;  // account id of the creator
@@ -70,7 +79,9 @@ struct InviteRecord {
 
 class ServerDb {
  public:
-  // Opens (creating when absent) the database at `path` and brings its schema up.
+  // Opens (creating when absent) the database at `path` and brings its schema up. When that
+  // fails, as on a full disk without SQLite's shared-memory file, it tries once more holding
+  // the file alone (SQLite's exclusive locking mode) and gives the first failure if that fails.
   static Result<std::unique_ptr<ServerDb>> open(const std::filesystem::path& path);
   ~ServerDb();
   ServerDb(const ServerDb&) = delete;
@@ -84,8 +95,14 @@ class ServerDb {
   Result<std::optional<std::string>> account_token_hash(std::string_view account);
   Status insert_account(std::string_view account, std::string_view token_hash, std::int64_t now_ms);
 
-  // The opening that serves from now on (see LogEpoch); called once, right after open.
+  // The opening that serves from now on (see LogEpoch); called once, right after open. Its row
+  // is written at once when it can be; when that fails (a full disk), it serves all the same
+  // and the row waits for record_epoch(), which every push calls before it writes: a seq is
+  // only ever given under a recorded opening. Fails with the failure to write the row.
   Status start_epoch(std::string_view id, std::int64_t now_ms);
+  // Writes the current opening's row when start_epoch could not; nothing once written. Call it
+  // outside any transaction, so that a rollback cannot take back the row the opening counts on.
+  Status record_epoch();
   const LogEpoch& epoch() const { return epoch_; }
   // For a reader of `log` that names the openings `known` (newest first) and not the current
   // one first: the position up to which the log holds everything that reader may have read or
@@ -103,18 +120,30 @@ class ServerDb {
   Result<std::int64_t> last_seq(std::string_view log);
   // The bytes stored in the log as attachment files (`files`) or as change batches.
   Result<std::int64_t> stored_bytes(std::string_view log, bool files);
-  // With `file` named, the bytes `data` lie in that blob file, and the row keeps only their size.
+  // The bytes stored as attachment files (`files`) or as change batches by the account: in its
+  // own log and in the logs of every space it created, which all count against one quota.
+  Result<std::int64_t> account_stored_bytes(std::string_view account, bool files);
+  // With `file` named, the blob's bytes lie in that blob file, and the row keeps only their
+  // size: `size`, or the size of `data` when none is given.
   Result<std::int64_t> append_blob(std::string_view log, std::string_view device, bool is_file,
-                                   std::string_view data, std::string_view file = {});
+                                   std::string_view data, std::string_view file = {},
+                                   std::optional<std::int64_t> size = {});
   // At most `max_items` blobs with seq > after, in increasing seq. The page stops before the
-  // blob whose base64 text would take the page's total above `max_bytes`, but it always holds
-  // at least one blob when any follows, so that a reader always moves forward.
-  Result<std::vector<StoredBlob>> blobs_after(std::string_view log, std::int64_t after,
-                                              std::int64_t max_bytes, std::int64_t max_items);
+  // blob whose base64 text would take the page's total above `max_bytes`, or whose bytes kept
+  // in its row would take theirs above `max_row_bytes`, but it always holds at least one blob
+  // when any follows, so that a reader always moves forward.
+  Result<std::vector<StoredBlob>> blobs_after(
+      std::string_view log, std::int64_t after, std::int64_t max_bytes, std::int64_t max_items,
+      std::int64_t max_row_bytes = std::numeric_limits<std::int64_t>::max());
   // The blob with the highest seq <= `seq`, if any.
   Result<std::optional<StoredBlob>> newest_blob_up_to(std::string_view log, std::int64_t seq);
-  // The names of every blob file a row names.
-  Result<std::set<std::string>> blob_files();
+  // Every row whose bytes lie in a blob file: its file's name and size.
+  Result<std::vector<NamedBlobFile>> blob_files();
+  // Removes the rows of `lost` (their files are gone), and makes each of their logs whole, for
+  // readers of earlier openings, only up to just before its first lost blob (since_for): such a
+  // reader reads again from there and sends again what it holds, so that what the lost blobs
+  // carried comes back from the devices. Needs the opening's row (record_epoch).
+  Status forget_blobs(std::span<const NamedBlobFile> lost);
 
   // Spaces and members.
   Result<std::optional<SpaceRecord>> find_space(std::string_view id);
@@ -133,9 +162,12 @@ class ServerDb {
                           std::int64_t now_ms);
 
  private:
+  // With `alone`, in SQLite's exclusive locking mode, which needs no shared-memory file.
+  static Result<std::unique_ptr<ServerDb>> open_with(const std::filesystem::path& path, bool alone);
   explicit ServerDb(sqlite3* db) : db_(db) {}
   sqlite3* db_;
-  LogEpoch epoch_;
+  LogEpoch epoch_;  // n is 0 until its row is written
+  std::int64_t epoch_started_ms_ = 0;
 };
 
 // An IMMEDIATE transaction that rolls back unless committed.

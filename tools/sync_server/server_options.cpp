@@ -44,7 +44,8 @@ Status validate_options(const ServerOptions& o) {
     return fail("the hold must be from 0 to " + std::to_string(kMaxHold.count()) + " ms");
   if (o.page_bytes < 1 || o.page_items < 1) return fail("a pull page must allow some bytes");
   if (o.max_body_bytes < 1) return fail("the request body limit must be positive");
-  if (o.file_quota_bytes < 0 || o.change_quota_bytes < 0 || o.invite_ttl_ms < 1)
+  if (o.file_quota_bytes < 0 || o.change_quota_bytes < 0 || o.min_free_bytes < 0 ||
+      o.invite_ttl_ms < 1)
     return fail("limits must be positive");
   if (o.threads < 2) return fail("the server needs at least 2 threads");
   if (o.polls_per_account < 1) return fail("each account needs at least one long poll");
@@ -75,6 +76,7 @@ Result<ServerOptions> parse_command_line(std::span<const std::string_view> args)
       {"--invite-ttl-s",
        {1, 10LL * 365 * 86400, [&](std::int64_t v) { o.invite_ttl_ms = v * 1000; }}},
       {"--change-quota-bytes", {0, INT64_MAX, [&](std::int64_t v) { o.change_quota_bytes = v; }}},
+      {"--min-free-bytes", {0, INT64_MAX, [&](std::int64_t v) { o.min_free_bytes = v; }}},
       {"--threads", {2, 4096, [&](std::int64_t v) { o.threads = static_cast<std::size_t>(v); }}},
       {"--polls-per-account",
        {1, 4096, [&](std::int64_t v) { o.polls_per_account = static_cast<std::size_t>(v); }}},
@@ -93,6 +95,8 @@ Result<ServerOptions> parse_command_line(std::span<const std::string_view> args)
       o.test_faults = true;
     } else if (arg == "--log") {
       o.log_requests = true;
+    } else if (arg == "--forget-missing-blobs") {
+      o.forget_missing_blobs = true;
     } else if (arg == "--listen" || arg == "--db" || numbers.contains(arg)) {
       if (i + 1 >= args.size()) return fail(std::string(arg) + " needs a value");
       const std::string_view value = args[++i];
@@ -116,10 +120,11 @@ std::string_view usage_text() {
   return "usage: brindo-sync-server --db PATH [--listen [HOST:]PORT] [--hold-ms N]\n"
          "                          [--page-bytes N] [--page-items N] [--max-body-bytes N]\n"
          "                          [--file-quota-bytes N] [--change-quota-bytes N]\n"
+         "                          [--min-free-bytes N]\n"
          "                          [--invite-ttl-s N] [--threads N] [--polls-per-account N]\n"
          "                          [--polls-per-address N] [--requests-per-account N]\n"
          "                          [--head-deadline-ms N] [--request-deadline-ms N]\n"
-         "                          [--test-faults] [--log]\n"
+         "                          [--forget-missing-blobs] [--test-faults] [--log]\n"
          "Listens on 127.0.0.1:8787 unless --listen says otherwise; port 0 picks a free port.\n"
          "The bound port is printed on standard output as the first line.\n";
 }

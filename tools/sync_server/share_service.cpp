@@ -48,7 +48,7 @@ Checked<Json> SyncService::share_create(const Credentials& who, const Json& body
   STORE_TRY(db_->insert_space(id, who.account, now));
   STORE_TRY(db_->add_member(id, who.account, now));
   STORE_TRY(txn.commit());
-  wake_waiters();
+  wake_waiters(space_log(id));
   return Json{{"space", id}};
 }
 
@@ -102,7 +102,7 @@ Checked<Json> SyncService::share_join(const Credentials& who, const Json& body) 
   STORE_TRY(db_->add_member(invite->space, who.account, now));
   STORE_TRY(db_->mark_invite_used(hash, who.account, now));
   STORE_TRY(txn.commit());
-  wake_waiters();
+  wake_waiters(space_log(invite->space));
   return Json{{"space", invite->space}};
 }
 
@@ -114,7 +114,7 @@ Checked<Json> SyncService::share_leave(const Credentials& who, const Json& body)
   if (space.owner == who.account)
     return std::unexpected(error_reply(409, "the owner cannot leave; stop sharing instead"));
   STORE_TRY(db_->remove_member(id, who.account));
-  wake_waiters();
+  wake_waiters(space_log(id));
   return Json{{"space", id}};
 }
 
@@ -125,7 +125,7 @@ Checked<Json> SyncService::share_close(const Credentials& who, const Json& body)
   const SpaceRecord space = CHECK_TRY(owned_space(who, id));
   if (!space.closed) {
     STORE_TRY(db_->close_space(id));
-    wake_waiters();
+    wake_waiters(space_log(id));
   }
   return Json{{"space", id}, {"closed", true}};
 }
@@ -155,7 +155,7 @@ Checked<Json> SyncService::share_remove(const Credentials& who, const Json& body
   if (!STORE_TRY(db_->is_member(id, *account)))
     return std::unexpected(error_reply(404, "no such member"));
   STORE_TRY(db_->remove_member(id, *account));
-  wake_waiters();
+  wake_waiters(space_log(id));
   return Json{{"space", id}, {"account", *account}};
 }
 

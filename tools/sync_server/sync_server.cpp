@@ -2,24 +2,72 @@
 
 #include <httplib.h>
 
+#include <chrono>
+#include <cstdio>
+#include <set>
+#include <thread>
+
 #include "net/deadline_server.h"
 #include "net/exclusive_port.h"
 #include "sync_server/credentials.h"
+#include "sync_server/database_lock.h"
 #include "sync_server/http_routes.h"
 #include "sync_server/sync_service.h"
 
 namespace brindo::sync_server {
+namespace {
+
+// Every row's file must be there: a database put back without its blob folder (or with an
+// older copy of it) would answer every pull from before the first missing file with a failure,
+// for good, while the devices that pushed the blob never learn it is gone. Refusing to start
+// tells the operator at once, while the folder that belongs to the copy can still be found;
+// with `forget`, for files that are gone for good, the rows go and the devices send again what
+// they hold (ServerDb::forget_blobs). Then the files no row names (pushes never stored) go.
+Status check_blob_files(ServerDb& db, const BlobFiles& files, bool forget) {
+  auto named = BRINDO_TRY(db.blob_files());
+  if (const auto lost = files.missing(named); !lost.empty()) {
+    constexpr std::size_t kListed = 8;
+    std::string text = std::to_string(lost.size()) + " of the " + std::to_string(named.size()) +
+                       " blob files the database names are missing from " +
+                       files.folder().string() + " (or hold other sizes):";
+    for (std::size_t i = 0; i < lost.size() && i < kListed; ++i)
+      text += " " + lost[i].file + " (" + lost[i].log + " seq " + std::to_string(lost[i].seq) + ")";
+    if (lost.size() > kListed) text += " and " + std::to_string(lost.size() - kListed) + " more";
+    if (!forget)
+      return fail(text +
+                  "; put back the folder that was copied with the database, or, when those "
+                  "files are gone for good, start once with --forget-missing-blobs");
+    BRINDO_TRY(db.record_epoch());
+    BRINDO_TRY(db.forget_blobs(lost));
+    std::fprintf(stderr,
+                 "brindo-sync-server: %s; forgot those blobs: the devices that read past them "
+                 "will read again and send what they hold\n",
+                 text.c_str());
+    named = BRINDO_TRY(db.blob_files());
+  }
+  std::set<std::string> kept;
+  for (const auto& row : named) kept.insert(row.file);
+  return files.remove_all_but(kept);
+}
+
+}  // namespace
 
 Result<std::unique_ptr<SyncServer>> SyncServer::start(const ServerOptions& options) {
   BRINDO_TRY(validate_options(options));
   BRINDO_TRY(init_crypto());
+  // Before anything is opened: what follows removes files that only this server may have left.
+  auto lock = BRINDO_TRY(DatabaseLock::take(options.db_path));
   auto db = BRINDO_TRY(ServerDb::open(options.db_path));
-  BRINDO_TRY(db->start_epoch(new_random_id(), options.clock->now_ms()));
+  // On a full disk the opening's row cannot be written: the server serves what it holds all
+  // the same, and the row is written before the first push that can be stored.
+  if (auto recorded = db->start_epoch(new_random_id(), options.clock->now_ms()); !recorded)
+    std::fprintf(stderr, "brindo-sync-server: %s (serving; trying again at the next push)\n",
+                 recorded.error().full().c_str());
   auto files = BRINDO_TRY(BlobFiles::open(options.db_path));
-  // Files left by pushes that were never stored.
-  BRINDO_TRY(files.remove_all_but(BRINDO_TRY(db->blob_files())));
+  BRINDO_TRY(check_blob_files(*db, files, options.forget_missing_blobs));
 
   std::unique_ptr<SyncServer> server(new SyncServer());
+  server->lock_ = std::move(lock);
   server->options_ = options;
   server->service_ = std::make_unique<SyncService>(std::move(db), std::move(files), options);
   // Every request must arrive whole in time, so slow or silent clients cannot keep the serving
@@ -57,7 +105,10 @@ std::size_t SyncServer::waiting_polls() const { return service_->waiting_polls()
 
 void SyncServer::stop() {
   if (!thread_.joinable()) return;
+  // The waiting polls are answered first, each served once more; a bounded wait for them.
   service_->shut_down();
+  for (int i = 0; i < 100 && service_->waiting_polls() > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   http_->stop();
   thread_.join();
 }

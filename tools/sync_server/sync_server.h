@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/base/error.h"
+#include "sync_server/database_lock.h"
 #include "sync_server/fault_plan.h"
 #include "sync_server/server_options.h"
 
@@ -48,6 +49,7 @@ class SyncServer {
  private:
   SyncServer() = default;
 
+  DatabaseLock lock_;  // first, so that it goes last: after the database is closed
   ServerOptions options_;
   std::unique_ptr<SyncService> service_;
   std::unique_ptr<net::DeadlineServer> http_;

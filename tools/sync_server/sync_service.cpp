@@ -1,5 +1,8 @@
 #include "sync_server/sync_service.h"
 
+#include <sys/statvfs.h>
+
+#include <algorithm>
 #include <cstdio>
 
 #include "sync_server/service_try.h"
@@ -17,7 +20,10 @@ Reply storage_failure(const Error& error) {
 
 SyncService::SyncService(std::unique_ptr<ServerDb> db, BlobFiles files,
                          const ServerOptions& options)
-    : db_(std::move(db)), files_(std::move(files)), options_(options) {}
+    : db_(std::move(db)),
+      files_(std::move(files)),
+      options_(options),
+      polls_(options.polls_per_account, options.polls_per_address, max_waiting_polls(options)) {}
 
 Checked<bool> SyncService::known_account(const Credentials& who) {
   if (!is_account_id(who.account) || !is_auth_token(who.token))
@@ -62,20 +68,39 @@ Checked<SpaceRecord> SyncService::member_space(const Credentials& who, const std
   return *space;
 }
 
-void SyncService::wake_waiters() {
-  ++generation_;
-  changed_.notify_all();
+bool SyncService::disk_short_of(std::size_t size) const {
+  const auto free_bytes = [this](const std::filesystem::path& path) -> std::int64_t {
+    if (options_.free_disk_bytes) return options_.free_disk_bytes(path);
+    struct statvfs fs {};
+    // A folder that cannot be asked is taken as having room: its writes will tell.
+    if (::statvfs(path.c_str(), &fs) != 0) return INT64_MAX;
+    return static_cast<std::int64_t>(std::min<unsigned long long>(
+        static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize, INT64_MAX));
+  };
+  const std::filesystem::path db_folder = options_.db_path.parent_path();
+  const std::int64_t free_bytes_now =
+      std::min(free_bytes(db_folder.empty() ? "." : db_folder), free_bytes(files_.folder()));
+  return free_bytes_now - static_cast<std::int64_t>(size) < options_.min_free_bytes;
 }
 
-std::size_t SyncService::waiting_polls() {
-  Lock lock(mutex_);
-  return all_waiting_polls_;
+Reply SyncService::disk_full_reply(bool is_file) {
+  return error_reply(507, is_file ? "attachment space full" : "the sync server's disk is full");
 }
+
+Reply SyncService::write_failure(const Error& error, bool is_file) const {
+  if (!disk_short_of(0)) return storage_failure(error);
+  std::fprintf(stderr, "brindo-sync-server: %s\n", error.full().c_str());
+  return disk_full_reply(is_file);
+}
+
+void SyncService::wake_waiters(const std::string& log) { polls_.wake(log); }
+
+std::size_t SyncService::waiting_polls() { return polls_.count(); }
 
 void SyncService::shut_down() {
   Lock lock(mutex_);
   stopping_ = true;
-  wake_waiters();
+  polls_.wake_all();
 }
 
 }  // namespace brindo::sync_server

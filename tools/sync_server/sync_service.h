@@ -6,12 +6,14 @@
 // One mutex guards the database; every call holds it for its whole database work, so each call
 // is atomic. A large blob is written to its file (blob_files.h) before that, without the mutex,
 // and only the short step that gives it its seq and names the file holds it; a pull reads such
-// files after it has let the mutex go. A long poll releases the mutex while it waits, and is woken
-// by every push and every change of membership or state of a space. Each account may have
-// options.polls_per_account polls waiting, each peer address options.polls_per_address, the server
-// max_waiting_polls(); a poll past any bound answers at once. Thread-safe.
+// files after it has let the mutex go. A long poll with nothing to tell takes a place to wait in
+// (poll_places.h), which its caller parks without a thread; it is woken by a push to a log it
+// watches and by a change of membership or state of a space it names, and then asked again.
+// Each account may have options.polls_per_account polls waiting, each peer address
+// options.polls_per_address, the server max_waiting_polls(); a poll past any bound answers at
+// once. A push that would take the disk below options.min_free_bytes is refused before
+// anything is written; every other call goes on. Thread-safe.
 
-#include <condition_variable>
 #include <cstdint>
 #include <expected>
 #include <map>
@@ -26,6 +28,8 @@
 #include "core/base/json.h"
 #include "sync_server/blob_files.h"
 #include "sync_server/credentials.h"
+#include "sync_server/poll_places.h"
+#include "sync_server/pull_page.h"
 #include "sync_server/server_db.h"
 #include "sync_server/server_options.h"
 
@@ -65,20 +69,42 @@ struct SpacePosition {
   std::int64_t after = 0;
 };
 
+// What a long poll comes to: its answer, or a place to wait in until the place is woken or its
+// hold ends, when the poll is to be asked again with the place.
+struct PollOutcome {
+  Json answer;
+  std::shared_ptr<PollPlace> wait;
+};
+
+class PushedBlob;
+
 class SyncService {
  public:
   SyncService(std::unique_ptr<ServerDb> db, BlobFiles files, const ServerOptions& options);
 
   // The logs. `space` absent means the account's own log.
   // `known` are the openings the caller names (newest first); `mark` receives what it is told.
-  Checked<Json> pull(const Credentials& who, const std::optional<std::string>& space,
-                     std::int64_t after, PageFaults faults = {},
-                     std::span<const NamedOpening> known = {}, LogMark* mark = nullptr);
+  // The page's text is made as it is written (pull_page.h); pull_json gives it whole.
+  Checked<std::unique_ptr<PullPage>> pull(const Credentials& who,
+                                          const std::optional<std::string>& space,
+                                          std::int64_t after, PageFaults faults = {},
+                                          std::span<const NamedOpening> known = {},
+                                          LogMark* mark = nullptr);
+  Checked<Json> pull_json(const Credentials& who, const std::optional<std::string>& space,
+                          std::int64_t after, PageFaults faults = {});
+  // A blob for push() to be given its bytes as they arrive (pushed_blob.h); `declared`, the
+  // body's length when its request says it, is what the checks before its file count.
+  PushedBlob incoming_blob(const Credentials& who, const std::optional<std::string>& space,
+                           bool is_file, std::optional<std::size_t> declared);
+  Checked<Json> push(const Credentials& who, const std::optional<std::string>& space, bool is_file,
+                     PushedBlob& blob);
   Checked<Json> push(const Credentials& who, const std::optional<std::string>& space, bool is_file,
                      std::string_view body);
   // `peer`: the caller's address group (peer_group.h), whose polls are bounded as well.
-  Checked<Json> wait(const Credentials& who, std::int64_t after,
-                     const std::vector<SpacePosition>& spaces, const std::string& peer = {});
+  // `place`: the place the poll was given before, when it is asked again.
+  Checked<PollOutcome> wait(const Credentials& who, std::int64_t after,
+                            const std::vector<SpacePosition>& spaces, const std::string& peer,
+                            std::shared_ptr<PollPlace> place);
 
   // The share calls; `body` is the request's JSON.
   Checked<Json> share_create(const Credentials& who, const Json& body);
@@ -102,7 +128,7 @@ class SyncService {
   // Ends every long poll at once (answering "not changed") and makes new ones return at once.
   void shut_down();
 
-  // The long polls parked now: counted, and waiting for a change, their hold or the end. A poll
+  // The long polls waiting now: counted, and waiting for a change, their hold or the end. A poll
   // counted here is past its first look at the logs, so any change from now on wakes it.
   std::size_t waiting_polls();
 
@@ -134,29 +160,34 @@ class SyncService {
   // space, 507 when full. With the mutex held, inside the push's transaction.
   Checked<std::string> push_target(const Credentials& who, const std::optional<std::string>& space,
                                    bool is_file, std::size_t size);
+  // The push's checks for a blob of `size` bytes about to go to a file, in a transaction rolled
+  // back, so that a push bound to be refused writes no file: push_target's refusals.
+  Checked<void> push_trial(const Credentials& who, const std::optional<std::string>& space,
+                           bool is_file, std::size_t size);
   // A pull page's rows, with the mutex held (`stuck` and `replay` played); then, without it,
-  // the bytes of those whose blob lies in a file (`corrupt` played after), and their JSON.
+  // the files of those whose blob lies in one, opened.
   Result<std::vector<StoredBlob>> page_blobs(const std::string& log, std::int64_t after,
                                              PageFaults faults);
-  Status read_blob_files(std::vector<StoredBlob>& page) const;
-  static Json page_json(const std::vector<StoredBlob>& blobs);
-  // Wakes every long poll; call with the mutex held after a change that may answer one.
-  void wake_waiters();
-  // Counts one more waiting long poll of `account` from `peer`; false, counting nothing, when
-  // the account, the peer or the server already has as many as allowed. Both with the mutex held.
-  bool take_poll(const std::string& account, const std::string& peer);
-  void give_back_poll(const std::string& account, const std::string& peer);
+  Result<std::vector<PullPage::Item>> open_blob_files(std::vector<StoredBlob> page) const;
+  // True when storing `size` more bytes would leave less free disk than options.min_free_bytes,
+  // where the database lies or where its blob files do.
+  bool disk_short_of(std::size_t size) const;
+  // The refusal of a push that finds the disk below its floor: 507, "attachment space full" for
+  // a file as for a full quota, since that is what the devices look for to pause their uploads.
+  static Reply disk_full_reply(bool is_file);
+  // The reply of a push whose write failed: 507 when the disk has come below its floor (it
+  // filled meanwhile), else the storage failure.
+  Reply write_failure(const Error& error, bool is_file) const;
+  // Wakes the long polls that watch `log`; call with the mutex held after a change to it (or,
+  // for a space, to its members or state) that may answer one.
+  void wake_waiters(const std::string& log);
 
   std::unique_ptr<ServerDb> db_;
   BlobFiles files_;
   ServerOptions options_;
   std::mutex mutex_;
-  std::condition_variable changed_;
-  std::uint64_t generation_ = 0;
   bool stopping_ = false;
-  std::map<std::string, std::size_t> waiting_polls_;  // per account; absent when none
-  std::map<std::string, std::size_t> peer_polls_;     // per peer group; absent when none
-  std::size_t all_waiting_polls_ = 0;
+  PollPlaces polls_;
 };
 
 }  // namespace brindo::sync_server

@@ -70,6 +70,10 @@ std::string_view entity_name(EntityKind kind) { return info(kind).name; }
 std::string_view entity_table(EntityKind kind) { return info(kind).table; }
 std::span<const std::string_view> entity_fields(EntityKind kind) { return info(kind).fields; }
 
+bool is_task_child(EntityKind kind) {
+  return std::find(kTaskChildKinds.begin(), kTaskChildKinds.end(), kind) != kTaskChildKinds.end();
+}
+
 Result<EntityKind> parse_entity(std::string_view name) {
   for (const EntityKind kind : kAllEntityKinds)
     if (entity_name(kind) == name) return kind;

@@ -31,6 +31,16 @@ inline constexpr std::array<EntityKind, 11> kAllEntityKinds = {
     EntityKind::Setting, EntityKind::Share,       EntityKind::Member,
 };
 
+// The kinds whose rows hang under a task by their "task_id" and go where it goes.
+inline constexpr std::array<EntityKind, 3> kTaskChildKinds = {
+    EntityKind::Step,
+    EntityKind::Completion,
+    EntityKind::Attachment,
+};
+
+// Whether rows of the kind are one of kTaskChildKinds.
+bool is_task_child(EntityKind kind);
+
 // The kind name used in the log and on the wire ("task_context").
 std::string_view entity_name(EntityKind kind);
 // The table name, for SQL text only ("task_contexts").

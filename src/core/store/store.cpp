@@ -129,7 +129,10 @@ Status meta_init(Store& store, std::string_view key) {
 
 Status disable_autocheckpoint(Store& store) {
   BRINDO_TRY(store.conn.execute_batch("PRAGMA wal_autocheckpoint = 0;"));
-  return bound_wal(store.conn);
+  auto bound = bound_wal(store.conn);
+  // Without the bound, SQLite's own checkpoints keep the log in check after all.
+  if (!bound) (void)store.conn.execute_batch("PRAGMA wal_autocheckpoint = 1000;");
+  return bound;
 }
 
 Status checkpoint_wal(const std::string& path) {

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "core/store/store.h"
 #include "support/result_asserts.h"
@@ -37,6 +39,15 @@ std::optional<std::string> value_in_main_file(const std::string& path, const std
       .value_or(std::nullopt);
 }
 
+// Waits until the log beside `store` is below `size` (the bound's thread cuts it beside the
+// writes), at most 10 s; its size then.
+std::int64_t wal_size_once_below(const TempStore& store, std::int64_t size) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (wal_file_size(store.path()) >= size && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return wal_file_size(store.path());
+}
+
 TEST(WalBoundTest, ALogPastTheBoundIsWrittenBackAndCutBack) {
   TempStore store;
   ASSERT_OK(store->conn.execute_batch("PRAGMA wal_autocheckpoint = 0;"));
@@ -46,8 +57,9 @@ TEST(WalBoundTest, ALogPastTheBoundIsWrittenBackAndCutBack) {
     write_values(*store, i, 1);
     largest = std::max(largest, wal_file_size(store.path()));
   }
-  EXPECT_LE(largest, kBound + kOneCommit);
-  EXPECT_LT(wal_file_size(store.path()), kBound);
+  // The commits go on while the bound's thread copies the log; past twice the bound they wait.
+  EXPECT_LE(largest, 2 * kBound + kOneCommit);
+  EXPECT_LT(wal_size_once_below(store, kBound), kBound);
   // What the log held before its last start over is in the database file.
   EXPECT_EQ(value_in_main_file(store.path(), "value 0"), kValue);
 }
@@ -72,10 +84,28 @@ TEST(WalBoundTest, AReaderDelaysTheCutUntilItEnds) {
   EXPECT_GT(wal_file_size(store.path()), kBound + kOneCommit);
   ASSERT_OK(reader.execute_batch("COMMIT;"));
   write_values(*store, 33, 8);  // past the next try
-  EXPECT_LT(wal_file_size(store.path()), kBound);
+  EXPECT_LT(wal_size_once_below(store, kBound), kBound);
   EXPECT_EQ(value_in_main_file(store.path(), "value 32"), kValue);
   // The store's own busy timeout is back after each of those brief waits.
   EXPECT_EQ(store->conn.query_value<std::int64_t>("PRAGMA busy_timeout").value(), 15000);
+}
+
+// The store's own connection keeps its log to 64 MiB; when the bound cannot be had (a database
+// without a file of its own, which the bound's thread cannot open again), SQLite's own
+// checkpoints are back on instead of none at all.
+TEST(WalBoundTest, TheStoresBoundOrElseSqlitesOwnCheckpoints) {
+  TempStore store;
+  ASSERT_OK(disable_autocheckpoint(*store));
+  EXPECT_GT(wal_bound_of(store->conn), kWalBoundBytes - (64 << 10));
+  EXPECT_LE(wal_bound_of(store->conn), kWalBoundBytes);
+  EXPECT_EQ(store->conn.query_value<std::int64_t>("PRAGMA wal_autocheckpoint").value(), 0);
+
+  auto no_file = Connection::open("", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  ASSERT_TRUE(no_file);
+  auto unbound = ASSERT_VALUE(init_store(std::move(*no_file)));
+  EXPECT_FALSE(disable_autocheckpoint(unbound));
+  EXPECT_EQ(wal_bound_of(unbound.conn), 0);
+  EXPECT_EQ(unbound.conn.query_value<std::int64_t>("PRAGMA wal_autocheckpoint").value(), 1000);
 }
 
 // A log that starts over of itself (its frames all written back, no reader) is cut back to the

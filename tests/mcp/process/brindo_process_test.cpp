@@ -71,10 +71,21 @@ class BrindoProcessTest : public ::testing::Test {
     return pid;
   }
 
+  // Waits for the process to end, at most 60 s: one still running then is killed and the test
+  // fails, rather than hanging.
   Outcome finish(pid_t pid) {
     Outcome outcome;
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > end) {
+        ADD_FAILURE() << "the process did not end within 60 s";
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     outcome.out = read_file(dir_ / "out");
     outcome.err = read_file(dir_ / "err");
@@ -249,6 +260,18 @@ TEST_F(BrindoHttpProcessTest, AnInterruptEndsItAsATerminationDoes) {
   pid_t pid = start_http();
   ASSERT_EQ(testing::loopback_exchange(port_, kPing), kPong);
   ::kill(pid, SIGINT);
+  EXPECT_EQ(finish(pid).status, 0);
+  EXPECT_FALSE(std::filesystem::exists(db() + "-wal"));
+}
+
+// A SIGUSR1 from outside is no stop and no wake of the server's own: it goes on serving, and a
+// termination then ends it as usual.
+TEST_F(BrindoHttpProcessTest, ASignalFromOutsideNeitherStopsItNorKeepsItFromStopping) {
+  pid_t pid = start_http();
+  ASSERT_EQ(testing::loopback_exchange(port_, kPing), kPong);
+  ::kill(pid, SIGUSR1);
+  EXPECT_EQ(testing::loopback_exchange(port_, kPing), kPong);
+  ::kill(pid, SIGTERM);
   EXPECT_EQ(finish(pid).status, 0);
   EXPECT_FALSE(std::filesystem::exists(db() + "-wal"));
 }

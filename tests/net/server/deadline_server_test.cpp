@@ -41,6 +41,12 @@ class DeadlineServerTest : public ::testing::Test {
       DeadlineServer::close_after_answer();
       res.status = 401;
     });
+    server_->Get("/held", [this](const httplib::Request&, httplib::Response& res) {
+      // Two holds of one request, as a pre-routing check and the handler each may take.
+      DeadlineServer::when_answered([this] { ++let_go_; });
+      DeadlineServer::when_answered([this] { ++let_go_; });
+      res.set_content("held", "text/plain");
+    });
     server_->Post("/read", [](const httplib::Request&, httplib::Response& res,
                               const httplib::ContentReader& reader) {
       std::size_t bytes = 0;
@@ -68,6 +74,8 @@ class DeadlineServerTest : public ::testing::Test {
   }
 
   int port() const { return port_; }
+
+  std::atomic<int> let_go_ = 0;
 
  private:
   std::unique_ptr<DeadlineServer> server_;
@@ -133,6 +141,49 @@ TEST_F(DeadlineServerTest, ABodyBelowThePaceIsCutOff) {
       loopback_exchange(port(), "POST /read HTTP/1.1\r\nConnection: close\r\nContent-Length: " +
                                     std::to_string(body.size()) + "\r\n\r\n" + body);
   EXPECT_EQ(answer.substr(0, answer.find("\r\n")), "HTTP/1.1 200 OK");
+}
+
+// A client that sends its whole request before it reads, as most do (libcurl among them),
+// and gives up when sending fails, still gets the refusal: what it sends after the refusal is
+// read and dropped before the close, which would otherwise reset the connection under it.
+TEST_F(DeadlineServerTest, ARefusedClientGetsItsAnswerWhileItStillSends) {
+  start(RequestBudget{10s, 60s, 60s, {}});
+  const std::string body(960 << 10, 'b');
+  const std::string request =
+      "POST /refused HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+      body;
+  for (int i = 0; i < 3; ++i) {
+    const int fd = brindo::testing::loopback_connect(port());
+    // A small send buffer: the body waits in the client's hands, not the kernel's.
+    const int send_buffer = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &send_buffer, sizeof send_buffer);
+    timeval timeout{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    std::string_view left = request;
+    while (!left.empty()) {
+      const ssize_t n = ::send(fd, left.data(), left.size(), MSG_NOSIGNAL);
+      if (n <= 0) break;
+      left.remove_prefix(static_cast<std::size_t>(n));
+    }
+    EXPECT_TRUE(left.empty()) << "sending failed with " << left.size() << " bytes left";
+    char answer[64] = {};
+    EXPECT_GT(::recv(fd, answer, sizeof answer - 1, 0), 0);
+    EXPECT_TRUE(std::string_view(answer).starts_with("HTTP/1.1 401")) << answer;
+    ::close(fd);
+  }
+}
+
+// Every hold taken for one request is let go after its answer, none replaced by another.
+TEST_F(DeadlineServerTest, EveryHoldOfARequestIsLetGo) {
+  start(RequestBudget{10s, 60s, 60s, {}});
+  const std::string answer =
+      loopback_exchange(port(), "GET /held HTTP/1.1\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(answer.substr(0, answer.find("\r\n")), "HTTP/1.1 200 OK");
+  for (auto end = std::chrono::steady_clock::now() + 10s;
+       let_go_ < 2 && std::chrono::steady_clock::now() < end;)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(let_go_, 2);
 }
 
 }  // namespace

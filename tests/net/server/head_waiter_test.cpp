@@ -161,7 +161,8 @@ TEST_F(WaiterFixture, AKeptAliveConnectionWaitsItsIdleTimeThenTheHeadBound) {
   ASSERT_GE(first.fd, 0);
   // Given back with a short idle time: a next request that does not start in time is closed,
   // long before the head bound.
-  waiter().give_back(WaitingConnection{first.fd, {}, WaitingConnection::Clock::now(), 1}, 300ms);
+  waiter().give_back(WaitingConnection{first.fd, {}, WaitingConnection::Clock::now(), 1, nullptr},
+                     300ms);
   EXPECT_TRUE(closed_within(client, 10s));
   ::close(client);
 
@@ -170,7 +171,8 @@ TEST_F(WaiterFixture, AKeptAliveConnectionWaitsItsIdleTimeThenTheHeadBound) {
   send_all(again, kHead);
   WaitingConnection second = next_ready(10s);
   ASSERT_GE(second.fd, 0);
-  waiter().give_back(WaitingConnection{second.fd, {}, WaitingConnection::Clock::now(), 1}, 1s);
+  waiter().give_back(WaitingConnection{second.fd, {}, WaitingConnection::Clock::now(), 1, nullptr},
+                     1s);
   send_all(again, "G");
   std::this_thread::sleep_for(2s);
   send_all(again, kHead.substr(1));

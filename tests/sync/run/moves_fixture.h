@@ -23,7 +23,7 @@ class MovesTest : public ShareTest {
     b1.write(EntityKind::Step, kShedStep, {{"task_id", kShedTask}, {"title", "Buy oil"}});
     join(b1, share());
     join(c1, share(), "Carol");
-    auto link = create_share(b1.shared(), kShed, "Bob", options(b1));
+    auto link = create_share(b1.shared(), kShed, "Bob", options(b1), share_keys);
     ASSERT_TRUE(link) << link.error().full();
     join(c1, *link, "Carol");
     settle();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "run_fixture.h"
+#include "support/seeded_random.h"
 #include "sync/invite_link.h"
 #include "sync/share_create.h"
 #include "sync/share_end.h"
@@ -53,7 +54,7 @@ class ShareTest : public SyncRunTest {
   }
 
   std::string share() {
-    auto link = create_share(a1.shared(), kProject, "Alice", options(a1));
+    auto link = create_share(a1.shared(), kProject, "Alice", options(a1), share_keys);
     EXPECT_TRUE(link) << link.error().full();
     return link.value_or("");
   }
@@ -78,6 +79,8 @@ class ShareTest : public SyncRunTest {
 
   Device a1, a2, b1;
   std::string alice, bob;
+  // Space and invite keys: the same spaces, in the same order, in every run.
+  SeededRandom share_keys{7};
 };
 
 }  // namespace brindo::testing

@@ -3,53 +3,10 @@
 // fields carry.
 
 #include "core/store/latest_clocks.h"
-#include "share_store.h"
-#include "sync/space_apply.h"
+#include "space_moves_store.h"
 
 namespace brindo::testing {
 namespace {
-
-// "p1" is shared in "sp"; "p3" in "sq"; "p2" is not shared.
-class SpaceMovesTest : public ShareStoreTest {
- protected:
-  void SetUp() override {
-    ShareStoreTest::SetUp();
-    write(EntityKind::Project, "p3", {{"title", "Shed"}});
-    for (const auto& [space, project] : {std::pair{"sp", "p1"}, {"sq", "p3"}})
-      write(EntityKind::Share, space,
-            {{"project_id", project},
-             {"space_key", std::string(64, 'a')},
-             {"owner", 0},
-             {"state", "on"}});
-    write(EntityKind::Task, "inbox", {{"title", "Call the bank"}});
-  }
-
-  // A clock of another member's, `n` seconds after the case began. Each case begins a minute
-  // after the last, past whatever the store's clock took from the clocks it applied.
-  std::string at(int n) const {
-    const std::string digits = std::to_string(kDefaultNowMs + (base_ + n) * 1000);
-    return std::string(13 - digits.size(), '0') + digits + "-00000-0000000b";
-  }
-  void apply(const ActiveShare& share, const std::vector<RemoteChange>& changes) {
-    auto applied = apply_space_changes(db(), share, "me000000", changes);
-    EXPECT_TRUE(applied) << applied.error().full();
-  }
-  void release(const ActiveShare& share) {
-    auto applied = release_waiting_moves(db(), share, "me000000");
-    EXPECT_TRUE(applied) << applied.error().full();
-  }
-  bool live_in(const std::string& task, const char* project) {
-    return field(EntityKind::Task, task, "deleted") == 0 &&
-           field(EntityKind::Task, task, "project_id") == project;
-  }
-  std::int64_t waiting() {
-    return count("SELECT COUNT(*) FROM meta WHERE key LIKE 'space_move:%'");
-  }
-
-  int base_ = 0;
-  const ActiveShare garden_{"sp", "p1"};
-  const ActiveShare shed_{"sq", "p3"};
-};
 
 TEST_F(SpaceMovesTest, NoSpaceMovesARowThatStandsOutsideEverySharedProject) {
   for (const char* task : {"t2", "inbox"}) {
@@ -78,6 +35,7 @@ TEST_F(SpaceMovesTest, AMoveFromAnotherSharedProjectWaitsForThatProjectsDepartur
     const std::vector<RemoteChange> arrival = {
         {at(2), "0000000b", "task", t, "project_id", "p3"},
         {at(2), "0000000b", "task", t, "title", "Dig deeper"},
+        {at(2), "0000000b", "task", t, "created_at", field(EntityKind::Task, t, "created_at")},
         {at(2) + ".2", "0000000b", "task", t, "deleted", 0},
         {at(1), "0000000b", "step", s, "title", "Sharp spade"},
         {at(2) + ".2", "0000000b", "step", s, "deleted", 0},

@@ -18,11 +18,6 @@ using brindo::testing::loopback_exchange;
 
 class AdmissionTest : public ServerTest {};
 
-std::string head_of(const std::string& line, const Account& a, const std::string& more = "") {
-  return line + " HTTP/1.1\r\nX-Account: " + a.id + "\r\nX-Device: " + a.device +
-         "\r\nAuthorization: Bearer " + a.token + "\r\nConnection: close\r\n" + more + "\r\n";
-}
-
 TEST_F(AdmissionTest, ABodyIsReadOnlyOnceTheHeadShowsWhoSendsIt) {
   const Account owner = account(1);
   const Account stranger = account(2);

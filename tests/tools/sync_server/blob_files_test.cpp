@@ -2,13 +2,23 @@
 // of tens of megabytes holds up nobody, yet seen by pulls only once stored, whole and in order.
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "server_fixture.h"
+#include "server_process.h"
+#include "support/loopback_client.h"
 #include "sync_server/blob_files.h"
 
 namespace brindo::sync_server::testing {
@@ -103,6 +113,84 @@ TEST_F(BlobFilesTest, APushRefusedAfterItsFileWasWrittenLeavesNoFile) {
   EXPECT_EQ(files(), std::vector<std::string>{});
 }
 
+// A clock that, once held, keeps the call that reads it waiting (at most 20 s) until let go: a
+// share call reads it with the service's lock held, inside its transaction.
+class HeldClock final : public WallClock {
+ public:
+  std::int64_t now_ms() const override {
+    std::unique_lock lock(mutex_);
+    if (held_) {
+      reading_ = true;
+      changed_.notify_all();
+      changed_.wait_for(lock, std::chrono::seconds(20), [this] { return !held_; });
+    }
+    return 1'700'000'000'000;
+  }
+  void hold() {
+    const std::lock_guard lock(mutex_);
+    held_ = true;
+  }
+  // Waits up to 20 s for a call to read the held clock; true when one does.
+  bool wait_for_reader() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(20), [this] { return reading_; });
+  }
+  void let_go() {
+    const std::lock_guard lock(mutex_);
+    held_ = false;
+    changed_.notify_all();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  bool held_ = false;
+  mutable bool reading_ = false;
+};
+
+TEST_F(BlobFilesTest, ALargePushTriesItsChecksOnlyBetweenOtherCalls) {
+  HeldClock clock;
+  options().clock = &clock;
+  // While the push is served, its account's other calls are refused: a sign that it is in.
+  options().requests_per_account = 1;
+  restart();
+  const Account owner = account(1);
+  const Account pusher = account(2);
+  register_account(owner);
+  register_account(pusher);
+  const std::string blob = large_blob('t');
+  const int fd = brindo::testing::loopback_connect(server().port());
+  const std::string head =
+      head_of("POST /v1/push", pusher, "Content-Length: " + std::to_string(blob.size()) + "\r\n");
+  // All of the body but what takes it past the size kept in rows.
+  const std::string first = head + blob.substr(0, kBlobFileBytes - 100);
+  ASSERT_EQ(::send(fd, first.data(), first.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(first.size()));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (status(pull(pusher, 0)) != 503)
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the push was never served";
+
+  // A share call stops inside its transaction, the service's lock held.
+  clock.hold();
+  auto created = std::async(std::launch::async, [&] {
+    return status(share(owner, "create", Json{{"space", space_id(1)}}));
+  });
+  ASSERT_TRUE(clock.wait_for_reader());
+  // The rest of the body: the push tries its checks before it writes its file, and waits for
+  // the share call to end rather than starting a transaction inside that one.
+  const std::string rest = blob.substr(kBlobFileBytes - 100);
+  ASSERT_EQ(::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL), static_cast<ssize_t>(rest.size()));
+  pollfd answered{fd, POLLIN, 0};
+  EXPECT_EQ(::poll(&answered, 1, 500), 0) << "answered while the share call held the lock";
+  clock.let_go();
+  EXPECT_EQ(created.get(), 200);
+  const std::string answer = brindo::testing::read_until_closed(fd);
+  ::close(fd);
+  EXPECT_EQ(status_line(answer), "HTTP/1.1 200 OK") << answer;
+  EXPECT_EQ(status(share(owner, "members", Json{{"space", space_id(1)}})), 200);
+  EXPECT_TRUE(items(body(pull(pusher, 1))) == (Items{{2, blob}})) << "the blob as pushed";
+}
+
 TEST_F(BlobFilesTest, AStartRemovesFilesNoRowNamesAndKeepsTheOthers) {
   const Account a = account(1);
   const std::string blob = large_blob('k');
@@ -115,6 +203,112 @@ TEST_F(BlobFilesTest, AStartRemovesFilesNoRowNamesAndKeepsTheOthers) {
   restart();
   EXPECT_EQ(files(), kept);
   EXPECT_EQ(items(body(pull(a, 0))), (Items{{1, blob}}));
+}
+
+TEST_F(BlobFilesTest, ASecondServerOnTheDatabaseExitsAndTheFirstKeepsTheFileItIsStoring) {
+  hold_large_pushes();
+  const Account a = account(1);
+  const std::string blob = large_blob('t');
+  auto large = std::async(std::launch::async, [&] { return push(a, blob); });
+  wait_until_file_written();
+
+  // Its start would remove the file no row names yet, which the first server is storing.
+  ServerProcess second({"--listen", "127.0.0.1:0", "--db", (dir_ / "sync.db").string()},
+                       {.errors = true});
+  EXPECT_EQ(second.exit_status(std::chrono::seconds(30)), 1);
+  EXPECT_NE(second.errors().find("another sync server is running on the database"),
+            std::string::npos)
+      << second.errors();
+  release();
+  ASSERT_EQ(status(large.get()), 200);
+  EXPECT_EQ(items(body(pull(a, 0))), (Items{{1, blob}}));
+  EXPECT_EQ(files().size(), 1U);
+}
+
+TEST_F(BlobFilesTest, TheDatabaseIsFreeForTheNextServerOnceTheFirstHasStopped) {
+  const auto second = SyncServer::start(options());
+  ASSERT_FALSE(second);
+  EXPECT_NE(second.error().full().find("another sync server is running on the database"),
+            std::string::npos);
+  restart();
+  register_account(account(1));
+}
+
+// A database put back without its blob files would fail every pull from before the first
+// missing one, for good: the start refuses, saying where and what.
+TEST_F(BlobFilesTest, AStartRefusesWhenFilesTheRowsNameAreMissing) {
+  const Account a = account(1);
+  ASSERT_EQ(status(push(a, large_blob('m'))), 200);
+  ASSERT_EQ(status(push(a, large_blob('n'))), 200);
+  ASSERT_EQ(status(push(a, "a batch")), 200);
+  server_.reset();
+  const fs::path copy = dir_ / "copy";
+  fs::copy(folder(), copy);
+
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    std::size_t missing;
+  };
+  const std::vector<Case> cases{
+      {"without its folder", [&] { fs::remove_all(folder()); }, 2},
+      {"with one file gone", [&] { fs::remove(folder() / files().front()); }, 1},
+      {"with one file cut short",
+       [&] { fs::resize_file(folder() / files().back(), kBlobFileBytes); }, 1},
+  };
+  for (const Case& c : cases) {
+    c.damage();
+    const auto refused = SyncServer::start(options());
+    ASSERT_FALSE(refused) << c.what;
+    const std::string text = refused.error().full();
+    EXPECT_NE(text.find(std::to_string(c.missing) + " of the 2 blob files"), std::string::npos)
+        << c.what << ": " << text;
+    EXPECT_NE(text.find(folder().string()), std::string::npos) << c.what << ": " << text;
+    // Put back as it was copied, the database serves all it held again.
+    fs::remove_all(folder());
+    fs::copy(copy, folder());
+  }
+  start();
+  const Items all = items(body(pull(a, 0)));
+  ASSERT_EQ(all.size(), 3U);
+  EXPECT_EQ(all[0].second, large_blob('m'));
+}
+
+// Files gone for good: their rows go, and a reader that may have read past the first of them
+// learns that the log is whole only up to there, so that it reads again and sends again what it
+// holds; the pulls go on.
+TEST_F(BlobFilesTest, ForgettingMissingFilesTellsReadersWhereTheLogIsWholeUpTo) {
+  const Account a = account(1);
+  register_account(a);
+  ASSERT_EQ(status(push(a, large_blob('m'))), 200);
+  ASSERT_EQ(status(push(a, large_blob('n'))), 200);
+  ASSERT_EQ(status(push(a, "a batch")), 200);
+  const std::string read_under = pull(a, 0)->get_header_value("X-Log-Id");
+  server_.reset();
+  {
+    auto db = ASSERT_VALUE(ServerDb::open(dir_ / "sync.db"));
+    const auto named = ASSERT_VALUE(db->blob_files());
+    ASSERT_EQ(named.size(), 2U);
+    fs::remove(folder() / named[1].file);  // seq 3's
+  }
+  ASSERT_FALSE(SyncServer::start(options()));
+
+  options().forget_missing_blobs = true;
+  start();
+  EXPECT_EQ(items(body(pull(a, 0))), (Items{{1, "[]"}, {2, large_blob('m')}, {4, "a batch"}}));
+  auto h = headers(a);
+  h.emplace("X-Log-Id", read_under);
+  h.emplace("X-Log-From", "0");
+  const auto told = client().Get("/v1/pull?after=4", h);
+  ASSERT_EQ(status(told), 200);
+  EXPECT_EQ(told->get_header_value("X-Log-Since"), "2");
+  // New blobs follow the last seq given, never one given before.
+  const auto next = push(a, "again");
+  EXPECT_EQ(body(next).value("seq", 0), 5);
+
+  options().forget_missing_blobs = false;
+  restart();
+  EXPECT_EQ(items(body(pull(a, 0))).size(), 4U);
 }
 
 }  // namespace

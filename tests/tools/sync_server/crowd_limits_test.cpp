@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "server_fixture.h"
 #include "support/loopback_client.h"
 #include "support/trickling_client.h"
+#include "sync_server/blob_files.h"
 #include "sync_server/body_gate.h"
 #include "sync_server/peer_group.h"
 
@@ -86,24 +88,32 @@ TEST_F(CrowdLimitsTest, StrangersBodiesAreReadAFewAtATimeAndAtAPace) {
   for (const Account& a : trickled) EXPECT_EQ(status(pull(a, 0)), 404);
 }
 
-TEST(BodyGateTest, BoundsStrangersAndLargeBodies) {
-  constexpr std::size_t kLargest = 64 << 20;
-  BodyGate gate(kLargest);
-  // Strangers: at most a few at once, together within one largest body.
-  std::vector<BodyGate::Pass> held;
-  std::optional<BodyGate::Pass> large_stranger = gate.enter(40 << 20, true);
-  ASSERT_TRUE(large_stranger);
-  EXPECT_FALSE(gate.enter(30 << 20, true)) << "strangers past one largest body";
-  EXPECT_FALSE(gate.enter(std::nullopt, true)) << "a stranger's body of no declared length";
-  for (std::size_t i = 1; i < kStrangerBodies; ++i) held.push_back(*gate.enter(100, true));
-  EXPECT_FALSE(gate.enter(100, true)) << "one stranger more";
-  // Known accounts: small bodies always; large ones within two largest bodies, all together.
-  for (int i = 0; i < 100; ++i) EXPECT_TRUE(gate.enter(kSmallBody, false));
-  held.push_back(*gate.enter(60 << 20, false));
-  EXPECT_FALSE(gate.enter(30 << 20, false)) << "past the budget with the stranger's 40 MiB";
-  large_stranger.reset();  // its body is done
-  EXPECT_TRUE(gate.enter(60 << 20, false));
-  EXPECT_TRUE(gate.enter(100, true));
+TEST_F(CrowdLimitsTest, OneSlowStrangersBodyKeepsNewAccountsAndInvitePeeksOut) {
+  // A push with invented credentials declares the largest body and sends a little of it.
+  const int fd = brindo::testing::loopback_connect(server().port());
+  const std::string start =
+      push_head(account(100), options().max_body_bytes) + std::string(kBlobFileBytes + 4096, 'b');
+  ASSERT_EQ(::send(fd, start.data(), start.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(start.size()));
+  // It is being read: what came of it is in its blob's file.
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  const auto partial_written = [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(dir_ / "sync.db-blobs"))
+      if (entry.path().filename().string().starts_with(".")) return true;
+    return false;
+  };
+  while (!partial_written()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the slow body was never read";
+    std::this_thread::sleep_for(5ms);
+  }
+  // The strangers' other places are open: new accounts register and an invite is peeked.
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(status(push(account(200 + i), "[]")), 200) << i;
+  const Account owner = account(200);
+  const std::string token = invite(owner, create_space(owner, 1));
+  const auto peek =
+      client().Post("/v1/share/peek", json_compact(Json{{"token", token}}), "application/json");
+  EXPECT_EQ(status(peek), 200);
+  ::close(fd);
 }
 
 TEST_F(CrowdLimitsTest, OneAccountHoldsAFewServingThreadsAtMost) {
@@ -168,6 +178,77 @@ TEST_F(CrowdLimitsTest, OneAddressTakesAFewLongPollPlacesAtMost) {
   sockets.push_back(poll_from("127.0.0.1", server().port(), honest));
   wait_for_parked_polls(4);
   for (const int fd : sockets) ::close(fd);
+}
+
+// Reads a poll's answer (the server closes the connection after it; 10 s at most) and closes
+// the socket.
+std::string poll_answer(int fd) {
+  timeval timeout{10, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  std::string answer;
+  char buffer[4096];
+  for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+    answer.append(buffer, static_cast<std::size_t>(n));
+  ::close(fd);
+  return answer;
+}
+
+// Polls hold no serving thread: strangers' accounts at several addresses, each as many polls as
+// it may have, take no place of an honest account's, which waits its whole hold, and the few
+// serving threads answer everything else meanwhile.
+TEST_F(CrowdLimitsTest, StrangersPollsFromManyAddressesLeaveAnHonestPollItsHold) {
+  options().threads = 8;
+  options().hold = 3s;
+  restart();
+  std::vector<int> crowd;
+  int n = 10;
+  for (const char* address : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"}) {
+    for (int a = 0; a < 2; ++a) {
+      const Account stranger = account(n++);
+      register_account(stranger);
+      for (int i = 0; i < 4; ++i) crowd.push_back(poll_from(address, server().port(), stranger));
+    }
+  }
+  wait_for_parked_polls(32);
+  // Each bound still holds for the strangers: a fifth poll of an account, a ninth of an address.
+  EXPECT_EQ(body(get(account(10), "/v1/wait?after=1")), (Json{{"changed", false}}));
+  const Account fresh = account(99);
+  register_account(fresh);
+  EXPECT_THAT(poll_answer(poll_from("127.0.0.2", server().port(), fresh)),
+              ::testing::EndsWith(R"({"changed":false})"));
+  EXPECT_EQ(server().waiting_polls(), 32u);
+
+  const Account honest = account(1);
+  register_account(honest);
+  const auto started = std::chrono::steady_clock::now();
+  const int poll = poll_from("127.0.0.1", server().port(), honest);
+  wait_for_parked_polls(33);
+  EXPECT_EQ(status(pull(fresh, 0)), 200);
+  EXPECT_EQ(status(push(fresh, "news")), 200);
+  EXPECT_THAT(poll_answer(poll), ::testing::EndsWith(R"({"changed":false})"));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 3s - 50ms);
+  for (const int fd : crowd) ::close(fd);
+}
+
+// A poll whose client has gone gives its place back at once, not at the end of its hold.
+TEST_F(CrowdLimitsTest, APollWhoseClientClosedFreesItsPlace) {
+  options().polls_per_account = 1;
+  options().hold = 30s;
+  restart();
+  const Account a = account(1);
+  register_account(a);
+  const int gone = poll_from("127.0.0.1", server().port(), a);
+  wait_for_parked_polls(1);
+  ::close(gone);
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (server().waiting_polls() != 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(server().waiting_polls(), 0u);
+  // The account's one place is free: its next poll waits, and a push answers it.
+  const int poll = poll_from("127.0.0.1", server().port(), a);
+  wait_for_parked_polls(1);
+  EXPECT_EQ(status(push(a.on_device("dev00002"), "news")), 200);
+  EXPECT_THAT(poll_answer(poll), ::testing::EndsWith(R"({"changed":true})"));
 }
 
 TEST(PeerGroupTest, GroupsIpv6ByItsNetwork) {

@@ -126,24 +126,34 @@ TEST_F(LimitsTest, SlowRequestsAreCutOffAndHoldNoOneUp) {
   EXPECT_TRUE(slow_body.wait_until_cut(std::chrono::seconds(30)));
 }
 
-TEST_F(LimitsTest, ChangeBatchesCountAgainstASpaceOfTheirOwnPerLog) {
+TEST_F(LimitsTest, ChangeBatchesCountAgainstOneSpaceForAnAccountAndTheProjectsItCreated) {
   options().change_quota_bytes = 100;
   options().file_quota_bytes = 1000;
   restart();
-  const Account a = account(1);
-  register_account(a);  // two bytes
-  EXPECT_EQ(status(push(a, std::string(98, 'c'))), 200);
-  const auto full = push(a, "d");
+  const Account owner = account(1);
+  const Account member = account(2);
+  register_account(owner);  // two bytes
+  register_account(member);
+  const std::string space = create_space(owner, 1);
+  ASSERT_EQ(status(share(member, "join", Json{{"token", invite(owner, space)}})), 200);
+  EXPECT_EQ(status(push(owner, std::string(48, 'c'))), 200);
+  EXPECT_EQ(status(push(owner, std::string(30, 's'), space)), 200);
+  // What the members push to the owner's project counts against the owner.
+  EXPECT_EQ(status(push(member, std::string(20, 'm'), space)), 200);
+  const auto full = push(owner, "d");
   EXPECT_EQ(status(full), 507);
   EXPECT_EQ(error_text(full), "change space full");
-  // Files count apart, a space has a space of its own, and the count survives a restart.
-  EXPECT_EQ(status(push(a, std::string(500, 'f'), "", true)), 200);
-  const std::string space = create_space(a, 1);
-  EXPECT_EQ(status(push(a, std::string(100, 'e'), space)), 200);
+  EXPECT_EQ(status(push(member, "d", space)), 507);
+  // A new project makes no room; the member's own log and the owner's files count apart.
+  const std::string other = create_space(owner, 2);
+  EXPECT_EQ(status(push(owner, "e", other)), 507);
+  EXPECT_EQ(status(push(member, std::string(98, 'b'))), 200);
+  EXPECT_EQ(status(push(owner, std::string(500, 'f'), "", true)), 200);
+  // The count survives a restart.
   restart();
-  EXPECT_EQ(status(push(a, "d")), 507);
-  EXPECT_EQ(status(push(a, "e", space)), 507);
-  EXPECT_EQ(items(body(pull(a, 0))).size(), 3u);
+  EXPECT_EQ(status(push(owner, "d")), 507);
+  EXPECT_EQ(status(push(owner, "e", space)), 507);
+  EXPECT_EQ(items(body(pull(owner, 0))).size(), 3u);
 }
 
 }  // namespace

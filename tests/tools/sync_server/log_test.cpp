@@ -264,7 +264,7 @@ TEST_F(LogTest, PagesStayWithinTheirByteBoundAndAlwaysMoveForward) {
   EXPECT_EQ(items(body(pull(a, 0))).size(), 3u);
 }
 
-TEST_F(LogTest, FilePushesCountAgainstTheAttachmentSpaceOfTheirLog) {
+TEST_F(LogTest, FilePushesCountAgainstOneAttachmentSpaceForAnAccountAndTheProjectsItCreated) {
   options().file_quota_bytes = 100;
   restart();
   const Account a = account(1);
@@ -273,11 +273,21 @@ TEST_F(LogTest, FilePushesCountAgainstTheAttachmentSpaceOfTheirLog) {
   const auto full = push(a, std::string(60, 'g'), "", true);
   EXPECT_EQ(status(full), 507);
   EXPECT_EQ(error_text(full), "attachment space full");
-  // Change batches do not count, and a space has an attachment space of its own.
+  // Change batches do not count; every project the account creates shares its one space, so
+  // six of them hold no more than its own log alone could.
   EXPECT_EQ(status(push(a, std::string(500, 'c'))), 200);
-  const std::string space = create_space(a, 1);
-  EXPECT_EQ(status(push(a, std::string(100, 'h'), space, true)), 200);
-  EXPECT_EQ(status(push(a, "i", space, true)), 507);
+  std::int64_t stored = 60;
+  for (int n = 1; n <= 6; ++n) {
+    const std::string space = create_space(a, n);
+    for (const std::size_t size : {60, 30, 10}) {
+      const auto r = push(a, std::string(size, 'h'), space, true);
+      if (status(r) == 200)
+        stored += static_cast<std::int64_t>(size);
+      else
+        EXPECT_EQ(status(r), 507);
+    }
+  }
+  EXPECT_EQ(stored, 100);
   EXPECT_EQ(items(body(pull(a, 0))).size(), 3u);
 }
 

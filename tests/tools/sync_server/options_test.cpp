@@ -69,7 +69,10 @@ TEST(ServerOptionsTest, ReadsEveryFlag) {
                         "--head-deadline-ms",
                         "1500",
                         "--request-deadline-ms",
-                        "9000"});
+                        "9000",
+                        "--min-free-bytes",
+                        "0",
+                        "--forget-missing-blobs"});
   ASSERT_OK(o);
   EXPECT_EQ(o->db_path, "s.db");
   EXPECT_EQ(o->hold, std::chrono::milliseconds(1000));
@@ -85,6 +88,8 @@ TEST(ServerOptionsTest, ReadsEveryFlag) {
   EXPECT_EQ(o->requests_per_account, 5u);
   EXPECT_EQ(o->head_deadline, std::chrono::milliseconds(1500));
   EXPECT_EQ(o->request_deadline, std::chrono::milliseconds(9000));
+  EXPECT_EQ(o->min_free_bytes, 0);
+  EXPECT_TRUE(o->forget_missing_blobs);
   EXPECT_TRUE(o->test_faults);
   EXPECT_TRUE(o->log_requests);
 }

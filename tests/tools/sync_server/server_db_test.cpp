@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <tuple>
 
 #include "support/result_asserts.h"
@@ -25,6 +24,7 @@ TEST(ServerDbTest, ADatabaseFromBeforeChangeSpaceCountsItsChangeBatchesOnOpening
   brindo::testing::TempDir dir;
   {
     auto db = ASSERT_VALUE(ServerDb::open(dir / "sync.db"));
+    ASSERT_OK(db->start_epoch("e1", 0));
     for (auto [is_file, data] : {std::pair{false, "abc"}, {true, "file"}, {false, "de"}})
       ASSERT_TRUE(db->append_blob("a:1", "dev", is_file, data));
     ASSERT_TRUE(db->append_blob("a:2", "dev", false, "xyz"));
@@ -41,10 +41,12 @@ TEST(ServerDbTest, ADatabaseFromBeforeBlobFilesKeepsItsBlobsAndNamesFilesFromThe
   brindo::testing::TempDir dir;
   {
     auto db = ASSERT_VALUE(ServerDb::open(dir / "sync.db"));
+    ASSERT_OK(db->start_epoch("e1", 0));
     ASSERT_TRUE(db->append_blob("a:1", "dev", false, "in its row"));
     ASSERT_TRUE(db->exec("ALTER TABLE blobs DROP COLUMN file"));
   }
   auto db = ASSERT_VALUE(ServerDb::open(dir / "sync.db"));
+  ASSERT_OK(db->start_epoch("e2", 0));
   ASSERT_TRUE(db->append_blob("a:1", "dev", true, "in a file", "0f"));
   const auto page = ASSERT_VALUE(db->blobs_after("a:1", 0, 1 << 20, 10));
   ASSERT_EQ(page.size(), 2U);
@@ -53,7 +55,10 @@ TEST(ServerDbTest, ADatabaseFromBeforeBlobFilesKeepsItsBlobsAndNamesFilesFromThe
   EXPECT_EQ((std::tuple{page[1].data, page[1].file, page[1].size}),
             (std::tuple{std::string(), std::string("0f"), std::int64_t{9}}));
   EXPECT_EQ(db->stored_bytes("a:1", true), 9);
-  EXPECT_EQ(db->blob_files(), std::set<std::string>{"0f"});
+  const auto named = ASSERT_VALUE(db->blob_files());
+  ASSERT_EQ(named.size(), 1U);
+  EXPECT_EQ((std::tuple{named[0].log, named[0].seq, named[0].file, named[0].size}),
+            (std::tuple{std::string("a:1"), std::int64_t{2}, std::string("0f"), std::int64_t{9}}));
 }
 
 }  // namespace

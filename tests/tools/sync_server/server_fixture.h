@@ -50,6 +50,14 @@ inline std::string status_line(const std::string& answer) {
   return answer.substr(0, answer.find("\r\n"));
 }
 
+// The head of a raw request of `a` ("POST /v1/push", ...), closing its connection, with the
+// header lines `more`.
+inline std::string head_of(const std::string& line, const Account& a,
+                           const std::string& more = "") {
+  return line + " HTTP/1.1\r\nX-Account: " + a.id + "\r\nX-Device: " + a.device +
+         "\r\nAuthorization: Bearer " + a.token + "\r\nConnection: close\r\n" + more + "\r\n";
+}
+
 // A pull page as (seq, decoded blob) pairs.
 using Items = std::vector<std::pair<std::int64_t, std::string>>;
 
@@ -65,7 +73,8 @@ class ServerTest : public ::testing::Test {
 
   void start() {
     options_.db_path = dir_ / "sync.db";
-    options_.clock = &clock_;
+    // The fixed clock, unless the test gave a clock of its own.
+    if (options_.clock == &SystemClock::instance()) options_.clock = &clock_;
     server_ = ASSERT_VALUE(SyncServer::start(options_));
   }
   void restart() {

@@ -1,8 +1,8 @@
-#include "mcp/own_origin.h"
+#include "net/own_origin.h"
 
 #include <charconv>
 
-namespace brindo {
+namespace brindo::net {
 namespace {
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -45,6 +45,13 @@ bool is_port(std::string_view text, int port) {
 
 }  // namespace
 
+std::string_view trim_blanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
+  return s;
+}
+
 bool is_own_host(std::string_view text, const OwnAddress& own) {
   std::string_view host;
   std::string_view port;
@@ -59,4 +66,4 @@ bool is_own_origin(std::string_view origin, const OwnAddress& own) {
   return is_own_host(origin.substr(kScheme.size()), own);
 }
 
-}  // namespace brindo
+}  // namespace brindo::net

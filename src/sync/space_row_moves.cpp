@@ -1,0 +1,198 @@
+#include "sync/space_row_moves.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "core/store/latest_clocks.h"
+#include "core/store/txn.h"
+#include "sync/place_clock.h"
+#include "sync/space_departures.h"
+
+namespace brindo {
+
+std::int64_t clock_millis(std::string_view h) {
+  std::string_view ms = h.substr(0, h.find('-'));
+  if (!ms.empty() && ms.front() == '+') ms.remove_prefix(1);
+  std::int64_t value = 0;
+  const auto [end, ec] = std::from_chars(ms.data(), ms.data() + ms.size(), value);
+  if (ms.empty() || ec != std::errc() || end != ms.data() + ms.size()) return 0;
+  return value;
+}
+
+bool RowMoves::note_departure(const RowKey& row, const RemoteChange& change) {
+  if (change.v.is_string() && change.v.get<std::string>() == person_) return false;
+  std::string& newest = left_[row];
+  newest = std::max(newest, change.h);
+  presence_.erase(row);
+  undeleted_.erase(row);
+  return true;
+}
+
+void RowMoves::note_presence(EntityKind kind, const RemoteChange& change) {
+  const bool child = is_task_child(kind);
+  const bool place = (change.f == "project_id" && !child) || (change.f == "task_id" && child);
+  if (!place && !(change.f == "deleted" && change.v == 0)) return;
+  RowKey row{change.e, change.i};
+  if (!place) undeleted_.insert(row);
+  if (change.f == "task_id" && change.v.is_string())
+    parents_[row] = RowKey{"task", change.v.get<std::string>()};
+  Presence& seen = presence_[std::move(row)];
+  if (seen.h < change.h) seen = Presence{change.h, change.d};
+}
+
+Result<std::optional<std::string>> RowMoves::departure_of(Store& store, std::string_view space,
+                                                          const RowKey& row) const {
+  if (const auto left = left_.find(row); left != left_.end())
+    return std::optional<std::string>(left->second);
+  return departure_read(store, space, row);
+}
+
+Result<bool> RowMoves::departed_before(Store& store, std::string_view space, const RowKey& row,
+                                       const std::string& clock) const {
+  if (const auto left = left_.find(row); left != left_.end()) return left->second < clock;
+  if (!BRINDO_TRY(dead_by_departure(store, space, row))) return false;
+  const auto left = BRINDO_TRY(departure_read(store, space, row));
+  return left && *left < clock;
+}
+
+Result<std::optional<RowKey>> RowMoves::parent_of(Store& store, EntityKind kind,
+                                                  const RowKey& row) const {
+  if (const auto found = parents_.find(row); found != parents_.end()) return found->second;
+  const Json task = BRINDO_TRY(read_field(store.conn, kind, row.entity_id, "task_id"));
+  if (!task.is_string()) return std::optional<RowKey>();
+  return std::optional<RowKey>(RowKey{"task", task.get<std::string>()});
+}
+
+bool left_with_task(std::string_view child_departure, std::string_view task_departure) {
+  if (has_mark(child_departure, kDeletionMark)) return false;
+  if (has_mark(child_departure, kDepartureMark) && has_mark(task_departure, kDepartureMark))
+    return child_departure == task_departure;
+  return true;
+}
+
+Result<std::map<RowKey, Presence>> RowMoves::returns(Store& store, std::string_view space) const {
+  std::map<RowKey, Presence> back;
+  for (const auto& [row, seen] : presence_)
+    if (row.entity == "task" || row.entity == "member")
+      if (undeleted_.contains(row) && BRINDO_TRY(departed_before(store, space, row, seen.h)))
+        back[row] = seen;
+  for (const auto& [row, own] : presence_) {
+    const EntityKind kind = BRINDO_TRY(parse_entity(row.entity));
+    if (!is_task_child(kind)) continue;
+    Presence seen = own;
+    bool with_task = false;
+    if (const auto task = BRINDO_TRY(parent_of(store, kind, row)); task) {
+      const auto task_back = back.find(*task);
+      with_task = task_back != back.end();
+      if (with_task && seen.h < task_back->second.h) seen = task_back->second;
+    }
+    if ((with_task || undeleted_.contains(row)) &&
+        BRINDO_TRY(departed_before(store, space, row, seen.h)))
+      back[row] = seen;
+  }
+  // What hangs under a task that came back and is dead here: only what left with it.
+  std::vector<std::pair<RowKey, Presence>> under;
+  for (const auto& [row, seen] : back) {
+    if (row.entity != "task") continue;
+    const auto task_left = BRINDO_TRY(departure_of(store, space, row));
+    for (const RowKey& child : BRINDO_TRY(task_children(store, row.entity_id, true))) {
+      if (back.contains(child) || !BRINDO_TRY(departed_before(store, space, child, seen.h)))
+        continue;
+      const auto child_left = BRINDO_TRY(departure_of(store, space, child));
+      if (left_with_task(child_left.value_or(""), task_left.value_or("")))
+        under.emplace_back(child, seen);
+    }
+  }
+  back.insert(under.begin(), under.end());
+  for (auto& [row, seen] : back)
+    if (!has_mark(seen.h, kDepartureMark) && !has_mark(seen.h, kArrivalMark) &&
+        !has_mark(seen.h, kDeletionMark))
+      seen.h += kArrivalMark;
+  return back;
+}
+
+Result<MovesIn> find_moves_in(Store& store, const ActiveShare& share,
+                              std::span<const RemoteChange> changes, std::int64_t limit_ms) {
+  MovesIn out;
+  std::map<RowKey, std::string> moves;
+  for (const RemoteChange& c : changes) {
+    const bool names_project = c.e == "task" || c.e == "member";
+    if (!names_project || c.f != "project_id" || clock_millis(c.h) > limit_ms) continue;
+    if (!(c.v.is_string() && c.v.get<std::string>() == share.project_id)) continue;
+    std::string& newest = moves[RowKey{c.e, c.i}];
+    newest = std::max(newest, c.h);
+  }
+  for (const auto& [row, clock] : moves) {
+    const EntityKind kind = BRINDO_TRY(parse_entity(row.entity));
+    if (BRINDO_TRY(project_of_row(store, share, kind, row.entity_id)) != RowPlace::Elsewhere)
+      continue;
+    const FieldClocks here =
+        BRINDO_TRY(read_latest_clocks(store, row.entity, row.entity_id, "project_id"));
+    const auto placed = here.find("project_id");
+    if (placed != here.end() && placed->second >= clock) continue;
+    const auto holder = BRINDO_TRY(share_holding(store, row));
+    if (!holder) continue;
+    if (BRINDO_TRY(dead_by_departure(store, holder->id, row)))
+      out.moving.insert(row);
+    else
+      out.waiting[row];
+  }
+  for (const RemoteChange& c : changes) {
+    if (c.f != "task_id" || !c.v.is_string()) continue;
+    const RowKey task{"task", c.v.get<std::string>()};
+    if (out.moving.contains(task)) out.moving.insert(RowKey{c.e, c.i});
+    if (out.waiting.contains(task)) out.waiting_under.emplace(RowKey{c.e, c.i}, task);
+  }
+  return out;
+}
+
+Result<WaitingVerdict> judge_waiting_move(Store& store, const ActiveShare& share,
+                                          const RowKey& row) {
+  const EntityKind kind = BRINDO_TRY(parse_entity(row.entity));
+  const RowPlace place = BRINDO_TRY(project_of_row(store, share, kind, row.entity_id));
+  if (place != RowPlace::Elsewhere) return WaitingVerdict::Release;
+  const auto holder = BRINDO_TRY(share_holding(store, row));
+  if (!holder) return WaitingVerdict::Drop;
+  return BRINDO_TRY(dead_by_departure(store, holder->id, row)) ? WaitingVerdict::Release
+                                                               : WaitingVerdict::Wait;
+}
+
+Result<ClocksBefore> read_clocks_before(Store& store, const RowSet& rows) {
+  ClocksBefore out;
+  for (const RowKey& row : rows) {
+    FieldClocks clocks =
+        BRINDO_TRY(read_latest_clocks(store, row.entity, row.entity_id, std::nullopt));
+    if (!clocks.empty()) out.emplace(row, std::move(clocks));
+  }
+  return out;
+}
+
+RowSet rows_to_send_again(const ClocksBefore& before, std::span<const RemoteChange> page,
+                          const RowSet& live_after, const RowSet& whole) {
+  std::map<RowKey, FieldClocks> brought;
+  for (const RemoteChange& c : page) {
+    const RowKey row{c.e, c.i};
+    if (!before.contains(row)) continue;
+    std::string& newest = brought[row][c.f];
+    newest = std::max(newest, c.h);
+  }
+  RowSet out;
+  for (const auto& [row, clocks] : before) {
+    if (!live_after.contains(row)) continue;
+    const auto kind = parse_entity(row.entity);
+    if (!kind) continue;
+    const FieldClocks& sent = brought[row];
+    for (const auto& [field, clock] : clocks) {
+      if (is_private_field(*kind, field)) continue;
+      const auto found = sent.find(field);
+      const bool missed = found == sent.end() ? whole.contains(row) : found->second < clock;
+      if (missed) {
+        out.insert(row);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace brindo
