@@ -105,7 +105,7 @@ test('kept records carry the latest press, also once emptied, and a new page rea
   assert.equal(kept_press({ session: null, lasting: stores.lasting }), 43);
   // A box that still has the keys since its Enter comes back empty, to take the keys typed on.
   write_box_draft({ where: 'home', text: '', held: true }, stores);
-  assert.deepEqual(read_box_draft(stores), { where: 'home', text: '' });
+  assert.deepEqual(read_box_draft(stores), { where: 'home', text: '', press: 43 });
   assert.equal(kept_press(stores), 43);
   write_box_draft({ where: 'home', text: '', held: false }, stores);
   assert.equal(read_box_draft(stores), null);
@@ -138,4 +138,26 @@ test("the capture window's draft keeps its press with its text, and an earlier b
     assert.deepEqual(read_typed(earlier), { text: earlier, press: 0 }, earlier);
   }
   assert.deepEqual(read_typed(null), { text: '', press: 0 });
+});
+
+test("a write one storage did not have when the page died: the record with the later press is read", () => {
+  const stores = { session: fake_storage(), lasting: fake_storage(), now: 1000 };
+  pressing(60);
+  write_box_draft({ where: 'list', text: 'befo' }, stores);
+  pressing(61);
+  write_box_draft({ where: 'list', text: 'befor' }, stores);
+  const newer = stores.lasting.getItem('brindo.captureBox');
+  // The session storage kept the older one, the local storage the newer, and the other way round.
+  for (const [older, later] of [
+    ['session', 'lasting'],
+    ['lasting', 'session'],
+  ]) {
+    pressing(60);
+    write_box_draft({ where: 'list', text: 'befo' }, { [older]: stores[older], now: 1000 });
+    stores[later].setItem('brindo.captureBox', newer);
+    assert.deepEqual(read_box_draft(stores), { where: 'list', text: 'befor', press: 61 }, later);
+    assert.equal(kept_press(stores), 61, later);
+  }
+  // The thoughts kept as sent count with the records: their Enter was had.
+  assert.equal(kept_press({ ...stores, more: [62, 0] }), 62);
 });

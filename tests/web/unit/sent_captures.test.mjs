@@ -9,6 +9,7 @@ import {
   make_capture_sender,
   take_over_older,
 } from '../../../web/src/lib/sent_captures.js';
+import { pressing } from '../../../web/src/lib/kept_presses.js';
 import { fake_storage } from './fake_storage.mjs';
 
 const ID1 = '0b6e7a1c-3f2d-4c55-9a1e-2d4f6b8c0e12';
@@ -124,4 +125,18 @@ test("a page started again sends the dead page's thoughts alone, once each, and 
   await settle();
   assert.deepEqual(texts(kept_captures(['list', 'home'])), ['call mum']);
   assert.deepEqual(texts(kept_captures(['window'])), ['from the window']);
+});
+
+test('a thought kept as sent carries the number of the press its Enter was', async () => {
+  globalThis.localStorage = fake_storage();
+  const { sender, calls } = sender_at_hand(['list']);
+  pressing(77);
+  const sent = sender.send('list', 'with its press', null);
+  assert.deepEqual(
+    kept_captures(['list']).map(({ text, press }) => [text, press]),
+    [['with its press', 77]],
+  );
+  calls[0].answer(true);
+  await sent;
+  assert.deepEqual(kept_captures(['list']), []);
 });

@@ -16,13 +16,16 @@ let came_back; // what the page was loaded again with, until a box of its kind t
 const keep = () => write_box_draft(kept);
 
 // What the page was loaded again with, read once as it starts: the box with its text (empty for
-// one that had the keys since its Enter), or else
-// the box that sent the last thought not answered yet, empty (it had the keys then, and the keys
-// typed on go into it); null for none.
+// one that had the keys since its Enter), or else the box that sent the last thought not
+// answered yet, empty (it had the keys then, and the keys typed on go into it); null for none.
+// A box's record older than that thought's Enter (the page died before the box's own write
+// reached its storage) held the thought's text, which went with the thought.
 export function box_coming_back() {
   if (came_back === undefined) {
     const last = kept_captures(['list', 'home']).at(-1);
-    came_back = read_box_draft() ?? (last ? { where: last.where, text: '' } : null);
+    const box = read_box_draft();
+    if (last && (!box || last.press > box.press)) came_back = { where: last.where, text: '' };
+    else came_back = box && { where: box.where, text: box.text };
   }
   return came_back;
 }

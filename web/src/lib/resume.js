@@ -43,12 +43,19 @@ function write_record(key, record, storage) {
 // The time a lasting record was written, when it is a number.
 const stamp = (record) => (typeof record?.at === 'number' ? record.at : null);
 
-// Reads `key` from the window's session storage, else from the lasting storage when the newest
-// of the lasting records was written within MAX_AGE_MS of `now` (the user was at work then).
+// Reads `key` as the window kept it: from its session storage, or from the lasting storage when
+// the newest of the lasting records was written within MAX_AGE_MS of `now` (the user was at work
+// then). Each write goes to both with the number of the latest press; where they differ (a
+// write one of them did not have when the page died), the one with the later press is the
+// newer and is taken.
 function read_kept(key, { session = session_storage(), lasting = local_storage(), now = Date.now() } = {}) {
   const own = session ? read_record(key, session) : null;
-  if (own) return own;
-  if (!lasting) return null;
+  const other = lasting ? read_lasting(key, lasting, now) : null;
+  if (other && highest_press([other]) > highest_press([own])) return other;
+  return own ?? other;
+}
+
+function read_lasting(key, lasting, now) {
   const record = read_record(key, lasting);
   const stamps = LASTING_KEYS.map((k) => stamp(read_record(k, lasting))).filter((t) => t !== null);
   if (!record || stamps.length === 0) return null;
@@ -67,12 +74,14 @@ function write_kept(key, record, { session = session_storage(), lasting = local_
 }
 
 // The number of the latest key press the window's kept records hold (0: none), as a page loaded
-// again finds them: each record as read_kept would take it, whatever its age.
-export function kept_press({ session = session_storage(), lasting = local_storage() } = {}) {
-  const records = LASTING_KEYS.map(
-    (key) => (session && read_record(key, session)) || (lasting && read_record(key, lasting)),
+// again finds them: the latest in either storage, whatever its age (a press of an earlier run
+// of the program has a lower number than any of this one's). `more`: presses kept elsewhere
+// (the thoughts sent and not answered yet).
+export function kept_press({ session = session_storage(), lasting = local_storage(), more = [] } = {}) {
+  const records = LASTING_KEYS.flatMap((key) =>
+    [session, lasting].map((storage) => storage && read_record(key, storage)),
   );
-  return highest_press(records);
+  return Math.max(highest_press(records), ...more);
 }
 
 // {nav, home, selected, search, scroll (pixels), top: {id, offset} (the list item at the top of
@@ -109,14 +118,14 @@ export function forget_draft(draft, stores) {
   }
 }
 
-// The text typed into a capture box and not sent yet: {where ("home" or "list"), text}, or
-// none when the field is empty, but for a box that has the keys since its Enter (`held`: it
-// comes back empty). (A thought sent from it is kept apart until it is stored,
-// sent_captures.js.)
+// The text typed into a capture box and not sent yet: {where ("home" or "list"), text, press
+// (the latest press the record was written with, 0: none)}, or none when the field is empty,
+// but for a box that has the keys since its Enter (`held`: it comes back empty). (A thought
+// sent from it is kept apart until it is stored, sent_captures.js.)
 export function read_box_draft(stores) {
   const box = read_kept(BOX_KEY, stores);
   if (!box || typeof box.where !== 'string' || typeof box.text !== 'string') return null;
-  return { where: box.where, text: box.text };
+  return { where: box.where, text: box.text, press: highest_press([box]) };
 }
 
 export function write_box_draft(box, stores) {

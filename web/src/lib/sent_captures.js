@@ -9,7 +9,7 @@
 // lives, and at the next start.
 import { new_id } from './new_id.js';
 import { pref_keys, read_pref, remove_pref, write_pref } from './prefs.js';
-import { storage_settled } from './kept_presses.js';
+import { highest_press, press_now, storage_settled } from './kept_presses.js';
 
 const PREFIX = 'brindo.sentCapture.';
 export const RETRY_FIRST_MS = 2000;
@@ -19,7 +19,11 @@ const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/;
 
 // A kept capture: {id, text, where ("list", "home" or "window"), placement (the `Placement` it
 // goes with; null for the Inbox), at (the time of its Enter), n (its Enter's count in its
-// page, for two in the same millisecond)}, or null for a record that is not one.
+// page, for two in the same millisecond), press (the number of the key press the page had at
+// its Enter, 0: none; kept_presses.js)}, or null for a record that is not one. Its record is
+// written before its box's, so a page loaded again that finds the box's record finds this one;
+// the Enter's press it carries tells that page that the Enter was had, whatever became of the
+// box's record.
 function read_one(key) {
   try {
     const sent = JSON.parse(read_pref(key));
@@ -31,6 +35,7 @@ function read_one(key) {
       placement: sent.placement && typeof sent.placement === 'object' ? sent.placement : null,
       at: typeof sent.at === 'number' ? sent.at : 0,
       n: typeof sent.n === 'number' ? sent.n : 0,
+      press: highest_press([sent]),
     };
   } catch {
     return null;
@@ -38,8 +43,8 @@ function read_one(key) {
 }
 
 function keep(sent) {
-  const { id, text, where, placement, at, n } = sent;
-  write_pref(PREFIX + id, JSON.stringify({ text, where, placement, at, n }));
+  const { id, text, where, placement, at, n, press } = sent;
+  write_pref(PREFIX + id, JSON.stringify({ text, where, placement, at, n, press }));
 }
 
 // The captures of the boxes `wheres` kept and not known to be stored, in the order of their
@@ -80,7 +85,7 @@ export function take_over_older(
     const text = typeof sent === 'string' ? sent : sent?.text;
     if (typeof text !== 'string' || !text) return;
     const id = UUID.test(sent?.id) ? sent.id : new_id();
-    keep({ id, text, where, placement: null, at: 0, n });
+    keep({ id, text, where, placement: null, at: 0, n, press: 0 });
   });
 }
 
@@ -173,7 +178,7 @@ export function make_capture_sender({
     send(where, text, placement = null) {
       resend(true);
       count += 1;
-      const sent = { id: new_id(), text, where, placement, at: now(), n: count };
+      const sent = { id: new_id(), text, where, placement, at: now(), n: count, press: press_now() };
       keep(sent);
       return go(sent, false);
     },

@@ -11,7 +11,7 @@ import { events } from '../../bridge/events.js';
 import { emit, error_text, hide_window, listen, take_keys_in } from '../../bridge/shell.js';
 import { read_pref, remove_pref, write_pref } from '../../lib/prefs.js';
 import { presses_kept, read_typed, typed_record } from '../../lib/kept_presses.js';
-import { make_capture_sender } from '../../lib/sent_captures.js';
+import { kept_captures, make_capture_sender } from '../../lib/sent_captures.js';
 import { put_back } from '../typed_back.js';
 
 const HINT = 'Capture to the Inbox...  (Enter to save, Esc to cancel)';
@@ -25,11 +25,13 @@ function keep_draft(text) {
 
 // The text a page before this one left in the field, read as the window draws (the main
 // window's page imports this module too). The draft carries the latest key press with its
-// text (lib/kept_presses.js).
+// text (lib/kept_presses.js); a thought kept as sent carries its Enter's, and a draft older
+// than that Enter held the thought's text, which went with it.
 function kept_text() {
   const draft = read_typed(read_pref(DRAFT_KEY));
-  presses_kept(draft.press);
-  return draft.text;
+  const sent = kept_captures(['window']).map((capture) => capture.press);
+  presses_kept(Math.max(draft.press, ...sent));
+  return sent.some((press) => press > draft.press) ? '' : draft.text;
 }
 
 // What the window does with a capture's answer: set as it is drawn.

@@ -9,6 +9,7 @@ import { has_capture_box, list_key } from '../../lib/nav.js';
 import { is_phone } from '../../lib/phone.js';
 import { presses_kept } from '../../lib/kept_presses.js';
 import { forget_resume, kept_press, read_draft, read_resume, write_resume } from '../../lib/resume.js';
+import { kept_captures } from '../../lib/sent_captures.js';
 import { box_coming_back } from '../box_draft.js';
 import { expect_typed_back } from '../typed_back.js';
 import { make_window_controller } from './window_controller.js';
@@ -18,7 +19,8 @@ const KEEP_MS = 250; // the scroll is kept at most this often
 
 export function make_main_window() {
   const dom = { main: { current: null }, capture: { current: null }, search: { current: null } };
-  presses_kept(kept_press()); // before anything is kept again
+  // Before anything is kept again; a thought kept as sent holds the press of its Enter.
+  presses_kept(kept_press({ more: kept_captures(['list', 'home']).map((sent) => sent.press) }));
   const resume = read_resume();
   expect_typed_back(fields_coming_back(resume));
   const store = make_store(initial_window_state(resume));
