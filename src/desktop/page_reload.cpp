@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "core/base/restart_pacing.h"
 #include "desktop/page_view.h"
@@ -22,17 +24,10 @@ constexpr RestartPacing::Limits kReloadPacing{
     .settled = seconds(10), .first = seconds(1), .longest = seconds(60)};
 
 constexpr const char* kLifeKey = "brindo-page-life";
-// Input events held for a page at most (keys, presses, releases, moves): far more than is typed
-// into a window while its page loads. A window whose hold is full takes the focus no more until
-// its page takes them, so that what is typed after goes where the person sees it, not nowhere.
-constexpr std::size_t kMostHeld = 4096;
 // Key events given to a page and not yet known kept by it, at most: a page that never says so
 // (its process hung) does not grow the list for good.
 constexpr std::size_t kMostUnkept = 512;
-// Keys held for a loaded page that has not said it can take them within this time go to it as
-// they are: a page that cannot take them then (its window never got the focus, as without a
-// window manager) drops them, rather than have them typed in minutes later.
-constexpr guint kClaimBoundMs = 5000;
+constexpr guint kClaimBoundMs = guint(kKeyClaimBound.count());
 // Run by the view after a key event given to it: its answer tells that the page has had it.
 constexpr const char* kKeyTakenScript = "true";
 // Run by the view before a key press given to it: the press's number, which the page keeps
@@ -58,11 +53,22 @@ return typeof seen === 'function' ? await seen(presses) : true;)";
 
 // Resolves once the page can take keys: when its own `__brindoKeysReady` says so (a field of
 // the page has the focus), else once its document has the focus. Waits as long as that takes.
-// Answers the number of the latest press whose work its kept text holds (0: none).
+// Answers the number of the latest press whose work its kept text holds (0: none). The view
+// has been seen to say its page loaded before the page's script had run, its answer then 0 and
+// the presses its kept text held given again: the question waits for the script (10 s at most).
 constexpr const char* kKeysReadyScript = R"(
+for (let i = 0; i < 200 && typeof window.__brindoPressesKept !== 'function'; i++)
+  await new Promise((done) => setTimeout(done, 50));
 const ready = window.__brindoKeysReady;
 if (typeof ready === 'function') await ready();
 else while (!document.hasFocus()) await new Promise((done) => setTimeout(done, 50));
+const kept = window.__brindoPressesKept;
+return typeof kept === 'function' ? kept() : 0;)";
+// Answers the same number at once, focus or not: keys handed over at the bound skip the presses
+// whose work the page's kept text already holds, as those handed over at its answer do.
+constexpr const char* kPressesKeptScript = R"(
+for (let i = 0; i < 200 && typeof window.__brindoPressesKept !== 'function'; i++)
+  await new Promise((done) => setTimeout(done, 50));
 const kept = window.__brindoPressesKept;
 return typeof kept === 'function' ? kept() : 0;)";
 
@@ -123,16 +129,18 @@ struct PageLife {
   std::function<void()> hide;    // a hide asked for while keys were on their way to the page
   bool keys_after_hide = false;  // a key was given to the page after that hide was asked for
   guint hide_bound = 0;          // carries that hide out if the keys take too long
-  unsigned pointers = 0;         // pointer presses and releases given since its page loaded
-  bool pointing = false;         // the keys wait until the page has had the latest of them
-  unsigned pointer_asked = 0;    // the latest such question; older answers count no more
-  guint pointer_bound = 0;       // gives the keys anyway if the page does not answer
+  std::vector<std::function<void()>> given_waits;  // run once all input has reached the page
+  guint given_bound = 0;                           // runs them if that takes too long
+  unsigned pointers = 0;       // pointer presses and releases given since its page loaded
+  bool pointing = false;       // the keys wait until the page has had the latest of them
+  unsigned pointer_asked = 0;  // the latest such question; older answers count no more
+  guint pointer_bound = 0;     // gives the keys anyway if the page does not answer
 
   // Numbers go on from one start of the program to the next (the page keeps them across).
   PageLife() : last_press(std::uint64_t(g_get_real_time())) {}
 
   ~PageLife() {
-    for (guint source : {pending_load, claim_bound, hide_bound, pointer_bound}) {
+    for (guint source : {pending_load, claim_bound, hide_bound, pointer_bound, given_bound}) {
       if (source != 0) g_source_remove(source);
     }
     if (on_way.event != nullptr) gdk_event_free(on_way.event);
@@ -207,10 +215,17 @@ std::function<void()> take_hide(PageLife& life) {
   return hide;
 }
 
+// What waited for all input to reach the page runs (it has, or it took too long).
+void run_given_waits(PageLife& life) {
+  stop_source(life.given_bound);
+  for (auto& done : std::exchange(life.given_waits, {})) done();
+}
+
 // Everything held has reached the page: a hide asked for meanwhile is carried out, unless keys
 // were given to the page after it was asked (the page then has more text and asks again).
 void keys_delivered(PageLife& life) {
   gtk_window_set_accept_focus(window_of(life), TRUE);
+  run_given_waits(life);
   auto hide = take_hide(life);
   trace(life, hide ? (life.keys_after_hide ? "all given; hide dropped" : "all given; hiding")
                    : "all given");
@@ -391,11 +406,32 @@ void hand_over_keys(PageLife& life, std::uint64_t kept = 0) {
   pump(life);
 }
 
-// Keys held for a loaded page go to it as they are after kClaimBoundMs, claimed or not.
+// The keys go to a page that has not claimed them: once it has said up to which press its kept
+// text holds (a question that fails, its process alive, hands them over as they are). Its
+// answer to the readiness question, should it come, counts no more.
+void hand_over_unclaimed(PageLife& life) {
+  const unsigned question = ++life.asked;
+  webkit_web_view_call_async_javascript_function(
+      life.view, kPressesKeptScript, -1, nullptr, nullptr, nullptr, nullptr,
+      +[](GObject* view, GAsyncResult* result, gpointer data) {
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(view), result, nullptr);
+        const double kept =
+            value != nullptr && jsc_value_is_number(value) ? jsc_value_to_double(value) : 0;
+        if (value != nullptr) g_object_unref(value);
+        PageLife* life = life_of(view);
+        if (life == nullptr || life->asked != GPOINTER_TO_UINT(data)) return;
+        if (life->state != PageState::kLoaded || !life->settling) return;
+        hand_over_keys(*life, kept > 0 ? std::uint64_t(kept) : 0);
+      },
+      GUINT_TO_POINTER(question));
+}
+
+// Keys held for a loaded page go to it as they are after kClaimBoundMs, claimed or not: counted
+// from the load, or from the first key held after it (pointer events held alone go at the load).
 void bound_claim(PageLife& life) {
-  if (life.claim_bound != 0 || life.held.empty() || life.state != PageState::kLoaded ||
-      !life.settling)
-    return;
+  const bool keys = std::ranges::any_of(life.held, [](const Queued& q) { return is_key(q.event); });
+  if (life.claim_bound != 0 || !keys || life.state != PageState::kLoaded || !life.settling) return;
   life.claim_bound = g_timeout_add(
       kClaimBoundMs,
       +[](gpointer data) -> gboolean {
@@ -405,8 +441,7 @@ void bound_claim(PageLife& life) {
                      "page: the %s window's page took no keys within %u s; handing %zu "
                      "input events to it as they are\n",
                      life->watch.label.c_str(), kClaimBoundMs / 1000, life->held.size());
-        life->asked++;  // its answer, should it come, counts no more
-        hand_over_keys(*life);
+        hand_over_unclaimed(*life);
         return G_SOURCE_REMOVE;
       },
       &life);
@@ -462,10 +497,14 @@ void page_loaded(PageLife& life) {
     gtk_widget_grab_focus(GTK_WIDGET(life.view));
   }
   ask_for_keys(life);
+  pump(life);  // the pointer events held before the first key
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* life = static_cast<PageLife*>(data);
+  constexpr const char* kEvents[] = {"load started", "load redirected", "load committed",
+                                     "load finished"};
+  trace(*life, kEvents[std::min<int>(event, 3)]);
   // The page loads again of its own accord (a reload): the keys wait for it as for any load.
   if (event == WEBKIT_LOAD_STARTED && life->state == PageState::kLoaded) {
     life->state = PageState::kLoading;
@@ -504,7 +543,7 @@ void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpo
 
 // Queues the event behind the others; a page that is down is loaded at once.
 void hold(PageLife& life, const GdkEvent* event) {
-  if (life.held.size() < kMostHeld) {
+  if (life.held.size() < kMostHeldInput) {
     life.held.push_back({gdk_event_copy(event), 0});
     if (event->type != GDK_MOTION_NOTIFY) trace(life, "held:", event);
   } else {
@@ -618,6 +657,26 @@ void hide_after_keys(WebKitWebView* view, std::function<void()> hide) {
         life->hide_bound = 0;
         auto hide = take_hide(*life);
         if (hide && !life->keys_after_hide) hide();
+        return G_SOURCE_REMOVE;
+      },
+      life);
+}
+
+void after_input_given(WebKitWebView* view, std::chrono::milliseconds bound,
+                       std::function<void()> done) {
+  PageLife* life = view != nullptr ? life_of(view) : nullptr;
+  if (life == nullptr || (life->held.empty() && life->on_way.event == nullptr)) return done();
+  life->given_waits.push_back(std::move(done));
+  trace(*life, "waiting for the input to reach the page");
+  if (life->given_bound != 0) return;
+  life->given_bound = g_timeout_add(
+      guint(bound.count()),
+      +[](gpointer data) -> gboolean {
+        auto* life = static_cast<PageLife*>(data);
+        life->given_bound = 0;
+        std::fprintf(stderr, "page: the %s window's page did not take its input in time\n",
+                     life->watch.label.c_str());
+        run_given_waits(*life);
         return G_SOURCE_REMOVE;
       },
       life);

@@ -26,11 +26,21 @@
 #include <webkit2/webkit2.h>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
 
 namespace brindo {
+
+// Input events held for a page at most (keys, presses, releases, moves): far more than is typed
+// into a window while its page loads. A window whose hold is full takes the focus no more until
+// its page takes them, so that what is typed after goes where the person sees it, not nowhere.
+inline constexpr std::size_t kMostHeldInput = 4096;
+// Keys held for a loaded page that has not said it can take them within this time go to it as
+// they are: a page that cannot take them then (its window never got the focus, as without a
+// window manager) drops them, rather than have them typed in minutes later.
+inline constexpr std::chrono::milliseconds kKeyClaimBound{5000};
 
 // The line written to standard error (without its line feed).
 std::string process_ended_line(std::string_view label, WebKitWebProcessTerminationReason reason,
@@ -61,6 +71,13 @@ void hold_keys_until_ready(WebKitWebView* view);
 // (the page has more of what was typed, and asks again when it is done with it). It waits 5 s at
 // most: a page that takes no keys (its process hung) does not keep the window. Main thread.
 void hide_after_keys(WebKitWebView* view, std::function<void()> hide);
+
+// Runs `done` once the input held for the page in `view` and on its way to it has reached it
+// (at once when there is none, or without a watched view), or after `bound` at most (with a
+// line on standard error): what is asked of the page next (storing what it holds before the
+// program ends) then holds the keys typed before. Main thread.
+void after_input_given(WebKitWebView* view, std::chrono::milliseconds bound,
+                       std::function<void()> done);
 
 // Loads the watched page now unless it is loaded or loading: its first load, or the load after
 // its process ended, pause or not. Main thread.
