@@ -41,11 +41,12 @@ export function make_main_window() {
   // store what it still holds and waits a while for the answer: the field being typed in is
   // left, which saves it as leaving it always does, and the waiting ticks are sent. Such an end
   // is a page's ordinary one: once all of it is stored, where the user was is forgotten, and
-  // the next start opens as any start does (a page cut off before that comes back to it).
+  // the next start opens as any start does (a page cut off before that comes back to it). A
+  // field's text whose save failed is not stored: the next start comes back to it.
   window.__brindoFlush = () => {
     leave_field();
     return controller.flush().then(() => {
-      end_place();
+      if (!read_draft()) end_place();
       return true;
     });
   };
