@@ -56,9 +56,3 @@ TEST(CaretRest, TriesAgainAfterAViewWhoseCaretCannotStandStill) {
 
 }  // namespace
 }  // namespace brindo
-
-int main(int argc, char** argv) {
-  gtk_init(&argc, &argv);
-  testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

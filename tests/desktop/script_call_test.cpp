@@ -70,9 +70,3 @@ TEST(ScriptCall, AnAnswerTheCollectorTookReadsAsDropped) {
 
 }  // namespace
 }  // namespace brindo
-
-int main(int argc, char** argv) {
-  gtk_init(&argc, &argv);
-  testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
