@@ -130,10 +130,14 @@ class GtkPlatform final : public Platform, public PageShell {
       if (quitting_) return;
       quitting_ = true;
       const Window* main = find(window_label::kMain);
-      flush_page(main != nullptr && main->page_loaded ? main->view : nullptr, kPageFlushBound,
-                 [this](bool) {
-                   if (app_ != nullptr) g_application_quit(G_APPLICATION(app_));
-                 });
+      WebKitWebView* view = main != nullptr && main->page_loaded ? main->view : nullptr;
+      // The keys typed before the quit reach the page first: its field holds them when it is
+      // left and saved.
+      after_input_given(view, kPageFlushBound, [this, view] {
+        flush_page(view, kPageFlushBound, [this](bool) {
+          if (app_ != nullptr) g_application_quit(G_APPLICATION(app_));
+        });
+      });
     });
   }
 

@@ -4,23 +4,43 @@
 // again, at once unless it keeps ending within 10 s of its loads: then after a pause that
 // doubles with each such end in a row (1 s, at most 60 s). One line goes to standard error. A
 // person who turns to the window (it is shown, a key or a button is pressed in it) has the page
-// loaded at once, pause or not. Keys typed while the page cannot take them (not loaded yet,
-// loading, its process gone, or loaded and its field not yet focused) are held and handed to
-// the page, in order, once it has loaded and says it can take them, so nothing typed into a
-// window is lost to a page that is coming back. The page says so by resolving the promise of
-// its `window.__brindoKeysReady()` (without one: once its document has the focus); keys it has
-// not claimed 5 s after it loaded (or after they were typed, when later) go to it as they are.
-// They go a press at a time, each once the page has had the one before, so that a press lost
-// with the page's process is held again for its next load.
-
+// loaded at once, pause or not.
+//
+// All input goes to the page in one line, in the order it was made. Keys typed while the page
+// cannot take them (not loaded yet, loading, its process gone, or loaded and its field not yet
+// focused) are held and handed to the page once it has loaded and says it can take them, so
+// nothing typed into a window is lost to a page that is coming back. The page says so by
+// resolving the promise of its `window.__brindoKeysReady()` (without one: once its document has
+// the focus); keys it has not claimed 5 s after it loaded (or after they were typed, when later)
+// go to it as they are. Key events go one at a time, each once the page has had the one before;
+// a pointer press or release goes before the keys made after it, which wait until the page has
+// had it (`window.__brindoPointerSeen`). While anything is held or on its way, pointer events
+// wait in the same line; with nothing held everything goes straight to the view.
+//
+// Key presses are numbered (`window.__brindoPressing(n)` just before each): the page keeps the
+// latest number it had with the text it keeps, and says, once its storage has it, up to which
+// press its kept text holds (`__brindoPressKept`). The presses it had and has not said so of
+// are kept; when its process ends they are given to the next page but for those its kept text
+// already holds (`__brindoPressesKept()`, answered with the readiness), so that every key typed
+// before a death ends in its field once.
 #include <webkit2/webkit2.h>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
 
 namespace brindo {
+
+// Input events held for a page at most (keys, presses, releases, moves): far more than is typed
+// into a window while its page loads. A window whose hold is full takes the focus no more until
+// its page takes them, so that what is typed after goes where the person sees it, not nowhere.
+inline constexpr std::size_t kMostHeldInput = 4096;
+// Keys held for a loaded page that has not said it can take them within this time go to it as
+// they are: a page that cannot take them then (its window never got the focus, as without a
+// window manager) drops them, rather than have them typed in minutes later.
+inline constexpr std::chrono::milliseconds kKeyClaimBound{5000};
 
 // The line written to standard error (without its line feed).
 std::string process_ended_line(std::string_view label, WebKitWebProcessTerminationReason reason,
@@ -51,6 +71,13 @@ void hold_keys_until_ready(WebKitWebView* view);
 // (the page has more of what was typed, and asks again when it is done with it). It waits 5 s at
 // most: a page that takes no keys (its process hung) does not keep the window. Main thread.
 void hide_after_keys(WebKitWebView* view, std::function<void()> hide);
+
+// Runs `done` once the input held for the page in `view` and on its way to it has reached it
+// (at once when there is none, or without a watched view), or after `bound` at most (with a
+// line on standard error): what is asked of the page next (storing what it holds before the
+// program ends) then holds the keys typed before. Main thread.
+void after_input_given(WebKitWebView* view, std::chrono::milliseconds bound,
+                       std::function<void()> done);
 
 // Loads the watched page now unless it is loaded or loading: its first load, or the load after
 // its process ended, pause or not. Main thread.

@@ -21,7 +21,6 @@ main_pane=900x280+260+120
 crash_lines() { grep -c "^page: the web process" "$log" || true; }
 # Whether the X keyboard focus is in window $1: a window just mapped gets it a moment later, and
 # keys typed before go to the window that still has it, as they would for a person.
-has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 
 # Which window has the X keyboard focus, each change with its time: keys go there.
 focus_log="$XDG_RUNTIME_DIR/focus.log"

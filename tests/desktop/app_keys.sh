@@ -16,7 +16,6 @@ source "$(dirname "$0")/app_lib.sh"
 log="$XDG_RUNTIME_DIR/brindo.log"
 wm="${BRINDO_TEST_WM:-0}"
 export BRINDO_TRACE_KEYS=1
-has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 task_count() { query "SELECT count(*) FROM tasks WHERE deleted = 0 AND title = '$1'"; }
 
 start_brindo --capture

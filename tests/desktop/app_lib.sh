@@ -62,6 +62,26 @@ wait_until() {
 # Whether no window with this exact title is mapped now.
 not_mapped() { [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)" ]; }
 
+# Whether window $1 has the keyboard focus.
+has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+
+# Gives the main window $1 the keyboard focus as a person would: a click on its title bar under
+# the window manager (BRINDO_TEST_WM=1), the X focus set without one.
+focus_main() {
+  if [ "${BRINDO_TEST_WM:-0}" = 1 ]; then xdotool windowactivate --sync "$1"; else xdotool windowfocus --sync "$1"; fi
+  wait_until "the main window has the keyboard focus" has_focus "$1"
+}
+
+# Starts the program ($@: its arguments) and waits until its main window is drawn and has the
+# keyboard focus; sets $pid and $main.
+open_main() {
+  start_brindo "$@"
+  main="$(mapped_window Brindo)"
+  [ -n "$main" ] || { echo "no main window"; return 1; }
+  drawn_screenshot "$XDG_RUNTIME_DIR/main.png" "$main" 800x300+340+130
+  focus_main "$main"
+}
+
 # Whether a notification went out whose "summary|body" matches the pattern $1.
 notified() { probe notified | grep -q -- "$1"; }
 
@@ -133,4 +153,18 @@ for pid in name:
                 print(pid)
             break
 EOF
+}
+
+# Whether the page's local storage (a SQLite file, values in UTF-16) holds the text $1: what the
+# page kept has reached the disk.
+page_kept() {
+  /usr/bin/python3 - "$XDG_DATA_HOME" "$1" <<'PY'
+import glob, sqlite3, sys
+for path in glob.glob(sys.argv[1] + '/**/*.localstorage', recursive=True):
+    con = sqlite3.connect('file:' + path + '?mode=ro', uri=True)
+    for (value,) in con.execute('SELECT value FROM ItemTable'):
+        if sys.argv[2] in bytes(value).decode('utf-16-le', 'replace'):
+            sys.exit(0)
+sys.exit(1)
+PY
 }

@@ -5,6 +5,7 @@
 #   Enter typed at once: one task "before kill after kill" is stored, nothing lost, nothing twice;
 # - " half" typed at the end of a task's title in its editor, the field not left, and
 #   `brindo --quit` a moment later: the title is stored with " half";
+# - the same ended by SIGTERM 0.3 s after the last key: stored then, or at the next start;
 # - the same, then the program killed (SIGKILL): the next start offers the typed title back in
 #   the editor, and quitting it stores the title;
 # - on Home, where the next start opens: its capture box across a kill mid-typing: the thought
@@ -13,29 +14,8 @@ set -euo pipefail
 brindo="$1"
 source "$(dirname "$0")/app_lib.sh"
 log="$XDG_RUNTIME_DIR/brindo.log"
-wm="${BRINDO_TEST_WM:-0}"
 export BRINDO_TRACE_KEYS=1
 killer() { /usr/bin/python3 "$here/web_process_killer.py" "$@"; }
-has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
-# Gives the main window $1 the keyboard focus as a person would: a click on its title bar under
-# the window manager, the X focus set without one.
-focus_main() {
-  if [ "$wm" = 1 ]; then xdotool windowactivate --sync "$1"; else xdotool windowfocus --sync "$1"; fi
-  wait_until "the main window has the keyboard focus" has_focus "$1"
-}
-# Whether the page's local storage (a SQLite file, values in UTF-16) holds the text $1: what the
-# page kept has reached the disk.
-page_kept() {
-  /usr/bin/python3 - "$XDG_DATA_HOME" "$1" <<'EOF'
-import glob, sqlite3, sys
-for path in glob.glob(sys.argv[1] + '/**/*.localstorage', recursive=True):
-    con = sqlite3.connect('file:' + path + '?mode=ro', uri=True)
-    for (value,) in con.execute('SELECT value FROM ItemTable'):
-        if sys.argv[2] in bytes(value).decode('utf-16-le', 'replace'):
-            sys.exit(0)
-sys.exit(1)
-EOF
-}
 titles() { query "SELECT title FROM tasks WHERE deleted = 0 ORDER BY title"; }
 # Once the page holds no capture of the thought $1 on its way (every capture of it answered),
 # exactly one task has it as its title: a capture sent again by a page loaded after a death
@@ -46,12 +26,8 @@ once_answered() {
 }
 not() { ! "$@"; }
 
-start_brindo
 trap 'status=$?; kill $pid 2>/dev/null || true; [ $status = 0 ] || { titles; cat "$log"; }' EXIT
-main="$(mapped_window Brindo)"
-[ -n "$main" ] || { echo "no main window"; exit 1; }
-drawn_screenshot "$XDG_RUNTIME_DIR/main.png" "$main" 800x300+340+130
-focus_main "$main"
+open_main
 # The Inbox, in the sidebar.
 xdotool mousemove --window "$main" 70 110 click 1
 xdotool key ctrl+n
@@ -82,25 +58,40 @@ ended_cleanly
 [ "$(titles)" = "before kill after kill half" ] ||
   { echo "after the quit the stored titles are:"; titles; exit 1; }
 
+# The same ended by SIGTERM (a logout): the title is stored as the program ends, or, where its
+# page could not store it in time, the next start offers it back in the editor, where a quit
+# stores it. Never dropped.
+# Starts the program, whose page comes back with the editor (its buttons below the title), and
+# quits it, which stores the title offered back there; $1 names the picture.
+editor_back_and_quit() {
+  start_brindo
+  main="$(mapped_window Brindo)"
+  [ -n "$main" ] || { echo "no main window for $1"; exit 1; }
+  drawn_screenshot "$XDG_RUNTIME_DIR/$1.png" "$main" 300x30+280+258
+  timeout 90 "$brindo" --quit || { echo "the quitting start failed"; exit 1; }
+  ended_cleanly
+}
+open_main
+type_into_title " term"
+sleep 0.3
+kill -TERM "$pid"
+ended_cleanly
+if [ "$(titles)" != "before kill after kill half term" ]; then
+  echo "the title was not stored at SIGTERM; the next start offers it back"
+  editor_back_and_quit after-term
+fi
+[ "$(titles)" = "before kill after kill half term" ] ||
+  { echo "after SIGTERM the stored titles are:"; titles; exit 1; }
+
 # The same, then the program killed: its next start offers the typed title back in the editor,
 # where a quit stores it.
-start_brindo
-main="$(mapped_window Brindo)"
-[ -n "$main" ] || { echo "no main window after the quit"; exit 1; }
-drawn_screenshot "$XDG_RUNTIME_DIR/main.png" "$main" 800x300+340+130
-focus_main "$main"
+open_main
 type_into_title " twice"
-wait_until "the page kept the title typed into the editor" page_kept "half twice"
+wait_until "the page kept the title typed into the editor" page_kept "half term twice"
 kill -KILL $(ps -o pid= --ppid "$pid")
 { wait "$pid"; } 2>/dev/null || true
-start_brindo
-main="$(mapped_window Brindo)"
-[ -n "$main" ] || { echo "no main window after the kill"; exit 1; }
-# The editor comes back with the page, its buttons below the title.
-drawn_screenshot "$XDG_RUNTIME_DIR/after-kill.png" "$main" 300x30+280+258
-timeout 90 "$brindo" --quit || { echo "the quitting start failed"; exit 1; }
-ended_cleanly
-[ "$(titles)" = "before kill after kill half twice" ] ||
+editor_back_and_quit after-kill
+[ "$(titles)" = "before kill after kill half term twice" ] ||
   { echo "after the kill the stored titles are:"; titles; exit 1; }
 
 # Home's capture box, where the program opens: Ctrl+N, the web process killed mid-typing, the
@@ -127,6 +118,6 @@ drawn_screenshot "$XDG_RUNTIME_DIR/home-after.png" "$main" 800x300+340+130
 timeout 90 "$brindo" --quit || { echo "the quitting start failed"; exit 1; }
 ended_cleanly
 trap - EXIT
-expected="before kill after kill half twice"$'\n'"home before home after"
+expected="before kill after kill half term twice"$'\n'"home before home after"
 [ "$(titles)" = "$expected" ] || { echo "after Home the stored titles are:"; titles; exit 1; }
 echo "app typed: 1 passed, 0 failed"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "desktop/caret_rest.h"
+#include "desktop/shown_view.h"
 
 namespace brindo {
 namespace {
@@ -24,16 +25,7 @@ struct Watch {
   int put_backs = 0;  // times it came back to the original
 };
 
-// Runs the main loop until `done` or 60 s, looking every 50 ms.
-template <class Done>
-bool run_until(Done done) {
-  const gint64 deadline = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
-  while (!done() && g_get_monotonic_time() < deadline) {
-    g_main_context_iteration(nullptr, FALSE);
-    if (!g_main_context_pending(nullptr)) g_usleep(10 * 1000);
-  }
-  return done();
-}
+using testing::run_until;
 
 TEST(CaretRest, TriesAgainAfterAViewWhoseCaretCannotStandStill) {
   GtkSettings* settings = gtk_settings_get_default();
@@ -51,18 +43,9 @@ TEST(CaretRest, TriesAgainAfterAViewWhoseCaretCannotStandStill) {
                    }),
                    &watch);
 
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new());
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-  gtk_widget_show_all(window);
-  bool loaded = false;
-  g_signal_connect(view, "load-changed",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-                     if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(data) = true;
-                   }),
-                   &loaded);
-  webkit_web_view_load_html(view, kEditable, "about:blank");
-  ASSERT_TRUE(run_until([&] { return loaded; }));
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = testing::shown_view(kEditable, window);
+  ASSERT_NE(view, nullptr);
 
   rest_caret_when_idle([view] { return std::vector<WebKitWebView*>{view}; });
   EXPECT_TRUE(run_until([&] { return watch.put_backs >= 2; }))
@@ -73,9 +56,3 @@ TEST(CaretRest, TriesAgainAfterAViewWhoseCaretCannotStandStill) {
 
 }  // namespace
 }  // namespace brindo
-
-int main(int argc, char** argv) {
-  gtk_init(&argc, &argv);
-  testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

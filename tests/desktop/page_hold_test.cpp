@@ -1,7 +1,8 @@
 // The real program's shell and page in the WebKitGTK main window, on a generated database (run
 // under run_under_xvfb.sh): keys typed into a window whose page never says it can take them are
 // held a few seconds, then go to the page as they are, in order, instead of being kept for a
-// page that may claim them minutes later.
+// page that may claim them minutes later; past the most the hold keeps, input is dropped and the
+// window takes the focus no more until the page has what was held.
 //
 //   test_desktop_page_hold GENERATOR   (GENERATOR: the read benchmark, which builds the database)
 
@@ -14,6 +15,7 @@
 
 #include "core/base/json.h"
 #include "desktop/page_driver.h"
+#include "desktop/page_reload.h"
 #include "shell/platform.h"
 
 namespace brindo {
@@ -84,6 +86,84 @@ TEST(PageHold, KeysNoPageClaimsGoToItAfterAFewSeconds) {
       testing::run_program_on_generated(
           "--tasks 12",
           [](Platform& platform) { return std::make_unique<TypeIntoAPageNeverReady>(platform); }),
+      0);
+}
+
+// Waits for `place.count` keys, longer than the helpers wait: thousands of keys go to the page
+// one at a time. Answers how many came, and the time of the first.
+constexpr const char* kManyKeysSeen = R"JS(
+const end = Date.now() + 200000;
+while (window.__keys.length < place.count && Date.now() < end) {
+  await new Promise((resolve) => setTimeout(resolve, 100));
+}
+await new Promise((resolve) => setTimeout(resolve, 1000));  // any key past the count
+return JSON.stringify({ count: window.__keys.length, first: window.__keys[0]?.at ?? 0 });
+)JS";
+
+// A key press as the X server would send it to the window, its time `time` (which tells it
+// apart from the others).
+GdkEvent* key_press(GtkWidget* window, guint32 time) {
+  GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+  event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+  event->key.time = time;
+  event->key.keyval = GDK_KEY_a;
+  event->key.string = g_strdup("a");
+  event->key.length = 1;
+  GdkKeymapKey* keys = nullptr;
+  gint n = 0;
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gtk_widget_get_display(window)),
+                                        GDK_KEY_a, &keys, &n) &&
+      n > 0) {
+    event->key.hardware_keycode = guint16(keys[0].keycode);
+  }
+  g_free(keys);
+  gdk_event_set_device(
+      event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gtk_widget_get_display(window))));
+  return event;
+}
+
+// More input than the hold keeps reaches a window whose page has not claimed its keys: the
+// window takes the focus no more, and once the claim's bound has passed the page has the first
+// kMostHeldInput of it, none before the bound, and the window takes the focus again.
+class FillTheHold : public testing::PageSteps {
+ public:
+  using PageSteps::PageSteps;
+
+ private:
+  static constexpr std::size_t kPast = 20;
+
+  void loaded(int n) override {
+    if (n != 1) return;
+    testing::run_page_json(view_, platform_, kNeverReady, Json::object(), [this](Json) {
+      ASSERT_TRUE(platform_.show_window(window_label::kMain).has_value());
+      GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view_));
+      const auto held_from = g_get_real_time() / 1000;
+      for (std::size_t i = 0; i < kMostHeldInput + kPast; ++i) {
+        GdkEvent* event = key_press(window, guint32(1000 + i));
+        gtk_widget_event(window, event);
+        gdk_event_free(event);
+      }
+      EXPECT_FALSE(gtk_window_get_accept_focus(GTK_WINDOW(window)));
+      check(window, held_from);
+    });
+  }
+
+  void check(GtkWidget* window, long long held_from) {
+    const Json args{{"count", kMostHeldInput}};
+    testing::run_page_json(view_, platform_, kManyKeysSeen, args, [=, this](Json seen) {
+      EXPECT_EQ(seen["count"].get<std::size_t>(), kMostHeldInput);
+      EXPECT_GE(seen["first"].get<long long>() - held_from, kKeyClaimBound.count() - 100)
+          << seen.dump();
+      EXPECT_TRUE(gtk_window_get_accept_focus(GTK_WINDOW(window)));
+      platform_.quit(0);
+    });
+  }
+};
+
+TEST(PageHold, InputPastTheMostHeldIsDroppedAndTheWindowRefusesTheFocus) {
+  EXPECT_EQ(
+      testing::run_program_on_generated(
+          "--tasks 12", [](Platform& platform) { return std::make_unique<FillTheHold>(platform); }),
       0);
 }
 

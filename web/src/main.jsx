@@ -3,11 +3,11 @@
 import { render } from 'preact';
 import { start_stall_watchdog } from './bridge/api.js';
 import { window_label } from './bridge/shell.js';
-import { ask_box_early } from './components/box_draft.js';
-import { CaptureWindow, ask_window_early } from './components/capture/CaptureWindow.jsx';
+import { CaptureWindow } from './components/capture/CaptureWindow.jsx';
 import { MainWindow } from './components/main/MainWindow.jsx';
 import { make_main_window } from './components/main/main_window.js';
 import { apply_text_scale, read_text_scale } from './lib/prefs.js';
+import { take_over_older } from './lib/sent_captures.js';
 
 document.title = 'Brindo';
 apply_text_scale(read_text_scale());
@@ -21,12 +21,13 @@ for (const type of ['dragover', 'drop']) {
 }
 
 const root = document.getElementById('root');
+// Thoughts sent and not answered that an earlier build kept its own way are kept as this one
+// keeps them, before either window sends them again.
+take_over_older(window_label);
 if (window_label === 'capture') {
-  ask_window_early();
   document.body.classList.add('capture-body');
   render(<CaptureWindow />, root);
 } else {
   // The main window's first reads go out before its first drawing.
-  ask_box_early();
   render(<MainWindow win={make_main_window()} />, root);
 }

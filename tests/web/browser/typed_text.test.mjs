@@ -7,79 +7,18 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { browserSession, invoke, until } from '../../../tools/page_host/harness.mjs';
+import {
+  crash,
+  die_and_load_again,
+  hold_answers,
+  open_page as open_from,
+  stored_titles,
+  titles_in,
+  typed_back,
+} from './page_death.mjs';
 
 const session = browserSession();
-
-// The page's renderer ends at once, as when its web process dies: nothing of the page runs.
-async function crash(page) {
-  const cdp = await page.context().newCDPSession(page);
-  const crashed = new Promise((resolve) => page.once('crash', resolve));
-  cdp.send('Page.crash').catch(() => {});
-  await crashed;
-}
-
-// A page of `path` in a browser profile of its own, on its last view (the Inbox at first) or
-// on Home.
-async function open_page(url, path = 'index.html', { home = false } = {}) {
-  const context = await session.browser.newContext({
-    viewport: { width: 1200, height: 800 },
-  });
-  if (!home) await context.addInitScript(() => localStorage.setItem('brindo.openAt', 'last'));
-  const page = await context.newPage();
-  await page.goto(new URL(path, url).href);
-  await page.waitForFunction(() => window.webkit && window.webkit.messageHandlers.ipc);
-  return page;
-}
-
-// The web process dies and the window loads the page again: its session storage is kept, as
-// WebKitGTK keeps it for the web view. Chromium cannot reload a crashed tab, so a new page of the
-// same profile starts with the dead one's session storage, taken just before the death.
-async function die_and_load_again(page) {
-  const kept = await page.evaluate(() => Object.fromEntries(Object.entries(sessionStorage)));
-  const url = page.url();
-  await crash(page);
-  const again = await page.context().newPage();
-  await again.addInitScript((entries) => {
-    if (sessionStorage.getItem('brindo.kept') !== null) return;
-    sessionStorage.setItem('brindo.kept', '1');
-    for (const [key, value] of Object.entries(entries)) sessionStorage.setItem(key, value);
-  }, kept);
-  await again.goto(url);
-  await again.waitForFunction(() => window.webkit && window.webkit.messageHandlers.ipc);
-  return again;
-}
-
-const titles_in = async (page, kind) => (await invoke(page, 'view', { view: { kind } })).map((row) => row.title);
-
-// Holds the answers to the command `cmd` asked through `target` (a page, or a browser profile
-// with all its pages) until the function it resolves to is called.
-async function hold_answers(target, cmd) {
-  let release;
-  const held = new Promise((resolve) => (release = resolve));
-  await target.route('**/__host/invoke', async (route) => {
-    if (route.request().postDataJSON()?.cmd === cmd) await held;
-    return route.continue();
-  });
-  return release;
-}
-
-// The focused field's text and caret.
-const focused = (page) =>
-  page.evaluate(() => {
-    const field = document.activeElement;
-    return {
-      value: field?.value,
-      caret: [field?.selectionStart, field?.selectionEnd],
-      length: field?.value?.length,
-    };
-  });
-
-async function typed_back(page, selector, text) {
-  await page.waitForSelector(`${selector}:focus`);
-  const now = await focused(page);
-  assert.equal(now.value, text);
-  assert.deepEqual(now.caret, [text.length, text.length], 'the caret stands at the end');
-}
+const open_page = (url, path, options) => open_from(session, url, path, options);
 
 for (const [where, box, open] of [
   ['the Inbox', '.capture input', { home: false }],
@@ -94,7 +33,7 @@ for (const [where, box, open] of [
     await typed_back(again, box, 'before kill');
     await again.keyboard.type(' after kill');
     await again.keyboard.press('Enter');
-    await again.waitForFunction(() => localStorage.getItem('brindo.captureBox') === null);
+    await until('the thought stored', async () => (await titles_in(again, 'inbox')).length === 1);
     assert.equal(await again.inputValue(box), '');
     assert.deepEqual(await titles_in(again, 'inbox'), ['before kill after kill']);
     await again.context().close();
@@ -120,81 +59,7 @@ test("Home's capture box comes back before the first reads have answered, and th
   await again.context().close();
 });
 
-// What each field keeps while a capture of it is on its way: whether none is, or two are.
-const box_kept = () => localStorage.getItem('brindo.captureBox') === null;
-const window_kept = () => localStorage.getItem('brindo.captureSending') === null;
-const box_two = () => JSON.parse(localStorage.getItem('brindo.captureBox'))?.sending?.length === 2;
-const window_two = () => JSON.parse(localStorage.getItem('brindo.captureSending'))?.length === 2;
-
-// Types `text` into `box` and sends it with Enter: the backend stores each capture the page
-// sends from now on, and no answer to one reaches the page.
-async function send_stored_unanswered(page, box, text) {
-  let reached;
-  const stored = new Promise((resolve) => (reached = resolve));
-  await page.route('**/__host/invoke', async (route) => {
-    if (route.request().postDataJSON()?.cmd !== 'capture') return route.continue();
-    await route.fetch();
-    reached();
-  });
-  await page.click(box);
-  await page.keyboard.type(text);
-  await page.keyboard.press('Enter');
-  await stored;
-}
-
-for (const [where, box, path, open, answered, two_sent] of [
-  ["the Inbox's capture box", '.capture input', 'index.html', { home: false }, box_kept, box_two],
-  ["Home's capture box", '.home .capture input', 'index.html', { home: true }, box_kept, box_two],
-  ['the capture window', '.quick-capture input', 'index.html#capture', {}, window_kept, window_two],
-]) {
-  test(`a thought sent from ${where}, stored but its answer lost with the page, is stored once`, async () => {
-    const host = await session.startHost();
-    const page = await open_page(host.url, path, open);
-    // The backend stores the capture; the page dies before its answer reaches it.
-    await send_stored_unanswered(page, box, 'buy milk');
-    const again = await die_and_load_again(page);
-    // It is not put back: joined with what is typed on, it would be stored a second time.
-    await typed_back(again, box, '');
-    await again.waitForFunction(answered);
-    // The Enter the shell hands the new page again, or the person's, stores nothing.
-    await again.keyboard.press('Enter');
-    await again.keyboard.type('call mum');
-    await again.keyboard.press('Enter');
-    await until('the second thought stored', async () => (await titles_in(again, 'inbox')).length === 2);
-    assert.deepEqual((await titles_in(again, 'inbox')).sort(), ['buy milk', 'call mum']);
-    assert.equal(await again.inputValue(box), '');
-    await again.context().close();
-  });
-
-  test(`of two thoughts sent from ${where} and not answered, only the one not stored comes back, in front of the keys typed meanwhile`, async () => {
-    const host = await session.startHost();
-    const page = await open_page(host.url, path, open);
-    // The first capture is stored and its answer lost; the second waits behind it in the
-    // page's queue and never reaches the backend.
-    await send_stored_unanswered(page, box, 'buy milk');
-    await page.keyboard.type('call mum');
-    await page.keyboard.press('Enter');
-    await page.waitForFunction(two_sent);
-    // The page loaded again hears late whether they were stored, as on a busy machine: the
-    // field takes the keys typed meanwhile, and what was not stored goes in front of them.
-    const release = await hold_answers(page.context(), 'task');
-    const again = await die_and_load_again(page);
-    await typed_back(again, box, '');
-    await again.keyboard.type('to');
-    // Longer than any bound a guess on a timer could take instead of the answer.
-    await new Promise((resolve) => setTimeout(resolve, 3000));
-    release();
-    await again.waitForFunction(([field, text]) => document.querySelector(field).value === text, [box, 'call mum to']);
-    await again.keyboard.type('day');
-    await typed_back(again, box, 'call mum today');
-    await again.keyboard.press('Enter');
-    await until('the second thought stored', async () => (await titles_in(again, 'inbox')).length === 2);
-    assert.deepEqual((await titles_in(again, 'inbox')).sort(), ['buy milk', 'call mum today']);
-    await again.context().close();
-  });
-}
-
-test('a capture box text and a thought sent and not answered come back after a crash', async () => {
+test("after a crash a capture box's text comes back, and a thought sent and not answered is stored alone", async () => {
   const host = await session.startHost();
   const page = await open_page(host.url);
   const context = page.context();
@@ -219,11 +84,10 @@ test('a capture box text and a thought sent and not answered come back after a c
   await crash(page);
 
   const again = await open();
-  await typed_back(again, '.capture input', 'buy milk call mum');
-  assert.deepEqual(await titles_in(again, 'inbox'), []);
+  await typed_back(again, '.capture input', 'call mum');
   await again.keyboard.press('Enter');
-  await again.waitForFunction(() => localStorage.getItem('brindo.captureBox') === null);
-  assert.deepEqual(await titles_in(again, 'inbox'), ['buy milk call mum']);
+  await until('both thoughts stored', async () => (await stored_titles(again)).length === 2);
+  assert.deepEqual(await stored_titles(again), ['buy milk', 'call mum']);
   await context.close();
 });
 
@@ -280,7 +144,7 @@ test('a quit saves the title being typed, as leaving it would', async () => {
   await page.context().close();
 });
 
-test("the capture window's text, and a thought sent and not answered, come back focused after a crash", async () => {
+test("the capture window's text comes back focused after a crash, and a thought sent and not answered is stored alone", async () => {
   const host = await session.startHost();
   const page = await open_page(host.url, 'index.html#capture');
   const field = '.quick-capture input';
@@ -294,13 +158,10 @@ test("the capture window's text, and a thought sent and not answered, come back 
   await page.keyboard.press('Enter');
   await page.keyboard.type('early two');
   const again = await die_and_load_again(page);
-  await typed_back(again, field, 'early one early two');
+  await typed_back(again, field, 'early two');
   await again.keyboard.type('!');
   await again.keyboard.press('Enter');
-  await again.waitForFunction(
-    () =>
-      localStorage.getItem('brindo.captureDraft') === null && localStorage.getItem('brindo.captureSending') === null,
-  );
-  assert.deepEqual(await titles_in(again, 'inbox'), ['early one early two!']);
+  await again.waitForFunction(() => localStorage.getItem('brindo.captureDraft') === null);
+  assert.deepEqual(await stored_titles(again), ['early one', 'early two!']);
   await again.context().close();
 });

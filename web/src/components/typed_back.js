@@ -27,15 +27,3 @@ export function put_back(field, text) {
   field.focus({ preventScroll: true });
   field.setSelectionRange(field.value.length, field.value.length);
 }
-
-// Puts `text` in front of what `field` holds (a space between), the caret and selection staying
-// on the characters they were on.
-export function put_in_front(field, text) {
-  if (!text) return;
-  const value = field.value;
-  const joined = value && !/^\s/.test(value) ? `${text} ` : text;
-  const [start, end] = [field.selectionStart, field.selectionEnd];
-  const focused = document.activeElement === field;
-  field.value = joined + value;
-  if (focused) field.setSelectionRange(start + joined.length, end + joined.length);
-}

@@ -8,6 +8,10 @@
 // still, and in its local storage, which outlives the program, stamped with the time of the
 // write and read back only within MAX_AGE_MS of it, so that a start long after a crash opens as
 // any start does. The keys are the main window's own (the capture window keeps its draft apart).
+// Each write carries the number of the latest key press the page had (kept_presses.js); a
+// record the page no longer keeps stays as that number alone.
+import { highest_press, press_now } from './kept_presses.js';
+
 const KEY = 'brindo.resume';
 const DRAFT_KEY = 'brindo.draft';
 const BOX_KEY = 'brindo.captureBox';
@@ -39,12 +43,19 @@ function write_record(key, record, storage) {
 // The time a lasting record was written, when it is a number.
 const stamp = (record) => (typeof record?.at === 'number' ? record.at : null);
 
-// Reads `key` from the window's session storage, else from the lasting storage when the newest
-// of the lasting records was written within MAX_AGE_MS of `now` (the user was at work then).
+// Reads `key` as the window kept it: from its session storage, or from the lasting storage when
+// the newest of the lasting records was written within MAX_AGE_MS of `now` (the user was at work
+// then). Each write goes to both with the number of the latest press; where they differ (a
+// write one of them did not have when the page died), the one with the later press is the
+// newer and is taken.
 function read_kept(key, { session = session_storage(), lasting = local_storage(), now = Date.now() } = {}) {
   const own = session ? read_record(key, session) : null;
-  if (own) return own;
-  if (!lasting) return null;
+  const other = lasting ? read_lasting(key, lasting, now) : null;
+  if (other && highest_press([other]) > highest_press([own])) return other;
+  return own ?? other;
+}
+
+function read_lasting(key, lasting, now) {
   const record = read_record(key, lasting);
   const stamps = LASTING_KEYS.map((k) => stamp(read_record(k, lasting))).filter((t) => t !== null);
   if (!record || stamps.length === 0) return null;
@@ -56,8 +67,21 @@ function read_kept(key, { session = session_storage(), lasting = local_storage()
 }
 
 function write_kept(key, record, { session = session_storage(), lasting = local_storage(), now = Date.now() } = {}) {
-  if (session) write_record(key, record, session);
-  if (lasting) write_record(key, record === null ? null : { ...record, at: now }, lasting);
+  const press = press_now();
+  const stamped = press ? { ...record, press } : record;
+  if (session) write_record(key, stamped, session);
+  if (lasting) write_record(key, record === null ? stamped : { ...stamped, at: now }, lasting);
+}
+
+// The number of the latest key press the window's kept records hold (0: none), as a page loaded
+// again finds them: the latest in either storage, whatever its age (a press of an earlier run
+// of the program has a lower number than any of this one's). `more`: presses kept elsewhere
+// (the thoughts sent and not answered yet).
+export function kept_press({ session = session_storage(), lasting = local_storage(), more = [] } = {}) {
+  const records = LASTING_KEYS.flatMap((key) =>
+    [session, lasting].map((storage) => storage && read_record(key, storage)),
+  );
+  return Math.max(highest_press(records), ...more);
 }
 
 // {nav, home, selected, search, scroll (pixels), top: {id, offset} (the list item at the top of
@@ -94,38 +118,18 @@ export function forget_draft(draft, stores) {
   }
 }
 
-// The text typed into a capture box and not stored yet: {where ("home" or "list"), text (in
-// the field), sending (the captures sent with Enter and not answered yet, each {text, id}, id
-// the task id chosen at the Enter), back (the one capture shown back in the field, {text, id},
-// or null)}, or none when the field is empty and nothing is on its way. A capture kept by an
-// earlier page as its text alone comes back without an id.
+// The text typed into a capture box and not sent yet: {where ("home" or "list"), text, press
+// (the latest press the record was written with, 0: none)}, or none when the field is empty,
+// but for a box that has the keys since its Enter (`held`: it comes back empty). (A thought
+// sent from it is kept apart until it is stored, sent_captures.js.)
 export function read_box_draft(stores) {
   const box = read_kept(BOX_KEY, stores);
   if (!box || typeof box.where !== 'string' || typeof box.text !== 'string') return null;
-  const sending = Array.isArray(box.sending) ? box.sending.map(sent_capture).filter(Boolean) : [];
-  return { where: box.where, text: box.text, sending, back: sent_capture(box.back) };
-}
-
-function sent_capture(sent) {
-  if (typeof sent === 'string') return sent ? { text: sent, id: null } : null;
-  if (!sent || typeof sent.text !== 'string' || !sent.text) return null;
-  return { text: sent.text, id: typeof sent.id === 'string' ? sent.id : null };
+  return { where: box.where, text: box.text, press: highest_press([box]) };
 }
 
 export function write_box_draft(box, stores) {
-  write_kept(BOX_KEY, box && (box.text || box.sending.length > 0) ? box : null, stores);
-}
-
-// Resolves once what the page wrote to its storage so far has left the page's process: a web
-// view keeps storage in a process of its own, and the page's writes reach it in the background,
-// so a page killed just after a write can lose it while a message it sent later to the program
-// (a capture) arrives. A round trip to the storage follows the earlier writes.
-export async function storage_settled() {
-  try {
-    await globalThis.navigator?.storage?.persisted?.();
-  } catch {
-    // no storage to wait for
-  }
+  write_kept(BOX_KEY, box?.text || box?.held ? { where: box.where, text: box.text } : null, stores);
 }
 
 // A page that ends as pages do (a reload asked for, a page closed, the desktop program asked

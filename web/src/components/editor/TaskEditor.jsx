@@ -192,12 +192,16 @@ export function TaskEditor(props) {
   const change = (changes) => act(() => api.updateTask(id, changes), { task: id });
   // A field's text is kept as it is typed, for a page loaded again, until the field is left.
   const typing = (field) => (event) => write_draft({ task: id, field, text: event.currentTarget.value });
-  // Leaving a field saves it when it changed; its kept text goes once that is answered.
+  // Leaving a field saves it when it changed; its kept text goes once that is stored. A save
+  // that failed, or that the page's end cut off, leaves it kept: the page loaded next (the
+  // program started again) offers it back in the field.
   const left = (field, text, changes) => {
     const kept = { task: id, field, text };
     if (!changes) return forget_draft(kept);
-    const done = () => forget_draft(kept);
-    change(changes).then(done, done);
+    change(changes).then(
+      (stored) => stored !== null && forget_draft(kept),
+      () => {},
+    );
   };
   const into = async (target) => {
     await act(() => api.taskInto(id, target), { task: id });

@@ -120,13 +120,17 @@ function AddPanel({ stored, side, onArrange }) {
   );
 }
 
-// Its text is kept until it is stored (box_draft.js).
+// Its text is kept while it is typed (box_draft.js), and once sent until it is stored
+// (lib/sent_captures.js).
 function HomeCapture({ onAdd, inputRef }) {
   const draft = use_box_draft('home', inputRef);
   const submit = (event) => {
     event.preventDefault();
     const text = inputRef.current.value.trim();
-    if (text) draft.send(text, onAdd);
+    if (text) {
+      onAdd(text);
+      draft.sent();
+    }
   };
   return (
     <form class="capture" onSubmit={submit}>
@@ -137,6 +141,7 @@ function HomeCapture({ onAdd, inputRef }) {
         aria-label="Capture"
         placeholder="Capture anything... (it goes to the Inbox)"
         onInput={draft.typed}
+        onBlur={draft.left}
       />
     </form>
   );

@@ -1,5 +1,5 @@
-// The list's capture box: Enter empties the field at once and captures what was typed, which is
-// kept until it is stored (box_draft.js).
+// The list's capture box: Enter empties the field at once and captures what was typed, kept
+// until it is stored (lib/sent_captures.js).
 import { shortcut_hint } from '../../lib/phone.js';
 import { use_box_draft } from '../box_draft.js';
 
@@ -8,8 +8,8 @@ export function CaptureBox({ inbox, inputRef, onCapture }) {
   const submit = (event) => {
     event.preventDefault();
     const text = inputRef.current.value;
-    if (text.trim()) draft.send(text, onCapture);
-    else inputRef.current.value = '';
+    if (text.trim()) onCapture(text);
+    draft.sent();
   };
   return (
     <form class="capture" onSubmit={submit}>
@@ -19,6 +19,7 @@ export function CaptureBox({ inbox, inputRef, onCapture }) {
         type="text"
         aria-label="Capture"
         onInput={draft.typed}
+        onBlur={draft.left}
         placeholder={`${inbox ? 'Capture anything...' : 'Add a task here...'}${shortcut_hint('Ctrl+N')}`}
       />
     </form>

@@ -66,13 +66,14 @@ export function make_changes({ store, api, env, nav, notices, set_timeout, clear
   }
 
   // Runs `change` (its entry placed already), then re-reads what is shown. `options.say`: the
-  // toast's own text; `options.redid`: the change is a redo, said so in its toast.
+  // toast's own text; `options.redid`: the change is a redo, said so in its toast;
+  // `options.quiet`: a failure is not shown (it was, the first time it was tried).
   async function change_now(change, entry, options) {
     const { ok, error, stored } = await stored_by(change);
     const wrote = settle_change(history, entry, stored);
     history_changed();
     if (!ok) {
-      show_error(error);
+      if (!options.quiet) show_error(error);
       return null;
     }
     await nav.refresh_view();

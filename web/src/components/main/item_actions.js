@@ -3,11 +3,11 @@
 // place is the task concerned, and the view left or opened after it where the change asks.
 import { import_summary } from '../../lib/import_rules.js';
 import { capture_placement, sort_list_key } from '../../lib/nav.js';
-import { storage_settled } from '../../lib/resume.js';
+import { make_capture_sender } from '../../lib/sent_captures.js';
 
 const MINE = { by: 'mine', rev: false };
 
-export function make_item_actions({ store, api, nav, changes, notices }) {
+export function make_item_actions({ store, api, nav, changes, notices, set_timeout, clear_timeout }) {
   const get = store.get;
   const set = store.set;
   const { run_change, sorts } = changes;
@@ -139,21 +139,24 @@ export function make_item_actions({ store, api, nav, changes, notices }) {
     if (row && row.status === 'open') toggle_today(row);
   }
 
-  // `id`: the new task's id, chosen at the Enter (components/box_draft.js); may be left out. The
-  // capture goes once the box's record of it (with the id) is safe from the page's end.
-  const capture = (text, id) =>
-    run_change(async () => {
-      await storage_settled();
-      return api.capture(text, capture_placement(get().nav, nav.today()), id);
-    });
-  const capture_home = (text, id) =>
-    run_change(
-      async () => {
-        await storage_settled();
-        return api.capture(text, {}, id);
-      },
-      { say: `Added to the Inbox: ${text}` },
-    );
+  // The thoughts sent from the list's capture box (into the view's placement, taken at the
+  // Enter) and from Home's (into the Inbox), each kept until the backend has it and sent again
+  // alone when it had no answer (lib/sent_captures.js).
+  const captures = make_capture_sender({
+    wheres: ['list', 'home'],
+    capture: (sent, { settled, retry }) =>
+      run_change(
+        async () => {
+          await settled;
+          return api.capture(sent.text, sent.placement ?? {}, sent.id);
+        },
+        { say: sent.where === 'home' ? `Added to the Inbox: ${sent.text}` : undefined, quiet: retry },
+      ),
+    set_timeout,
+    clear_timeout,
+  });
+  const capture = (text) => captures.send('list', text, capture_placement(get().nav, nav.today()));
+  const capture_home = (text) => captures.send('home', text, {});
 
   async function import_done(report) {
     set({ import_from: null });
@@ -182,6 +185,7 @@ export function make_item_actions({ store, api, nav, changes, notices }) {
     today_key,
     capture,
     capture_home,
+    resend_captures: captures.resend_kept,
     import_done,
   };
 }

@@ -7,7 +7,10 @@ import { draw_today_badge } from '../../bridge/badge.js';
 import { app_version, listen } from '../../bridge/shell.js';
 import { has_capture_box, list_key } from '../../lib/nav.js';
 import { is_phone } from '../../lib/phone.js';
-import { forget_resume, read_box_draft, read_draft, read_resume, write_resume } from '../../lib/resume.js';
+import { presses_kept } from '../../lib/kept_presses.js';
+import { forget_resume, kept_press, read_draft, read_resume, write_resume } from '../../lib/resume.js';
+import { kept_captures } from '../../lib/sent_captures.js';
+import { box_coming_back } from '../box_draft.js';
 import { expect_typed_back } from '../typed_back.js';
 import { make_window_controller } from './window_controller.js';
 import { initial_window_state, make_store } from './window_state.js';
@@ -16,6 +19,8 @@ const KEEP_MS = 250; // the scroll is kept at most this often
 
 export function make_main_window() {
   const dom = { main: { current: null }, capture: { current: null }, search: { current: null } };
+  // Before anything is kept again; a thought kept as sent holds the press of its Enter.
+  presses_kept(kept_press({ more: kept_captures(['list', 'home']).map((sent) => sent.press) }));
   const resume = read_resume();
   expect_typed_back(fields_coming_back(resume));
   const store = make_store(initial_window_state(resume));
@@ -36,11 +41,12 @@ export function make_main_window() {
   // store what it still holds and waits a while for the answer: the field being typed in is
   // left, which saves it as leaving it always does, and the waiting ticks are sent. Such an end
   // is a page's ordinary one: once all of it is stored, where the user was is forgotten, and
-  // the next start opens as any start does (a page cut off before that comes back to it).
+  // the next start opens as any start does (a page cut off before that comes back to it). A
+  // field's text whose save failed is not stored: the next start comes back to it.
   window.__brindoFlush = () => {
     leave_field();
     return controller.flush().then(() => {
-      end_place();
+      if (!read_draft()) end_place();
       return true;
     });
   };
@@ -50,10 +56,10 @@ export function make_main_window() {
 // The fields whose text typed before the page was loaded again comes back: the open editor's
 // field, and the capture box of the place the page comes back to.
 function fields_coming_back(resume) {
+  const box = box_coming_back();
   if (!resume) return [];
   const fields = [];
   if (resume.selected && read_draft()?.task === resume.selected) fields.push('editor');
-  const box = read_box_draft();
   const shown = box && (box.where === 'home' ? !!resume.home : !resume.home && has_capture_box(resume.nav.kind));
   if (shown) fields.push('box');
   return fields;

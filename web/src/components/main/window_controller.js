@@ -30,7 +30,7 @@ export function make_window_controller({ store, api, direct, env, stored_by }) {
   const notices = make_notices({ store, set_timeout, clear_timeout });
   const nav = make_navigation({ store, api, env, show_error: notices.show_error });
   const changes = make_changes({ store, api, env, nav, notices, set_timeout, clear_timeout, stored_by });
-  const items = make_item_actions({ store, api, nav, changes, notices });
+  const items = make_item_actions({ store, api, nav, changes, notices, set_timeout, clear_timeout });
   const status = make_status({ store, api, direct, env });
 
   // The page's first reads, asked for as soon as the page's script runs, before anything else
@@ -38,6 +38,7 @@ export function make_window_controller({ store, api, direct, env, stored_by }) {
   function load() {
     nav.refresh_view();
     changes.send_pending();
+    items.resend_captures();
     // A phone that does not sync yet starts on the welcome screen, unless it was skipped.
     if (env.phone && read_pref('welcome-skipped') !== '1') {
       api.syncInfo().then(
