@@ -64,8 +64,17 @@ if [ "$wm" = 0 ]; then
   xdotool key ctrl+n
   xdotool type --delay 12 "stale keys"
   xdotool key Return
+  # Their fate is settled once the page is back and they went to it or the hold's bound passed:
+  # on a busy machine the page comes back and takes them slowly (13 s once at load 30 on two
+  # cores), so the count must stay the same for 5 s, after 10 s at least (3 minutes at most).
   sleep 10
   before="$(task_count "stale keys")"
+  for _ in $(seq 36); do
+    sleep 5
+    now="$(task_count "stale keys")"
+    [ "$now" = "$before" ] && break
+    before=$now
+  done
   xdotool windowfocus --sync "$main"
   xdotool click 1
   sleep 5
