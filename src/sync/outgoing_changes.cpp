@@ -7,6 +7,7 @@
 #include "core/store/remote.h"
 #include "core/store/unsynced.h"
 #include "sync/place_clock.h"
+#include "sync/space_departures.h"
 
 namespace brindo {
 namespace {
@@ -119,6 +120,10 @@ Result<std::optional<ShareBatch>> share_batch(Store& store, const ActiveShare& s
     if (!recorded.contains(row) || moved_in.contains(row)) batch.entering.push_back(row);
   for (const RowKey& row : recorded)
     if (!rows.contains(row)) batch.leaving.push_back(row);
+  // A row sent in a push whose answer was lost may be in the space: when it left the project
+  // since, its departure goes.
+  for (const RowKey& row : BRINDO_TRY(rows_maybe_sent(store, share.id)))
+    if (!rows.contains(row) && !recorded.contains(row)) batch.leaving.push_back(row);
 
   PlaceClocks places(store);
   for (const RowKey& row : batch.entering) {
@@ -215,6 +220,8 @@ Status mark_changes_synced(Store& store, const OutgoingChanges& outgoing) {
           "DELETE FROM space_rows WHERE space = ?1 AND entity = ?2 AND entity_id = ?3"));
       BRINDO_TRY(stmt->execute({batch.space, row.entity, row.entity_id}));
     }
+    BRINDO_TRY(forget_rows_sent(store, batch.space, batch.entering));
+    BRINDO_TRY(forget_rows_sent(store, batch.space, batch.leaving));
   }
   return {};
 }

@@ -17,6 +17,7 @@
 #include "sync/share_end.h"
 #include "sync/share_lookup.h"
 #include "sync/space_apply.h"
+#include "sync/space_departures.h"
 #include "sync/sync_run.h"
 
 namespace brindo {
@@ -53,6 +54,11 @@ Result<std::vector<PushReceipt>> push_changes(SpaceRunContext& run, std::string_
 Result<std::optional<EndedShare>> push_batch(SpaceRunContext& run, const ShareBatch& batch) {
   const SyncKey key = BRINDO_TRY(key_of(run.shared, batch.space));
   const ChangeBatches chunks = BRINDO_TRY(cut_and_report(run.shared, batch.changes, run.report));
+  {
+    // Before the push: its answer may be lost while the space stores the rows.
+    auto store = BRINDO_TRY(lock_store(run.shared));
+    BRINDO_TRY(note_rows_sent(*store, batch.space, batch.entering));
+  }
   std::optional<EndedShare> refused;
   const auto receipts = BRINDO_TRY(push_changes(run, batch.space, key, chunks.texts, refused));
   auto store = BRINDO_TRY(lock_store(run.shared));

@@ -16,6 +16,31 @@ std::string row_key(std::string_view prefix, std::string_view space, const RowKe
       .append(row.entity_id);
 }
 
+// The keys under `prefix`, each with its value, in key order.
+Result<std::vector<std::pair<std::string, std::string>>> keys_under(Store& store,
+                                                                    const std::string& prefix) {
+  std::string to = prefix;
+  to.back() = static_cast<char>(to.back() + 1);
+  auto stmt = BRINDO_TRY(store.conn.prepare_cached(
+      "SELECT key, value FROM meta WHERE key >= ?1 AND key < ?2 ORDER BY key"));
+  return query_rows(
+      *stmt, {prefix, to}, [](const Statement& s) -> Result<std::pair<std::string, std::string>> {
+        return std::pair{BRINDO_TRY(s.get<std::string>(0)), BRINDO_TRY(s.get<std::string>(1))};
+      });
+}
+
+// The row a key under `prefix` names ("{kind}:{id}" after it), if it reads.
+std::optional<RowKey> row_after(std::string_view key, std::string_view prefix) {
+  const std::string_view rest = key.substr(prefix.size());
+  const auto colon = rest.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  return RowKey{std::string(rest.substr(0, colon)), std::string(rest.substr(colon + 1))};
+}
+
+std::string space_prefix(std::string_view prefix, std::string_view space) {
+  return std::string(prefix).append(space).append(":");
+}
+
 }  // namespace
 
 Result<std::optional<std::string>> departure_read(Store& store, std::string_view space,
@@ -63,22 +88,12 @@ Status keep_waiting_move(Store& store, std::string_view space, const RowKey& row
 }
 
 Result<std::vector<WaitingMove>> waiting_moves(Store& store, std::string_view space) {
-  const std::string from = std::string(kSpaceMovePrefix).append(space).append(":");
-  std::string to = from;
-  to.back() = static_cast<char>(to.back() + 1);
-  auto stmt = BRINDO_TRY(store.conn.prepare_cached(
-      "SELECT key, value FROM meta WHERE key >= ?1 AND key < ?2 ORDER BY key"));
-  const auto found = BRINDO_TRY(query_rows(
-      *stmt, {from, to}, [](const Statement& s) -> Result<std::pair<std::string, std::string>> {
-        return std::pair{BRINDO_TRY(s.get<std::string>(0)), BRINDO_TRY(s.get<std::string>(1))};
-      }));
+  const std::string from = space_prefix(kSpaceMovePrefix, space);
   std::vector<WaitingMove> moves;
-  for (const auto& [key, text] : found) {
-    const std::string_view rest = std::string_view(key).substr(from.size());
-    const auto colon = rest.find(':');
-    if (colon == std::string_view::npos) continue;
-    WaitingMove move{
-        RowKey{std::string(rest.substr(0, colon)), std::string(rest.substr(colon + 1))}, {}};
+  for (const auto& [key, text] : BRINDO_TRY(keys_under(store, from))) {
+    auto row = row_after(key, from);
+    if (!row) continue;
+    WaitingMove move{std::move(*row), {}};
     // A kept move that no longer reads is passed over, and forgotten with the next release.
     if (auto changes = read_remote_changes(text)) move.changes = std::move(*changes);
     moves.push_back(std::move(move));
@@ -88,6 +103,26 @@ Result<std::vector<WaitingMove>> waiting_moves(Store& store, std::string_view sp
 
 Status drop_waiting_move(Store& store, std::string_view space, const RowKey& row) {
   return meta_set(store, row_key(kSpaceMovePrefix, space, row), std::nullopt);
+}
+
+Status note_rows_sent(Store& store, std::string_view space, std::span<const RowKey> rows) {
+  for (const RowKey& row : rows)
+    BRINDO_TRY(meta_set(store, row_key(kSpaceSentPrefix, space, row), std::string("1")));
+  return {};
+}
+
+Result<RowSet> rows_maybe_sent(Store& store, std::string_view space) {
+  const std::string from = space_prefix(kSpaceSentPrefix, space);
+  RowSet rows;
+  for (const auto& [key, unused] : BRINDO_TRY(keys_under(store, from)))
+    if (auto row = row_after(key, from)) rows.insert(std::move(*row));
+  return rows;
+}
+
+Status forget_rows_sent(Store& store, std::string_view space, std::span<const RowKey> rows) {
+  for (const RowKey& row : rows)
+    BRINDO_TRY(meta_set(store, row_key(kSpaceSentPrefix, space, row), std::nullopt));
+  return {};
 }
 
 }  // namespace brindo

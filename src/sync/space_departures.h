@@ -13,8 +13,13 @@
 //   changes of what hangs under it and its departures from `space` (a JSON array of change
 //   records). They wait until the row is dead here, whichever of the two logs this device reads
 //   first.
+// - `space_sent:{space}:{kind}:{id}`: a row this device sent to the space as entering in a push
+//   whose answer it has not had yet. A lost answer may hide that the space stored the row: if
+//   the row then leaves the project here before a push of it is acknowledged, its departure
+//   goes all the same (one for a row the space never got changes nothing for its members).
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +33,7 @@ namespace brindo {
 
 inline constexpr std::string_view kSpaceLeftPrefix = "space_left:";
 inline constexpr std::string_view kSpaceMovePrefix = "space_move:";
+inline constexpr std::string_view kSpaceSentPrefix = "space_sent:";
 
 // The clock of the newest departure of `row` read from `space`, if any.
 [[nodiscard]] Result<std::optional<std::string>> departure_read(Store& store,
@@ -61,5 +67,16 @@ struct WaitingMove {
 
 // Forgets the move of `row` that waited for `space`.
 [[nodiscard]] Status drop_waiting_move(Store& store, std::string_view space, const RowKey& row);
+
+// Notes `rows` as sent to `space` before the push that carries them.
+[[nodiscard]] Status note_rows_sent(Store& store, std::string_view space,
+                                    std::span<const RowKey> rows);
+
+// The rows noted as sent to `space` whose push was not acknowledged.
+[[nodiscard]] Result<RowSet> rows_maybe_sent(Store& store, std::string_view space);
+
+// Forgets `rows` once a push of them (or of their departure) was acknowledged.
+[[nodiscard]] Status forget_rows_sent(Store& store, std::string_view space,
+                                      std::span<const RowKey> rows);
 
 }  // namespace brindo

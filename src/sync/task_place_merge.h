@@ -21,7 +21,6 @@ namespace brindo {
 
 // Settles the tasks among `applied` that ended with a project and the list "inbox", in one
 // transaction that is never offered to undo; nothing when none did. Errors: the store's.
-[[nodiscard]] Status settle_merged_task_places(Store& store,
-                                               std::span<const RemoteChange> applied);
+[[nodiscard]] Status settle_merged_task_places(Store& store, std::span<const RemoteChange> applied);
 
 }  // namespace brindo

@@ -115,5 +115,23 @@ TEST_F(CrossingRacesTest, AStepAddedWhileTheTaskStoodElsewhereForAMemberReachesT
   expect_field({&a1, &a2, &b1, &c1}, EntityKind::Step, step, "task_id", kInTask, "step's task");
 }
 
+// Carol puts her Inbox task back into Shed, but the answer to her push is lost, so she does not
+// know Shed stored it; she then takes it to the Inbox again. Her departure goes all the same, so
+// that Bob does not keep the task in Shed.
+TEST_F(CrossingRacesTest, ARowWhosePushLostItsAnswerLeavesForMembersWhenItLeavesAgain) {
+  move(c1, kShedTask, Target::of(TargetKind::Inbox));
+  settle();
+  move(c1, kShedTask, Target::project(kShed));
+  fault({{"path", "/v1/push"}, {"kind", "status"}, {"scope", "space"}, {"after_handler", true}});
+  tick(c1);
+  EXPECT_FALSE(run_sync(c1.shared(), with_space_steps(options(c1))));
+  server().faults().clear();
+  sync(b1);
+  expect_task(kShedTask, kShed, {&b1}, {}, "the push was stored");
+  move(c1, kShedTask, Target::of(TargetKind::Inbox));
+  settle_until_quiet();
+  expect_task(kShedTask, kShed, {}, {&b1, &c1}, "gone from Shed");
+}
+
 }  // namespace
 }  // namespace brindo::testing
