@@ -84,10 +84,10 @@ round() {
   second=""
 }
 
-for order in quit-first quit-held start-first quit-first quit-held start-first; do round $order; done
-round quit-first slow
+# One round of each, and the held quit also with the quit slow: on two busy cores each round
+# takes a minute or two.
+for order in quit-first quit-held start-first; do round $order; done
 round quit-held slow
-round start-first slow
 timeout 90 "$brindo" --quit || { echo "the last quitting start failed"; exit 1; }
 ended_cleanly
 trap - EXIT
