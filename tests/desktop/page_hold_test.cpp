@@ -23,8 +23,10 @@ namespace {
 
 // The page never says it can take keys, and notes every key that reaches it with its time. Its
 // answer is a promise nothing keeps: WebKit fails the question once its collector takes it,
-// which is no answer either.
+// which is no answer either. The view may say its page loaded before the page's script has run,
+// which would then put its own answer back: the script goes first.
 constexpr const char* kNeverReady = R"JS(
+await until(() => typeof window.__brindoKeysReady === 'function', "the page's script");
 window.__brindoKeysReady = () => new Promise(() => {});
 window.__keys = [];
 document.addEventListener('keydown', (e) => window.__keys.push({ key: e.key, at: Date.now() }), true);
