@@ -223,13 +223,21 @@ void run_given_waits(PageLife& life) {
 
 // Everything held has reached the page: a hide asked for meanwhile is carried out, unless keys
 // were given to the page after it was asked (the page then has more text and asks again).
+// Whether a hide asked for while keys were on their way is still to be carried out: not when
+// keys were given to the page after it (the page then has more text and asks again when done),
+// unless the window has lost the focus meanwhile: the person left it, and nothing they type will
+// make the page ask again.
+bool hide_stands(const PageLife& life) {
+  return !life.keys_after_hide || !gtk_window_is_active(window_of(life));
+}
+
 void keys_delivered(PageLife& life) {
   gtk_window_set_accept_focus(window_of(life), TRUE);
   run_given_waits(life);
   auto hide = take_hide(life);
-  trace(life, hide ? (life.keys_after_hide ? "all given; hide dropped" : "all given; hiding")
-                   : "all given");
-  if (hide && !life.keys_after_hide) hide();
+  const bool stands = hide && hide_stands(life);
+  trace(life, hide ? (stands ? "all given; hiding" : "all given; hide dropped") : "all given");
+  if (stands) hide();
 }
 
 void pump(PageLife& life);
@@ -656,7 +664,7 @@ void hide_after_keys(WebKitWebView* view, std::function<void()> hide) {
         auto* life = static_cast<PageLife*>(data);
         life->hide_bound = 0;
         auto hide = take_hide(*life);
-        if (hide && !life->keys_after_hide) hide();
+        if (hide && hide_stands(*life)) hide();
         return G_SOURCE_REMOVE;
       },
       life);
