@@ -134,25 +134,12 @@ owner_only() {
 
 # The process ids of the WebKit web processes below process $1.
 web_processes() {
-  /usr/bin/python3 - "$1" <<'EOF'
-import os, sys
-root, parent, name = int(sys.argv[1]), {}, {}
-for entry in filter(str.isdigit, os.listdir('/proc')):
-    try:
-        stat = open(f'/proc/{entry}/stat').read()
-    except OSError:
-        continue
-    name[int(entry)] = stat[stat.find('(') + 1:stat.rfind(')')]
-    parent[int(entry)] = int(stat[stat.rfind(')') + 2:].split()[1])
-for pid in name:
-    up = pid
-    for _ in range(32):
-        up = parent.get(up, 0)
-        if up == root:
-            if name[pid] == 'WebKitWebProces':
-                print(pid)
-            break
-EOF
+  /usr/bin/python3 - "$here" "$1" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+from web_process_killer import web_processes
+print(' '.join(map(str, web_processes(int(sys.argv[2])))))
+PY
 }
 
 # Whether the page's local storage (a SQLite file, values in UTF-16) holds the text $1: what the

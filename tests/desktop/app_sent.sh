@@ -8,15 +8,6 @@ set -euo pipefail
 brindo="$1"
 source "$(dirname "$0")/app_lib.sh"
 log="$XDG_RUNTIME_DIR/brindo.log"
-# The process ids of the WebKit web processes below process $1.
-web_processes() {
-  /usr/bin/python3 - "$1" <<'PY'
-import os, sys
-sys.path.insert(0, os.environ['HERE'])
-from web_process_killer import web_processes
-print(' '.join(map(str, web_processes(int(sys.argv[1])))))
-PY
-}
 titles() { query "SELECT title FROM tasks WHERE deleted = 0 ORDER BY title"; }
 count() { query "SELECT count(*) FROM tasks WHERE deleted = 0 AND $1"; }
 # Both thoughts of round $1 are stored, each once and whole.
@@ -33,7 +24,7 @@ for box in home inbox; do
   [ "$box" = home ] || xdotool mousemove --window "$main" 70 110 click 1
   for delay in 0.02 0.2; do
     round=$((round + 1))
-    web="$(HERE="$here" web_processes "$pid")"
+    web="$(web_processes "$pid")"
     [ -n "$web" ] || { echo "round $round: no web process"; exit 1; }
     xdotool key ctrl+n
     xdotool type --delay 12 "first thought $round"
