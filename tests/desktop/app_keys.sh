@@ -17,6 +17,12 @@ log="$XDG_RUNTIME_DIR/brindo.log"
 wm="${BRINDO_TEST_WM:-0}"
 export BRINDO_TRACE_KEYS=1
 task_count() { query "SELECT count(*) FROM tasks WHERE deleted = 0 AND title = '$1'"; }
+# Whether the key hold's trace, after line $1 of the log, says the main window's page loaded
+# and then had every held key given to it.
+keys_given_since() {
+  tail -n +"$(($1 + 1))" "$log" |
+    awk '/^keys: [0-9]+ main page loaded/ { loaded = 1 } loaded && /^keys: [0-9]+ main all given/ { found = 1 } END { exit !found }'
+}
 
 start_brindo --capture
 trap 'status=$?; kill $pid 2>/dev/null || true; [ $status = 0 ] || cat "$log"' EXIT
@@ -55,19 +61,21 @@ wait_until "the capture window hid after the last Enter" not_mapped Capture
 
 if [ "$wm" = 0 ]; then
   # Keys typed into the main window while its page comes back and its window has not the focus
-  # (the X focus on the root window sends them to the window under the pointer): the page never
-  # says it can take them. Whatever became of them within the hold's bound is what they stay
-  # when the window gets the focus later.
+  # (the X focus on the root window sends them to the window under the pointer): the hold gives
+  # them to the page once it says it can take them or at the hold's bound. Whatever became of
+  # them then is what they stay when the window gets the focus later.
   xdotool windowfocus --sync "$(xwininfo -root | awk '/Window id/ { print $4 }')"
   xdotool mousemove --window "$main" 600 400
+  mark="$(wc -l <"$log")"
   kill -KILL $(web_processes "$pid")
   xdotool key ctrl+n
   xdotool type --delay 12 "stale keys"
   xdotool key Return
-  # Their fate is settled once the page is back and they went to it or the hold's bound passed:
-  # on a busy machine the page comes back and takes them slowly (13 s once at load 30 on two
-  # cores), so the count must stay the same for 5 s, after 10 s at least (3 minutes at most).
-  sleep 10
+  # Their fate is settled once the page is back and the hold has given them all to it (as the
+  # page asked or at the hold's bound; on a busy machine the page takes them one by one over
+  # seconds, 9 s once at load 35), and the count has then stayed the same for 5 s (3 minutes at
+  # most): what the page did with the last of them, the Return, has reached the database.
+  wait_until "the page back and the held keys given to it" keys_given_since "$mark"
   before="$(task_count "stale keys")"
   for _ in $(seq 36); do
     sleep 5
@@ -94,7 +102,8 @@ trap 'status=$?; kill -KILL $web 2>/dev/null || true; kill $pid ${second:-} 2>/d
 timeout 90 "$brindo" --quit || { echo "the quitting start failed"; exit 1; }
 "$brindo" >>"$log" 2>&1 &
 second=$!
-ended_cleanly
+# The second start opens the database as soon as the first has ended: the log is its own.
+ended_ok
 kill -KILL $web 2>/dev/null || true
 # The program that quit has ended: a main window now is the new one's.
 kill -0 "$second" || { echo "the start during the quit ended: $(wait $second; echo $?)"; exit 1; }

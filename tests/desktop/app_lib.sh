@@ -116,12 +116,18 @@ capture_window() {
   echo "$id"
 }
 
-# Waits for the program to end; fails unless it ended with status 0 and left its database
-# whole: no write-ahead log beside it (or an empty one), everything in the file itself.
-ended_cleanly() {
+# Waits for the program to end; fails unless it ended with status 0.
+ended_ok() {
   local status=0
   wait "$pid" || status=$?
   [ "$status" = 0 ] || { echo "the program ended with status $status"; cat "$log"; return 1; }
+}
+
+# Like ended_ok, and fails unless the program left its database whole: no write-ahead log
+# beside it (or an empty one), everything in the file itself. Only where no other start waits:
+# one waiting for the quit opens the database the moment the program ends.
+ended_cleanly() {
+  ended_ok || return 1
   if [ -s "$data/brindo.db-wal" ]; then echo "the write-ahead log was left behind"; return 1; fi
 }
 

@@ -63,7 +63,8 @@ round() {
       "$brindo" --quit >>"$log" 2>&1 &
       quitter=$! ;;
   esac
-  ended_cleanly
+  # The second start opens the database as soon as the first has ended: the log is its own.
+  ended_ok
   [ -z "$stopped" ] || kill -KILL $stopped 2>/dev/null || true
   wait $quitter || { echo "$1: the quitting start failed"; return 1; }
   quitter=""

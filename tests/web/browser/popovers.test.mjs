@@ -212,6 +212,7 @@ for (const rate of [1, 6]) {
         });
         await page.keyboard.type(typed.slice(1));
       } else await page.keyboard.type(typed);
+      const field = await page.$eval('.popover .time-box', (el) => el.value);
       await page.keyboard.press('Enter');
       await page.waitForSelector('.popover .time-list', { state: 'detached' });
       await page.click('.popover .cal-set');
@@ -220,7 +221,7 @@ for (const rate of [1, 6]) {
         const at = (await invoke(page, 'task', { id: ids[TITLES[0]] })).reminder_at;
         return at !== before && at;
       });
-      assert.equal(saved, `${day}T${time}`, typed);
+      assert.equal(saved, `${day}T${time}`, `${typed}: the field showed "${field}" before Enter`);
       before = saved;
     }
     await page.close();
