@@ -79,7 +79,11 @@ std::shared_ptr<ParkedState> DeadlineServer::parked_state() { return t_parked_st
 
 bool DeadlineServer::serve() {
   const socket_t listening = svr_sock_;
-  if (listening == INVALID_SOCKET) return false;
+  if (listening == INVALID_SOCKET) {
+    const std::lock_guard lock(mutex_);
+    mark_serving();
+    return false;
+  }
   // httplib listens with a queue of 5: connections made in a burst would wait for a retry.
   ::listen(listening, SOMAXCONN);
   const std::size_t files = raise_open_file_limit();
@@ -92,6 +96,7 @@ bool DeadlineServer::serve() {
                                                            : new httplib::ThreadPool(8));
   {
     const std::lock_guard lock(mutex_);
+    mark_serving();
     if (stopped_) {
       // Stopped before serving began: the port must still be let go for a server started after.
       queue->shutdown();
@@ -110,6 +115,16 @@ bool DeadlineServer::serve() {
   queue->shutdown();
   close_listening(listening);
   return ok;
+}
+
+void DeadlineServer::mark_serving() {
+  serving_ = true;
+  serving_changed_.notify_all();
+}
+
+void DeadlineServer::wait_until_serving() {
+  std::unique_lock lock(mutex_);
+  serving_changed_.wait(lock, [this] { return serving_; });
 }
 
 void DeadlineServer::close_listening(socket_t listening) {

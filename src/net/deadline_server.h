@@ -26,6 +26,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -50,6 +51,10 @@ class DeadlineServer : public httplib::Server {
   // In place of listen_after_bind (after bind_to_port or bind_to_any_port): accepts and serves
   // until stop(). False when the listening socket failed or was never bound.
   bool serve();
+  // Returns once serve(), called on another thread, has its serving threads and takes
+  // connections (or has returned): a request sent from then on is answered without waiting for
+  // threads to start, which takes seconds for 64 of them on a loaded machine under a sanitizer.
+  void wait_until_serving();
   // Makes serve() return once the requests being answered are; any thread, also before serve()
   // (which then returns at once). Hides httplib's stop, which knows nothing of serve().
   void stop();
@@ -83,8 +88,13 @@ class DeadlineServer : public httplib::Server {
   // Closes the listening socket so the port is free again.
   void close_listening(socket_t listening);
 
+  // Marks serve() as serving or returned, for wait_until_serving(); with mutex_ held.
+  void mark_serving();
+
   RequestBudget budget_;
   std::mutex mutex_;
+  std::condition_variable serving_changed_;
+  bool serving_ = false;
   bool stopped_ = false;
   std::unique_ptr<HeadWaiter> waiter_;
 };

@@ -91,6 +91,8 @@ Result<std::unique_ptr<SyncServer>> SyncServer::start(const ServerOptions& optio
   if (server->port_ <= 0)
     return fail("cannot listen on " + options.host + ":" + std::to_string(options.port));
   server->thread_ = std::thread([&http] { http.serve(); });
+  // Started means answering: whoever reads the port next sends its requests at once.
+  http.wait_until_serving();
   return server;
 }
 

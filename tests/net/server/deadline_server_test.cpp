@@ -186,5 +186,28 @@ TEST_F(DeadlineServerTest, EveryHoldOfARequestIsLetGo) {
   EXPECT_EQ(let_go_, 2);
 }
 
+// Whoever starts a server learns when it answers at once: the wait ends only once its serving
+// threads are up, however slowly they start, or once serve() has ended without them.
+TEST(DeadlineServerStartTest, TheWaitForServingEndsOnceTheThreadsAreUpOrServeHasEnded) {
+  DeadlineServer server{RequestBudget{}};
+  std::atomic<bool> threads_up = false;
+  server.new_task_queue = [&threads_up] {
+    std::this_thread::sleep_for(300ms);  // as 64 threads take under a sanitizer on a busy machine
+    threads_up = true;
+    return new httplib::ThreadPool(1);
+  };
+  ASSERT_GT(server.bind_to_any_port("127.0.0.1"), 0);
+  std::thread serving([&server] { server.serve(); });
+  server.wait_until_serving();
+  EXPECT_TRUE(threads_up);
+  server.stop();
+  serving.join();
+
+  DeadlineServer never_bound{RequestBudget{}};
+  std::thread failing([&never_bound] { EXPECT_FALSE(never_bound.serve()); });
+  never_bound.wait_until_serving();
+  failing.join();
+}
+
 }  // namespace
 }  // namespace brindo::net

@@ -120,8 +120,8 @@ TEST(DiskSpaceProcessTest, AServerKilledOnAFullDiskStartsAgainAndServesWhatItHol
   {
     ServerProcess first({"--listen", "127.0.0.1:0", "--db", db});
     auto client = serving(first);
-    ASSERT_EQ(client.Post("/v1/push", who, "batch", "application/octet-stream")->status, 200);
-    ASSERT_EQ(client.Post("/v1/push", who, large, "application/octet-stream")->status, 200);
+    ASSERT_EQ(reply_status(client.Post("/v1/push", who, "batch", "application/octet-stream")), 200);
+    ASSERT_EQ(reply_status(client.Post("/v1/push", who, large, "application/octet-stream")), 200);
     EXPECT_EQ(first.stop(SIGKILL), -1);
   }
   ASSERT_GT(fs::file_size(db + "-wal"), 72U * 512);
@@ -157,7 +157,8 @@ TEST(DiskSpaceProcessTest, AServerStoppedCleanlyStartsOnADiskWhereNoFileMayGrow)
     httplib::Client client("127.0.0.1", std::stoi(port));
     client.set_read_timeout(std::chrono::seconds(20));
     if (!full) {
-      ASSERT_EQ(client.Post("/v1/push", who, "batch", "application/octet-stream")->status, 200);
+      ASSERT_EQ(reply_status(client.Post("/v1/push", who, "batch", "application/octet-stream")),
+                200);
     }
     const auto pulled = client.Get("/v1/pull?after=0", who);
     ASSERT_TRUE(pulled);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "server_fixture.h"
 #include "server_process.h"
 #include "support/result_asserts.h"
 #include "support/temp_dir.h"
@@ -15,6 +16,7 @@
 namespace brindo::sync_server {
 namespace {
 
+using testing::reply_status;
 using testing::ServerProcess;
 
 Result<ServerOptions> parse(std::vector<std::string_view> args) { return parse_command_line(args); }
@@ -146,9 +148,11 @@ TEST(SyncServerProgramTest, PrintsItsPortServesAndStopsCleanlyOnASignal) {
     const std::string port = server.first_line();
     ASSERT_FALSE(port.empty());
     httplib::Client client("127.0.0.1", std::stoi(port));
+    client.set_read_timeout(std::chrono::seconds(20));
     if (run == 0) {
-      EXPECT_EQ(client.Get("/v1/pull?after=0", who)->status, 404);
-      EXPECT_EQ(client.Post("/v1/push", who, "blob", "application/octet-stream")->status, 200);
+      EXPECT_EQ(reply_status(client.Get("/v1/pull?after=0", who)), 404);
+      EXPECT_EQ(reply_status(client.Post("/v1/push", who, "blob", "application/octet-stream")),
+                200);
     } else {
       const auto kept = client.Get("/v1/pull?after=0", who);
       ASSERT_TRUE(kept);

@@ -58,6 +58,9 @@ inline std::string head_of(const std::string& line, const Account& a,
          "\r\nAuthorization: Bearer " + a.token + "\r\nConnection: close\r\n" + more + "\r\n";
 }
 
+// The status of an answer, or -1 when none came (the request failed or timed out).
+inline int reply_status(const httplib::Result& r) { return r ? r->status : -1; }
+
 // A pull page as (seq, decoded blob) pairs.
 using Items = std::vector<std::pair<std::int64_t, std::string>>;
 
@@ -146,7 +149,7 @@ class ServerTest : public ::testing::Test {
     ASSERT_EQ(status(r), 200) << body(r);
   }
 
-  static int status(const httplib::Result& r) { return r ? r->status : -1; }
+  static int status(const httplib::Result& r) { return reply_status(r); }
 
   static Json body(const httplib::Result& r) {
     EXPECT_TRUE(r) << "no reply: " << httplib::to_string(r.error());

@@ -101,13 +101,17 @@ class ServerProcess {
     for (ssize_t n; (n = read(err_, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
     return text;
   }
-  // Sends `signal` and returns the exit status, or -1 when it did not exit normally.
+  // Sends `signal` and returns the exit status, -1 when it did not exit normally, or -2 when it
+  // still ran 30 s later (it is then killed).
   int stop(int signal) {
     kill(pid_, signal);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const int status = exit_status(std::chrono::seconds(30));
+    if (status == -2) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+    return status;
   }
 
  private:
