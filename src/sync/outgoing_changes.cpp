@@ -52,15 +52,18 @@ Status append_whole_row(Store& store, const RowKey& row, std::vector<RemoteChang
   return {};
 }
 
-// A row entering a space whose place is newer than its own "deleted" (it came into the project
-// by a move, or with its task) has that "deleted" sent under the place clock with the arrival
-// mark instead, so that it is newer than any departure the move or an earlier one sent.
+// A row entering a space whose own "deleted" is not newer than its place (it came into the
+// project by a move, or with its task, or its "deleted" is what placed it: a row made or
+// restored) has that "deleted" sent under the place clock with the arrival mark instead, so that
+// it is newer than any departure the move or an earlier one sent. A step made under a task that
+// has since moved to another shared project leaves the first under its own clock: its arrival
+// in the second must win over that departure for a member of both.
 Status stamp_arrival(Store& store, const RowKey& row, const std::string& place, std::size_t first,
                      std::vector<RemoteChange>& changes) {
   const auto begin = changes.begin() + static_cast<std::ptrdiff_t>(first);
   auto deleted =
       std::find_if(begin, changes.end(), [](const RemoteChange& c) { return c.f == "deleted"; });
-  if (place.empty() || (deleted != changes.end() && deleted->h >= place)) return {};
+  if (place.empty() || (deleted != changes.end() && deleted->h > place)) return {};
   std::string clock = place + std::string(kArrivalMark);
   if (deleted != changes.end()) {
     deleted->h = std::move(clock);
