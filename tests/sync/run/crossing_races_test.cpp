@@ -4,6 +4,7 @@
 
 #include "core/model/delete_item.h"
 #include "core/model/move_task.h"
+#include "core/store/undo.h"
 #include "moves_fixture.h"
 #include "row_copies.h"
 
@@ -134,6 +135,21 @@ TEST_F(CrossingRacesTest, ANewerMoveBackIntoAProjectTakesTheRowFromWhereAnOlderM
   sync(c1);
   expect_in_garden_alike(kInTask);
   expect_field({&a1, &a2, &b1, &c1}, EntityKind::Step, step, "deleted", 0, "the step made in Shed");
+}
+
+// Carol deletes Shed's task; Bob, who has not read that, deletes it too and takes his deletion
+// back later. His restore is the newest word on the task: it is live again for both.
+TEST_F(CrossingRacesTest, ARestoreNewerThanAnotherMembersDeletionKeepsTheRowForEveryone) {
+  tick(c1);
+  ASSERT_OK(c1.with([](Store& s) { return delete_task(s, kShedTask); }));
+  sync(c1);
+  tick(b1);
+  ASSERT_OK(b1.with([](Store& s) { return delete_task(s, kShedTask); }));
+  tick(b1);
+  ASSERT_OK(b1.with([](Store& s) { return undo_last(s); }));
+  sync(b1);
+  settle_until_quiet();
+  expect_task(kShedTask, kShed, {&b1, &c1}, {}, "restored in Shed");
 }
 
 // Carol puts her Inbox task back into Shed, but the answer to her push is lost, so she does not
