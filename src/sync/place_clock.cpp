@@ -15,7 +15,13 @@ Result<std::string> PlaceClocks::own(std::string_view entity, const std::string&
   for (const std::string_view field : {std::string_view("deleted"), parent}) {
     if (field.empty()) continue;
     const auto found = clocks.find(std::string(field));
-    if (found != clocks.end()) newest = std::max(newest, found->second);
+    if (found == clocks.end()) continue;
+    // A "deleted" 0 under the arrival mark is part of the move whose clock the mark ends: a
+    // departure that move sends to another space goes under that clock, older than the arrival.
+    std::string_view clock = found->second;
+    if (field == "deleted" && has_mark(clock, kArrivalMark))
+      clock.remove_suffix(kArrivalMark.size());
+    newest = std::max(newest, std::string(clock));
   }
   if (parent_id != nullptr) {
     const EntityKind kind = BRINDO_TRY(parse_entity(entity));

@@ -2,7 +2,8 @@
 // When a row took the place it has: the newest clock among the changes that decide whether it
 // belongs to a project. For a project its "deleted"; for a task or member its "project_id" and
 // "deleted" and its project's place; for a step, completion or attachment its "task_id" and
-// "deleted" and its task's place. Every device of an account holds the same log of these
+// "deleted" and its task's place. A "deleted" under kArrivalMark counts as the clock the mark
+// ends: it came with the move of that clock. Every device of an account holds the same log of these
 // fields, so each one finds the same clock for the same place, whichever device moved the row.
 //
 // A row's arrival in a space and its departure from it are stamped from this clock, so that
@@ -10,7 +11,7 @@
 //   departure: the place clock with kDepartureMark appended (kDeletionMark when the row's own
 //              "deleted" is set: a person deleted it);
 //   arrival:   its "deleted" again under the place clock with kArrivalMark appended, when
-//              the place is newer than the row's own "deleted".
+//              the row's own "deleted" is not newer than the place.
 // A mark sorts after the clock it is appended to and before every later clock of any device
 // (clock texts compare as plain strings, and a device's next clock differs in its first two
 // pieces), so an arrival made by the same move as a departure from another space wins over

@@ -10,7 +10,8 @@
 //   under a task of another project; a task or member the page moves in by a newer
 //   "project_id" than the one here comes over with what hangs under it only from another
 //   shared project it left here (it is dead there; until then the move waits in `meta`,
-//   space_departures.h), never from a project that is not shared; one that stands live in
+//   space_departures.h) or that took it out of this project here by an older move (the newer
+//   move wins), never from a project that is not shared; one that stands live in
 //   such a project by a newer move is recorded for this space, so that its departure goes;
 //   rows this device cannot place yet are let in, but a task or member among them comes to
 //   life (its "deleted" change applies) only once the space moves it into the project: its

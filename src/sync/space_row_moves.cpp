@@ -122,6 +122,21 @@ Result<bool> left_holder(Store& store, const RowKey& row) {
   return BRINDO_TRY(read_field(store.conn, kind, row.entity_id, "deleted")) == 1;
 }
 
+// Whether the task or member stood in `project` here once: its log holds a change of its
+// "project_id" to or from that project. A row another shared project holds here by a move
+// older than a move back into `project` was taken out of it by a member, and the newer move
+// wins; a row that never stood there (one a member of `project` names by its id alone) never
+// comes over on that project's word.
+Result<bool> stood_in(Store& store, const RowKey& row, const std::string& project) {
+  auto stmt = BRINDO_TRY(store.conn.prepare_cached(
+      "SELECT COUNT(*) FROM changes WHERE entity = ?1 AND entity_id = ?2 AND field = "
+      "'project_id' AND (new = ?3 OR old = ?3)"));
+  const std::string value = json_compact(Json(project));
+  const auto n = BRINDO_TRY(query_row(*stmt, {row.entity, row.entity_id, value},
+                                      [](const Statement& s) { return s.get<std::int64_t>(0); }));
+  return n > 0;
+}
+
 }  // namespace
 
 Result<MovesIn> find_moves_in(Store& store, const ActiveShare& share,
@@ -149,7 +164,7 @@ Result<MovesIn> find_moves_in(Store& store, const ActiveShare& share,
       if (!left) out.held_elsewhere.insert(row);
       continue;
     }
-    if (left)
+    if (left || BRINDO_TRY(stood_in(store, row, share.project_id)))
       out.moving.insert(row);
     else
       out.waiting[row];
@@ -170,7 +185,11 @@ Result<WaitingVerdict> judge_waiting_move(Store& store, const ActiveShare& share
   if (place != RowPlace::Elsewhere) return WaitingVerdict::Release;
   const auto holder = BRINDO_TRY(share_holding(store, row));
   if (!holder) return WaitingVerdict::Drop;
-  return BRINDO_TRY(left_holder(store, row)) ? WaitingVerdict::Release : WaitingVerdict::Wait;
+  // One of a row that stood in this project here once goes back to the page, which weighs its
+  // clock against the row's place (find_moves_in).
+  const bool goes =
+      BRINDO_TRY(left_holder(store, row)) || BRINDO_TRY(stood_in(store, row, share.project_id));
+  return goes ? WaitingVerdict::Release : WaitingVerdict::Wait;
 }
 
 Result<ClocksBefore> read_clocks_before(Store& store, const RowSet& rows) {

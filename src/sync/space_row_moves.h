@@ -103,7 +103,9 @@ bool left_with_task(std::string_view child_departure, std::string_view task_depa
 // The moves a page makes into the share's project from another project here, by a
 // "project_id" newer than the one here.
 struct MovesIn {
-  RowHashSet moving;  // rows that left the shared project that held them: they come over
+  // Rows that left the shared project that held them, or stood in this one before: they come
+  // over.
+  RowHashSet moving;
   std::map<RowKey, std::vector<RemoteChange>> waiting;  // rows that have not left it yet
   std::map<RowKey, RowKey> waiting_under;  // the page's rows under a waiting task, to it
   // Rows the page puts into the project that stand here, live, in another shared project by a
@@ -112,10 +114,12 @@ struct MovesIn {
   RowSet held_elsewhere;
 };
 
-// Only a row that stands in another *shared* project here comes over, and only once it left
-// that project here (it is dead here, whatever took it away; otherwise it waits); a row
-// outside every shared project is moved by the account's own devices only. Changes stamped past
-// `limit_ms` count for nothing.
+// Only a row that stands in another *shared* project here comes over: once it left that project
+// here (it is dead here, whatever took it away; otherwise it waits), or at once when it stood in
+// the share's project here before (a member took it out of there by a move older than this one:
+// the newer move wins, and this member's departure tells the other project); a row outside every
+// shared project is moved by the account's own devices only. Changes stamped past `limit_ms`
+// count for nothing.
 [[nodiscard]] Result<MovesIn> find_moves_in(Store& store, const ActiveShare& share,
                                             std::span<const RemoteChange> changes,
                                             std::int64_t limit_ms);
@@ -123,7 +127,8 @@ struct MovesIn {
 // What becomes of a move that waited for its row to leave another shared project here.
 enum class WaitingVerdict {
   Wait,     // the row still stands in that project
-  Release,  // it is dead there (or stands in this one, or none is active): the move goes on
+  Release,  // it is dead there, or stood in this one here once (or stands in it, or none is
+            // active): the move goes on
   Drop,     // it went to a project outside every shared one: the space's word is dropped
 };
 [[nodiscard]] Result<WaitingVerdict> judge_waiting_move(Store& store, const ActiveShare& share,

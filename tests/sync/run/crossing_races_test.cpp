@@ -4,6 +4,7 @@
 
 #include "core/model/delete_item.h"
 #include "core/model/move_task.h"
+#include "core/store/undo.h"
 #include "moves_fixture.h"
 #include "row_copies.h"
 
@@ -113,6 +114,42 @@ TEST_F(CrossingRacesTest, AStepAddedWhileTheTaskStoodElsewhereForAMemberReachesT
   move(b1, kInTask, Target::project(kProject));
   expect_in_garden_alike(kInTask);
   expect_field({&a1, &a2, &b1, &c1}, EntityKind::Step, step, "task_id", kInTask, "step's task");
+}
+
+// Alice takes the task to her own project while Bob, who has not read that, takes it to Shed.
+// Alice then puts it back into Garden, and Carol, before she reads that, adds a step to it in
+// Shed. Alice's move is the newer: Bob and Carol, who hold the task in Shed by the older move
+// out of Garden, let it go there, and the step that left Shed with it arrives in Garden for Bob,
+// who reads both.
+TEST_F(CrossingRacesTest, ANewerMoveBackIntoAProjectTakesTheRowFromWhereAnOlderMoveTookIt) {
+  const std::string step = "cccccccc-0000-4000-8004-000000000002";
+  move(a1, kInTask, Target::project(kOtherProject));
+  move(b1, kInTask, Target::project(kShed));
+  sync(b1);
+  sync(a1);
+  settle();
+  expect_task(kInTask, kShed, {&b1, &c1}, {}, "in Shed for its members");
+  move(a1, kInTask, Target::project(kProject));
+  sync(a1);
+  later(c1, EntityKind::Step, step, {{"task_id", kInTask}, {"title", "Late"}});
+  sync(c1);
+  expect_in_garden_alike(kInTask);
+  expect_field({&a1, &a2, &b1, &c1}, EntityKind::Step, step, "deleted", 0, "the step made in Shed");
+}
+
+// Carol deletes Shed's task; Bob, who has not read that, deletes it too and takes his deletion
+// back later. His restore is the newest word on the task: it is live again for both.
+TEST_F(CrossingRacesTest, ARestoreNewerThanAnotherMembersDeletionKeepsTheRowForEveryone) {
+  tick(c1);
+  ASSERT_OK(c1.with([](Store& s) { return delete_task(s, kShedTask); }));
+  sync(c1);
+  tick(b1);
+  ASSERT_OK(b1.with([](Store& s) { return delete_task(s, kShedTask); }));
+  tick(b1);
+  ASSERT_OK(b1.with([](Store& s) { return undo_last(s); }));
+  sync(b1);
+  settle_until_quiet();
+  expect_task(kShedTask, kShed, {&b1, &c1}, {}, "restored in Shed");
 }
 
 // Carol puts her Inbox task back into Shed, but the answer to her push is lost, so she does not

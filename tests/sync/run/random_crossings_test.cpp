@@ -16,6 +16,7 @@
 #include "core/model/delete_item.h"
 #include "core/model/move_task.h"
 #include "core/model/steps.h"
+#include "core/store/meta_keys.h"
 #include "core/store/undo.h"
 #include "moves_fixture.h"
 #include "row_copies.h"
@@ -36,6 +37,15 @@ struct Seat {
 class RandomCrossingsTest : public MovesTest, public ::testing::WithParamInterface<unsigned> {
  protected:
   void SetUp() override {
+    // Fixed device ids, so that a seed replays the same run: clocks that tie go by them.
+    for (const auto& [d, id] : {std::pair<Device*, const char*>{&a1, "000000a1"},
+                                {&a2, "000000a2"},
+                                {&b1, "000000b1"},
+                                {&c1, "000000c1"}})
+      ASSERT_OK(d->with([id](Store& s) {
+        s.device_id = id;
+        return meta_set(s, meta_key::kDeviceId, std::string(id));
+      }));
     MovesTest::SetUp();
     seats_ = {{"a1", &a1, {kProject, kOtherProject, nullptr}},
               {"a2", &a2, {kProject, kOtherProject, nullptr}},

@@ -2,8 +2,12 @@
 // that left a project comes back when the project's log brings it back, whatever clocks its
 // fields carry.
 
+#include <map>
+
 #include "core/store/latest_clocks.h"
 #include "space_moves_store.h"
+#include "sync/outgoing_changes.h"
+#include "sync/space_departures.h"
 
 namespace brindo::testing {
 namespace {
@@ -76,6 +80,58 @@ TEST_F(SpaceMovesTest, AMoveFromAnotherSharedProjectWaitsForThatProjectsDepartur
     EXPECT_EQ(waiting(), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM space_rows WHERE space = 'sq' AND entity_id = ?1", {t}),
               1);
+  }
+}
+
+// This device took a task with its step from Garden to Shed; a member of Garden who held the
+// task elsewhere meanwhile puts it back into Garden. A newer move wins at once, also one kept
+// waiting for Shed: the task comes over with its step, and its departure from Shed goes under
+// that move's clock, before its arrival in Garden, so that Shed's members who read both let it
+// go. An older move does not take it.
+TEST_F(SpaceMovesTest, AMoveBackNewerThanTheMoveThatTookARowOutOfTheProjectWins) {
+  struct Case {
+    const char* what;
+    bool newer;
+    bool kept_waiting;
+  };
+  for (const auto& [what, newer, kept_waiting] :
+       {Case{"newer move", true, false}, Case{"newer move kept waiting", true, true},
+        Case{"older move", false, false}}) {
+    SCOPED_TRACE(what);
+    base_ += 60;
+    const std::string t = std::string("back-") + what;
+    const std::string s = t + "-step";
+    write(EntityKind::Task, t, {{"title", "Dig"}, {"project_id", "p1"}});
+    write(EntityKind::Step, s, {{"task_id", t}, {"title", "Spade"}});
+    write(EntityKind::Task, t, {{"project_id", "p3"}});
+    for (const std::string& id : {t, s})
+      ASSERT_TRUE(db().conn.execute(
+          "INSERT INTO space_rows (space, entity, entity_id) VALUES ('sq', ?1, ?2)",
+          {id == t ? "task" : "step", id}));
+    const std::string h = newer ? at(5) : "1000000000000-00000-0000000b";
+    const std::vector<RemoteChange> move = {{h, "0000000b", "task", t, "project_id", "p1"},
+                                            {h, "0000000b", "task", t, "title", "Dig deeper"},
+                                            {h + ".2", "0000000b", "task", t, "deleted", 0}};
+    if (kept_waiting) {
+      ASSERT_TRUE(keep_waiting_move(db(), "sp", RowKey{"task", t}, move));
+      release(garden_);
+    } else {
+      apply(garden_, move);
+    }
+    EXPECT_EQ(waiting(), 0);
+    EXPECT_EQ(live_in(t, "p1"), newer);
+    EXPECT_EQ(field(EntityKind::Task, t, "title"), newer ? "Dig deeper" : "Dig");
+    EXPECT_EQ(field(EntityKind::Step, s, "deleted"), 0);
+    const OutgoingChanges out = collect_outgoing_changes(db(), "me000000").value();
+    std::map<std::string, std::string> left;  // row id -> its departure's clock
+    for (const ShareBatch& batch : out.shares)
+      for (const RemoteChange& c : batch.changes)
+        if (batch.space == "sq" && c.f == kOutField) left[c.i] = c.h;
+    if (newer)
+      EXPECT_EQ(left, (std::map<std::string, std::string>{{t, h + ".1"}, {s, h + ".1"}}));
+    else
+      EXPECT_TRUE(left.empty());
+    ASSERT_TRUE(mark_changes_synced(db(), out));
   }
 }
 
