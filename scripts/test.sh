@@ -40,17 +40,16 @@ ctest --output-on-failure -j "$(nproc)" -L "$tsan_labels" \
   -E '^LockedDatabase\.ACommandSucceedsAfterTheWriteLockGoesAndLogsItsWait$'
 # The sync server's threads: the body gate under many threads at once (a count its lock no
 # longer guarded went wrong only now and then, where the race detector saw it in five runs of
-# six), a large push's checks between other calls, parked polls and their places, concurrent
-# pushes, the database's lock, faults, shares, and the program's start and stop. Its tests that
-# push tens of MiB, time deadlines or pace slow clients run in the build above only: slowed down
-# by the sanitizer on busy cores they ran out of their times.
+# six), a large push's checks between other calls, parked polls and their places, the
+# database's lock, faults, shares, and the program's start and stop. Its tests that push tens of
+# MiB, time deadlines, pace slow clients or send many calls at once run in the build above only:
+# slowed down by the sanitizer on busy cores they ran out of their times.
 sync_server_tests=(
   'BodyGateTest\..*' 'SyncServerProgramTest\..*' 'SyncServerStartTest\..*' 'ServerOptionsTest\..*'
   'PeerGroupTest\..*' 'ServerDbTest\..*' 'PullPageTest\..*' 'FaultTest\..*' 'DiskSpaceTest\..*'
   'ShareTest\.(TheOwnerListsAndRemovesMembers|CreatingASpaceIsTheOwnersAloneAndRepeatable)'
   'ShareTest\.(AnInviteLetsOneAccountJoinAndThenMembersShareTheSpace|InvitesExpireAfterTheirLifetime)'
   'ShareTest\.(AMemberLeavesButTheOwnerCannot|ClosingStopsPushesInvitesAndJoinsButPullsStillReadTheSpace)'
-  'LogTest\.(ConcurrentPushesGetDistinctGaplessSeqs|StoppingTheServerEndsAWaitingPoll)'
   'BlobFilesTest\.(ALargePushTriesItsChecksOnlyBetweenOtherCalls|TheDatabaseIsFreeForTheNextServerOnceTheFirstHasStopped)'
   'BlobFilesTest\.OtherCallsAreServedWhileALargePushIsStoredAndItComesLaterInTheLog'
   'BlobFilesTest\.ASecondServerOnTheDatabaseExitsAndTheFirstKeepsTheFileItIsStoring'

@@ -154,6 +154,9 @@ TEST_F(BlobFilesTest, ALargePushTriesItsChecksOnlyBetweenOtherCalls) {
   options().clock = &clock;
   // While the push is served, its account's other calls are refused: a sign that it is in.
   options().requests_per_account = 1;
+  // The push lasts through every step below, which the race detector on busy cores once made
+  // take more than the minute a whole request is given.
+  options().request_deadline = std::chrono::minutes(5);
   restart();
   const Account owner = account(1);
   const Account pusher = account(2);

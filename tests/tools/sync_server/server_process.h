@@ -69,13 +69,14 @@ class ServerProcess {
 
   pid_t pid() const { return pid_; }
 
-  // The first line of standard output, waiting up to 20 s for it.
+  // The first line of standard output, waiting up to 60 s for it (a start under the race
+  // detector on busy cores took more than 20).
   std::string first_line() {
     std::string line;
     char c;
     while (true) {
       pollfd p{out_, POLLIN, 0};
-      if (poll(&p, 1, 20000) <= 0 || read(out_, &c, 1) != 1 || c == '\n') return line;
+      if (poll(&p, 1, 60000) <= 0 || read(out_, &c, 1) != 1 || c == '\n') return line;
       line += c;
     }
   }
