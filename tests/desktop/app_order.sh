@@ -34,7 +34,7 @@ stored_exactly() {
 inbox=(70 110) today=(70 140) empty=(700 785) box=(700 113) home=(1148 34)
 click() { xdotool mousemove --window "$main" "$1" "$2" click 1; }
 
-trap 'status=$?; kill $pid 2>/dev/null || true; [ $status = 0 ] || { titles; cat "$log"; }' EXIT
+trap 'status=$?; kill $pid 2>/dev/null || true; [ $status = 0 ] || { titles || true; cat "$log"; }' EXIT
 open_main
 click "${inbox[@]}"
 drawn_screenshot "$XDG_RUNTIME_DIR/inbox.png" "$main" 600x40+300+95

@@ -14,7 +14,7 @@ count() { query "SELECT count(*) FROM tasks WHERE deleted = 0 AND $1"; }
 both_stored() { has_task "first thought $1" && has_task "second thought $1"; }
 
 open_main
-trap 'status=$?; kill $pid 2>/dev/null || true; [ $status = 0 ] || { titles; cat "$log"; }' EXIT
+trap 'status=$?; kill $pid 2>/dev/null || true; [ $status = 0 ] || { titles || true; cat "$log"; }' EXIT
 # Home's cards: drawn once the page's first reads have answered (its box comes before them).
 drawn_screenshot "$XDG_RUNTIME_DIR/main.png" "$main" 900x280+260+120
 

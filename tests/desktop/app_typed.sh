@@ -26,7 +26,7 @@ once_answered() {
 }
 not() { ! "$@"; }
 
-trap 'status=$?; kill $pid 2>/dev/null || true; [ $status = 0 ] || { titles; cat "$log"; }' EXIT
+trap 'status=$?; kill $pid 2>/dev/null || true; [ $status = 0 ] || { titles || true; cat "$log"; }' EXIT
 open_main
 # The Inbox, in the sidebar.
 xdotool mousemove --window "$main" 70 110 click 1
