@@ -38,6 +38,19 @@ for (const [where, box, open] of [
     assert.deepEqual(await titles_in(again, 'inbox'), ['before kill after kill']);
     await again.context().close();
   });
+
+  test(`${where}'s capture box keeps the focus across a web-process death before anything is typed`, async () => {
+    const host = await session.startHost();
+    const page = await open_page(host.url, 'index.html', open);
+    await page.click(box);
+    const again = await die_and_load_again(page);
+    await typed_back(again, box, '');
+    await again.keyboard.type('after kill');
+    await again.keyboard.press('Enter');
+    await until('the thought stored', async () => (await titles_in(again, 'inbox')).length === 1);
+    assert.deepEqual(await titles_in(again, 'inbox'), ['after kill']);
+    await again.context().close();
+  });
 }
 
 test("Home's capture box comes back before the first reads have answered, and the keys typed on join it", async () => {

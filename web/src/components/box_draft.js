@@ -47,7 +47,7 @@ function let_go() {
 
 // For the box `where` ("list" or "home") whose field is `input` (a ref): `typed(event)` keeps
 // what is in it; `sent()` empties it, its text sent (to be kept by the sender before this);
-// `left()` for the field's blur.
+// `focused()` and `left()` for the field's focus and blur.
 export function use_box_draft(where, input) {
   useLayoutEffect(() => {
     const text = take_came_back(where);
@@ -69,8 +69,15 @@ export function use_box_draft(where, input) {
     Object.assign(kept, { where, text: '', held: true });
     keep();
   };
+  // The field taking the focus (Ctrl+N, a click) has the keys from then on: a page loaded
+  // again after its process died before any text was kept puts the focus back into the box,
+  // so that the keys typed on still go into it.
+  const focused = (event) => {
+    Object.assign(kept, { where, text: event.currentTarget.value, held: true });
+    keep();
+  };
   // Leaving the field for another part of the page lets the keys go; a window losing the focus
   // does not (they come back with it).
   const left = () => kept.where === where && document.hasFocus() && let_go();
-  return { typed, sent, left };
+  return { typed, sent, focused, left };
 }

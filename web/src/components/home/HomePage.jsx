@@ -141,6 +141,7 @@ function HomeCapture({ onAdd, inputRef }) {
         aria-label="Capture"
         placeholder="Capture anything... (it goes to the Inbox)"
         onInput={draft.typed}
+        onFocus={draft.focused}
         onBlur={draft.left}
       />
     </form>

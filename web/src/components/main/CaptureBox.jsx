@@ -19,6 +19,7 @@ export function CaptureBox({ inbox, inputRef, onCapture }) {
         type="text"
         aria-label="Capture"
         onInput={draft.typed}
+        onFocus={draft.focused}
         onBlur={draft.left}
         placeholder={`${inbox ? 'Capture anything...' : 'Add a task here...'}${shortcut_hint('Ctrl+N')}`}
       />
