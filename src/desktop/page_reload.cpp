@@ -221,8 +221,6 @@ void run_given_waits(PageLife& life) {
   for (auto& done : std::exchange(life.given_waits, {})) done();
 }
 
-// Everything held has reached the page: a hide asked for meanwhile is carried out, unless keys
-// were given to the page after it was asked (the page then has more text and asks again).
 // Whether a hide asked for while keys were on their way is still to be carried out: not when
 // keys were given to the page after it (the page then has more text and asks again when done),
 // unless the window has lost the focus meanwhile: the person left it, and nothing they type will
@@ -231,6 +229,7 @@ bool hide_stands(const PageLife& life) {
   return !life.keys_after_hide || !gtk_window_is_active(window_of(life));
 }
 
+// Everything held has reached the page: a hide asked for meanwhile is carried out if it stands.
 void keys_delivered(PageLife& life) {
   gtk_window_set_accept_focus(window_of(life), TRUE);
   run_given_waits(life);

@@ -3,8 +3,9 @@
 // belongs to a project. For a project its "deleted"; for a task or member its "project_id" and
 // "deleted" and its project's place; for a step, completion or attachment its "task_id" and
 // "deleted" and its task's place. A "deleted" under kArrivalMark counts as the clock the mark
-// ends: it came with the move of that clock. Every device of an account holds the same log of these
-// fields, so each one finds the same clock for the same place, whichever device moved the row.
+// ends: it came with the move of that clock. Every device of an account holds the same log of
+// these fields, so each one finds the same clock for the same place, whichever device moved the
+// row.
 //
 // A row's arrival in a space and its departure from it are stamped from this clock, so that
 // members order them by when the move was made, not by when a device happened to send it:

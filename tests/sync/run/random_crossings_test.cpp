@@ -37,7 +37,8 @@ struct Seat {
 class RandomCrossingsTest : public MovesTest, public ::testing::WithParamInterface<unsigned> {
  protected:
   void SetUp() override {
-    // Fixed device ids, so that a seed replays the same run: clocks that tie go by them.
+    // Fixed device ids, so that one random seed always gives the same run: clocks that tie go
+    // by them.
     for (const auto& [d, id] : {std::pair<Device*, const char*>{&a1, "000000a1"},
                                 {&a2, "000000a2"},
                                 {&b1, "000000b1"},
