@@ -7,6 +7,7 @@
 #include "core/store/remote.h"
 #include "core/store/unsynced.h"
 #include "sync/place_clock.h"
+#include "sync/row_history.h"
 #include "sync/space_departures.h"
 
 namespace brindo {
@@ -52,16 +53,6 @@ Status append_whole_row(Store& store, const RowKey& row, std::vector<RemoteChang
   return {};
 }
 
-// Whether the row was ever deleted here: a "deleted" 0 that places it then restored it.
-Result<bool> restored(Store& store, const RowKey& row) {
-  auto stmt = BRINDO_TRY(store.conn.prepare_cached(
-      "SELECT COUNT(*) FROM changes WHERE entity = ?1 AND entity_id = ?2 AND field = 'deleted' "
-      "AND new = '1'"));
-  const auto n = BRINDO_TRY(query_row(*stmt, {row.entity, row.entity_id},
-                                      [](const Statement& s) { return s.get<std::int64_t>(0); }));
-  return n > 0;
-}
-
 // A row entering a space whose own "deleted" is not newer than its place (it came into the
 // project by a move, or with its task, or its "deleted" is what placed it: a row made here, not
 // one a person restored) has that "deleted" sent under the place clock with the arrival mark
@@ -74,8 +65,10 @@ Status stamp_arrival(Store& store, const RowKey& row, const std::string& place, 
   auto deleted =
       std::find_if(begin, changes.end(), [](const RemoteChange& c) { return c.f == "deleted"; });
   if (place.empty() || (deleted != changes.end() && deleted->h > place)) return {};
-  // A person who restored the row made it live again: that goes by its own clock, as any edit.
-  if (deleted != changes.end() && deleted->h == place && BRINDO_TRY(restored(store, row)))
+  // A person who restored the row (it was ever deleted here) made it live again: that goes by
+  // its own clock, as any edit.
+  if (deleted != changes.end() && deleted->h == place &&
+      BRINDO_TRY(field_once_held(store, row, "deleted", Json(1))))
     return {};
   std::string clock = place + std::string(kArrivalMark);
   if (deleted != changes.end()) {

@@ -6,6 +6,7 @@
 #include "core/store/latest_clocks.h"
 #include "core/store/txn.h"
 #include "sync/place_clock.h"
+#include "sync/row_history.h"
 #include "sync/space_departures.h"
 
 namespace brindo {
@@ -128,13 +129,7 @@ Result<bool> left_holder(Store& store, const RowKey& row) {
 // wins; a row that never stood there (one a member of `project` names by its id alone) never
 // comes over on that project's word.
 Result<bool> stood_in(Store& store, const RowKey& row, const std::string& project) {
-  auto stmt = BRINDO_TRY(store.conn.prepare_cached(
-      "SELECT COUNT(*) FROM changes WHERE entity = ?1 AND entity_id = ?2 AND field = "
-      "'project_id' AND (new = ?3 OR old = ?3)"));
-  const std::string value = json_compact(Json(project));
-  const auto n = BRINDO_TRY(query_row(*stmt, {row.entity, row.entity_id, value},
-                                      [](const Statement& s) { return s.get<std::int64_t>(0); }));
-  return n > 0;
+  return field_once_held(store, row, "project_id", Json(project), true);
 }
 
 }  // namespace
