@@ -15,6 +15,7 @@
 #include "core/store/txn.h"
 #include "sync/outgoing_changes.h"
 #include "sync/place_clock.h"
+#include "sync/row_history.h"
 #include "sync/space_departures.h"
 #include "sync/space_row_moves.h"
 
@@ -47,9 +48,9 @@ class PageGate {
         moves_(person) {}
 
   // Before the page is sorted: the tasks and members it moves into the project from another
-  // shared project here (find_moves_in).
-  Status find_moves(std::span<const RemoteChange> changes) {
-    moves_in_ = BRINDO_TRY(find_moves_in(store_, share_, changes, limit_));
+  // shared project here, and those whose moves still wait from earlier pages (find_moves_in).
+  Status find_moves(std::span<const RemoteChange> changes, const RowSet& kept_waiting) {
+    moves_in_ = BRINDO_TRY(find_moves_in(store_, share_, changes, limit_, kept_waiting));
     return {};
   }
 
@@ -78,9 +79,8 @@ class PageGate {
     if (change.f == "deleted") {
       // An arrival revives what a departure took away, never what a person deleted: the row
       // then leaves the space again, as deleted.
-      if (has_mark(change.h, kArrivalMark) && !accepted_.contains(row) &&
-          !moves_in_.moving.contains(row) &&
-          BRINDO_TRY(deleted_by_person(store_, share_.id, row))) {
+      if (has_mark(change.h, kArrivalMark) && !moves_in_.moving.contains(row) &&
+          BRINDO_TRY(deleted_here_by_person(*kind, row))) {
         refused_.push_back(row);
         return {};
       }
@@ -227,6 +227,16 @@ class PageGate {
     apply_.push_back(Pending{std::move(deletion), std::nullopt});
     departed_.push_back(RowKey{change.e, change.i});
     return {};
+  }
+
+  // Whether a person deleted the row here. Of the rows this device cannot place, only a step,
+  // completion or attachment that a person took off its task (an add undone) counts: any other
+  // is new here, or a bare row that no change here ever made live or deleted.
+  Result<bool> deleted_here_by_person(EntityKind kind, const RowKey& row) {
+    if (accepted_.contains(row) &&
+        !(is_task_child(kind) && BRINDO_TRY(field_once_held(store_, row, "deleted", Json(1)))))
+      return false;
+    return deleted_by_person(store_, share_.id, row);
   }
 
   // A change of a row that waits to come over from another shared project, or of what hangs
@@ -391,13 +401,16 @@ class PageGate {
 
 // The moves that waited for this space and may go on now: their rows left the shared project
 // they stood in here (or stand in none but this one). Those of rows that now stand outside every
-// shared project are dropped; `done` gets the rows of both.
+// shared project are dropped; `done` gets the rows of both, `still` the rows that wait on.
 Result<std::vector<RemoteChange>> released_moves(Store& store, const ActiveShare& share,
-                                                 std::vector<RowKey>& done) {
+                                                 std::vector<RowKey>& done, RowSet& still) {
   std::vector<RemoteChange> out;
   for (WaitingMove& move : BRINDO_TRY(waiting_moves(store, share.id))) {
     const WaitingVerdict verdict = BRINDO_TRY(judge_waiting_move(store, share, move.row));
-    if (verdict == WaitingVerdict::Wait) continue;
+    if (verdict == WaitingVerdict::Wait) {
+      still.insert(std::move(move.row));
+      continue;
+    }
     done.push_back(move.row);
     if (verdict == WaitingVerdict::Drop) continue;
     std::move(move.changes.begin(), move.changes.end(), std::back_inserter(out));
@@ -412,11 +425,13 @@ Result<std::uint64_t> apply_space_changes(Store& store, const ActiveShare& share
                                           std::span<const RemoteChange> page, bool* answer) {
   // Moves kept from earlier pages come first, as the log brought them first.
   std::vector<RowKey> released;
-  std::vector<RemoteChange> changes = BRINDO_TRY(released_moves(store, share, released));
+  RowSet still_waiting;
+  std::vector<RemoteChange> changes =
+      BRINDO_TRY(released_moves(store, share, released, still_waiting));
   changes.insert(changes.end(), page.begin(), page.end());
 
   PageGate gate(store, share, person_id);
-  BRINDO_TRY(gate.find_moves(changes));
+  BRINDO_TRY(gate.find_moves(changes, still_waiting));
   for (const RemoteChange& change : changes) BRINDO_TRY(gate.admit(change));
   BRINDO_TRY(gate.find_returns());
   BRINDO_TRY(gate.take_held());

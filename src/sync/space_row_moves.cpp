@@ -135,7 +135,8 @@ Result<bool> stood_in(Store& store, const RowKey& row, const std::string& projec
 }  // namespace
 
 Result<MovesIn> find_moves_in(Store& store, const ActiveShare& share,
-                              std::span<const RemoteChange> changes, std::int64_t limit_ms) {
+                              std::span<const RemoteChange> changes, std::int64_t limit_ms,
+                              const RowSet& kept_waiting) {
   MovesIn out;
   std::map<RowKey, std::string> moves;
   for (const RemoteChange& c : changes) {
@@ -164,6 +165,8 @@ Result<MovesIn> find_moves_in(Store& store, const ActiveShare& share,
     else
       out.waiting[row];
   }
+  for (const RowKey& row : kept_waiting)
+    if (!out.moving.contains(row)) out.waiting.try_emplace(row);
   for (const RemoteChange& c : changes) {
     if (c.f != "task_id" || !c.v.is_string()) continue;
     const RowKey task{"task", c.v.get<std::string>()};

@@ -62,8 +62,6 @@ TEST_F(SpaceMovesTest, AMoveFromAnotherSharedProjectWaitsForThatProjectsDepartur
       EXPECT_EQ(field(EntityKind::Step, s + "-new", "title"), Json());
       EXPECT_EQ(field(EntityKind::Step, s + "-moved", "task_id"), "t1");
       EXPECT_EQ(waiting(), 1);
-      // A departure only Shed's members wrote does not take it out of Garden.
-      apply(shed_, {{at(3), "0000000b", "task", t, "_out", "0000000b"}});
       release(shed_);
       EXPECT_TRUE(live_in(t, "p1"));
       apply(garden_, departure);

@@ -43,9 +43,9 @@ TEST_F(SpaceMovesTest, AWaitingMoveOfARowThatWentPrivateLeavesNothingBehind) {
 
 // A member of Shed only takes the task out of Shed again after the move; this member of both
 // reads that departure from Shed's log before Garden's departure of the task. Every member of
-// Shed ends with the task gone, wherever the server cut Shed's pages.
-// Disabled: a departure read in a later page than the waiting move is dropped, not kept with it.
-TEST_F(SpaceMovesTest, DISABLED_ADepartureReadWhileAMoveWaitsWaitsWithIt) {
+// Shed ends with the task gone, wherever the server cut Shed's pages. Also an edit of the
+// task's title made in Shed meanwhile waits with the move.
+TEST_F(SpaceMovesTest, ADepartureReadWhileAMoveWaitsWaitsWithIt) {
   for (const bool one_page : {true, false}) {
     SCOPED_TRACE(one_page ? "one page" : "a page each");
     base_ += 60;
@@ -53,14 +53,16 @@ TEST_F(SpaceMovesTest, DISABLED_ADepartureReadWhileAMoveWaitsWaitsWithIt) {
     write(EntityKind::Task, t, {{"title", "Dig"}, {"project_id", "p1"}});
     const std::vector<RemoteChange> move = {{at(2), "0000000b", "task", t, "project_id", "p3"},
                                             {at(2) + ".2", "0000000b", "task", t, "deleted", 0}};
-    const RemoteChange out{at(3) + ".1", "0000000c", "task", t, "_out", "0000000c"};
+    const std::vector<RemoteChange> out = {
+        {at(3), "0000000c", "task", t, "title", "Dig by the shed"},
+        {at(3) + ".1", "0000000c", "task", t, "_out", "0000000c"}};
     if (one_page) {
       std::vector<RemoteChange> page = move;
-      page.push_back(out);
+      page.insert(page.end(), out.begin(), out.end());
       apply(shed_, page);
     } else {
       apply(shed_, move);
-      apply(shed_, {out});
+      apply(shed_, out);
     }
     ASSERT_TRUE(live_in(t, "p1"));
     apply(garden_, {{at(2) + ".1", "0000000b", "task", t, "_out", "0000000b"}});
@@ -68,6 +70,7 @@ TEST_F(SpaceMovesTest, DISABLED_ADepartureReadWhileAMoveWaitsWaitsWithIt) {
     EXPECT_EQ(waiting(), 0);
     EXPECT_EQ(field(EntityKind::Task, t, "project_id"), "p3");
     EXPECT_EQ(field(EntityKind::Task, t, "deleted"), 1);
+    EXPECT_EQ(field(EntityKind::Task, t, "title"), "Dig by the shed");
   }
 }
 
