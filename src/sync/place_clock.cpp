@@ -4,6 +4,7 @@
 
 #include "core/store/latest_clocks.h"
 #include "core/store/txn.h"
+#include "sync/row_history.h"
 #include "sync/space_departures.h"
 
 namespace brindo {
@@ -59,6 +60,9 @@ Result<std::string> PlaceClocks::of(const RowKey& row) {
   }
   if (const auto kind = parse_entity(row.entity); kind && is_task_child(*kind)) {
     const std::string clock = BRINDO_TRY(own(row.entity, row.entity_id, "task_id", &parent_id));
+    // One taken off its task (an add undone) leaves a space with the task it hung under last:
+    // not before that task's arrival, which would bring it back.
+    if (parent_id.empty()) parent_id = BRINDO_TRY(last_text_of(store_, row, "task_id"));
     return std::max(clock, BRINDO_TRY(task(parent_id)));
   }
   return own(row.entity, row.entity_id, "", nullptr);

@@ -170,5 +170,27 @@ TEST_F(CrossingRacesTest, ARowWhosePushLostItsAnswerLeavesForMembersWhenItLeaves
   expect_task(kShedTask, kShed, {}, {&b1, &c1}, "gone from Shed");
 }
 
+// Alice adds a step in Garden, her other device takes the task to her Inbox and deletes it, and
+// she then takes the step back (an add undone, which takes it off the task too). Carol, who
+// held the task in her own Inbox meanwhile, puts it back into Garden with the step. The task is
+// back for everyone, the step Alice took back for no one.
+TEST_F(CrossingRacesTest, AStepTakenBackAfterItsTaskLeftStaysGoneWhenTheTaskReturns) {
+  const std::string step = "cccccccc-0000-4000-8004-000000000003";
+  later(a1, EntityKind::Step, step, {{"task_id", kInTask}, {"title", "Rake"}});
+  settle();
+  move(c1, kInTask, Target::of(TargetKind::Inbox));
+  move(a2, kInTask, Target::of(TargetKind::Inbox));
+  tick(a2);
+  ASSERT_OK(a2.with([](Store& s) { return delete_task(s, kInTask); }));
+  sync(a2);
+  sync(a1);
+  later(a1, EntityKind::Step, step, {{"deleted", 1}, {"task_id", ""}});
+  sync(a1);
+  sync(c1);
+  move(c1, kInTask, Target::project(kProject));
+  expect_in_garden_alike(kInTask);
+  expect_field({&a1, &a2, &b1, &c1}, EntityKind::Step, step, "deleted", 1, "the step taken back");
+}
+
 }  // namespace
 }  // namespace brindo::testing
