@@ -2,10 +2,8 @@
 // of accounts not yet known, a few requests of one account, a few long polls of one address.
 // Past those they are refused at once, and everyone else is answered.
 
-#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -139,14 +137,7 @@ TEST_F(CrowdLimitsTest, OneAccountHoldsAFewServingThreadsAtMost) {
 
 // Sends a long poll of `a` from the address `source` and leaves it waiting; the socket.
 int poll_from(const char* source, int port, const Account& a) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  ::inet_pton(AF_INET, source, &address.sin_addr);
-  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-  EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const int fd = brindo::testing::loopback_connect_from(source, port);
   const std::string request = "GET /v1/wait?after=1 HTTP/1.1\r\nX-Account: " + a.id +
                               "\r\nX-Device: " + a.device + "\r\nAuthorization: Bearer " + a.token +
                               "\r\nConnection: close\r\n\r\n";
