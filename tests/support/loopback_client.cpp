@@ -24,15 +24,9 @@ sockaddr_in loopback(int port) {
 
 }  // namespace
 
-std::string loopback_exchange(int port, std::string_view request) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  EXPECT_GE(fd, 0);
-  sockaddr_in addr = loopback(port);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ADD_FAILURE() << "cannot connect to port " << port;
-    ::close(fd);
-    return {};
-  }
+std::string loopback_exchange(int port, std::string_view request, const char* source) {
+  const int fd = loopback_connect_from(source, port);
+  if (fd < 0) return {};
   while (!request.empty()) {
     ssize_t n = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     if (n <= 0) break;  // the server may answer and close before reading everything
@@ -85,6 +79,24 @@ int loopback_connect(int port, int receive_buffer) {
     ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
   sockaddr_in addr = loopback(port);
   EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  return fd;
+}
+
+int loopback_connect_from(const char* source, int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  sockaddr_in to = loopback(port);
+  // Bound only when asked: an unbound socket takes its port as it connects, from a wider range.
+  const bool bound =
+      source == nullptr || (::inet_pton(AF_INET, source, &from.sin_addr) == 1 &&
+                            ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0);
+  if (fd < 0 || !bound || ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    ADD_FAILURE() << "cannot connect to port " << port << " from "
+                  << (source != nullptr ? source : "any address");
+    if (fd >= 0) ::close(fd);
+    return -1;
+  }
   return fd;
 }
 

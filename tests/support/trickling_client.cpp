@@ -1,24 +1,17 @@
 #include "support/trickling_client.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
+#include "support/loopback_client.h"
 
 namespace brindo::testing {
 
 TricklingClient::TricklingClient(int port, std::string start, std::chrono::milliseconds every,
-                                 std::chrono::seconds longest) {
-  fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<std::uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (fd_ < 0 || ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ADD_FAILURE() << "cannot connect to port " << port;
+                                 std::chrono::seconds longest, const char* source) {
+  fd_ = loopback_connect_from(source, port);
+  if (fd_ < 0) {
     cut_ = true;
     return;
   }

@@ -13,8 +13,10 @@ namespace brindo::testing {
 
 class TricklingClient {
  public:
+  // `source`: the loopback address it connects from (loopback_connect_from), when not null.
   TricklingClient(int port, std::string start, std::chrono::milliseconds every,
-                  std::chrono::seconds longest = std::chrono::seconds(60));
+                  std::chrono::seconds longest = std::chrono::seconds(60),
+                  const char* source = nullptr);
   ~TricklingClient();
   TricklingClient(const TricklingClient&) = delete;
   TricklingClient& operator=(const TricklingClient&) = delete;

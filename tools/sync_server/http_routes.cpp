@@ -280,7 +280,8 @@ httplib::Server::HandlerWithContentReader with_body(std::size_t limit, BodyUser 
         declared_past(req, limit) ? Checked<bool>(std::unexpected(too_large())) : admit(req);
     const bool gated = known && gate;
     std::optional<BodyGate::Pass> pass =
-        gated ? gate->enter(declared_length(req), !*known) : std::nullopt;
+        gated ? gate->enter(declared_length(req), !*known, peer_group(req.remote_addr))
+              : std::nullopt;
     if (gated && !pass) known = std::unexpected(busy());
     if (!known) {
       net::DeadlineServer::close_after_answer();

@@ -2,10 +2,8 @@
 // of accounts not yet known, a few requests of one account, a few long polls of one address.
 // Past those they are refused at once, and everyone else is answered.
 
-#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -28,7 +26,18 @@ using namespace std::chrono_literals;
 using brindo::testing::loopback_exchange;
 using brindo::testing::TricklingClient;
 
-class CrowdLimitsTest : public ServerTest {};
+class CrowdLimitsTest : public ServerTest {
+ protected:
+  // New accounts register and an invite is peeked (from 127.0.0.1), as strangers.
+  void expect_strangers_let_in() const {
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(status(push(account(200 + i), "[]")), 200) << i;
+    const Account owner = account(200);
+    const std::string token = invite(owner, create_space(owner, 1));
+    const auto peek =
+        client().Post("/v1/share/peek", json_compact(Json{{"token", token}}), "application/json");
+    EXPECT_EQ(status(peek), 200);
+  }
+};
 
 std::string push_head(const Account& a, std::size_t length) {
   return "POST /v1/push HTTP/1.1\r\nX-Account: " + a.id + "\r\nX-Device: " + a.device +
@@ -106,14 +115,30 @@ TEST_F(CrowdLimitsTest, OneSlowStrangersBodyKeepsNewAccountsAndInvitePeeksOut) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the slow body was never read";
     std::this_thread::sleep_for(5ms);
   }
-  // The strangers' other places are open: new accounts register and an invite is peeked.
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(status(push(account(200 + i), "[]")), 200) << i;
-  const Account owner = account(200);
-  const std::string token = invite(owner, create_space(owner, 1));
-  const auto peek =
-      client().Post("/v1/share/peek", json_compact(Json{{"token", token}}), "application/json");
-  EXPECT_EQ(status(peek), 200);
+  // The strangers' other places are open.
+  expect_strangers_let_in();
   ::close(fd);
+}
+
+// Strangers from one address that open many connections, each made again once cut, hold a few
+// of the strangers' places, and those of other addresses stay open to them.
+TEST_F(CrowdLimitsTest, ManyStrangersBodiesFromOneAddressLeaveOtherAddressesTheirPlaces) {
+  options().body_grace = 60s;  // the crowd is not cut for its pace meanwhile
+  restart();
+  std::vector<std::unique_ptr<TricklingClient>> crowd;
+  int next_prober = 1000;
+  ASSERT_TRUE(hold_until_refused(
+      crowd, kStrangerBodies,
+      [&](int n) {
+        return std::make_unique<TricklingClient>(server().port(), push_head(account(100 + n), 4096),
+                                                 300ms, 60s, "127.0.0.2");
+      },
+      [&] {
+        const std::string answer =
+            loopback_exchange(server().port(), push_head(account(next_prober++), 1), "127.0.0.2");
+        return status_line(answer) == "HTTP/1.1 503 Service Unavailable";
+      }));
+  expect_strangers_let_in();
 }
 
 TEST_F(CrowdLimitsTest, OneAccountHoldsAFewServingThreadsAtMost) {
@@ -139,14 +164,7 @@ TEST_F(CrowdLimitsTest, OneAccountHoldsAFewServingThreadsAtMost) {
 
 // Sends a long poll of `a` from the address `source` and leaves it waiting; the socket.
 int poll_from(const char* source, int port, const Account& a) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  ::inet_pton(AF_INET, source, &address.sin_addr);
-  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-  EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const int fd = brindo::testing::loopback_connect_from(source, port);
   const std::string request = "GET /v1/wait?after=1 HTTP/1.1\r\nX-Account: " + a.id +
                               "\r\nX-Device: " + a.device + "\r\nAuthorization: Bearer " + a.token +
                               "\r\nConnection: close\r\n\r\n";
