@@ -18,6 +18,7 @@
 #include "sync/row_history.h"
 #include "sync/space_departures.h"
 #include "sync/space_row_moves.h"
+#include "sync/task_place_merge.h"
 
 namespace brindo {
 namespace {
@@ -295,7 +296,8 @@ class PageGate {
   }
 
   // The stored clocks of the rows the page makes arrive or come back (rows_to_send_again): rows
-  // it touches that stood here but not among the project's live rows, rows it brings back
+  // it touches that stood here but not among the project's live rows (also one dead here outside
+  // every project, which the page takes for new), rows it brings back
   // (also one it takes out and brings back in the same page), rows it brings whole (a member
   // that moved one in sends it so, and its copy may have missed edits made while the row was
   // elsewhere there), and the live children here of such a task: one the page lacks is one its
@@ -306,8 +308,7 @@ class PageGate {
     const RowSet& live = *BRINDO_TRY(live_rows());
     RowSet arriving;
     for (const RowKey& row : touched_)
-      if (!accepted_.contains(row) &&
-          (!live.contains(row) || returned_.contains(row) || brought_whole_.contains(row)))
+      if (!live.contains(row) || returned_.contains(row) || brought_whole_.contains(row))
         arriving.insert(row);
     for (const RowKey& row : RowSet(arriving)) {
       if (row.entity != "task" || !(returned_.contains(row) || brought_whole_.contains(row) ||
@@ -439,6 +440,9 @@ Result<std::uint64_t> apply_space_changes(Store& store, const ActiveShare& share
   const ClocksBefore before = BRINDO_TRY(gate.clocks_before());
 
   const std::uint64_t applied = BRINDO_TRY(apply_remote_changes(store, apply, true));
+  // A task this member had taken to the Inbox, that the page puts back into the project by a
+  // move the member did not know of, keeps its list "inbox": settled by the newer field.
+  BRINDO_TRY(settle_merged_task_places(store, apply));
   BRINDO_TRY(gate.store_held());
   for (const RowKey& row : released) BRINDO_TRY(drop_waiting_move(store, share.id, row));
   BRINDO_TRY(gate.store_left());

@@ -157,7 +157,7 @@ Result<MovesIn> find_moves_in(Store& store, const ActiveShare& share,
     if (!holder) continue;
     const bool left = BRINDO_TRY(left_holder(store, row));
     if (placed != here.end() && placed->second >= clock) {
-      if (!left) out.held_elsewhere.insert(row);
+      out.held_elsewhere.insert(row);
       continue;
     }
     if (left || BRINDO_TRY(stood_in(store, row, share.project_id)))

@@ -108,9 +108,10 @@ struct MovesIn {
   RowHashSet moving;
   std::map<RowKey, std::vector<RemoteChange>> waiting;  // rows that have not left it yet
   std::map<RowKey, RowKey> waiting_under;  // the page's rows under a waiting task, to it
-  // Rows the page puts into the project that stand here, live, in another shared project by a
-  // newer move: this member tells the space they left it (their departure under that move's
-  // clock), so that a member holding an older copy here lets them go.
+  // Rows the page puts into the project that stand here in another shared project by a newer
+  // move, live or dead since: this member tells the space they left it (their departure under
+  // that move's clock, or the deletion's), so that a member holding an older copy here lets
+  // them go.
   RowSet held_elsewhere;
 };
 

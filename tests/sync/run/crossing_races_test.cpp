@@ -192,5 +192,39 @@ TEST_F(CrossingRacesTest, AStepTakenBackAfterItsTaskLeftStaysGoneWhenTheTaskRetu
   expect_field({&a1, &a2, &b1, &c1}, EntityKind::Step, step, "deleted", 1, "the step taken back");
 }
 
+// Carol takes the task to her Inbox, writes notes there and deletes it, while Bob, who has not
+// read that, takes it to his own project and later back into Garden. His move is the newer: it
+// brings the task back for Carol too, and the notes she wrote while it was hers alone reach
+// every member, as the newest change of that field.
+TEST_F(CrossingRacesTest, NotesWrittenWhileTheTaskWasAMembersOwnReachEveryoneWhenItComesBack) {
+  move(c1, kInTask, Target::of(TargetKind::Inbox));
+  move(b1, kInTask, Target::project(kBobsOwn));
+  later(c1, EntityKind::Task, kInTask, {{"notes", "From the Inbox"}});
+  tick(c1);
+  ASSERT_OK(c1.with([](Store& s) { return delete_task(s, kInTask); }));
+  sync(c1);
+  sync(b1);
+  move(b1, kInTask, Target::project(kProject));
+  expect_in_garden_alike(kInTask);
+  expect_field({&a1, &a2, &b1, &c1}, EntityKind::Task, kInTask, "notes", "From the Inbox",
+               "Carol's notes");
+}
+
+// Carol takes the task from Garden to Shed while Bob, who has not read that, takes it to his own
+// project and back into Garden, a newer move, and then deletes it. His deletion is the newest
+// word: Bob, a member of both, tells Shed the task left it, and Carol lets it go there.
+TEST_F(CrossingRacesTest, AMemberWhoDeletedTheTaskAfterANewerMoveTellsTheOtherProjectItLeft) {
+  move(c1, kInTask, Target::project(kShed));
+  move(b1, kInTask, Target::project(kBobsOwn));
+  move(b1, kInTask, Target::project(kProject));
+  tick(b1);
+  ASSERT_OK(b1.with([](Store& s) { return delete_task(s, kInTask); }));
+  sync(c1);
+  sync(b1);
+  settle_until_quiet();
+  expect_task(kInTask, kShed, {}, {&b1, &c1}, "gone from Shed");
+  expect_task(kInTask, kProject, {}, {&a1, &a2, &b1, &c1}, "gone from Garden");
+}
+
 }  // namespace
 }  // namespace brindo::testing

@@ -184,9 +184,9 @@ TEST_F(SpaceMovesTest, AStepDeletedHereStaysDeletedWhenItsTaskComesBack) {
 
 // Garden's log moves t1 there under an older clock than the move that put it in Shed here: that
 // move is dropped, not kept for Shed's departure, and nothing of it lands once t1 leaves Shed.
-// While t1 stands live in Shed here, this device records it for Garden, so that its departure
-// tells Garden's members, who hold the older move, that it left; once t1 left Shed first,
-// nobody holds it here and there is nothing to tell.
+// This device records it for Garden, so that its departure tells Garden's members, who hold the
+// older move, that it left: while t1 stands live in Shed here, and also once it left Shed (or
+// was deleted there), which is newer still than that move.
 TEST_F(SpaceMovesTest, AnOlderMoveFromAnotherSharedProjectIsDropped) {
   for (const bool departure_first : {false, true}) {
     SCOPED_TRACE(departure_first ? "departure first" : "move first");
@@ -212,7 +212,7 @@ TEST_F(SpaceMovesTest, AnOlderMoveFromAnotherSharedProjectIsDropped) {
     EXPECT_EQ(field(EntityKind::Task, t, "deleted"), 1);
     EXPECT_EQ(field(EntityKind::Task, t, "title"), "Dig");
     EXPECT_EQ(count("SELECT COUNT(*) FROM space_rows WHERE space = 'sp' AND entity_id = ?1", {t}),
-              departure_first ? 0 : 1);
+              1);
   }
 }
 
