@@ -17,7 +17,8 @@
 //   life (its "deleted" change applies) only once the space moves it into the project: its
 //   "deleted" change waits in `meta` (`space_held:{space}:{kind}:{id}`,
 //   the newest one per row) until a page, this one or a later one, brings the move, because a
-//   batch cut by count or size, or a page of the server, can fall between the two;
+//   batch cut by count or size, or a page of the server, can fall between the two
+//   (space_held_rows.h);
 // - a task of the project is never put into the Inbox ("list" "inbox" is dropped), and a task
 //   the page puts into the project gets the list "next" under the lowest clock, which any list
 //   change sent for it, before or after, overrides;
