@@ -1,7 +1,6 @@
 #include "sync/space_apply.h"
 
 #include <charconv>
-#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -17,6 +16,7 @@
 #include "sync/space_departures.h"
 #include "sync/space_held_rows.h"
 #include "sync/space_row_moves.h"
+#include "sync/space_stale_rows.h"
 
 namespace brindo {
 namespace {
@@ -36,7 +36,8 @@ bool travels_in_space(EntityKind kind) {
 }
 
 // The sorting of one page: what to apply and which rows it concerns. The changes that wait for
-// their row's place are kept by HeldRows (space_held_rows.h).
+// their row's place are kept by HeldRows (space_held_rows.h), and the rows the space should hear
+// of again by StaleRows (space_stale_rows.h).
 class PageGate {
  public:
   PageGate(Store& store, const ActiveShare& share, std::string_view person)
@@ -82,11 +83,10 @@ class PageGate {
       // then leaves the space again, as deleted.
       if (has_mark(change.h, kArrivalMark) && !moves_in_.moving.contains(row) &&
           BRINDO_TRY(deleted_here_by_person(*kind, row))) {
-        refused_.push_back(row);
+        stale_.note_refused(row);
         return {};
       }
-      std::string& newest = arrivals_[row];
-      newest = std::max(newest, change.h);
+      stale_.note_arrival(row, change.h);
     }
     const bool names_project = *kind == EntityKind::Task || *kind == EntityKind::Member;
     if (change.f == "project_id" && names_project) {
@@ -150,15 +150,14 @@ class PageGate {
         return {};
       }
       if (live_before && BRINDO_TRY(places_.of(row)) + std::string(kArrivalMark) > change.h) {
-        returning_.push_back(row);
+        stale_.note_return(row);
         return {};
       }
     }
     // This user's own departures reach this user's devices through the account.
     if (change.v.is_string() && change.v.get<std::string>() == person_) return {};
     moves_.note_departure(row, change);
-    std::string& newest = arrivals_[row];
-    newest = std::max(newest, change.h);
+    stale_.note_arrival(row, change.h);
     RemoteChange deletion = change;
     deletion.f = "deleted";
     deletion.v = 1;
@@ -203,8 +202,7 @@ class PageGate {
   Status find_returns() {
     for (auto& [row, seen] : BRINDO_TRY(moves_.returns(store_, share_.id))) {
       returned_.insert(row);
-      std::string& newest = arrivals_[row];
-      newest = std::max(newest, seen.h);
+      stale_.note_arrival(row, seen.h);
       const bool names_project = row.entity == "task" || row.entity == "member";
       touched_.insert(row);
       held_.add(
@@ -269,40 +267,9 @@ class PageGate {
 
  public:
   // After the apply, given the project's live rows: the rows the space should hear of again
-  // from this device. A row that came back after a departure enters again; a row of the
-  // project that is dead here by a change newer than the "deleted" the page brought for it, or
-  // whose arrival was refused (a deletion made before this device knew the row was in the
-  // project), is recorded as held by the space, so that it leaves it. Gives true when there is
-  // any.
+  // from this device (space_stale_rows.h). Gives true when there is any.
   Result<bool> answer_stale(const RowSet& rows) {
-    auto insert = BRINDO_TRY(store_.conn.prepare_cached(
-        "INSERT OR IGNORE INTO space_rows (space, entity, entity_id) VALUES (?1, ?2, ?3)"));
-    auto remove = BRINDO_TRY(store_.conn.prepare_cached(
-        "DELETE FROM space_rows WHERE space = ?1 AND entity = ?2 AND entity_id = ?3"));
-    bool any = false;
-    for (const RowKey& row : returning_) {
-      if (!rows.contains(row)) continue;
-      BRINDO_TRY(remove->execute({share_.id, row.entity, row.entity_id}));
-      any = true;
-    }
-    RowSet told_left(refused_.begin(), refused_.end());
-    told_left.insert(moves_in_.held_elsewhere.begin(), moves_in_.held_elsewhere.end());
-    for (const RowKey& row : told_left) {
-      if (rows.contains(row)) continue;
-      BRINDO_TRY(insert->execute({share_.id, row.entity, row.entity_id}));
-      any = true;
-    }
-    PlaceClocks after(store_);
-    for (const auto& [row, arrival] : arrivals_) {
-      if (rows.contains(row)) continue;
-      const EntityKind kind = BRINDO_TRY(parse_entity(row.entity));
-      if (BRINDO_TRY(project_of_row(store_, share_, kind, row.entity_id)) != RowPlace::InProject)
-        continue;
-      if (BRINDO_TRY(after.of(row)) <= arrival) continue;
-      BRINDO_TRY(insert->execute({share_.id, row.entity, row.entity_id}));
-      any = true;
-    }
-    return any;
+    return stale_.answer(store_, share_, rows, moves_in_.held_elsewhere);
   }
 
  private:
@@ -314,10 +281,8 @@ class PageGate {
   std::optional<RowSet> live_before_;
   RowMoves moves_;
   MovesIn moves_in_;
-  std::map<RowKey, std::string> arrivals_;  // newest "deleted" or departure the page brings
-  std::vector<RowKey> returning_;           // back after a departure the page brings
-  std::vector<RowKey> refused_;             // arrivals of rows a person deleted here
   HeldRows held_;
+  StaleRows stale_;
   RowHashSet accepted_;
   RowSet touched_;
   RowSet returned_;           // rows the page brings back after a departure
