@@ -1,23 +1,22 @@
 #include "sync/space_apply.h"
 
 #include <charconv>
-#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
-#include "core/base/json_reader.h"
 #include "core/store/latest_clocks.h"
-#include "core/store/meta_keys.h"
 #include "core/store/remote.h"
 #include "core/store/txn.h"
 #include "sync/outgoing_changes.h"
 #include "sync/place_clock.h"
 #include "sync/row_history.h"
 #include "sync/space_departures.h"
+#include "sync/space_held_rows.h"
 #include "sync/space_row_moves.h"
+#include "sync/space_stale_rows.h"
 #include "sync/task_place_merge.h"
 
 namespace brindo {
@@ -37,7 +36,9 @@ bool travels_in_space(EntityKind kind) {
   }
 }
 
-// The sorting of one page: what to apply and which rows it concerns.
+// The sorting of one page: what to apply and which rows it concerns. The changes that wait for
+// their row's place are kept by HeldRows (space_held_rows.h), and the rows the space should hear
+// of again by StaleRows (space_stale_rows.h).
 class PageGate {
  public:
   PageGate(Store& store, const ActiveShare& share, std::string_view person)
@@ -46,7 +47,8 @@ class PageGate {
         person_(person),
         limit_(store.now_ms() + kSpaceClockSlackMs),
         places_(store),
-        moves_(person) {}
+        moves_(person),
+        held_(store, share.id) {}
 
   // Before the page is sorted: the tasks and members it moves into the project from another
   // shared project here, and those whose moves still wait from earlier pages (find_moves_in).
@@ -82,19 +84,15 @@ class PageGate {
       // then leaves the space again, as deleted.
       if (has_mark(change.h, kArrivalMark) && !moves_in_.moving.contains(row) &&
           BRINDO_TRY(deleted_here_by_person(*kind, row))) {
-        refused_.push_back(row);
+        stale_.note_refused(row);
         return {};
       }
-      std::string& newest = arrivals_[row];
-      newest = std::max(newest, change.h);
+      stale_.note_arrival(row, change.h);
     }
     const bool names_project = *kind == EntityKind::Task || *kind == EntityKind::Member;
     if (change.f == "project_id" && names_project) {
       if (!(change.v.is_string() && change.v.get<std::string>() == share_.project_id)) return {};
-      if (placed_.insert(row).second) {
-        placing_.push_back(row);
-        if (*kind == EntityKind::Task) lists_.push_back(project_task_list(change));
-      }
+      held_.note_place(*kind, change);
     }
     if (change.f == "created_at") brought_whole_.insert(row);
     moves_.note_presence(*kind, change);
@@ -105,54 +103,12 @@ class PageGate {
     // the project: otherwise a member could make a live row outside it (a task in the Inbox).
     const bool awaits_place = names_project && change.f == "deleted" && accepted_.contains(row);
     touched_.insert(row);
-    apply_.push_back(
-        Pending{change, awaits_place ? std::optional<RowKey>(std::move(row)) : std::nullopt});
+    held_.add(change, awaits_place ? std::optional<RowKey>(std::move(row)) : std::nullopt);
     return {};
   }
 
-  // Once the whole page is sorted: the changes that earlier pages held back for the rows this
-  // page places join the page's own.
-  Status take_held() {
-    for (const RowKey& row : placing_) {
-      std::string key = meta_key::space_held(share_.id, row.entity, row.entity_id);
-      const auto text = BRINDO_TRY(meta_get(store_, key));
-      if (!text) continue;
-      if (auto change = read_held(*text)) released_.push_back(std::move(*change));
-      released_keys_.push_back(std::move(key));
-    }
-    return {};
-  }
-
-  // The changes to apply, in page order, then those released from earlier pages, then the list
-  // of every task the page puts into the project.
-  std::vector<RemoteChange> apply_list() const {
-    std::vector<RemoteChange> out;
-    out.reserve(apply_.size() + released_.size() + lists_.size());
-    for (const Pending& p : apply_)
-      if (!p.awaits_place || placed_.contains(*p.awaits_place)) out.push_back(p.change);
-    out.insert(out.end(), released_.begin(), released_.end());
-    out.insert(out.end(), lists_.begin(), lists_.end());
-    return out;
-  }
-
-  // After the apply: keeps what still waits for its place, newest clock per row, for a later
-  // page, and forgets what this page released.
-  Status store_held() {
-    std::map<RowKey, const RemoteChange*> waiting;
-    for (const Pending& p : apply_) {
-      if (!p.awaits_place || placed_.contains(*p.awaits_place)) continue;
-      const RemoteChange*& newest = waiting[*p.awaits_place];
-      if (newest == nullptr || newest->h < p.change.h) newest = &p.change;
-    }
-    for (const auto& [row, change] : waiting) {
-      const std::string key = meta_key::space_held(share_.id, row.entity, row.entity_id);
-      if (const auto text = BRINDO_TRY(meta_get(store_, key)))
-        if (const auto kept = read_held(*text); kept && kept->h >= change->h) continue;
-      BRINDO_TRY(meta_set(store_, key, json_compact(remote_change_to_json(*change))));
-    }
-    for (const std::string& key : released_keys_) BRINDO_TRY(meta_set(store_, key, std::nullopt));
-    return {};
-  }
+  // The changes that wait for their row's place (space_held_rows.h).
+  HeldRows& held() { return held_; }
 
   const RowSet& touched() const { return touched_; }
   // The rows the page brings whole: those it brings back, and those it moves in from another
@@ -167,24 +123,6 @@ class PageGate {
   const std::vector<RowKey>& departed() const { return departed_; }
 
  private:
-  // The list a task gets when it joins a project ("next", where an Inbox task goes), under the
-  // lowest clock there is: it fills in only for a task whose list no change ever set, here or
-  // in any later page, so that a task sent without its list is not taken for an Inbox task (an
-  // edit of one takes it out of its project, deleting it for every member).
-  static RemoteChange project_task_list(const RemoteChange& placing) {
-    return RemoteChange{
-        "0000000000000-00000-" + placing.d, placing.d, placing.e, placing.i, "list", "next"};
-  }
-
-  // A held change as meta keeps it; one that no longer reads is dropped.
-  static std::optional<RemoteChange> read_held(const std::string& text) {
-    auto node = read_json(text);
-    if (!node) return std::nullopt;
-    auto change = read_remote_change(*node);
-    if (!change) return std::nullopt;
-    return std::move(*change);
-  }
-
   Status admit_departure(EntityKind kind, const RemoteChange& change) {
     if (!travels_in_space(kind)) return {};
     const RowKey row{change.e, change.i};
@@ -213,19 +151,18 @@ class PageGate {
         return {};
       }
       if (live_before && BRINDO_TRY(places_.of(row)) + std::string(kArrivalMark) > change.h) {
-        returning_.push_back(row);
+        stale_.note_return(row);
         return {};
       }
     }
     // This user's own departures reach this user's devices through the account.
     if (change.v.is_string() && change.v.get<std::string>() == person_) return {};
     moves_.note_departure(row, change);
-    std::string& newest = arrivals_[row];
-    newest = std::max(newest, change.h);
+    stale_.note_arrival(row, change.h);
     RemoteChange deletion = change;
     deletion.f = "deleted";
     deletion.v = 1;
-    apply_.push_back(Pending{std::move(deletion), std::nullopt});
+    held_.add(std::move(deletion));
     departed_.push_back(RowKey{change.e, change.i});
     return {};
   }
@@ -266,13 +203,12 @@ class PageGate {
   Status find_returns() {
     for (auto& [row, seen] : BRINDO_TRY(moves_.returns(store_, share_.id))) {
       returned_.insert(row);
-      std::string& newest = arrivals_[row];
-      newest = std::max(newest, seen.h);
+      stale_.note_arrival(row, seen.h);
       const bool names_project = row.entity == "task" || row.entity == "member";
       touched_.insert(row);
-      apply_.push_back(Pending{
+      held_.add(
           RemoteChange{std::move(seen.h), seen.d, row.entity, row.entity_id, "deleted", 0},
-          names_project && accepted_.contains(row) ? std::optional<RowKey>(row) : std::nullopt});
+          names_project && accepted_.contains(row) ? std::optional<RowKey>(row) : std::nullopt);
     }
     return {};
   }
@@ -332,40 +268,9 @@ class PageGate {
 
  public:
   // After the apply, given the project's live rows: the rows the space should hear of again
-  // from this device. A row that came back after a departure enters again; a row of the
-  // project that is dead here by a change newer than the "deleted" the page brought for it, or
-  // whose arrival was refused (a deletion made before this device knew the row was in the
-  // project), is recorded as held by the space, so that it leaves it. Gives true when there is
-  // any.
+  // from this device (space_stale_rows.h). Gives true when there is any.
   Result<bool> answer_stale(const RowSet& rows) {
-    auto insert = BRINDO_TRY(store_.conn.prepare_cached(
-        "INSERT OR IGNORE INTO space_rows (space, entity, entity_id) VALUES (?1, ?2, ?3)"));
-    auto remove = BRINDO_TRY(store_.conn.prepare_cached(
-        "DELETE FROM space_rows WHERE space = ?1 AND entity = ?2 AND entity_id = ?3"));
-    bool any = false;
-    for (const RowKey& row : returning_) {
-      if (!rows.contains(row)) continue;
-      BRINDO_TRY(remove->execute({share_.id, row.entity, row.entity_id}));
-      any = true;
-    }
-    RowSet told_left(refused_.begin(), refused_.end());
-    told_left.insert(moves_in_.held_elsewhere.begin(), moves_in_.held_elsewhere.end());
-    for (const RowKey& row : told_left) {
-      if (rows.contains(row)) continue;
-      BRINDO_TRY(insert->execute({share_.id, row.entity, row.entity_id}));
-      any = true;
-    }
-    PlaceClocks after(store_);
-    for (const auto& [row, arrival] : arrivals_) {
-      if (rows.contains(row)) continue;
-      const EntityKind kind = BRINDO_TRY(parse_entity(row.entity));
-      if (BRINDO_TRY(project_of_row(store_, share_, kind, row.entity_id)) != RowPlace::InProject)
-        continue;
-      if (BRINDO_TRY(after.of(row)) <= arrival) continue;
-      BRINDO_TRY(insert->execute({share_.id, row.entity, row.entity_id}));
-      any = true;
-    }
-    return any;
+    return stale_.answer(store_, share_, rows, moves_in_.held_elsewhere);
   }
 
  private:
@@ -377,27 +282,14 @@ class PageGate {
   std::optional<RowSet> live_before_;
   RowMoves moves_;
   MovesIn moves_in_;
-  std::map<RowKey, std::string> arrivals_;  // newest "deleted" or departure the page brings
-  std::vector<RowKey> returning_;           // back after a departure the page brings
-  std::vector<RowKey> refused_;             // arrivals of rows a person deleted here
-  // A change let through; a "deleted" change of an unplaced task or member names its row here.
-  struct Pending {
-    RemoteChange change;
-    std::optional<RowKey> awaits_place;
-  };
-
+  HeldRows held_;
+  StaleRows stale_;
   RowHashSet accepted_;
-  RowHashSet placed_;            // rows the page moves into the project
-  std::vector<RowKey> placing_;  // the same, in page order
   RowSet touched_;
   RowSet returned_;           // rows the page brings back after a departure
   RowSet brought_whole_;      // rows the page sends with every field (their "created_at")
   RowSet children_of_whole_;  // live children here of such a task that the page lacks
-  std::vector<Pending> apply_;
   std::vector<RowKey> departed_;
-  std::vector<RemoteChange> released_;  // held by earlier pages, placed by this one
-  std::vector<std::string> released_keys_;
-  std::vector<RemoteChange> lists_;  // the list of each task the page puts into the project
 };
 
 // The moves that waited for this space and may go on now: their rows left the shared project
@@ -435,15 +327,15 @@ Result<std::uint64_t> apply_space_changes(Store& store, const ActiveShare& share
   BRINDO_TRY(gate.find_moves(changes, still_waiting));
   for (const RemoteChange& change : changes) BRINDO_TRY(gate.admit(change));
   BRINDO_TRY(gate.find_returns());
-  BRINDO_TRY(gate.take_held());
-  const std::vector<RemoteChange> apply = gate.apply_list();
+  BRINDO_TRY(gate.held().take_held());
+  const std::vector<RemoteChange> apply = gate.held().apply_list();
   const ClocksBefore before = BRINDO_TRY(gate.clocks_before());
 
   const std::uint64_t applied = BRINDO_TRY(apply_remote_changes(store, apply, true));
   // A task this member had taken to the Inbox, that the page puts back into the project by a
   // move the member did not know of, keeps its list "inbox": settled by the newer field.
   BRINDO_TRY(settle_merged_task_places(store, apply));
-  BRINDO_TRY(gate.store_held());
+  BRINDO_TRY(gate.held().store_held());
   for (const RowKey& row : released) BRINDO_TRY(drop_waiting_move(store, share.id, row));
   BRINDO_TRY(gate.store_left());
 

@@ -17,7 +17,8 @@
 //   life (its "deleted" change applies) only once the space moves it into the project: its
 //   "deleted" change waits in `meta` (`space_held:{space}:{kind}:{id}`,
 //   the newest one per row) until a page, this one or a later one, brings the move, because a
-//   batch cut by count or size, or a page of the server, can fall between the two;
+//   batch cut by count or size, or a page of the server, can fall between the two
+//   (space_held_rows.h);
 // - a task of the project is never put into the Inbox ("list" "inbox" is dropped), and a task
 //   the page puts into the project gets the list "next" under the lowest clock, which any list
 //   change sent for it, before or after, overrides;
@@ -31,7 +32,8 @@
 //   fields carry (space_row_moves.h holds these rules of a row's comings and goings);
 // - an arrival (a "deleted" under the arrival mark, place_clock.h) never overrides a deletion
 //   a person made here; such a row, and one dead here by a change newer than what the page
-//   brought for it, is recorded as held by the space so that this device sends its departure;
+//   brought for it, is recorded as held by the space so that this device sends its departure
+//   (space_stale_rows.h);
 // then what is left is applied as one batch of space changes (last writer wins per field), and
 // `space_rows` learns which rows the space now holds here. Dropped changes leave no trace: a
 // field change dropped because its row stood elsewhere here reaches this device again from a

@@ -23,6 +23,11 @@ class ShareStoreTest : public ::testing::Test {
   }
 
   Store& db() { return *store_; }
+  // A clock of another member's device, `n` seconds from the store's clock.
+  static std::string member_clock(int n) {
+    const std::string digits = std::to_string(kDefaultNowMs + std::int64_t{n} * 1000);
+    return std::string(13 - digits.size(), '0') + digits + "-00000-0000000b";
+  }
   void write(EntityKind kind, const std::string& id, const FieldValues& fields) {
     auto txn = begin_txn(db(), "x", TxnKind::Do).value();
     if (get_field(db(), kind, id, "created_at").value() != Json()) {
