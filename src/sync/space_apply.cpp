@@ -88,6 +88,17 @@ class PageGate {
         return {};
       }
       stale_.note_arrival(row, change.h);
+      // A move older than a departure read from the space while the row stood in another
+      // shared project here comes over dead: that departure is the newer word.
+      if (change.v == 0 && moves_in_.moving.contains(row))
+        if (const auto left = BRINDO_TRY(departure_read(store_, share_.id, row));
+            left && *left > change.h) {
+          RemoteChange gone = change;
+          gone.h = *left;
+          gone.v = 1;
+          stale_.note_arrival(row, gone.h);
+          held_.add(std::move(gone));
+        }
     }
     const bool names_project = *kind == EntityKind::Task || *kind == EntityKind::Member;
     if (change.f == "project_id" && names_project) {
@@ -135,8 +146,16 @@ class PageGate {
     // A row that came in earlier in this page, from this space, leaves with it: a member who
     // joins reads a row's arrival and its departure in one page.
     if (!accepted_.contains(row) && !moving) {
-      if (BRINDO_TRY(project_of_row(store_, share_, kind, change.i)) != RowPlace::InProject)
+      const RowPlace place = BRINDO_TRY(project_of_row(store_, share_, kind, change.i));
+      if (place != RowPlace::InProject) {
+        // Kept for a task or member that stands in another shared project here: a move into
+        // this one older than the departure, read later, does not bring the row back.
+        if (place == RowPlace::Elsewhere &&
+            (kind == EntityKind::Task || kind == EntityKind::Member) &&
+            BRINDO_TRY(share_holding(store_, row)))
+          moves_.note_departure(row, change);
         return {};
+      }
       // A row that is live in the project here by a move newer than the departure came back
       // after it: the space hears of its return (it enters again with this device's next
       // run), and the departure changes nothing here.
