@@ -81,8 +81,10 @@ class PageGate {
     }
     if (change.f == "deleted") {
       // An arrival revives what a departure took away, never what a person deleted: the row
-      // then leaves the space again, as deleted.
-      if (has_mark(change.h, kArrivalMark) && !moves_in_.moving.contains(row) &&
+      // then leaves the space again, as deleted. So does a step, completion or attachment that
+      // a move from another shared project carries.
+      if (has_mark(change.h, kArrivalMark) &&
+          (!moves_in_.moving.contains(row) || is_task_child(*kind)) &&
           BRINDO_TRY(deleted_here_by_person(*kind, row))) {
         stale_.note_refused(row);
         return {};

@@ -226,5 +226,18 @@ TEST_F(CrossingRacesTest, AMemberWhoDeletedTheTaskAfterANewerMoveTellsTheOtherPr
   expect_task(kInTask, kProject, {}, {&a1, &a2, &b1, &c1}, "gone from Garden");
 }
 
+// Bob deletes the task's step in Garden while Carol, who has not read that, takes the task with
+// the step to Shed. Bob, a member of both, reads the step's arrival with the task's move: his
+// deletion holds there too, and Carol lets the step go.
+TEST_F(CrossingRacesTest, AStepDeletedBeforeAMoveToTheOtherProjectStaysDeletedThere) {
+  later(b1, EntityKind::Step, kStep, {{"deleted", 1}});
+  move(c1, kInTask, Target::project(kShed));
+  sync(b1);
+  sync(c1);
+  settle_until_quiet();
+  expect_task(kInTask, kShed, {&b1, &c1}, {}, "in Shed");
+  expect_field({&b1, &c1}, EntityKind::Step, kStep, "deleted", 1, "the step Bob deleted");
+}
+
 }  // namespace
 }  // namespace brindo::testing
