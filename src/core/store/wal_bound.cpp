@@ -107,8 +107,13 @@ struct WalBound {
         continue;
       }
       if (rc != SQLITE_OK) return;
-      if (log_frames < copied_before) return;                // started over since the pass before
-      if (copied < log_frames && copied <= copied_before) {  // a reader keeps the rest
+      if (log_frames < copied_before) return;  // started over since the pass before
+      if (copied < log_frames && copied <= copied_before) {
+        // A reader keeps the rest: most often one of the connection's own, done in a moment.
+        if (pass + 1 < kMostPasses) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          continue;
+        }
         retry_at = log_frames + retry_step;
         return;
       }
