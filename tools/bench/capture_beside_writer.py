@@ -6,9 +6,12 @@
 # task's notes (NOTE bytes, default 2048). Prints the captures' percentiles (from sending to the
 # reply), the commands over 100 ms, the largest -wal seen and whether one is left at exit. When
 # "elapsed" is well past SECONDS_, the runner did not keep up and the figures are its queue.
+# Commands are flushed to the runner FLUSH at a time (default 16), so each waits up to FLUSH/RATE
+# seconds before it is sent: at a lower RATE, FLUSH=1 keeps that wait out of the figures.
 import json, os, subprocess, sys, threading, time, random, string
 cmd_exe, server_exe, work = sys.argv[1:4]
 RATE = int(os.environ.get("RATE", "800")); SECONDS = int(os.environ.get("SECONDS_", "30"))
+FLUSH = int(os.environ.get("FLUSH", "16"))
 os.makedirs(work, exist_ok=True)
 import shutil; shutil.rmtree(work); os.makedirs(work)
 server = subprocess.Popen([server_exe, "--db", f"{work}/server.db", "--listen", "0"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
@@ -43,7 +46,7 @@ for i in range(n):
     o = {"cmd": "capture", "args": {"title": f"capture {i}"}} if kinds[i] else \
         {"cmd": "update_task", "args": {"id": task, "changes": {"notes": notes[i % 4]}}}
     sent[i] = time.monotonic(); dev.stdin.write(json.dumps(o) + "\n")
-    if i % 16 == 0: dev.stdin.flush()
+    if i % FLUSH == 0: dev.stdin.flush()
 dev.stdin.flush(); reader.join(); done[0] = True
 lat = [(got[i] - sent[i]) * 1000 for i in range(n)]
 cap = sorted(l for l, k in zip(lat, kinds) if k)

@@ -75,9 +75,9 @@ struct Store {
 [[nodiscard]] Status meta_init(Store& store, std::string_view key);
 
 // "PRAGMA wal_autocheckpoint = 0;" on the store's connection, whose log is then kept to
-// kWalBoundBytes by a truncating checkpoint past it on a thread of its own (bound_wal,
-// wal_bound.h). When the bound cannot be installed, SQLite's automatic checkpoints are turned
-// back on and its error returned.
+// kWalBoundBytes by copying it past that on a thread of its own and starting it over, its file
+// cut back only past twice that (bound_wal, wal_bound.h). When the bound cannot be installed,
+// SQLite's automatic checkpoints are turned back on and its error returned.
 [[nodiscard]] Status disable_autocheckpoint(Store& store);
 // One passive checkpoint of the database at `path` on a connection of its own (busy timeout
 // 2 s), closed before returning.

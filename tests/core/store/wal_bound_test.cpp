@@ -1,11 +1,14 @@
-// The write-ahead log kept to its bound while one connection writes without pause, and cut back
-// when it starts over.
+// The write-ahead log kept to its bound while one connection writes without pause: started over
+// from the start of its file, which is cut back only past twice the bound.
 
 #include "core/store/wal_bound.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <fstream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <thread>
@@ -30,13 +33,32 @@ void write_values(Store& store, int from, int count) {
     ASSERT_OK(meta_set(store, "value " + std::to_string(i), kValue));
 }
 
-// The value under `key` in the database file alone, without its log.
+// The value under `key` in the database file alone, without its log. The bound's thread may
+// still be copying into the file, which a read without locks can catch halfway: read again
+// then, for at most 10 s.
 std::optional<std::string> value_in_main_file(const std::string& path, const std::string& key) {
-  auto conn =
-      Connection::open("file:" + path + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
-  if (!conn) return std::nullopt;
-  return conn->query_optional_value<std::string>("SELECT value FROM meta WHERE key = ?1", {key})
-      .value_or(std::nullopt);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    auto conn =
+        Connection::open("file:" + path + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    if (conn) {
+      auto value =
+          conn->query_optional_value<std::string>("SELECT value FROM meta WHERE key = ?1", {key});
+      if (value && *value) return *value;
+    }
+    if (std::chrono::steady_clock::now() >= end) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// How many times the log beside `path` has started over: the checkpoint sequence number of its
+// header (a big-endian 32-bit number at byte 12).
+std::uint32_t log_starts(const std::string& path) {
+  std::ifstream wal(path + "-wal", std::ios::binary);
+  std::array<unsigned char, 16> header{};
+  if (!wal.read(reinterpret_cast<char*>(header.data()), header.size())) return 0;
+  return (std::uint32_t{header[12]} << 24) | (std::uint32_t{header[13]} << 16) |
+         (std::uint32_t{header[14]} << 8) | header[15];
 }
 
 // Waits until the log beside `store` is below `size` (the bound's thread cuts it beside the
@@ -48,18 +70,24 @@ std::int64_t wal_size_once_below(const TempStore& store, std::int64_t size) {
   return wal_file_size(store.path());
 }
 
-TEST(WalBoundTest, ALogPastTheBoundIsWrittenBackAndCutBack) {
+TEST(WalBoundTest, ALogPastTheBoundIsWrittenBackAndStartedOver) {
   TempStore store;
   ASSERT_OK(store->conn.execute_batch("PRAGMA wal_autocheckpoint = 0;"));
   ASSERT_OK(bound_wal(store->conn, kBound));
   std::int64_t largest = 0;
+  std::int64_t smallest_past_the_bound = std::numeric_limits<std::int64_t>::max();
   for (int i = 0; i < 64; ++i) {  // 4 MiB of values
     write_values(*store, i, 1);
-    largest = std::max(largest, wal_file_size(store.path()));
+    const std::int64_t size = wal_file_size(store.path());
+    largest = std::max(largest, size);
+    if (largest > kBound) smallest_past_the_bound = std::min(smallest_past_the_bound, size);
   }
   // The commits go on while the bound's thread copies the log; past twice the bound they wait.
   EXPECT_LE(largest, 2 * kBound + kOneCommit);
-  EXPECT_LT(wal_size_once_below(store, kBound), kBound);
+  EXPECT_GE(log_starts(store.path()), 1U);
+  // Its file is written again from the start rather than cut, which the commit that starts the
+  // log over would wait for.
+  EXPECT_GE(smallest_past_the_bound, kBound);
   // What the log held before its last start over is in the database file.
   EXPECT_EQ(value_in_main_file(store.path(), "value 0"), kValue);
 }
@@ -71,9 +99,9 @@ TEST(WalBoundTest, WithoutTheBoundTheLogOnlyGrows) {
   EXPECT_GT(wal_file_size(store.path()), 4 * kBound);
 }
 
-// A reader of another connection keeps the log from starting over: the bound's checkpoint waits
-// only briefly and the writes go on; once the reader is done, a later commit cuts it back.
-TEST(WalBoundTest, AReaderDelaysTheCutUntilItEnds) {
+// A reader of another connection keeps the log from starting over and the writes go on; once
+// the reader is done the log starts over, its file, now past twice the bound, cut back to that.
+TEST(WalBoundTest, AReaderDelaysTheStartOverUntilItEnds) {
   TempStore store;
   ASSERT_OK(store->conn.execute_batch("PRAGMA wal_autocheckpoint = 0;"));
   ASSERT_OK(bound_wal(store->conn, kBound));
@@ -84,9 +112,9 @@ TEST(WalBoundTest, AReaderDelaysTheCutUntilItEnds) {
   EXPECT_GT(wal_file_size(store.path()), kBound + kOneCommit);
   ASSERT_OK(reader.execute_batch("COMMIT;"));
   write_values(*store, 33, 8);  // past the next try
-  EXPECT_LT(wal_size_once_below(store, kBound), kBound);
+  EXPECT_LE(wal_size_once_below(store, 2 * kBound + 1), 2 * kBound);
   EXPECT_EQ(value_in_main_file(store.path(), "value 32"), kValue);
-  // The store's own busy timeout is back after each of those brief waits.
+  // The store's own busy timeout is left as it is.
   EXPECT_EQ(store->conn.query_value<std::int64_t>("PRAGMA busy_timeout").value(), 15000);
 }
 
@@ -108,12 +136,12 @@ TEST(WalBoundTest, TheStoresBoundOrElseSqlitesOwnCheckpoints) {
   EXPECT_EQ(unbound.conn.query_value<std::int64_t>("PRAGMA wal_autocheckpoint").value(), 1000);
 }
 
-// A log that starts over of itself (its frames all written back, no reader) is cut back to the
-// size kept at its next commit.
-TEST(WalBoundTest, ALogThatStartsOverIsCutBackToTheSizeKept) {
+// On a connection without the bound, a log that starts over of itself (its frames all written
+// back, no reader) is cut back to the size kept at its next commit.
+TEST(WalBoundTest, AnUnboundLogThatStartsOverIsCutBackToTheSizeKept) {
   TempStore store;
-  ASSERT_OK(disable_autocheckpoint(*store));
-  write_values(*store, 0, 96);  // 6 MiB, under the store's bound
+  ASSERT_OK(store->conn.execute_batch("PRAGMA wal_autocheckpoint = 0;"));
+  write_values(*store, 0, 96);  // 6 MiB
   ASSERT_GT(wal_file_size(store.path()), kWalKeptBytes);
   ASSERT_OK(checkpoint_wal(store.path()));
   write_values(*store, 96, 1);
