@@ -9,8 +9,8 @@
 //   (the departure changed nothing here);
 // - refusals: arrivals the page brought of rows a person deleted here (an arrival revives what
 //   a departure took away, never what a person deleted);
-// - rows held elsewhere: rows the page puts into the project that stand here, live, in another
-//   shared project by a newer move (MovesIn::held_elsewhere).
+// - rows held elsewhere: rows the page puts into the project that stand here in another shared
+//   project by a newer move, live or dead since (MovesIn::held_elsewhere).
 // Output, written to `space_rows` given the project's live rows after the apply:
 // - a returned row still live there enters the space again: it is no longer recorded as held by
 //   the space, so this device's next run sends it;
@@ -39,8 +39,8 @@ class StaleRows {
   void note_refused(RowKey row) { refused_.push_back(std::move(row)); }
 
   // After the apply, given the project's live rows (`live_after`) and the rows the page put into
-  // it that stand live in another shared project here: records in `space_rows` what the space
-  // should hear of again (see above). Gives true when there is any.
+  // it that stand in another shared project here by a newer move: records in `space_rows` what the
+  // space should hear of again (see above). Gives true when there is any.
   [[nodiscard]] Result<bool> answer(Store& store, const ActiveShare& share,
                                     const RowSet& live_after, const RowSet& held_elsewhere) const;
 
