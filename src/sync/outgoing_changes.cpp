@@ -166,14 +166,11 @@ Result<std::optional<ShareBatch>> share_batch(Store& store, const ActiveShare& s
 }  // namespace
 
 Status send_rows_again(Store& store, const RowSet& rows) {
-  auto forget = BRINDO_TRY(store.conn.prepare_cached(
-      "DELETE FROM space_rows WHERE space = ?1 AND entity = ?2 AND entity_id = ?3"));
   for (const ActiveShare& share : BRINDO_TRY(active_shares(store))) {
     // Only rows of the project: one that left it stays recorded, so that its departure goes.
     const RowSet in_project = BRINDO_TRY(shared_project_rows(store, share.project_id));
     for (const RowKey& row : rows)
-      if (in_project.contains(row))
-        BRINDO_TRY(forget->execute({share.id, row.entity, row.entity_id}));
+      if (in_project.contains(row)) BRINDO_TRY(forget_space_row(store, share.id, row));
   }
   return {};
 }
@@ -219,16 +216,8 @@ Status mark_changes_synced(Store& store, const OutgoingChanges& outgoing) {
     BRINDO_TRY(stmt->execute({outgoing.max_seq}));
   }
   for (const ShareBatch& batch : outgoing.shares) {
-    for (const RowKey& row : batch.entering) {
-      auto stmt = BRINDO_TRY(store.conn.prepare_cached(
-          "INSERT OR IGNORE INTO space_rows (space, entity, entity_id) VALUES (?1, ?2, ?3)"));
-      BRINDO_TRY(stmt->execute({batch.space, row.entity, row.entity_id}));
-    }
-    for (const RowKey& row : batch.leaving) {
-      auto stmt = BRINDO_TRY(store.conn.prepare_cached(
-          "DELETE FROM space_rows WHERE space = ?1 AND entity = ?2 AND entity_id = ?3"));
-      BRINDO_TRY(stmt->execute({batch.space, row.entity, row.entity_id}));
-    }
+    for (const RowKey& row : batch.entering) BRINDO_TRY(record_space_row(store, batch.space, row));
+    for (const RowKey& row : batch.leaving) BRINDO_TRY(forget_space_row(store, batch.space, row));
     BRINDO_TRY(forget_rows_sent(store, batch.space, batch.entering));
     BRINDO_TRY(forget_rows_sent(store, batch.space, batch.leaving));
   }

@@ -6,6 +6,20 @@
 
 namespace brindo {
 
+Status record_space_row(Store& store, std::string_view space, const RowKey& row) {
+  auto stmt = BRINDO_TRY(store.conn.prepare_cached(
+      "INSERT OR IGNORE INTO space_rows (space, entity, entity_id) VALUES (?1, ?2, ?3)"));
+  BRINDO_TRY(stmt->execute({space, row.entity, row.entity_id}));
+  return {};
+}
+
+Status forget_space_row(Store& store, std::string_view space, const RowKey& row) {
+  auto stmt = BRINDO_TRY(store.conn.prepare_cached(
+      "DELETE FROM space_rows WHERE space = ?1 AND entity = ?2 AND entity_id = ?3"));
+  BRINDO_TRY(stmt->execute({space, row.entity, row.entity_id}));
+  return {};
+}
+
 Result<RowSet> shared_project_rows(Store& store, std::string_view project_id) {
   RowSet rows;
   {

@@ -1,6 +1,7 @@
 #pragma once
 // Which rows make up a shared project, where one row stands as seen from a share, and which
-// shares are active. All three only read; the caller holds the store.
+// shares are active. These only read, but for the two that keep `space_rows`; the caller holds
+// the store.
 //
 // `space_rows` (space, entity, entity_id) remembers, per space, the rows this device already
 // sent to or received from it; the sender compares it with shared_project_rows to find the rows
@@ -43,6 +44,11 @@ enum class RowPlace { InProject, Unplaced, Elsewhere };
 // The live project row, its live tasks, the live steps, attachments and completions of those
 // tasks, and its live members. A missing or deleted project gives the empty set.
 [[nodiscard]] Result<RowSet> shared_project_rows(Store& store, std::string_view project_id);
+
+// Records `row` in `space_rows` as held by the space, or forgets it there (its departure then
+// goes no more, or, for a live row of the project, the row enters again whole).
+[[nodiscard]] Status record_space_row(Store& store, std::string_view space, const RowKey& row);
+[[nodiscard]] Status forget_space_row(Store& store, std::string_view space, const RowKey& row);
 
 // See RowPlace. Kinds that never travel in a space are Elsewhere without a read.
 [[nodiscard]] Result<RowPlace> project_of_row(Store& store, const ActiveShare& share,

@@ -361,18 +361,13 @@ Result<std::uint64_t> apply_space_changes(Store& store, const ActiveShare& share
   BRINDO_TRY(gate.store_left());
 
   const RowSet rows = BRINDO_TRY(shared_project_rows(store, share.project_id));
-  auto insert = BRINDO_TRY(store.conn.prepare_cached(
-      "INSERT OR IGNORE INTO space_rows (space, entity, entity_id) VALUES (?1, ?2, ?3)"));
   for (const RowKey& row : gate.touched())
-    if (rows.contains(row)) BRINDO_TRY(insert->execute({share.id, row.entity, row.entity_id}));
-  auto remove = BRINDO_TRY(store.conn.prepare_cached(
-      "DELETE FROM space_rows WHERE space = ?1 AND entity = ?2 AND entity_id = ?3"));
-  for (const RowKey& row : gate.departed())
-    BRINDO_TRY(remove->execute({share.id, row.entity, row.entity_id}));
+    if (rows.contains(row)) BRINDO_TRY(record_space_row(store, share.id, row));
+  for (const RowKey& row : gate.departed()) BRINDO_TRY(forget_space_row(store, share.id, row));
   bool stale = BRINDO_TRY(gate.answer_stale(rows));
   // A row that arrived or came back on a copy older than this device's goes whole again.
   for (const RowKey& row : rows_to_send_again(before, apply, rows, gate.sent_whole())) {
-    BRINDO_TRY(remove->execute({share.id, row.entity, row.entity_id}));
+    BRINDO_TRY(forget_space_row(store, share.id, row));
     stale = true;
   }
   if (answer != nullptr) *answer = *answer || stale;
