@@ -17,6 +17,10 @@ class CrossingRacesTest : public MovesTest {
     tick(d);
     ASSERT_OK(d.with([&](Store& s) { return move_task(s, task, target); }));
   }
+  void delete_on(Device& d, const std::string& task) {
+    tick(d);
+    ASSERT_OK(d.with([&](Store& s) { return delete_task(s, task); }));
+  }
   void sync(Device& d) {
     tick(d);
     spaced(d);
@@ -67,8 +71,7 @@ TEST_F(CrossingRacesTest, AMoveInAfterAMemberDeletedTheRowInTheOtherProjectReach
   move(a2, kInTask, Target::project(kOtherProject));
   move(c1, kInTask, Target::project(kShed));
   sync(c1);
-  tick(c1);
-  ASSERT_OK(c1.with([](Store& s) { return delete_task(s, kInTask); }));
+  delete_on(c1, kInTask);
   sync(c1);
   sync(b1);
   move(a2, kInTask, Target::project(kProject));
@@ -140,11 +143,9 @@ TEST_F(CrossingRacesTest, ANewerMoveBackIntoAProjectTakesTheRowFromWhereAnOlderM
 // Carol deletes Shed's task; Bob, who has not read that, deletes it too and takes his deletion
 // back later. His restore is the newest word on the task: it is live again for both.
 TEST_F(CrossingRacesTest, ARestoreNewerThanAnotherMembersDeletionKeepsTheRowForEveryone) {
-  tick(c1);
-  ASSERT_OK(c1.with([](Store& s) { return delete_task(s, kShedTask); }));
+  delete_on(c1, kShedTask);
   sync(c1);
-  tick(b1);
-  ASSERT_OK(b1.with([](Store& s) { return delete_task(s, kShedTask); }));
+  delete_on(b1, kShedTask);
   tick(b1);
   ASSERT_OK(b1.with([](Store& s) { return undo_last(s); }));
   sync(b1);
@@ -180,8 +181,7 @@ TEST_F(CrossingRacesTest, AStepTakenBackAfterItsTaskLeftStaysGoneWhenTheTaskRetu
   settle();
   move(c1, kInTask, Target::of(TargetKind::Inbox));
   move(a2, kInTask, Target::of(TargetKind::Inbox));
-  tick(a2);
-  ASSERT_OK(a2.with([](Store& s) { return delete_task(s, kInTask); }));
+  delete_on(a2, kInTask);
   sync(a2);
   sync(a1);
   later(a1, EntityKind::Step, step, {{"deleted", 1}, {"task_id", ""}});
@@ -200,8 +200,7 @@ TEST_F(CrossingRacesTest, NotesWrittenWhileTheTaskWasAMembersOwnReachEveryoneWhe
   move(c1, kInTask, Target::of(TargetKind::Inbox));
   move(b1, kInTask, Target::project(kBobsOwn));
   later(c1, EntityKind::Task, kInTask, {{"notes", "From the Inbox"}});
-  tick(c1);
-  ASSERT_OK(c1.with([](Store& s) { return delete_task(s, kInTask); }));
+  delete_on(c1, kInTask);
   sync(c1);
   sync(b1);
   move(b1, kInTask, Target::project(kProject));
@@ -217,8 +216,7 @@ TEST_F(CrossingRacesTest, AMemberWhoDeletedTheTaskAfterANewerMoveTellsTheOtherPr
   move(c1, kInTask, Target::project(kShed));
   move(b1, kInTask, Target::project(kBobsOwn));
   move(b1, kInTask, Target::project(kProject));
-  tick(b1);
-  ASSERT_OK(b1.with([](Store& s) { return delete_task(s, kInTask); }));
+  delete_on(b1, kInTask);
   sync(c1);
   sync(b1);
   settle_until_quiet();
