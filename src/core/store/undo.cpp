@@ -18,12 +18,16 @@ constexpr std::string_view kNewestUndoable =
 
 // A change is written back unless another device changed the same field after it: a remote
 // or space batch, or another writer on this file (the window and the assistant each write
-// under a device id of their own). The other device's value stands.
+// under a device id of their own). The other device's value stands. A later change that left
+// the value as it was (the same value under a newer clock, as sync stamps a row's "deleted" 0
+// when it enters a shared project) changed nothing: undoing the row's creation still deletes
+// it, rather than leave it live with its fields emptied.
 constexpr std::string_view kChangesToRevert =
     "SELECT c.entity, c.entity_id, c.field, c.old FROM changes c WHERE c.txn = ?1 "
     "AND NOT EXISTS (SELECT 1 FROM changes l JOIN txns lt ON lt.id = l.txn "
     "WHERE l.entity = c.entity AND l.entity_id = c.entity_id AND l.field = c.field "
-    "AND l.seq > c.seq AND (lt.kind IN ('remote', 'space') OR l.device <> ?2)) "
+    "AND l.seq > c.seq AND l.old <> l.new "
+    "AND (lt.kind IN ('remote', 'space') OR l.device <> ?2)) "
     "ORDER BY c.seq DESC";
 
 struct OldValue {

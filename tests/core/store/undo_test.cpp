@@ -170,6 +170,17 @@ TEST_P(ProtectedUndoTest, ActionWhollyOverwrittenIsMarkedWithoutAnUndoRow) {
   EXPECT_EQ(redo(), nullopt);
 }
 
+// Sync stamps a row's "deleted" 0 again under a newer clock when the row enters a shared
+// project; the value stays as it was, and undoing the row's creation still deletes it.
+TEST_P(ProtectedUndoTest, ALaterChangeThatKeptTheValueDoesNotProtect) {
+  const auto id = make_task("Milk");
+  apply({from_other(id, "deleted", 0), from_other(id, "title", "Milk")}, GetParam());
+
+  EXPECT_EQ(undo(), "Add");
+  EXPECT_EQ(task_field(id, "deleted"), 1);
+  EXPECT_EQ(task_field(id, "title"), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(RemoteAndSpace, ProtectedUndoTest, ::testing::Bool());
 
 // The window and the assistant are two devices on one file: neither's undo or redo takes

@@ -237,5 +237,19 @@ TEST_F(CrossingRacesTest, AStepDeletedBeforeAMoveToTheOtherProjectStaysDeletedTh
   expect_field({&b1, &c1}, EntityKind::Step, kStep, "deleted", 1, "the step Bob deleted");
 }
 
+// Alice added the plan to the task before she shared Garden, and the share stamped its
+// "deleted" 0 again. Taking the addition back still deletes the plan, for every member, rather
+// than leave it live under no task on her devices.
+TEST_F(CrossingRacesTest, UndoingAnAttachmentAddedBeforeTheShareDeletesItForEveryMember) {
+  tick(a1);
+  const auto undone = a1.with([](Store& s) { return undo_last(s); });
+  ASSERT_TRUE(undone) << undone.error().full();
+  ASSERT_EQ(*undone, "Edit");
+  ASSERT_EQ(a1.field(EntityKind::Attachment, kFile, "task_id"), "");
+  settle_until_quiet();
+  expect_field({&a1, &a2, &b1, &c1}, EntityKind::Attachment, kFile, "deleted", 1,
+               "the plan taken back");
+}
+
 }  // namespace
 }  // namespace brindo::testing
