@@ -1,6 +1,7 @@
 #include "sync/outgoing_changes.h"
 
 #include <algorithm>
+#include <span>
 #include <unordered_set>
 
 #include "core/base/json.h"
@@ -107,9 +108,44 @@ Result<RowSet> put_in_here(Store& store, const RowSet& rows, const RowSet& recor
   return out;
 }
 
+// The tasks and members this device moved (the newest change of their place, not yet sent)
+// into another shared project from a place of their own, that once stood in `share`'s project
+// here, with what hangs under such a task. Their departure from this project went when they
+// left it; a member may since have brought the row back into it by a move older than this one,
+// and a member of both projects would then hold it here for good while the other project's
+// members hold it there. The newer move takes it out of here again, as a move straight from
+// here would.
+Result<RowSet> moved_on_from_here(Store& store, const ActiveShare& share,
+                                  std::span<const ActiveShare> shares,
+                                  const std::vector<RemoteChange>& account,
+                                  const std::vector<bool>& from_space, const RowSet& rows,
+                                  const RowSet& recorded) {
+  RowSet out;
+  for (std::size_t at = 0; at < account.size(); ++at) {
+    const RemoteChange& c = account[at];
+    if (from_space[at] || c.f != "project_id" || !c.v.is_string()) continue;
+    const auto kind = parse_entity(c.e);
+    if (!kind || (*kind != EntityKind::Task && *kind != EntityKind::Member)) continue;
+    const RowKey row{c.e, c.i};
+    const std::string& to = c.v.get_ref<const std::string&>();
+    if (to == share.project_id || rows.contains(row) || recorded.contains(row)) continue;
+    if (std::none_of(shares.begin(), shares.end(),
+                     [&](const ActiveShare& other) { return other.project_id == to; }))
+      continue;
+    if (!BRINDO_TRY(field_once_held(store, row, "project_id", Json(share.project_id)))) continue;
+    out.insert(row);
+    if (*kind != EntityKind::Task) continue;
+    for (const bool deleted : {false, true})
+      for (RowKey& child : BRINDO_TRY(task_children(store, c.i, deleted)))
+        if (!rows.contains(child) && !recorded.contains(child)) out.insert(std::move(child));
+  }
+  return out;
+}
+
 // `from_space` tells, change by change of `account`, those that came from a space: they are
 // never sent to one as a changed field.
 Result<std::optional<ShareBatch>> share_batch(Store& store, const ActiveShare& share,
+                                              std::span<const ActiveShare> shares,
                                               const std::vector<RemoteChange>& account,
                                               const std::vector<bool>& from_space,
                                               std::string_view person_id) {
@@ -131,8 +167,12 @@ Result<std::optional<ShareBatch>> share_batch(Store& store, const ActiveShare& s
     if (!rows.contains(row)) batch.leaving.push_back(row);
   // A row sent in a push whose answer was lost may be in the space: when it left the project
   // since, its departure goes.
-  for (const RowKey& row : BRINDO_TRY(rows_maybe_sent(store, share.id)))
+  RowSet maybe_sent = BRINDO_TRY(rows_maybe_sent(store, share.id));
+  for (const RowKey& row : maybe_sent)
     if (!rows.contains(row) && !recorded.contains(row)) batch.leaving.push_back(row);
+  for (const RowKey& row :
+       BRINDO_TRY(moved_on_from_here(store, share, shares, account, from_space, rows, recorded)))
+    if (!maybe_sent.contains(row)) batch.leaving.push_back(row);
 
   PlaceClocks places(store);
   for (const RowKey& row : batch.entering) {
@@ -202,8 +242,9 @@ Result<OutgoingChanges> collect_outgoing_changes(Store& store, std::string_view 
       from_space.push_back(c.from_space);
     }
   }
-  for (const ActiveShare& share : BRINDO_TRY(active_shares(store))) {
-    auto batch = BRINDO_TRY(share_batch(store, share, out.account, from_space, person_id));
+  const std::vector<ActiveShare> shares = BRINDO_TRY(active_shares(store));
+  for (const ActiveShare& share : shares) {
+    auto batch = BRINDO_TRY(share_batch(store, share, shares, out.account, from_space, person_id));
     if (batch) out.shares.push_back(std::move(*batch));
   }
   return out;
