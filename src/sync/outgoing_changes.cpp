@@ -210,7 +210,7 @@ Status send_rows_again(Store& store, const RowSet& rows) {
     // Only rows of the project: one that left it stays recorded, so that its departure goes.
     const RowSet in_project = BRINDO_TRY(shared_project_rows(store, share.project_id));
     for (const RowKey& row : rows)
-      if (in_project.contains(row)) BRINDO_TRY(forget_space_row(store, share.id, row));
+      if (in_project.contains(row)) BRINDO_TRY(send_whole_again(store, share.id, row));
   }
   return {};
 }

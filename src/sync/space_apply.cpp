@@ -367,7 +367,7 @@ Result<std::uint64_t> apply_space_changes(Store& store, const ActiveShare& share
   bool stale = BRINDO_TRY(gate.answer_stale(rows));
   // A row that arrived or came back on a copy older than this device's goes whole again.
   for (const RowKey& row : rows_to_send_again(before, apply, rows, gate.sent_whole())) {
-    BRINDO_TRY(forget_space_row(store, share.id, row));
+    BRINDO_TRY(send_whole_again(store, share.id, row));
     stale = true;
   }
   if (answer != nullptr) *answer = *answer || stale;

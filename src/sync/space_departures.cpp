@@ -105,6 +105,11 @@ Status drop_waiting_move(Store& store, std::string_view space, const RowKey& row
   return meta_set(store, row_key(kSpaceMovePrefix, space, row), std::nullopt);
 }
 
+Status send_whole_again(Store& store, std::string_view space, const RowKey& row) {
+  BRINDO_TRY(forget_space_row(store, space, row));
+  return note_rows_sent(store, space, std::span<const RowKey>(&row, 1));
+}
+
 Status note_rows_sent(Store& store, std::string_view space, std::span<const RowKey> rows) {
   for (const RowKey& row : rows)
     BRINDO_TRY(meta_set(store, row_key(kSpaceSentPrefix, space, row), std::string("1")));

@@ -14,9 +14,10 @@
 //   records). They wait until the row is dead here, whichever of the two logs this device reads
 //   first.
 // - `space_sent:{space}:{kind}:{id}`: a row this device sent to the space as entering in a push
-//   whose answer it has not had yet. A lost answer may hide that the space stored the row: if
-//   the row then leaves the project here before a push of it is acknowledged, its departure
-//   goes all the same (one for a row the space never got changes nothing for its members).
+//   whose answer it has not had yet, or one the space holds that it is to send whole again. A
+//   lost answer may hide that the space stored the row: if the row then leaves the project here
+//   before a push of it is acknowledged, its departure goes all the same (one for a row the
+//   space never got changes nothing for its members).
 
 #include <optional>
 #include <span>
@@ -67,6 +68,11 @@ struct WaitingMove {
 
 // Forgets the move of `row` that waited for `space`.
 [[nodiscard]] Status drop_waiting_move(Store& store, std::string_view space, const RowKey& row);
+
+// Forgets `row` as held by `space`, so that the next push sends it whole, and notes it as
+// sent there (the space holds it: a page brought it): when it leaves the project before that
+// push, its departure goes all the same.
+[[nodiscard]] Status send_whole_again(Store& store, std::string_view space, const RowKey& row);
 
 // Notes `rows` as sent to `space` before the push that carries them.
 [[nodiscard]] Status note_rows_sent(Store& store, std::string_view space,

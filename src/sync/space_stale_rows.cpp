@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sync/place_clock.h"
+#include "sync/space_departures.h"
 
 namespace brindo {
 
@@ -16,7 +17,7 @@ Result<bool> StaleRows::answer(Store& store, const ActiveShare& share, const Row
   bool any = false;
   for (const RowKey& row : returning_) {
     if (!live_after.contains(row)) continue;
-    BRINDO_TRY(forget_space_row(store, share.id, row));
+    BRINDO_TRY(send_whole_again(store, share.id, row));
     any = true;
   }
   RowSet told_left(refused_.begin(), refused_.end());

@@ -251,5 +251,34 @@ TEST_F(CrossingRacesTest, UndoingAnAttachmentAddedBeforeTheShareDeletesItForEver
                "the plan taken back");
 }
 
+// Bob takes Shed's task to Garden while Carol, not knowing, takes it from Shed to her Inbox:
+// hers from then on. Alice writes notes on it in Garden; Carol moves her copy, without them,
+// back into Shed; Alice's other device then moves it out and back into Garden, the newest move.
+// Bob reads both in one run: Carol's copy misses Alice's notes, so he is to send it whole to
+// Shed again, but before he does, it has left Shed for Garden: its departure still reaches
+// Shed, and Carol's copy comes over to Garden with everyone else's.
+TEST_F(CrossingRacesTest, ARowToBeSentAgainThatLeavesFirstStillLeavesTheSpace) {
+  move(b1, kShedTask, Target::project(kProject));
+  sync(b1);
+  move(c1, kShedTask, Target::of(TargetKind::Inbox));
+  sync(c1);
+  sync(a1);
+  sync(a2);
+  later(a1, EntityKind::Task, kShedTask, {{"notes", "from Alice"}});
+  sync(a1);
+  sync(b1);
+  move(c1, kShedTask, Target::project(kShed));
+  sync(c1);
+  sync(a2);
+  move(a2, kShedTask, Target::project(kOtherProject));
+  move(a2, kShedTask, Target::project(kProject));
+  sync(a2);
+  sync(b1);
+  settle_until_quiet();
+  expect_task(kShedTask, kProject, {&a1, &a2, &b1, &c1}, {}, "in Garden everywhere");
+  expect_same_copies({{"a1", &a1}, {"a2", &a2}, {"b1", &b1}, {"c1", &c1}}, kShedTask,
+                     CopyFields::Shared, "every copy alike");
+}
+
 }  // namespace
 }  // namespace brindo::testing
