@@ -83,6 +83,10 @@ Result<bool> deleted_by_person(Store& store, std::string_view space, const RowKe
       BRINDO_TRY(read_latest_clocks(store, row.entity, row.entity_id, "deleted"));
   const auto found = clocks.find("deleted");
   if (found != clocks.end() && has_mark(found->second, kDepartureMark)) return false;
+  // A step, completion or attachment whose deletion came under the deletion mark: its sender
+  // knew a person deleted it, and a departure read since took nothing more away.
+  if (found != clocks.end() && has_mark(found->second, kDeletionMark) && is_task_child(kind))
+    return true;
   return !BRINDO_TRY(dead_by_departure(store, space, row));
 }
 

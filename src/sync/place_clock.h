@@ -62,7 +62,8 @@ class PlaceClocks {
 
 // Whether the row is deleted here by a change other than a departure: one under the departure
 // mark, or one this device read from `space` as a departure (space_departures.h), whatever its
-// clock looks like.
+// clock looks like. A step, completion or attachment deleted under the deletion mark is a
+// person's deletion, whatever was read since.
 [[nodiscard]] Result<bool> deleted_by_person(Store& store, std::string_view space,
                                              const RowKey& row);
 

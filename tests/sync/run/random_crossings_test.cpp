@@ -324,8 +324,8 @@ TEST_P(RandomCrossingsTest, EveryCopyEndsEqual) {
   EXPECT_TRUE(differing.empty()) << "seed " << GetParam() << ", copies that differ:\n" << differing;
 }
 
-// Seeds 1, 2 and 3, and 24, 77, 79, 107 and 160, whose runs each once ended with copies apart; a
-// run of the binary by hand takes others from BRINDO_CROSSING_SEEDS (e.g. "4,8").
+// Seeds 1, 2 and 3, and 24, 77, 79, 107, 160 and 175, whose runs each once ended with copies apart;
+// a run of the binary by hand takes others from BRINDO_CROSSING_SEEDS (e.g. "4,8").
 std::vector<unsigned> crossing_seeds() {
   std::vector<unsigned> seeds;
   if (const char* listed = std::getenv("BRINDO_CROSSING_SEEDS")) {
@@ -333,7 +333,7 @@ std::vector<unsigned> crossing_seeds() {
     for (std::string one; std::getline(in, one, ',');)
       if (!one.empty()) seeds.push_back(static_cast<unsigned>(std::stoul(one)));
   }
-  if (seeds.empty()) seeds = {1, 2, 3, 24, 77, 79, 107, 160};
+  if (seeds.empty()) seeds = {1, 2, 3, 24, 77, 79, 107, 160, 175};
   return seeds;
 }
 
