@@ -69,9 +69,9 @@ struct WaitingMove {
 // Forgets the move of `row` that waited for `space`.
 [[nodiscard]] Status drop_waiting_move(Store& store, std::string_view space, const RowKey& row);
 
-// Forgets `row` as held by `space`, so that the next push sends it whole, and notes it as
-// sent there (the space holds it: a page brought it): when it leaves the project before that
-// push, its departure goes all the same.
+// Forgets `row` as held by `space`, so that the next push sends it whole, and notes it as sent
+// there (`space_sent`), since the space may well hold it: when it leaves the project before
+// that push, its departure goes all the same.
 [[nodiscard]] Status send_whole_again(Store& store, std::string_view space, const RowKey& row);
 
 // Notes `rows` as sent to `space` before the push that carries them.
