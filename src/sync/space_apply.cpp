@@ -139,6 +139,7 @@ class PageGate {
   Status admit_departure(EntityKind kind, const RemoteChange& change) {
     if (!travels_in_space(kind)) return {};
     const RowKey row{change.e, change.i};
+    if (BRINDO_TRY(left_after_persons_deletion(kind, row))) return {};
     // The departure of a row whose move into the project waits, or goes on in this page, is
     // part of what the space says of it since that move: it waits with the move, and is
     // weighed against it by clocks once the move goes on.
@@ -171,7 +172,17 @@ class PageGate {
         departed_.push_back(row);
         return {};
       }
-      if (live_before && BRINDO_TRY(places_.of(row)) + std::string(kArrivalMark) > change.h) {
+      // A person's deletion of a step, completion or attachment that is newer than its own
+      // "deleted" here wins over a later move of its task: only a person's restore keeps it.
+      bool deleted_since = false;
+      if (live_before && is_task_child(kind) && has_mark(change.h, kDeletionMark)) {
+        const FieldClocks clocks =
+            BRINDO_TRY(read_latest_clocks(store_, row.entity, row.entity_id, "deleted"));
+        const auto own = clocks.find("deleted");
+        deleted_since = own == clocks.end() || own->second < change.h;
+      }
+      if (live_before && !deleted_since &&
+          BRINDO_TRY(places_.of(row)) + std::string(kArrivalMark) > change.h) {
         stale_.note_return(row);
         return {};
       }
@@ -186,6 +197,18 @@ class PageGate {
     held_.add(std::move(deletion));
     departed_.push_back(RowKey{change.e, change.i});
     return {};
+  }
+
+  // A step, completion or attachment that a person deleted (here, or by a departure under the
+  // deletion mark earlier in the page), and that the page has not brought back: a later
+  // departure, sent by a member who had not read the deletion when its task left, takes nothing
+  // more away. It is not taken as the reason the row is gone, so the row does not come back
+  // with its task.
+  Result<bool> left_after_persons_deletion(EntityKind kind, const RowKey& row) {
+    if (!is_task_child(kind) || moves_.undeleted(row)) return false;
+    const auto noted = moves_.departures().find(row);
+    if (noted != moves_.departures().end() && has_mark(noted->second, kDeletionMark)) return true;
+    return deleted_by_person(store_, share_.id, row);
   }
 
   // Whether a person deleted the row here. Of the rows this device cannot place, only a step,

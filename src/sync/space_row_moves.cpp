@@ -87,8 +87,12 @@ Result<std::map<RowKey, Presence>> RowMoves::returns(Store& store, std::string_v
       with_task = task_back != back.end();
       if (with_task && seen.h < task_back->second.h) seen = task_back->second;
     }
+    // One a person deleted here comes back only when a person restored it (its "deleted" 0
+    // under a clock of its own, not an arrival's).
+    const bool restored = undeleted_.contains(row) && !has_mark(own.h, kArrivalMark);
     if ((with_task || undeleted_.contains(row)) &&
-        BRINDO_TRY(departed_before(store, space, row, seen.h)))
+        BRINDO_TRY(departed_before(store, space, row, seen.h)) &&
+        (restored || !BRINDO_TRY(deleted_by_person(store, space, row))))
       back[row] = seen;
   }
   // What hangs under a task that came back and is dead here: only what left with it.

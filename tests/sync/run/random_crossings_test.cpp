@@ -324,8 +324,9 @@ TEST_P(RandomCrossingsTest, EveryCopyEndsEqual) {
   EXPECT_TRUE(differing.empty()) << "seed " << GetParam() << ", copies that differ:\n" << differing;
 }
 
-// Seeds 1, 2 and 3, and 24, 77, 79, 107, 160 and 175, whose runs each once ended with copies apart;
-// a run of the binary by hand takes others from BRINDO_CROSSING_SEEDS (e.g. "4,8").
+// Seeds 1, 2 and 3, and 24, 77, 79, 107, 160, 175, 283 and 415, whose runs each once ended with
+// copies apart or never went quiet; a run of the binary by hand takes others from
+// BRINDO_CROSSING_SEEDS (e.g. "4,8").
 std::vector<unsigned> crossing_seeds() {
   std::vector<unsigned> seeds;
   if (const char* listed = std::getenv("BRINDO_CROSSING_SEEDS")) {
@@ -333,7 +334,7 @@ std::vector<unsigned> crossing_seeds() {
     for (std::string one; std::getline(in, one, ',');)
       if (!one.empty()) seeds.push_back(static_cast<unsigned>(std::stoul(one)));
   }
-  if (seeds.empty()) seeds = {1, 2, 3, 24, 77, 79, 107, 160, 175};
+  if (seeds.empty()) seeds = {1, 2, 3, 24, 77, 79, 107, 160, 175, 283, 415};
   return seeds;
 }
 
