@@ -79,14 +79,11 @@ Result<std::string> departure_clock(Store& store, PlaceClocks& places, std::stri
 Result<bool> deleted_by_person(Store& store, std::string_view space, const RowKey& row) {
   const EntityKind kind = BRINDO_TRY(parse_entity(row.entity));
   if (BRINDO_TRY(read_field(store.conn, kind, row.entity_id, "deleted")) != 1) return false;
-  const FieldClocks clocks =
-      BRINDO_TRY(read_latest_clocks(store, row.entity, row.entity_id, "deleted"));
-  const auto found = clocks.find("deleted");
-  if (found != clocks.end() && has_mark(found->second, kDepartureMark)) return false;
+  const auto deleted = BRINDO_TRY(read_latest_clock(store, row.entity, row.entity_id, "deleted"));
+  if (deleted && has_mark(*deleted, kDepartureMark)) return false;
   // A step, completion or attachment whose deletion came under the deletion mark: its sender
   // knew a person deleted it, and a departure read since took nothing more away.
-  if (found != clocks.end() && has_mark(found->second, kDeletionMark) && is_task_child(kind))
-    return true;
+  if (deleted && has_mark(*deleted, kDeletionMark) && is_task_child(kind)) return true;
   return !BRINDO_TRY(dead_by_departure(store, space, row));
 }
 

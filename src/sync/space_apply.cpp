@@ -176,10 +176,9 @@ class PageGate {
       // "deleted" here wins over a later move of its task: only a person's restore keeps it.
       bool deleted_since = false;
       if (live_before && is_task_child(kind) && has_mark(change.h, kDeletionMark)) {
-        const FieldClocks clocks =
-            BRINDO_TRY(read_latest_clocks(store_, row.entity, row.entity_id, "deleted"));
-        const auto own = clocks.find("deleted");
-        deleted_since = own == clocks.end() || own->second < change.h;
+        const auto own =
+            BRINDO_TRY(read_latest_clock(store_, row.entity, row.entity_id, "deleted"));
+        deleted_since = !own || *own < change.h;
       }
       if (live_before && !deleted_since &&
           BRINDO_TRY(places_.of(row)) + std::string(kArrivalMark) > change.h) {

@@ -60,10 +60,8 @@ Result<bool> dead_by_departure(Store& store, std::string_view space, const RowKe
   if (!left) return false;
   const EntityKind kind = BRINDO_TRY(parse_entity(row.entity));
   if (BRINDO_TRY(read_field(store.conn, kind, row.entity_id, "deleted")) != 1) return false;
-  const FieldClocks clocks =
-      BRINDO_TRY(read_latest_clocks(store, row.entity, row.entity_id, "deleted"));
-  const auto found = clocks.find("deleted");
-  return found == clocks.end() || found->second <= *left;
+  const auto deleted = BRINDO_TRY(read_latest_clock(store, row.entity, row.entity_id, "deleted"));
+  return !deleted || *deleted <= *left;
 }
 
 Result<std::optional<ActiveShare>> share_holding(Store& store, const RowKey& row) {

@@ -154,13 +154,12 @@ Result<MovesIn> find_moves_in(Store& store, const ActiveShare& share,
     const EntityKind kind = BRINDO_TRY(parse_entity(row.entity));
     if (BRINDO_TRY(project_of_row(store, share, kind, row.entity_id)) != RowPlace::Elsewhere)
       continue;
-    const FieldClocks here =
-        BRINDO_TRY(read_latest_clocks(store, row.entity, row.entity_id, "project_id"));
-    const auto placed = here.find("project_id");
+    const auto placed =
+        BRINDO_TRY(read_latest_clock(store, row.entity, row.entity_id, "project_id"));
     const auto holder = BRINDO_TRY(share_holding(store, row));
     if (!holder) continue;
     const bool left = BRINDO_TRY(left_holder(store, row));
-    if (placed != here.end() && placed->second >= clock) {
+    if (placed && *placed >= clock) {
       out.held_elsewhere.insert(row);
       continue;
     }

@@ -26,6 +26,14 @@ Result<FieldClocks> read_latest_clocks(Store& store, std::string_view entity, st
   return latest;
 }
 
+Result<std::optional<std::string>> read_latest_clock(Store& store, std::string_view entity,
+                                                     std::string_view id, std::string_view field) {
+  FieldClocks clocks = BRINDO_TRY(read_latest_clocks(store, entity, id, field));
+  const auto found = clocks.find(std::string(field));
+  if (found == clocks.end()) return std::optional<std::string>();
+  return std::optional<std::string>(std::move(found->second));
+}
+
 Result<ClockBook> ClockBook::read(Store& store, std::span<const RemoteChange> records) {
   ClockBook book;
   for (const RemoteChange& record : records) {

@@ -22,6 +22,11 @@ using FieldClocks = std::unordered_map<std::string, std::string>;
 [[nodiscard]] Result<FieldClocks> read_latest_clocks(Store& store, std::string_view entity,
                                                      std::string_view id,
                                                      std::optional<std::string_view> field);
+// The one field's: none when the log has no change of it.
+[[nodiscard]] Result<std::optional<std::string>> read_latest_clock(Store& store,
+                                                                   std::string_view entity,
+                                                                   std::string_view id,
+                                                                   std::string_view field);
 
 // Those of every row of a batch, read at once before it writes (while the log still has its
 // index on entity, row and field) and then kept by the writer as it logs.
