@@ -110,11 +110,11 @@ Result<RowSet> put_in_here(Store& store, const RowSet& rows, const RowSet& recor
 
 // The tasks and members this device moved (the newest change of their place, not yet sent)
 // into another shared project from a place of their own, that once stood in `share`'s project
-// here, with what hangs under such a task. Their departure from this project went when they
-// left it; a member may since have brought the row back into it by a move older than this one,
-// and a member of both projects would then hold it here for good while the other project's
-// members hold it there. The newer move takes it out of here again, as a move straight from
-// here would.
+// here. Their departure from this project went when they left it; a member may since have
+// brought the row back into it by a move older than this one, and a member of both projects
+// would then hold it here for good while the other project's members hold it there. The newer
+// move takes it out of here again. Only the row itself: steps and the like added while it was
+// this member's own were never this project's, and their ids are not sent there.
 Result<RowSet> moved_on_from_here(Store& store, const ActiveShare& share,
                                   std::span<const ActiveShare> shares,
                                   const std::vector<RemoteChange>& account,
@@ -134,10 +134,6 @@ Result<RowSet> moved_on_from_here(Store& store, const ActiveShare& share,
       continue;
     if (!BRINDO_TRY(field_once_held(store, row, "project_id", Json(share.project_id)))) continue;
     out.insert(row);
-    if (*kind != EntityKind::Task) continue;
-    for (const bool deleted : {false, true})
-      for (RowKey& child : BRINDO_TRY(task_children(store, c.i, deleted)))
-        if (!rows.contains(child) && !recorded.contains(child)) out.insert(std::move(child));
   }
   return out;
 }
