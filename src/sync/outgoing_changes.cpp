@@ -108,18 +108,33 @@ Result<RowSet> put_in_here(Store& store, const RowSet& rows, const RowSet& recor
   return out;
 }
 
-// The tasks and members this device moved (the newest change of their place, not yet sent)
-// into another shared project from a place of their own, that once stood in `share`'s project
-// here. Their departure from this project went when they left it; a member may since have
-// brought the row back into it by a move older than this one, and a member of both projects
-// would then hold it here for good while the other project's members hold it there. The newer
-// move takes it out of here again. Only the row itself: steps and the like added while it was
-// this member's own were never this project's, and their ids are not sent there.
-Result<RowSet> moved_on_from_here(Store& store, const ActiveShare& share,
-                                  std::span<const ActiveShare> shares,
-                                  const std::vector<RemoteChange>& account,
-                                  const std::vector<bool>& from_space, const RowSet& rows,
-                                  const RowSet& recorded) {
+// The tasks and members that may stand in `share`'s space though this device never sent them
+// there, and are not in its project here: their departure goes (one for a row the space never
+// got changes nothing for its members). Taken from the moves this device made (the changes of
+// their place not yet sent), of two kinds:
+// - moved into another shared project from a place of their own, having once stood in this
+//   project here. Their departure from this project went when they left it; a member may since
+//   have brought the row back into it by a move older than this one, and a member of both
+//   projects would then hold it here for good while the other project's members hold it there.
+//   The newer move takes it out of here again.
+// - moved into this project, having once stood in another shared project here, and gone before
+//   this device sent them: a member of both may have moved the row in here meanwhile, a move
+//   this device did not take while the row was its own. This device's move is the newer, and
+//   what it did to the row since (a deletion, a move out again) reaches that member.
+// Only the row itself: steps and the like added while it was this member's own were never this
+// project's, and their ids are not sent there.
+Result<RowSet> unsent_departures(Store& store, const ActiveShare& share,
+                                 std::span<const ActiveShare> shares,
+                                 const std::vector<RemoteChange>& account,
+                                 const std::vector<bool>& from_space, const RowSet& rows,
+                                 const RowSet& recorded) {
+  const auto stood_in_another = [&](const RowKey& row) -> Result<bool> {
+    for (const ActiveShare& other : shares)
+      if (other.project_id != share.project_id &&
+          BRINDO_TRY(field_once_held(store, row, "project_id", Json(other.project_id))))
+        return true;
+    return false;
+  };
   RowSet out;
   for (std::size_t at = 0; at < account.size(); ++at) {
     const RemoteChange& c = account[at];
@@ -127,8 +142,12 @@ Result<RowSet> moved_on_from_here(Store& store, const ActiveShare& share,
     const auto kind = parse_entity(c.e);
     if (!kind || (*kind != EntityKind::Task && *kind != EntityKind::Member)) continue;
     const RowKey row{c.e, c.i};
+    if (rows.contains(row) || recorded.contains(row)) continue;
     const std::string& to = c.v.get_ref<const std::string&>();
-    if (to == share.project_id || rows.contains(row) || recorded.contains(row)) continue;
+    if (to == share.project_id) {
+      if (BRINDO_TRY(stood_in_another(row))) out.insert(row);
+      continue;
+    }
     if (std::none_of(shares.begin(), shares.end(),
                      [&](const ActiveShare& other) { return other.project_id == to; }))
       continue;
@@ -167,7 +186,7 @@ Result<std::optional<ShareBatch>> share_batch(Store& store, const ActiveShare& s
   for (const RowKey& row : maybe_sent)
     if (!rows.contains(row) && !recorded.contains(row)) batch.leaving.push_back(row);
   for (const RowKey& row :
-       BRINDO_TRY(moved_on_from_here(store, share, shares, account, from_space, rows, recorded)))
+       BRINDO_TRY(unsent_departures(store, share, shares, account, from_space, rows, recorded)))
     if (!maybe_sent.contains(row)) batch.leaving.push_back(row);
 
   PlaceClocks places(store);

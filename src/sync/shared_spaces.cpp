@@ -122,8 +122,11 @@ Status store_space_page(SpaceRunContext& run, const ActiveShare& share, const Sp
 }
 
 // The departures this device may have sent to the space: for every task or member that was
-// ever put into the project here and is no longer a row of it, an "_out" under its place
-// clock (place_clock.h), so that sending it again overrides nothing that came after.
+// ever put into the project here and is no longer a row of it, and for every dead step,
+// completion or attachment of a task that still is, an "_out" under its place clock
+// (place_clock.h), so that sending it again overrides nothing that came after. A member that
+// never read a step's deletion may hold the step live under its task, and nothing else that
+// this device sends again names it.
 Result<std::vector<RemoteChange>> past_departures(Store& store, const ActiveShare& share,
                                                   std::string_view person) {
   const RowSet rows = BRINDO_TRY(shared_project_rows(store, share.project_id));
@@ -136,12 +139,20 @@ Result<std::vector<RemoteChange>> past_departures(Store& store, const ActiveShar
       }));
   PlaceClocks places(store);
   std::vector<RemoteChange> out;
+  std::vector<RowKey> gone;
   for (const RowKey& row : moved_in) {
-    if (rows.contains(row)) continue;
+    if (!rows.contains(row)) {
+      gone.push_back(row);
+    } else if (row.entity == "task") {
+      for (RowKey& child : BRINDO_TRY(task_children(store, row.entity_id, true)))
+        gone.push_back(std::move(child));
+    }
+  }
+  out.reserve(gone.size());
+  for (const RowKey& row : gone)
     out.push_back(RemoteChange{BRINDO_TRY(departure_clock(store, places, share.id, row)),
                                store.device_id, row.entity, row.entity_id, kOutField,
                                Json(std::string(person))});
-  }
   return out;
 }
 

@@ -2,9 +2,11 @@
 
 #include <vector>
 
+#include "core/base/json.h"
 #include "core/base/stop_check.h"
 #include "core/store/entity.h"
 #include "core/store/txn.h"
+#include "core/store/value.h"
 
 namespace brindo {
 namespace {
@@ -23,11 +25,11 @@ constexpr std::string_view kNewestUndoable =
 // when it enters a shared project) changed nothing: undoing the row's creation still deletes
 // it, rather than leave it live with its fields emptied.
 constexpr std::string_view kChangesToRevert =
-    "SELECT c.entity, c.entity_id, c.field, c.old FROM changes c WHERE c.txn = ?1 "
-    "AND NOT EXISTS (SELECT 1 FROM changes l JOIN txns lt ON lt.id = l.txn "
+    "SELECT c.entity, c.entity_id, c.field, c.old, EXISTS (SELECT 1 FROM changes l "
+    "JOIN txns lt ON lt.id = l.txn "
     "WHERE l.entity = c.entity AND l.entity_id = c.entity_id AND l.field = c.field "
     "AND l.seq > c.seq AND l.old <> l.new "
-    "AND (lt.kind IN ('remote', 'space') OR l.device <> ?2)) "
+    "AND (lt.kind IN ('remote', 'space') OR l.device <> ?2)) FROM changes c WHERE c.txn = ?1 "
     "ORDER BY c.seq DESC";
 
 struct OldValue {
@@ -35,11 +37,13 @@ struct OldValue {
   std::string entity_id;
   std::string field;
   std::string old;
+  bool changed_since = false;  // by another device
 };
 
 Result<OldValue> read_old_value(const Statement& s) {
   return OldValue{BRINDO_TRY(s.get<std::string>(0)), BRINDO_TRY(s.get<std::string>(1)),
-                  BRINDO_TRY(s.get<std::string>(2)), BRINDO_TRY(s.get<std::string>(3))};
+                  BRINDO_TRY(s.get<std::string>(2)), BRINDO_TRY(s.get<std::string>(3)),
+                  BRINDO_TRY(s.get<std::int64_t>(4)) != 0};
 }
 
 struct HistoryRow {
@@ -101,7 +105,17 @@ Status revert_inside(Txn& txn, std::string_view id, const std::stop_token& stop 
     BRINDO_TRY(unless_stopped(stop));
     const EntityKind entity = BRINDO_TRY(parse_entity(change.entity));
     const Json old_value = BRINDO_TRY(parse_json(change.old));
-    BRINDO_TRY(set_field(txn, entity, change.entity_id, change.field, old_value));
+    if (!change.changed_since) {
+      BRINDO_TRY(set_field(txn, entity, change.entity_id, change.field, old_value));
+      continue;
+    }
+    // Another device's later change already wrote back the very value this one would: the
+    // undo stamps it as its own too, so its clock, not that change's, stands for the field. A
+    // row that left a shared project and whose creation is then undone is deleted by a person,
+    // not only gone with the project.
+    const Json now = BRINDO_TRY(read_field(store.conn, entity, change.entity_id, change.field));
+    if (json_equal(normal_form(now), normal_form(old_value)))
+      BRINDO_TRY(restamp_field(txn, entity, change.entity_id, change.field));
   }
   BRINDO_TRY(store.conn.execute("UPDATE txns SET undone = 1 WHERE id = ?1", {id}));
   return {};

@@ -181,6 +181,18 @@ TEST_P(ProtectedUndoTest, ALaterChangeThatKeptTheValueDoesNotProtect) {
   EXPECT_EQ(task_field(id, "title"), "");
 }
 
+// A row whose creation is undone after another device's change had already deleted it (as a
+// departure from a shared project does): the undo stamps "deleted" as its own, so its clock,
+// the newer, stands for the field.
+TEST_P(ProtectedUndoTest, ALaterChangeToTheValueUndoWritesIsStampedAgain) {
+  const auto id = make_task("Milk");
+  apply({from_other(id, "deleted", 1)}, GetParam());
+
+  EXPECT_EQ(undo(), "Add");
+  EXPECT_EQ(newest_changes(), (Rows{"deleted 1 1", "title \"Milk\" \"\"",
+                                    "created_at \"2026-03-05T07:08:09Z\" \"\""}));
+}
+
 INSTANTIATE_TEST_SUITE_P(RemoteAndSpace, ProtectedUndoTest, ::testing::Bool());
 
 // The window and the assistant are two devices on one file: neither's undo or redo takes

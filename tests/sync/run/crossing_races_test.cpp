@@ -21,6 +21,13 @@ class CrossingRacesTest : public MovesTest {
     tick(d);
     ASSERT_OK(d.with([&](Store& s) { return delete_task(s, task); }));
   }
+  // Takes back the device's newest action, and gives its label.
+  std::string undo_on(Device& d) {
+    tick(d);
+    const auto undone = d.with([](Store& s) { return undo_last(s); });
+    EXPECT_TRUE(undone && *undone) << (undone ? "nothing to undo" : undone.error().full());
+    return undone && *undone ? **undone : std::string();
+  }
   void sync(Device& d) {
     tick(d);
     spaced(d);
@@ -146,8 +153,7 @@ TEST_F(CrossingRacesTest, ARestoreNewerThanAnotherMembersDeletionKeepsTheRowForE
   delete_on(c1, kShedTask);
   sync(c1);
   delete_on(b1, kShedTask);
-  tick(b1);
-  ASSERT_OK(b1.with([](Store& s) { return undo_last(s); }));
+  undo_on(b1);
   sync(b1);
   settle_until_quiet();
   expect_task(kShedTask, kShed, {&b1, &c1}, {}, "restored in Shed");
@@ -187,6 +193,25 @@ TEST_F(CrossingRacesTest, AStepTakenBackAfterItsTaskLeftStaysGoneWhenTheTaskRetu
   later(a1, EntityKind::Step, step, {{"deleted", 1}, {"task_id", ""}});
   sync(a1);
   sync(c1);
+  move(c1, kInTask, Target::project(kProject));
+  expect_in_garden_alike(kInTask);
+  expect_field({&a1, &a2, &b1, &c1}, EntityKind::Step, step, "deleted", 1, "the step taken back");
+}
+
+// Alice adds a step in Garden; Carol takes the task to her Inbox, and Alice, having read that,
+// takes her step back (its add undone, after the step had already left with the task). Carol
+// puts the task back into Garden with the step: the task is back for everyone, the step Alice
+// took back for no one.
+TEST_F(CrossingRacesTest, AStepTakenBackAfterItLeftWithItsTaskStaysGoneWhenTheTaskReturns) {
+  const std::string step = "cccccccc-0000-4000-8004-000000000004";
+  later(a1, EntityKind::Step, step, {{"task_id", kInTask}, {"title", "Rake"}});
+  settle();
+  move(c1, kInTask, Target::of(TargetKind::Inbox));
+  sync(c1);
+  sync(a1);
+  ASSERT_EQ(a1.field(EntityKind::Step, step, "deleted"), 1);
+  ASSERT_EQ(undo_on(a1), "Edit");
+  sync(a1);
   move(c1, kInTask, Target::project(kProject));
   expect_in_garden_alike(kInTask);
   expect_field({&a1, &a2, &b1, &c1}, EntityKind::Step, step, "deleted", 1, "the step taken back");
@@ -237,14 +262,26 @@ TEST_F(CrossingRacesTest, AStepDeletedBeforeAMoveToTheOtherProjectStaysDeletedTh
   expect_field({&b1, &c1}, EntityKind::Step, kStep, "deleted", 1, "the step Bob deleted");
 }
 
+// Bob takes the task from Garden to Shed while Carol, not knowing, takes it to her Inbox: hers
+// from then on, so Bob's move does not reach her copy. She later moves her copy into Shed too, a
+// newer move, and deletes it there before her device syncs. Shed held the task by Bob's move:
+// her deletion, the newest word, reaches him.
+TEST_F(CrossingRacesTest, AMembersOwnCopyMovedIntoAProjectThatHeldItAndDeletedLeavesItThere) {
+  move(b1, kInTask, Target::project(kShed));
+  move(c1, kInTask, Target::of(TargetKind::Inbox));
+  sync(b1);
+  sync(c1);
+  move(c1, kInTask, Target::project(kShed));
+  delete_on(c1, kInTask);
+  settle_until_quiet();
+  expect_task(kInTask, kShed, {}, {&b1, &c1}, "gone from Shed");
+}
+
 // Alice added the plan to the task before she shared Garden, and the share stamped its
 // "deleted" 0 again. Taking the addition back still deletes the plan, for every member, rather
 // than leave it live under no task on her devices.
 TEST_F(CrossingRacesTest, UndoingAnAttachmentAddedBeforeTheShareDeletesItForEveryMember) {
-  tick(a1);
-  const auto undone = a1.with([](Store& s) { return undo_last(s); });
-  ASSERT_TRUE(undone) << undone.error().full();
-  ASSERT_EQ(*undone, "Edit");
+  ASSERT_EQ(undo_on(a1), "Edit");
   ASSERT_EQ(a1.field(EntityKind::Attachment, kFile, "task_id"), "");
   settle_until_quiet();
   expect_field({&a1, &a2, &b1, &c1}, EntityKind::Attachment, kFile, "deleted", 1,

@@ -1,7 +1,8 @@
 // Edits that cross moves, made at random on every device of every member: titles, notes,
 // completions, steps added, renamed, ticked and deleted, moves between the two shared projects,
 // out to private projects or the Inbox and back, undos and deletions, with a device off for a
-// while and replies lost on the way. Once every device has synced until nothing moves, every
+// while and replies lost on the way, and in a second run the server's database put back from an
+// older copy of itself. Once every device has synced until nothing moves, every
 // device of every member holds each task of a shared project, its fields and what hangs under
 // it alike, and the two devices of one account hold every task alike. Each seed replays the
 // same run; a failure names the seed, the rows that differ, and what the run did to them.
@@ -207,6 +208,25 @@ class RandomCrossingsTest : public MovesTest, public ::testing::WithParamInterfa
     }
   }
 
+  // What befalls the server before operation `op`; nothing in the plain run.
+  virtual void before_operation(int op) { (void)op; }
+
+  // The whole run, then every device syncs until quiet, and the copies are compared.
+  void play() {
+    for (int op = 0; op < kOperations; ++op) {
+      if (off_ != nullptr && op >= back_at_) off_ = nullptr;
+      before_operation(op);
+      if (HasFatalFailure()) return;
+      one_operation(op);
+      if (HasFatalFailure()) return;
+    }
+    off_ = nullptr;
+    sync_until_quiet();
+    const std::string differing = differences();
+    EXPECT_TRUE(differing.empty()) << "seed " << GetParam() << ", copies that differ:\n"
+                                   << differing;
+  }
+
   // Every device syncs, round after round, until two rounds in a row nobody sent or received
   // anything.
   void sync_until_quiet() {
@@ -312,34 +332,60 @@ class RandomCrossingsTest : public MovesTest, public ::testing::WithParamInterfa
   std::size_t steps_made_ = 0;
 };
 
-TEST_P(RandomCrossingsTest, EveryCopyEndsEqual) {
-  for (int op = 0; op < kOperations; ++op) {
-    if (off_ != nullptr && op >= back_at_) off_ = nullptr;
-    one_operation(op);
-    if (HasFatalFailure()) return;
+// The same runs, but for the server: at one point its database is copied aside, and later put
+// back in place of the one it became, as a restore from a backup would. The moments come from a
+// random source of their own, so the devices do what they do in the run above.
+class PutBackCrossingsTest : public RandomCrossingsTest {
+ protected:
+  void SetUp() override {
+    RandomCrossingsTest::SetUp();
+    std::mt19937 moments(GetParam() ^ 0x5eed5u);
+    copy_at_ = std::uniform_int_distribution<int>(10, kOperations / 2)(moments);
+    put_back_at_ = copy_at_ + std::uniform_int_distribution<int>(20, kOperations / 3)(moments);
   }
-  off_ = nullptr;
-  sync_until_quiet();
-  const std::string differing = differences();
-  EXPECT_TRUE(differing.empty()) << "seed " << GetParam() << ", copies that differ:\n" << differing;
-}
+  void before_operation(int op) override {
+    if (op == copy_at_) {
+      copy_server();
+      log_.push_back({"", "#" + std::to_string(op) + " server copied"});
+    }
+    if (op == put_back_at_) {
+      put_back_server();
+      log_.push_back({"", "#" + std::to_string(op) + " server put back to the copy"});
+    }
+  }
 
-// Seeds 1, 2 and 3, and 24, 77, 79, 107, 160, 175, 283 and 415, whose runs each once ended with
-// copies apart or never went quiet; a run of the binary by hand takes others from
-// BRINDO_CROSSING_SEEDS (e.g. "4,8").
-std::vector<unsigned> crossing_seeds() {
+  int copy_at_ = 0;
+  int put_back_at_ = 0;
+};
+
+TEST_P(RandomCrossingsTest, EveryCopyEndsEqual) { play(); }
+
+TEST_P(PutBackCrossingsTest, EveryCopyEndsEqual) { play(); }
+
+// The seeds from BRINDO_CROSSING_SEEDS (e.g. "4,8"), for a run of the binary by hand, or else
+// `chosen`.
+std::vector<unsigned> crossing_seeds(std::vector<unsigned> chosen) {
   std::vector<unsigned> seeds;
   if (const char* listed = std::getenv("BRINDO_CROSSING_SEEDS")) {
     std::istringstream in(listed);
     for (std::string one; std::getline(in, one, ',');)
       if (!one.empty()) seeds.push_back(static_cast<unsigned>(std::stoul(one)));
   }
-  if (seeds.empty()) seeds = {1, 2, 3, 24, 77, 79, 107, 160, 175, 283, 415};
-  return seeds;
+  return seeds.empty() ? chosen : seeds;
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RandomCrossingsTest, ::testing::ValuesIn(crossing_seeds()),
-                         [](const auto& info) { return "seed" + std::to_string(info.param); });
+std::string seed_name(const ::testing::TestParamInfo<unsigned>& info) {
+  return "seed" + std::to_string(info.param);
+}
+
+// Seeds 1, 2 and 3, and 24, 77, 79, 107, 160, 175, 283 and 415, whose runs each once ended with
+// copies apart or never went quiet.
+INSTANTIATE_TEST_SUITE_P(
+    Seeds, RandomCrossingsTest,
+    ::testing::ValuesIn(crossing_seeds({1, 2, 3, 24, 77, 79, 107, 160, 175, 283, 415})), seed_name);
+// With the server put back, seeds 225 and 973 once ended with copies apart.
+INSTANTIATE_TEST_SUITE_P(Seeds, PutBackCrossingsTest,
+                         ::testing::ValuesIn(crossing_seeds({1, 2, 3, 225, 973})), seed_name);
 
 }  // namespace
 }  // namespace brindo::testing

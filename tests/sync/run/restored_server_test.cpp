@@ -17,21 +17,10 @@ const std::string kTwo = "11111111-0000-4000-8000-000000000002";
 const std::string kThree = "11111111-0000-4000-8000-000000000003";
 const std::string kFour = "11111111-0000-4000-8000-000000000004";
 
-// The server's database copied aside, and put back in its place later.
+// What the tests of a server put back from a copy (copy_server, put_back_server) share.
 template <class Base>
 class Restoring : public Base {
  protected:
-  void copy_server(const std::string& name = "copy.db") {
-    this->restart_server([&](const std::filesystem::path& db) {
-      std::filesystem::copy_file(db, this->server_dir_ / name);
-    });
-  }
-  void put_back_server(const std::string& name = "copy.db") {
-    this->restart_server([&](const std::filesystem::path& db) {
-      for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(db.string() + suffix);
-      std::filesystem::copy_file(this->server_dir_ / name, db);
-    });
-  }
   // One failed pull of the account's log ("account") or of a space's ("space").
   void fail_next_pull(const char* scope) {
     this->fault(Json{{"path", "/v1/pull"}, {"kind", "status"}, {"scope", scope}, {"status", 500}});

@@ -144,6 +144,20 @@ class SyncRunTest : public ::testing::Test {
     server_ = ASSERT_VALUE(sync_server::SyncServer::start(options_));
   }
 
+  // The server's database copied aside (`copy_server`), and later put back in place of the one
+  // it became (`put_back_server`), as a restore from an older backup would.
+  void copy_server(const std::string& name = "copy.db") {
+    restart_server([&](const std::filesystem::path& db) {
+      std::filesystem::copy_file(db, server_dir_ / name);
+    });
+  }
+  void put_back_server(const std::string& name = "copy.db") {
+    restart_server([&](const std::filesystem::path& db) {
+      for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(db.string() + suffix);
+      std::filesystem::copy_file(server_dir_ / name, db);
+    });
+  }
+
   std::string url() const { return server_->base_url(); }
   sync_server::SyncServer& server() { return *server_; }
 
