@@ -63,6 +63,7 @@ class PageGate {
     if (!kind) return {};
     if (change.f == kOutField) return admit_departure(*kind, change);
     if (is_private_field(*kind, change.f)) return {};
+    if (const auto restamped = placed_by_restore(change)) return admit(*restamped);
 
     RowKey row{change.e, change.i};
     if (BRINDO_TRY(keep_if_waiting(*kind, row, change))) return {};
@@ -268,6 +269,19 @@ class PageGate {
 
  private:
   // A step, completion or attachment of a task that the page moves into the project.
+  // The page's "project_id" of a row that a person's restore brings back into the project
+  // (MovesIn::placed_by_restore), under that restore's clock.
+  std::optional<RemoteChange> placed_by_restore(const RemoteChange& change) const {
+    if (change.f != "project_id") return std::nullopt;
+    const auto restore = moves_in_.placed_by_restore.find(RowKey{change.e, change.i});
+    if (restore == moves_in_.placed_by_restore.end() || change.h >= restore->second.h)
+      return std::nullopt;
+    RemoteChange restamped = change;
+    restamped.h = restore->second.h;
+    restamped.d = restore->second.d;
+    return restamped;
+  }
+
   Result<bool> hangs_under_moving_task(EntityKind kind, const RowKey& row) {
     if (!is_task_child(kind) || moves_in_.moving.empty()) return false;
     const Json task = BRINDO_TRY(read_field(store_.conn, kind, row.entity_id, "task_id"));

@@ -150,7 +150,17 @@ Result<MovesIn> find_moves_in(Store& store, const ActiveShare& share,
     std::string& newest = moves[RowKey{c.e, c.i}];
     newest = std::max(newest, c.h);
   }
-  for (const auto& [row, clock] : moves) {
+  // A person's restore of a row the page puts into the project: it says where the row lives as
+  // of its own clock, which may be newer than the row's place.
+  std::map<RowKey, const RemoteChange*> restores;
+  for (const RemoteChange& c : changes) {
+    if (c.f != "deleted" || c.v != 0 || has_mark(c.h, kArrivalMark)) continue;
+    const RowKey row{c.e, c.i};
+    if (!moves.contains(row) || clock_millis(c.h) > limit_ms) continue;
+    const RemoteChange*& newest = restores[row];
+    if (!newest || newest->h < c.h) newest = &c;
+  }
+  for (const auto& [row, move_clock] : moves) {
     const EntityKind kind = BRINDO_TRY(parse_entity(row.entity));
     if (BRINDO_TRY(project_of_row(store, share, kind, row.entity_id)) != RowPlace::Elsewhere)
       continue;
@@ -159,6 +169,15 @@ Result<MovesIn> find_moves_in(Store& store, const ActiveShare& share,
     const auto holder = BRINDO_TRY(share_holding(store, row));
     if (!holder) continue;
     const bool left = BRINDO_TRY(left_holder(store, row));
+    // Nobody holds a dead row in the other project: a restore newer than its move there brings
+    // it back into this one, and stands for the move's clock.
+    std::string clock = move_clock;
+    const auto restore = restores.find(row);
+    if (left && restore != restores.end() && restore->second->h > clock &&
+        (!placed || *placed < restore->second->h)) {
+      clock = restore->second->h;
+      out.placed_by_restore.emplace(row, *restore->second);
+    }
     if (placed && *placed >= clock) {
       out.held_elsewhere.insert(row);
       continue;

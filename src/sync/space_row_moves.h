@@ -113,6 +113,10 @@ struct MovesIn {
   // that move's clock, or the deletion's), so that a member holding an older copy here lets
   // them go.
   RowSet held_elsewhere;
+  // Moving rows that are dead in the other project, whose place there is newer than the page's
+  // "project_id" but older than a person's restore in the page: the restore, whose clock the
+  // page's "project_id" takes.
+  std::map<RowKey, RemoteChange> placed_by_restore;
 };
 
 // Only a row that stands in another *shared* project here comes over: once it left that project

@@ -277,6 +277,25 @@ TEST_F(CrossingRacesTest, AMembersOwnCopyMovedIntoAProjectThatHeldItAndDeletedLe
   expect_task(kInTask, kShed, {}, {&b1, &c1}, "gone from Shed");
 }
 
+// Carol takes the task from Garden to Shed and then to her Inbox; Bob, a member of both, holds
+// it dead in Shed. Alice, who has not read Carol's move out of Garden, deletes the task and
+// takes that back, later than Carol's moves: it is back in Garden for her, and Bob takes her
+// restore for the newer move back into Garden, rather than tell Garden it left, round after
+// round, though the row's place (its creation's clock) is older than Carol's move to Shed.
+TEST_F(CrossingRacesTest,
+       ARestoreNewerThanAMoveToTheOtherProjectBringsTheTaskBackForAMemberOfBoth) {
+  move(c1, kInTask, Target::project(kShed));
+  sync(c1);
+  sync(b1);
+  move(c1, kInTask, Target::of(TargetKind::Inbox));
+  sync(c1);
+  sync(b1);
+  delete_on(a1, kInTask);
+  undo_on(a1);
+  settle_until_quiet();
+  expect_task(kInTask, kProject, {&a1, &a2, &b1}, {}, "back in Garden");
+}
+
 // Alice added the plan to the task before she shared Garden, and the share stamped its
 // "deleted" 0 again. Taking the addition back still deletes the plan, for every member, rather
 // than leave it live under no task on her devices.

@@ -378,11 +378,12 @@ std::string seed_name(const ::testing::TestParamInfo<unsigned>& info) {
   return "seed" + std::to_string(info.param);
 }
 
-// Seeds 1, 2 and 3, and 24, 77, 79, 107, 160, 175, 283 and 415, whose runs each once ended with
-// copies apart or never went quiet.
-INSTANTIATE_TEST_SUITE_P(
-    Seeds, RandomCrossingsTest,
-    ::testing::ValuesIn(crossing_seeds({1, 2, 3, 24, 77, 79, 107, 160, 175, 283, 415})), seed_name);
+// Seeds 1, 2 and 3, and 24, 77, 79, 107, 160, 175, 283, 415 and 1288, whose runs each once
+// ended with copies apart or never went quiet.
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomCrossingsTest,
+                         ::testing::ValuesIn(crossing_seeds({1, 2, 3, 24, 77, 79, 107, 160, 175,
+                                                             283, 415, 1288})),
+                         seed_name);
 // With the server put back, seeds 225 and 973 once ended with copies apart.
 INSTANTIATE_TEST_SUITE_P(Seeds, PutBackCrossingsTest,
                          ::testing::ValuesIn(crossing_seeds({1, 2, 3, 225, 973})), seed_name);
