@@ -1,6 +1,5 @@
 #include "sync/space_apply.h"
 
-#include <charconv>
 #include <optional>
 #include <set>
 #include <string>

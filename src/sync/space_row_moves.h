@@ -123,10 +123,11 @@ struct MovesIn {
 // here (it is dead here, whatever took it away; otherwise it waits), or at once when it stood in
 // the share's project here before (a member took it out of there by a move older than this one:
 // the newer move wins, and this member's departure tells the other project); a row outside every
-// shared project is moved by the account's own devices only. Changes stamped past `limit_ms`
-// count for nothing. `kept_waiting`: rows whose moves wait from earlier pages; what the page
-// says of them (a departure among it) waits with those moves, wherever the server cut the
-// pages.
+// shared project is moved by the account's own devices only. Of a row dead in that project, a
+// person's restore in the page counts as the move when it is the newer. Changes stamped past
+// `limit_ms` count for nothing. `kept_waiting`: rows whose moves wait from earlier pages; what
+// the page says of them (a departure among it) waits with those moves, wherever the server cut
+// the pages.
 [[nodiscard]] Result<MovesIn> find_moves_in(Store& store, const ActiveShare& share,
                                             std::span<const RemoteChange> changes,
                                             std::int64_t limit_ms, const RowSet& kept_waiting);

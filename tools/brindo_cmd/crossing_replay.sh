@@ -145,12 +145,13 @@ if wanted 2; then
     expect_line "2.$run $name the owner moved without the edit" "$t" \
       "$private|0|Pond $name $run|open step of Pond $name $run:0:0" x1
     # The second run fails the owner's first pass after it comes back on.
+    local failed_before
+    failed_before=$(failed_pushes)
     [[ $run == 2 ]] && fault '{"path":"/v1/push","kind":"status","scope":"space","count":1,"status":500}'
     online x1
     settle x1
     if [[ $run == 2 ]]; then
-      ask x1 '{"cmd":"sync_info"}'
-      check "2.$run $name: the owner's first pass failed" true "$(jq -r '.ok.error != null' <<<"$reply")"
+      check "2.$run $name: the owner's first pass failed" $((failed_before + 1)) "$(failed_pushes)"
     fi
     converge
     back "2.$run $name${alone:+ (x2 off)}" x1 "$t" "$want_tail" ${alone:+x2}

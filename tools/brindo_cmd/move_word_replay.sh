@@ -138,11 +138,11 @@ move x1 "$t5" "$private"
 converge
 switch_off x1
 # x2 pulls the move; its second pass, which sends the departure, fails.
+failed_before=$(failed_pushes)
 fault '{"path":"/v1/push","kind":"status","scope":"space","count":1,"status":500}'
 restart x2
 settle x2
-ask x2 '{"cmd":"sync_info"}'
-check "5: x2's second pass failed" true "$(jq -r '.ok.error != null' <<<"$reply")"
+check "5: x2's second pass failed" $((failed_before + 1)) "$(failed_pushes)"
 move x2 "$t5" "$garden"
 converge
 restart x1

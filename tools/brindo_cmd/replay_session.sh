@@ -6,6 +6,7 @@
 #   begin_replay "$@"        checks BRINDO_CMD SYNC_SERVER SPACE_RECORDS WORK_DIR, sets $cmd,
 #                            $server, $records and $work, starts the server with its fault plan
 #   wanted N                 whether CASES (default: $ALL_CASES) names case N
+#   failed_pushes            how many pushes the server has answered with 500 so far
 
 passed=0 failed=0
 wanted() { [[ " ${CASES:-$ALL_CASES} " == *" $1 "* ]]; }
@@ -50,6 +51,9 @@ must() {
 }
 sql() { sqlite3 -readonly "$(db_of "$1")" "$2"; }
 fault() { curl -s -X POST -d "$1" "$BRINDO_SYNC_URL/admin/faults" >/dev/null; }
+# A device's own report of a failed pass lasts only until its next pass, which may come before a
+# script asks: the server's log of calls keeps every answer.
+failed_pushes() { grep -c '^POST /v1/push 500$' "$work/server.log"; }
 
 # Every running device syncs until none has anything left: three rounds of a sync on each.
 converge() {
