@@ -10,11 +10,12 @@
 namespace brindo {
 
 Result<std::string> PlaceClocks::own(std::string_view entity, const std::string& id,
-                                     std::string_view parent, std::string* parent_id) {
+                                     std::string_view parent, std::string* parent_id,
+                                     bool with_deleted) {
   const FieldClocks clocks = BRINDO_TRY(read_latest_clocks(store_, entity, id, std::nullopt));
   std::string newest;
   for (const std::string_view field : {std::string_view("deleted"), parent}) {
-    if (field.empty()) continue;
+    if (field.empty() || (field == "deleted" && !with_deleted)) continue;
     const auto found = clocks.find(std::string(field));
     if (found == clocks.end()) continue;
     // A "deleted" 0 under the arrival mark is part of the move whose clock the mark ends: a
@@ -68,9 +69,23 @@ Result<std::string> PlaceClocks::of(const RowKey& row) {
   return own(row.entity, row.entity_id, "", nullptr);
 }
 
+Result<std::string> PlaceClocks::of_live_child(const RowKey& row) {
+  std::string parent_id;
+  const std::string clock =
+      BRINDO_TRY(own(row.entity, row.entity_id, "task_id", &parent_id, false));
+  return std::max(clock, BRINDO_TRY(task(parent_id)));
+}
+
 Result<std::string> departure_clock(Store& store, PlaceClocks& places, std::string_view space,
                                     const RowKey& row) {
-  const std::string place = BRINDO_TRY(places.of(row));
+  // A live step, completion or attachment leaves with its task, or by a move to another task:
+  // a restore of it made since, where its task went, says nothing of when it left, and would
+  // make its departure newer than that restore.
+  const EntityKind kind = BRINDO_TRY(parse_entity(row.entity));
+  const bool live_child = is_task_child(kind) &&
+                          BRINDO_TRY(read_field(store.conn, kind, row.entity_id, "deleted")) == 0;
+  const std::string place =
+      live_child ? BRINDO_TRY(places.of_live_child(row)) : BRINDO_TRY(places.of(row));
   std::string clock = place.empty() ? tick_clock_now(store) : place;
   clock += BRINDO_TRY(deleted_by_person(store, space, row)) ? kDeletionMark : kDepartureMark;
   return clock;

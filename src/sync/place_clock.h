@@ -10,7 +10,8 @@
 // A row's arrival in a space and its departure from it are stamped from this clock, so that
 // members order them by when the move was made, not by when a device happened to send it:
 //   departure: the place clock with kDepartureMark appended (kDeletionMark when the row's own
-//              "deleted" is set: a person deleted it);
+//              "deleted" is set: a person deleted it); for a live step, completion or
+//              attachment, the place clock without its own "deleted";
 //   arrival:   its "deleted" again under the place clock with kArrivalMark appended, when
 //              the row's own "deleted" is not newer than the place.
 // A mark sorts after the clock it is appended to and before every later clock of any device
@@ -41,14 +42,17 @@ class PlaceClocks {
 
   // The row's place clock; empty when the log holds none of its deciding changes.
   [[nodiscard]] Result<std::string> of(const RowKey& row);
+  // A step's, completion's or attachment's place clock without its own "deleted".
+  [[nodiscard]] Result<std::string> of_live_child(const RowKey& row);
 
  private:
   [[nodiscard]] Result<std::string> project(const std::string& id);
   [[nodiscard]] Result<std::string> task(const std::string& id);
-  // The newest clock of the row's "deleted" and `parent` (none for ""), and into `parent_id`
-  // the parent's id (empty when not a text).
+  // The newest clock of the row's "deleted" (unless `with_deleted` is false) and `parent` (none
+  // for ""), and into `parent_id` the parent's id (empty when not a text).
   [[nodiscard]] Result<std::string> own(std::string_view entity, const std::string& id,
-                                        std::string_view parent, std::string* parent_id);
+                                        std::string_view parent, std::string* parent_id,
+                                        bool with_deleted = true);
 
   Store& store_;
   std::unordered_map<std::string, std::string> projects_;

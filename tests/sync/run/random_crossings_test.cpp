@@ -384,9 +384,9 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomCrossingsTest,
                          ::testing::ValuesIn(crossing_seeds({1, 2, 3, 24, 77, 79, 107, 160, 175,
                                                              283, 415, 1288})),
                          seed_name);
-// With the server put back, seeds 225 and 973 once ended with copies apart.
+// With the server put back, seeds 225, 646 and 973 once ended with copies apart.
 INSTANTIATE_TEST_SUITE_P(Seeds, PutBackCrossingsTest,
-                         ::testing::ValuesIn(crossing_seeds({1, 2, 3, 225, 973})), seed_name);
+                         ::testing::ValuesIn(crossing_seeds({1, 2, 3, 225, 646, 973})), seed_name);
 
 }  // namespace
 }  // namespace brindo::testing
