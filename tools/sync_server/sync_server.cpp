@@ -4,9 +4,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <set>
 #include <thread>
 
+#include "core/base/atomic_file.h"
 #include "net/deadline_server.h"
 #include "net/exclusive_port.h"
 #include "sync_server/credentials.h"
@@ -57,19 +59,25 @@ Result<std::unique_ptr<SyncServer>> SyncServer::start(const ServerOptions& optio
   BRINDO_TRY(init_crypto());
   // Before anything is opened: what follows removes files that only this server may have left.
   auto lock = BRINDO_TRY(DatabaseLock::take(options.db_path));
-  auto db = BRINDO_TRY(ServerDb::open(options.db_path));
+  // The database's own place, whatever link or spelling led to it: its log and its blob folder
+  // lie beside it, the same for every path to it.
+  std::error_code ec;
+  ServerOptions real = options;
+  real.db_path = std::filesystem::canonical(options.db_path, ec);
+  if (ec) return fail(file_error_text(ec.message(), options.db_path));
+  auto db = BRINDO_TRY(ServerDb::open(real.db_path));
   // On a full disk the opening's row cannot be written: the server serves what it holds all
   // the same, and the row is written before the first push that can be stored.
   if (auto recorded = db->start_epoch(new_random_id(), options.clock->now_ms()); !recorded)
     std::fprintf(stderr, "brindo-sync-server: %s (serving; trying again at the next push)\n",
                  recorded.error().full().c_str());
-  auto files = BRINDO_TRY(BlobFiles::open(options.db_path));
+  auto files = BRINDO_TRY(BlobFiles::open(real.db_path));
   BRINDO_TRY(check_blob_files(*db, files, options.forget_missing_blobs));
 
   std::unique_ptr<SyncServer> server(new SyncServer());
   server->lock_ = std::move(lock);
   server->options_ = options;
-  server->service_ = std::make_unique<SyncService>(std::move(db), std::move(files), options);
+  server->service_ = std::make_unique<SyncService>(std::move(db), std::move(files), real);
   // Every request must arrive whole in time, so slow or silent clients cannot keep the serving
   // threads from everyone else for long.
   // The same for a body trickled at a useless pace and for an answer its client does not read.
