@@ -147,9 +147,12 @@ void DeadlineServer::answer(WaitingConnection connection) {
   DeadlineStream stream(sock, millis(read_timeout_sec_, read_timeout_usec_),
                         millis(write_timeout_sec_, write_timeout_usec_),
                         std::move(connection.bytes));
-  stream.start_request(connection.start + budget_.head, connection.start + budget_.request,
+  stream.start_request(connection.start + budget_.head,
+                       budget_.request.count() > 0 ? connection.start + budget_.request
+                                                   : DeadlineStream::Clock::time_point::max(),
                        budget_.reply);
   stream.set_body_pace(budget_.body);
+  stream.set_reply_pace(budget_.answer);
   const auto put_back_target = [&whole_target](httplib::Request& req) {
     if (whole_target.empty()) return;
     req.target = whole_target;

@@ -7,8 +7,9 @@
 // starts waiting for them, the whole request (body included) within `request`; a client that
 // trickles its request a byte at a time, or connects and sends nothing, is cut off when its
 // budget runs out. A body may be held to a least pace as well (a byte a second is no body), and
-// the answer must be written within a budget of its own from its first byte, each write waiting
-// at most the write time-out for room: a client that does not read its answer is cut off. At
+// so may the answer, each write waiting at most the write time-out for room: a client that does
+// not read its answer is cut off. Either budget of a whole may be left out, so that a large
+// body or answer over a slow link is bounded only by its pace. At
 // most as many connections wait for their heads as the process may open files (raised to the
 // system's hard limit at the start) leaves room for, less a reserve; one past that is closed as
 // soon as it is taken. Every per-read and per-write time-out set on the server still applies.
@@ -38,9 +39,10 @@ namespace brindo::net {
 
 struct RequestBudget {
   std::chrono::milliseconds head{5000};
-  std::chrono::milliseconds request{5000};
-  std::chrono::milliseconds reply{60000};  // writing the answer, from its first byte
-  BodyPace body;                           // none unless set
+  std::chrono::milliseconds request{5000};  // the whole request, body included; 0: no bound
+  std::chrono::milliseconds reply{60000};   // writing the answer, from its first byte; 0: none
+  Pace body;                                // none unless set
+  Pace answer;                              // none unless set
 };
 
 class DeadlineServer : public httplib::Server {

@@ -32,6 +32,8 @@ void DeadlineSocket::start_request(Clock::time_point head_deadline,
   request_deadline_ = request_deadline;
   reply_budget_ = reply;
   reply_deadline_ = Clock::time_point::max();
+  reply_start_ = {};
+  reply_bytes_ = 0;
   head_done_ = false;
   head_cut_ = false;
   last_four_ = 0;
@@ -41,12 +43,25 @@ void DeadlineSocket::start_request(Clock::time_point head_deadline,
   ran_out_ = false;
 }
 
+namespace {
+
+// When `bytes` moved since `start` fall behind `pace`; max when it sets none.
+DeadlineSocket::Clock::time_point paced(DeadlineSocket::Clock::time_point start, const Pace& pace,
+                                        std::size_t bytes) {
+  if (pace.bytes_per_second == 0) return DeadlineSocket::Clock::time_point::max();
+  return start + pace.grace + std::chrono::milliseconds(bytes * 1000 / pace.bytes_per_second);
+}
+
+}  // namespace
+
 DeadlineSocket::Clock::time_point DeadlineSocket::deadline() const {
   if (!head_done_) return std::min(head_deadline_, request_deadline_);
-  if (pace_.bytes_per_second == 0) return request_deadline_;
-  const auto paced = body_start_ + pace_.grace +
-                     std::chrono::milliseconds(body_bytes_ * 1000 / pace_.bytes_per_second);
-  return std::min(request_deadline_, paced);
+  return std::min(request_deadline_, paced(body_start_, pace_, body_bytes_));
+}
+
+DeadlineSocket::Clock::time_point DeadlineSocket::write_deadline() const {
+  if (reply_start_ == Clock::time_point{}) return reply_deadline_;  // no answer written yet
+  return std::min(reply_deadline_, paced(reply_start_, reply_pace_, reply_bytes_));
 }
 
 bool DeadlineSocket::wait(short events, std::chrono::milliseconds limit,
@@ -78,7 +93,7 @@ bool DeadlineSocket::is_readable() const {
   return head_cut_ || begin_ < buffer_.size() || wait(POLLIN, read_timeout_, deadline());
 }
 
-bool DeadlineSocket::is_writable() const { return wait(POLLOUT, write_timeout_, reply_deadline_); }
+bool DeadlineSocket::is_writable() const { return wait(POLLOUT, write_timeout_, write_deadline()); }
 
 std::size_t DeadlineSocket::admit_head(const char* data, std::size_t size) {
   for (std::size_t i = 0; i < size; ++i) {
@@ -129,8 +144,10 @@ std::string DeadlineSocket::take_unread() {
 }
 
 ssize_t DeadlineSocket::write(const char* ptr, size_t size) {
-  if (reply_deadline_ == Clock::time_point::max() && reply_budget_.count() > 0)
-    reply_deadline_ = Clock::now() + reply_budget_;
+  if (reply_start_ == Clock::time_point{}) {
+    reply_start_ = Clock::now();
+    if (reply_budget_.count() > 0) reply_deadline_ = reply_start_ + reply_budget_;
+  }
   for (;;) {
     if (!is_writable()) return -1;
     // Only what the socket takes now: a blocking send of the rest would wait for a client that
@@ -139,6 +156,7 @@ ssize_t DeadlineSocket::write(const char* ptr, size_t size) {
     do {
       n = ::send(fd_, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
     } while (n < 0 && errno == EINTR);
+    if (n > 0) reply_bytes_ += static_cast<std::size_t>(n);
     if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return n;
   }
 }

@@ -31,9 +31,11 @@ inline constexpr std::size_t kLongestHeadLine = 8192;
 // The longest head: request line and headers together, the empty line included.
 inline constexpr std::size_t kLongestHead = std::size_t{64} << 10;
 
-// The least pace of a request's body: after `grace` from the end of the head, the bytes of the
-// body read must keep up with `bytes_per_second`. A rate of 0 sets no pace.
-struct BodyPace {
+// The least pace of a request's body or of its answer: after `grace` from the end of the head
+// (from the answer's first write), the bytes read (written) must keep up with
+// `bytes_per_second` on average. A rate of 0 sets no pace. So a body or an answer that keeps
+// moving has no bound on its whole time, while one that trickles is cut off.
+struct Pace {
   std::size_t bytes_per_second = 0;
   std::chrono::milliseconds grace{0};
 };
@@ -46,12 +48,15 @@ class DeadlineSocket {
   DeadlineSocket(int fd, std::chrono::milliseconds read_timeout,
                  std::chrono::milliseconds write_timeout, std::string ahead = {});
 
-  // Starts the budget of the next request: its head, its whole (body included) and the reply,
-  // which must be written within `reply` of its first write (0: no bound but the write time-out).
+  // Starts the budget of the next request: its head, its whole (body included; max: no bound
+  // but the body's pace) and the reply, which must be written within `reply` of its first write
+  // (0: no bound but the write time-out and the reply's pace).
   void start_request(Clock::time_point head_deadline, Clock::time_point request_deadline,
                      std::chrono::milliseconds reply = {});
-  // Holds the bodies of the requests from now on to `pace`.
-  void set_body_pace(BodyPace pace) { pace_ = pace; }
+  // Holds the bodies of the requests from now on to `pace`; the body being read too.
+  void set_body_pace(Pace pace) { pace_ = pace; }
+  // Holds the answers from now on to `pace`.
+  void set_reply_pace(Pace pace) { reply_pace_ = pace; }
   // True once a read or a write failed because the request's budget ran out.
   bool ran_out() const { return ran_out_; }
   // True once the head went past a bound and the rest of it was read as its end: what the
@@ -77,6 +82,8 @@ class DeadlineSocket {
  private:
   // Where the current read must end: the head's or the request's deadline, the body's pace.
   Clock::time_point deadline() const;
+  // Where the current write must end: the reply's deadline, its pace.
+  Clock::time_point write_deadline() const;
   // Polls for `events` up to `limit`, bounded by `until`.
   bool wait(short events, std::chrono::milliseconds limit, Clock::time_point until) const;
   // How many of the `size` head bytes at `data` may be handed out within the head's bounds,
@@ -90,7 +97,10 @@ class DeadlineSocket {
   Clock::time_point request_deadline_{};
   std::chrono::milliseconds reply_budget_{0};
   Clock::time_point reply_deadline_ = Clock::time_point::max();  // set at the first write
-  BodyPace pace_;
+  Clock::time_point reply_start_{};                              // the first write
+  std::size_t reply_bytes_ = 0;                                  // written since
+  Pace pace_;
+  Pace reply_pace_;
   Clock::time_point body_start_{};  // when the head had all been handed out
   std::size_t body_bytes_ = 0;      // bytes handed out after the head
   bool head_done_ = false;

@@ -27,7 +27,8 @@ class DeadlineStream final : public httplib::Stream {
                      std::chrono::milliseconds reply = {}) {
     socket_.start_request(head_deadline, request_deadline, reply);
   }
-  void set_body_pace(BodyPace pace) { socket_.set_body_pace(pace); }
+  void set_body_pace(Pace pace) { socket_.set_body_pace(pace); }
+  void set_reply_pace(Pace pace) { socket_.set_reply_pace(pace); }
   // True once a read or a write failed because the request's budget ran out.
   bool ran_out() const { return socket_.ran_out(); }
   // True once the request's head went past its bounds (deadline_socket.h).

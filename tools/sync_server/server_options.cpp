@@ -50,7 +50,8 @@ Status validate_options(const ServerOptions& o) {
   if (o.threads < 2) return fail("the server needs at least 2 threads");
   if (o.polls_per_account < 1) return fail("each account needs at least one long poll");
   if (o.requests_per_account < 1) return fail("each account needs at least one request");
-  if (o.head_deadline.count() < 1 || o.request_deadline < o.head_deadline)
+  if (o.head_deadline.count() < 1 ||
+      (o.request_deadline.count() != 0 && o.request_deadline < o.head_deadline))
     return fail("a request needs time for its headers, and its body no less");
   if (o.clock == nullptr) return fail("the server needs a clock");
   return {};
@@ -87,7 +88,7 @@ Result<ServerOptions> parse_command_line(std::span<const std::string_view> args)
       {"--head-deadline-ms",
        {1, 3'600'000, [&](std::int64_t v) { o.head_deadline = std::chrono::milliseconds(v); }}},
       {"--request-deadline-ms",
-       {1, 3'600'000, [&](std::int64_t v) { o.request_deadline = std::chrono::milliseconds(v); }}},
+       {0, 3'600'000, [&](std::int64_t v) { o.request_deadline = std::chrono::milliseconds(v); }}},
   };
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];

@@ -37,11 +37,17 @@ struct ServerOptions {
   std::size_t polls_per_address = 8;               // of one peer address (IPv6: its /64); 0: any
   std::size_t requests_per_account = 16;           // other calls of one account served at once
   std::chrono::milliseconds head_deadline{10000};  // a request's line and headers, from its start
-  std::chrono::milliseconds request_deadline{60000};  // a whole request, body included
-  std::chrono::milliseconds reply_deadline{60000};    // writing an answer, from its first byte
-  std::size_t body_bytes_per_second = 4 << 10;        // least pace of a body past its grace
-  std::chrono::milliseconds body_grace{5000};         // a body's time before its pace counts
-  bool test_faults = false;                           // serve /admin/faults
+  // A whole request, body included; 0: none. Bodies and answers are bounded by their pace
+  // instead, so that a large blob over a slow link that keeps moving is never cut.
+  std::chrono::milliseconds request_deadline{0};
+  std::size_t body_bytes_per_second = 4 << 10;  // least pace of a body or answer past its grace
+  std::chrono::milliseconds body_grace{5000};   // a body's or answer's time before its pace counts
+  // The least pace of a stranger's body (the first push of an account not yet known, or a
+  // peek) that did not come whole with its head: such bodies take the few places strangers
+  // have, which a slow one must not keep from the others.
+  std::size_t stranger_bytes_per_second = 16 << 10;
+  std::chrono::milliseconds stranger_grace{2000};
+  bool test_faults = false;           // serve /admin/faults
   bool forget_missing_blobs = false;  // start without the blobs whose files are gone
   bool log_requests = false;          // one line per request on standard error
   const WallClock* clock = &SystemClock::instance();  // for invite expiry; must outlive the server

@@ -78,12 +78,13 @@ Result<std::unique_ptr<SyncServer>> SyncServer::start(const ServerOptions& optio
   server->lock_ = std::move(lock);
   server->options_ = options;
   server->service_ = std::make_unique<SyncService>(std::move(db), std::move(files), real);
-  // Every request must arrive whole in time, so slow or silent clients cannot keep the serving
-  // threads from everyone else for long.
-  // The same for a body trickled at a useless pace and for an answer its client does not read.
-  server->http_ = std::make_unique<net::DeadlineServer>(
-      net::RequestBudget{options.head_deadline, options.request_deadline, options.reply_deadline,
-                         net::BodyPace{options.body_bytes_per_second, options.body_grace}});
+  // A request's head must arrive in time, and its body and answer keep a least pace, so slow or
+  // silent clients cannot keep the serving threads from everyone else for long. Bodies and
+  // answers have no bound on their whole time: a large blob over a slow link that keeps moving
+  // arrives, and is sent, whole.
+  const net::Pace pace{options.body_bytes_per_second, options.body_grace};
+  server->http_ = std::make_unique<net::DeadlineServer>(net::RequestBudget{
+      options.head_deadline, options.request_deadline, std::chrono::milliseconds(0), pace, pace});
   net::DeadlineServer& http = *server->http_;
   const std::size_t threads = options.threads;
   http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };

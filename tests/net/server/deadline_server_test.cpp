@@ -85,7 +85,7 @@ class DeadlineServerTest : public ::testing::Test {
 
 TEST_F(DeadlineServerTest, AClientThatDoesNotReadItsAnswerIsCutOff) {
   // A long reply budget: only the wait for room (1 s a write) may end it.
-  start(RequestBudget{10s, 60s, 600s, {}});
+  start(RequestBudget{10s, 60s, 600s, {}, {}});
   const int reader = brindo::testing::loopback_connect(port(), 4096);
   const std::string request = "GET /big HTTP/1.1\r\nConnection: close\r\n\r\n";
   ASSERT_EQ(::send(reader, request.data(), request.size(), 0),
@@ -97,7 +97,7 @@ TEST_F(DeadlineServerTest, AClientThatDoesNotReadItsAnswerIsCutOff) {
 }
 
 TEST_F(DeadlineServerTest, AnAnswerReadTooSlowlyIsCutOffAtItsBudget) {
-  start(RequestBudget{10s, 60s, 2s, {}});
+  start(RequestBudget{10s, 60s, 2s, {}, {}});
   const int reader = brindo::testing::loopback_connect(port(), 4096);
   const std::string request = "GET /big HTTP/1.1\r\nConnection: close\r\n\r\n";
   ASSERT_EQ(::send(reader, request.data(), request.size(), 0),
@@ -119,7 +119,7 @@ TEST_F(DeadlineServerTest, AnAnswerReadTooSlowlyIsCutOffAtItsBudget) {
 }
 
 TEST_F(DeadlineServerTest, RefusedClientsThatKeepSendingHoldNoServingThread) {
-  start(RequestBudget{10s, 60s, 60s, {}});
+  start(RequestBudget{10s, 60s, 60s, {}, {}});
   // Each was answered 401 and would have been drained for 2 s on the one thread: twenty took
   // 40 s before the next request.
   std::vector<std::unique_ptr<brindo::testing::TricklingClient>> refused;
@@ -130,7 +130,7 @@ TEST_F(DeadlineServerTest, RefusedClientsThatKeepSendingHoldNoServingThread) {
 }
 
 TEST_F(DeadlineServerTest, ABodyBelowThePaceIsCutOff) {
-  start(RequestBudget{10s, 600s, 60s, BodyPace{1024, 500ms}});
+  start(RequestBudget{10s, 600s, 60s, Pace{1024, 500ms}, {}});
   brindo::testing::TricklingClient slow(
       port(), "POST /read HTTP/1.1\r\nContent-Length: 100000\r\n\r\nb", 200ms);
   EXPECT_TRUE(slow.wait_until_cut(30s));
@@ -147,7 +147,7 @@ TEST_F(DeadlineServerTest, ABodyBelowThePaceIsCutOff) {
 // and gives up when sending fails, still gets the refusal: what it sends after the refusal is
 // read and dropped before the close, which would otherwise reset the connection under it.
 TEST_F(DeadlineServerTest, ARefusedClientGetsItsAnswerWhileItStillSends) {
-  start(RequestBudget{10s, 60s, 60s, {}});
+  start(RequestBudget{10s, 60s, 60s, {}, {}});
   const std::string body(960 << 10, 'b');
   const std::string request =
       "POST /refused HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
@@ -176,7 +176,7 @@ TEST_F(DeadlineServerTest, ARefusedClientGetsItsAnswerWhileItStillSends) {
 
 // Every hold taken for one request is let go after its answer, none replaced by another.
 TEST_F(DeadlineServerTest, EveryHoldOfARequestIsLetGo) {
-  start(RequestBudget{10s, 60s, 60s, {}});
+  start(RequestBudget{10s, 60s, 60s, {}, {}});
   const std::string answer =
       loopback_exchange(port(), "GET /held HTTP/1.1\r\nConnection: close\r\n\r\n");
   EXPECT_EQ(answer.substr(0, answer.find("\r\n")), "HTTP/1.1 200 OK");

@@ -16,6 +16,7 @@
 #include "server_fixture.h"
 #include "server_process.h"
 #include "support/loopback_client.h"
+#include "support/paced_link.h"
 #include "support/process_memory.h"
 #include "sync_server/blob_files.h"
 
@@ -137,8 +138,11 @@ TEST_F(StreamingTest, APullWhoseClientStallsHoldsUpNoOtherCall) {
   EXPECT_TRUE(items(*page) == (Items{{2, blob}})) << "the blob as pushed";
 }
 
-TEST_F(StreamingTest, AnAnswerItsClientReadsTooSlowlyIsCutAtItsDeadline) {
-  options().reply_deadline = 1s;
+// Past its grace an answer must keep a least pace, so a client that reads too slowly is cut off
+// and gives its thread back, however much the page still holds.
+TEST_F(StreamingTest, AnAnswerItsClientReadsBelowThePaceIsCutOff) {
+  options().body_bytes_per_second = std::size_t{4} << 20;
+  options().body_grace = 1s;
   restart();
   const Account a = account(1);
   register_account(a);
@@ -146,20 +150,47 @@ TEST_F(StreamingTest, AnAnswerItsClientReadsTooSlowlyIsCutAtItsDeadline) {
   ASSERT_EQ(status(push(a, blob)), 200);
   const int fd = loopback_connect(server().port(), 65536);
   send_all(fd, head_of("GET /v1/pull?after=1", a));
-  // A few MB a second: each write finds room soon, but the page takes several seconds. What
+  // About 1 MiB a second: each write finds room soon, but the page falls behind the pace. What
   // the server had written before it cut the answer off still comes, then the end.
   std::size_t got = 0;
-  std::vector<char> buffer(65536);
+  std::vector<char> buffer(16384);
   for (auto end = std::chrono::steady_clock::now() + 120s;
        std::chrono::steady_clock::now() < end && wait_readable(fd);) {
     const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
-    std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(15ms);
   }
   ::close(fd);
   EXPECT_LT(got, static_cast<std::size_t>(base64_size(static_cast<std::int64_t>(blob.size()))))
       << "the whole page was sent";
+}
+
+// A push and a pull over a slow link that keeps moving go through whole, however long they
+// take: nothing bounds a request's whole time, only its pace (scaled down here: the server's
+// grace and the client's patience are seconds, the link 1 MiB/s).
+TEST_F(StreamingTest, ALargeBlobCrossesASlowLinkThatKeepsMovingBothWays) {
+  options().body_grace = 1s;
+  options().head_deadline = 1s;
+  restart();
+  const Account a = account(1);
+  register_account(a);
+  const std::string blob = large_blob(std::size_t{3} << 20, 'w');
+  brindo::testing::PacedLink link(server().port(), std::size_t{1} << 20);
+  httplib::Client slow("127.0.0.1", link.port());
+  slow.set_read_timeout(60s);
+  slow.set_write_timeout(60s);
+  const auto started = std::chrono::steady_clock::now();
+  auto h = headers(a);
+  h.emplace("X-Kind", "file");
+  const auto pushed = slow.Post("/v1/push", h, blob, "application/octet-stream");
+  EXPECT_EQ(status(pushed), 200);
+  const auto pulled = slow.Get("/v1/pull?after=1", headers(a));
+  ASSERT_EQ(status(pulled), 200);
+  EXPECT_GT(std::chrono::steady_clock::now() - started, 5s) << "the link was not slow";
+  const auto page = parse_json(pulled->body);
+  ASSERT_TRUE(page);
+  EXPECT_TRUE(items(*page) == (Items{{2, blob}})) << "the blob as pushed";
 }
 
 TEST(StreamingProcessTest, LargeBlobsPushedAndPulledSlowlyCostTheServerPiecesNotBlobs) {
