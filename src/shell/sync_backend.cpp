@@ -2,6 +2,7 @@
 
 #include "sync/remote_wait.h"
 #include "sync/shared_spaces.h"
+#include "sync/sync_client.h"
 #include "sync/sync_run.h"
 
 namespace brindo {
@@ -23,7 +24,7 @@ Result<bool> ServerSync::wait(AppState& state) {
 
 std::shared_ptr<HttpTransport> ServerSync::agent() {
   if (agent_) return agent_;
-  return make_curl_transport(HttpClientOptions{.stop = stop_.get_token()});
+  return sync_agent(stop_.get_token());
 }
 
 }  // namespace brindo

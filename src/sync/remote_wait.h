@@ -24,10 +24,10 @@ inline constexpr std::size_t kMostSpacesPerWait = 1000;
 //
 // More active shares than kMostSpacesPerWait take one wait per kMostSpacesPerWait of them (in
 // share order, each with the account position too). Without `agent` they wait at the same time,
-// each on a libcurl client of its own with the 60-second deadline: the first that answers true
-// or fails is the answer and ends the others at once; all false is false. `stop` ends them all
-// (their error is the answer). A given `agent` serves one request at a time: the waits then go
-// one after another and the first true or error ends the call.
+// each on a libcurl client of its own that cuts a request stalled for 60 seconds: the first that
+// answers true or fails is the answer and ends the others at once; all false is false. `stop` ends
+// them all (their error is the answer). A given `agent` serves one request at a time: the waits
+// then go one after another and the first true or error ends the call.
 [[nodiscard]] Result<bool> wait_for_remote_changes(
     SharedStore& shared, const std::shared_ptr<HttpTransport>& agent = nullptr,
     std::stop_token stop = {});

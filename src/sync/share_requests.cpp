@@ -66,7 +66,7 @@ Status close_space(SyncClient& client, std::string_view space) {
 
 Result<InvitePeekReply> peek_invite_request(std::string_view base_url, std::string_view token,
                                             std::shared_ptr<HttpTransport> agent) {
-  if (!agent) agent = make_curl_transport();
+  if (!agent) agent = sync_agent();
   HttpRequest request;
   request.method = "POST";
   request.url = std::string(trim_trailing_slashes(base_url)) + "/v1/share/peek";

@@ -151,8 +151,11 @@ std::string_view share_state_text(SpacePushOutcome outcome) {
   return "";
 }
 
-std::shared_ptr<HttpTransport> sync_agent(std::stop_token stop) {
-  return make_curl_transport(HttpClientOptions{.stop = std::move(stop)});
+std::shared_ptr<HttpTransport> sync_agent(std::stop_token stop, std::chrono::seconds stall) {
+  return make_curl_transport(HttpClientOptions{.deadline = std::chrono::milliseconds(0),
+                                               .connect_timeout = stall,
+                                               .stall_timeout = stall,
+                                               .stop = std::move(stop)});
 }
 
 SyncClient sync_client(std::string url, const SyncKey& secret, std::string device,

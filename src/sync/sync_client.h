@@ -1,13 +1,14 @@
 #pragma once
 // The client of the sync server: append-only logs of sealed blobs, one per account and one per
-// shared space. Every call blocks until its reply is read or 60 seconds have passed, adds no
-// context text of its own, and turns failures into the messages the user sees (see
+// shared space. Every call blocks until its reply is read or it moved nothing for 60 seconds, adds
+// no context text of its own, and turns failures into the messages the user sees (see
 // sync_http_error). A SyncClient is made for one piece of work, used by one thread, and dropped;
 // it never holds the sync secret, only the values derived from it.
 //
 // Server addresses that are not this computer must use https: a plain http:// address for any
 // other host is refused before anything is sent, and an address without a scheme means https.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -90,12 +91,19 @@ struct SpaceWaitPosition {
   std::string after;
 };
 
-// The default agent, libcurl with the 60-second deadline, whose transfers also end (and later
-// ones fail) once `stop` is asked for: the program's quit, for the commands that sync or share.
-std::shared_ptr<HttpTransport> sync_agent(std::stop_token stop = {});
+// How long a request to the sync server may go without moving a byte (connecting included)
+// before it fails. A request that keeps moving has no bound on its whole time: a large file
+// over a slow link takes what it takes.
+inline constexpr std::chrono::seconds kSyncStallTime{60};
 
-// A client for `url` with the account id and token of `secret`. `agent` defaults to libcurl
-// with the 60-second deadline. Never fails.
+// The default agent, libcurl cutting a request that stalls for `stall`, whose transfers also end
+// (and later ones fail) once `stop` is asked for: the program's quit, for the commands that
+// sync or share.
+std::shared_ptr<HttpTransport> sync_agent(std::stop_token stop = {},
+                                          std::chrono::seconds stall = kSyncStallTime);
+
+// A client for `url` with the account id and token of `secret`. `agent` defaults to
+// sync_agent(). Never fails.
 SyncClient sync_client(std::string url, const SyncKey& secret, std::string device,
                        std::shared_ptr<HttpTransport> agent = nullptr);
 

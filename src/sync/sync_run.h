@@ -32,7 +32,7 @@ namespace brindo {
 struct SyncRunOptions {
   // The attachments folder; without one no file is sent, and a pulled file is read but dropped.
   std::optional<std::filesystem::path> files_folder;
-  // The HTTP agent of the run's client; libcurl with the 60-second deadline when null.
+  // The HTTP agent of the run's client; sync_agent() when null.
   std::shared_ptr<HttpTransport> agent;
   // The shared projects' steps; none leaves the spaces alone.
   SpaceSync* spaces = nullptr;

@@ -19,14 +19,7 @@ class FilesTest : public SyncRunTest {
   }
   // Attaches a new file with `content` on `d`; gives the attachment id.
   std::string attach(Device& d, const std::string& name, const std::string& content) {
-    const std::filesystem::path source = scratch_ / name;
-    std::ofstream(source, std::ios::binary) << content;
-    return d.with([&](Store& s) {
-      const std::filesystem::path sources[] = {source};
-      auto ids = attach_files(s, d.files(), kTask, sources);
-      EXPECT_TRUE(ids) << ids.error().full();
-      return ids ? ids->front() : std::string();
-    });
+    return attach_file(d, scratch_.path(), name, content);
   }
   std::filesystem::path file_of(Device& d, const std::string& id) {
     return d.with([&](Store& s) { return attachment_path(s, d.files(), id).value(); });

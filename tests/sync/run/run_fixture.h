@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "core/attach/attachments.h"
 #include "core/store/txn.h"
 #include "support/fixed_clock.h"
 #include "support/result_asserts.h"
@@ -123,6 +125,21 @@ class Device {
   FixedClock clock_;
   std::unique_ptr<SharedStore> shared_;
 };
+
+// Attaches a new file named `name` holding `content` (written in `scratch` first) to the task
+// `task` on `d`; gives the attachment id.
+inline std::string attach_file(Device& d, const std::filesystem::path& scratch,
+                               const std::string& name, const std::string& content,
+                               const std::string& task = kTask) {
+  const std::filesystem::path source = scratch / name;
+  std::ofstream(source, std::ios::binary) << content;
+  return d.with([&](Store& s) {
+    const std::filesystem::path sources[] = {source};
+    auto ids = attach_files(s, d.files(), task, sources);
+    EXPECT_TRUE(ids) << ids.error().full();
+    return ids ? ids->front() : std::string();
+  });
+}
 
 class SyncRunTest : public ::testing::Test {
  protected:
