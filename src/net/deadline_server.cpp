@@ -24,6 +24,7 @@ struct Parking {
 thread_local Parking t_park;
 thread_local std::shared_ptr<ParkedState> t_parked_state;
 thread_local DeadlineStream* t_stream = nullptr;
+thread_local bool t_body_in_hand = false;
 
 // Descriptors kept apart from those of waiting connections: the serving threads' connections,
 // the database, logs.
@@ -77,6 +78,12 @@ void DeadlineServer::park(std::shared_ptr<ParkedState> state,
 
 std::shared_ptr<ParkedState> DeadlineServer::parked_state() { return t_parked_state; }
 
+void DeadlineServer::hold_body_to(Pace pace) {
+  if (t_stream != nullptr) t_stream->set_body_pace(pace);
+}
+
+bool DeadlineServer::body_in_hand() { return t_body_in_hand; }
+
 bool DeadlineServer::serve() {
   const socket_t listening = svr_sock_;
   if (listening == INVALID_SOCKET) {
@@ -92,6 +99,8 @@ bool DeadlineServer::serve() {
       files > kReservedFiles * 2 ? files - kReservedFiles : files / 2, 16, kMostWaiting);
   limits.most_bytes = kMostWaitingBytes;
   limits.head = budget_.head;
+  // A body that the server would refuse as too large is not waited for: it is refused at once.
+  limits.body_with_head = std::min(kBodyWithHead, payload_max_length_);
   std::unique_ptr<httplib::TaskQueue> queue(new_task_queue ? new_task_queue()
                                                            : new httplib::ThreadPool(8));
   {
@@ -166,6 +175,7 @@ void DeadlineServer::answer(WaitingConnection connection) {
   t_park = {};
   t_parked_state = std::move(connection.parked);
   t_stream = &stream;
+  t_body_in_hand = connection.body_in_hand;
   bool connection_closed = false;
   const bool last = connection.answered + 1 >= keep_alive_max_count_;
   const bool ok = process_request(stream, last, connection_closed, put_back_target);

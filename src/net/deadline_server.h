@@ -68,6 +68,13 @@ class DeadlineServer : public httplib::Server {
   // read and dropped for up to 2 s (at most 1 MiB) first, so that the answer reaches it. The
   // head-waiting thread does that, not the serving one. Call from a handler.
   static void close_after_answer();
+  // Holds the body of the request that the calling thread is answering to `pace` from now on,
+  // counted from the end of its head, in place of the budget's: a handler that knows more of
+  // who sends it (a stranger) asks for more. Call from a handler, before the body is read.
+  static void hold_body_to(Pace pace);
+  // True when the request being answered came with its whole body: a small one waits with its
+  // head (head_waiter.h), so reading it holds up nothing. Call from a handler.
+  static bool body_in_hand();
   // Runs `done` on the calling thread once the answer it is making has been written (or its
   // connection failed): what a handler holds for the whole exchange, the write included, is
   // let go there. Call from a handler (or a pre-routing handler); each call's `done` is kept

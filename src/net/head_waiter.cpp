@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -58,7 +60,7 @@ bool HeadScan::add(std::string_view more) {
     ++size_;
     last_three_ = ((last_three_ << 8) | byte) & 0xffffff;
     if (byte == '\n') {
-      ready_ = !in_request_line_ && last_three_ == kLineEndThenEmptyLine;
+      ready_ = whole_ = !in_request_line_ && last_three_ == kLineEndThenEmptyLine;
       in_request_line_ = false;
       line_ = 0;
     } else {
@@ -67,6 +69,41 @@ bool HeadScan::add(std::string_view more) {
     if (size_ > kLongestHead || (!in_request_line_ && line_ > kLongestHeadLine)) ready_ = true;
   }
   return ready_;
+}
+
+std::optional<std::size_t> body_with_head(std::string_view head, std::size_t most) {
+  const auto lower = [](std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+  };
+  std::optional<std::size_t> length;
+  std::size_t lengths = 0;
+  for (std::size_t start = head.find('\n'); start != std::string_view::npos;) {
+    ++start;
+    const std::size_t end = std::min(head.find('\n', start), head.size());
+    std::string_view line = head.substr(start, end - start);
+    start = end < head.size() ? end : std::string_view::npos;
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    const std::string name = lower(line.substr(0, colon));
+    // A body sent in chunks has no length up front; one sent after a "100 Continue" would
+    // never come while the head waits.
+    if (name == "transfer-encoding" || name == "expect") return std::nullopt;
+    if (name != "content-length") continue;
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+      value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r'))
+      value.remove_suffix(1);
+    std::size_t n = 0;
+    const auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+    if (ec != std::errc() || ptr != value.data() + value.size()) return std::nullopt;
+    length = n;
+    ++lengths;
+  }
+  if (lengths != 1 || *length > most) return std::nullopt;
+  return length;
 }
 
 void ParkedState::wake() {
@@ -103,7 +140,24 @@ struct HeadWaiter::Impl {
     std::optional<std::size_t> drain_left;
     // For a parked request: its number among the parked ones (0: not parked).
     std::uint64_t parked_id = 0;
+    // Once the head is whole: the bytes to wait for, its body's with it.
+    std::optional<std::size_t> want;
   };
+
+  // True once the waiting head `w` may be handed over: its head ready and the body that waits
+  // with it in too (then marked in hand).
+  bool complete(Waiting& w) const {
+    if (!w.scan.ready()) return false;
+    if (!w.scan.whole()) return true;
+    if (!w.want) {
+      const std::size_t head = w.scan.size();
+      const auto body = body_with_head(std::string_view(w.connection.bytes).substr(0, head),
+                                       limits.body_with_head);
+      w.want = head + body.value_or(0);
+      w.connection.body_in_hand = body.has_value();
+    }
+    return w.connection.bytes.size() >= *w.want;
+  }
 
   // A connection handed back by a serving thread: to wait for its next request, to drain, or
   // parked until a time.
@@ -215,8 +269,11 @@ struct HeadWaiter::Impl {
 
   // Starts watching a connection for its head, whose first byte must come within `idle`.
   void watch(WaitingConnection connection, std::chrono::milliseconds idle) {
-    HeadScan scan;
-    if (scan.add(connection.bytes)) return hand_over(std::move(connection));
+    Waiting ahead;
+    ahead.connection = std::move(connection);
+    ahead.scan.add(ahead.connection.bytes);
+    if (complete(ahead)) return hand_over(std::move(ahead.connection));
+    connection = std::move(ahead.connection);
     const int fd = connection.fd;
     if (!start_watching(fd)) return;
     const Clock::time_point deadline =
@@ -224,7 +281,8 @@ struct HeadWaiter::Impl {
     held_bytes += connection.bytes.size();
     Waiting& w = waiting[fd];
     w.connection = std::move(connection);
-    w.scan = scan;
+    w.scan = ahead.scan;
+    w.want = ahead.want;
     set_deadline(fd, w, deadline);
   }
 
@@ -314,7 +372,8 @@ struct HeadWaiter::Impl {
     if (w.connection.bytes.empty()) set_deadline(fd, w, w.connection.start + limits.head);
     w.connection.bytes.append(more);
     held_bytes += more.size();
-    if (w.scan.add(more)) return hand_over(forget(fd));
+    if (!w.scan.ready()) w.scan.add(more);
+    if (complete(w)) return hand_over(forget(fd));
     if (held_bytes > limits.most_bytes) drop(fd);
   }
 

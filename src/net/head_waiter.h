@@ -4,6 +4,8 @@
 // is it handed to a serving thread. So clients that trickle their heads, or connect and keep
 // silent, hold no serving thread however many they are.
 //
+// A head that declares a small body waits for that body too (kBodyWithHead).
+//
 // Bounds: at most `most_connections` wait at once (one more is closed as soon as it is taken,
 // so it is refused rather than left in the listen queue), together holding at most `most_bytes`
 // of unfinished heads (a connection whose head would go past that is closed), each for at most
@@ -24,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -66,7 +69,20 @@ struct WaitingConnection {
   std::size_t answered = 0;
   // Set when the request was parked before (HeadWaiter::park): served again with its state.
   std::shared_ptr<ParkedState> parked;
+  // The request's whole body is among `bytes` (a small body waits with its head).
+  bool body_in_hand = false;
 };
+
+// The largest body that waits with its head: a request whose head declares no more (by
+// Content-Length, without Transfer-Encoding or Expect) is handed over once its body has come too,
+// within the head's time. So a client that trickles a small body holds no serving thread
+// either, and one that sent it whole is read at once.
+inline constexpr std::size_t kBodyWithHead = std::size_t{64} << 10;
+
+// The length of the body that waits with the head `head` (up to its empty line): the declared
+// one when it is at most `most` bytes and nothing else may come of the body; none otherwise
+// (also when the head declares no length).
+std::optional<std::size_t> body_with_head(std::string_view head, std::size_t most = kBodyWithHead);
 
 // Follows a head as its bytes come: ready once its empty line has come or it is past the bounds
 // of deadline_socket.h, a request line being allowed as much as the whole head.
@@ -75,6 +91,10 @@ class HeadScan {
   // Looks at the next bytes of the head; true once it is ready (then the rest is not looked at).
   bool add(std::string_view more);
   bool ready() const { return ready_; }
+  // The bytes looked at: the head's once it is ready at its empty line.
+  std::size_t size() const { return size_; }
+  // Ready at its empty line, not at a bound.
+  bool whole() const { return whole_; }
 
  private:
   std::size_t size_ = 0;  // bytes looked at
@@ -82,6 +102,7 @@ class HeadScan {
   std::uint32_t last_three_ = 0;
   bool in_request_line_ = true;
   bool ready_ = false;
+  bool whole_ = false;
 };
 
 class HeadWaiter {
@@ -93,6 +114,8 @@ class HeadWaiter {
     std::size_t most_connections = 4096;
     std::size_t most_bytes = std::size_t{64} << 20;
     std::chrono::milliseconds head{10000};
+    // The largest body that waits with its head (body_with_head).
+    std::size_t body_with_head = kBodyWithHead;
   };
 
   // Accepts on the listening socket `listen_fd` (not owned) and calls `ready` on the waiting

@@ -270,19 +270,25 @@ using Admission = std::function<Checked<bool>(const httplib::Request&)>;
 // A POST handler that reads the body first, up to `limit` bytes, once the head declares no
 // more than that, `admit` let it through and `gate` has a place for it (none: no bound), and
 // then answers. A refused body is left unread, so its connection closes after the answer.
+// A stranger's body that came whole with its head (net::DeadlineServer::body_in_hand) holds
+// nothing while it is read, and needs no place: so slow strangers holding every place keep no
+// registration or peek out. One still to come takes a place and keeps the strangers' pace.
 httplib::Server::HandlerWithContentReader with_body(std::size_t limit, BodyUser user,
                                                     Admission admit,
-                                                    const std::shared_ptr<BodyGate>& gate) {
-  return [limit, user = std::move(user), admit = std::move(admit), gate](
+                                                    const std::shared_ptr<BodyGate>& gate,
+                                                    net::Pace stranger_pace) {
+  return [limit, user = std::move(user), admit = std::move(admit), gate, stranger_pace](
              const httplib::Request& req, httplib::Response& res,
              const httplib::ContentReader& reader) {
     auto known =
         declared_past(req, limit) ? Checked<bool>(std::unexpected(too_large())) : admit(req);
-    const bool gated = known && gate;
+    const bool stranger = known && !*known;
+    const bool gated = known && gate && !(stranger && net::DeadlineServer::body_in_hand());
     std::optional<BodyGate::Pass> pass =
-        gated ? gate->enter(declared_length(req), !*known, peer_group(req.remote_addr))
+        gated ? gate->enter(declared_length(req), stranger, peer_group(req.remote_addr))
               : std::nullopt;
     if (gated && !pass) known = std::unexpected(busy());
+    if (pass && stranger) net::DeadlineServer::hold_body_to(stranger_pace);
     if (!known) {
       net::DeadlineServer::close_after_answer();
       return answer(res, known.error().status, known.error().body);
@@ -301,14 +307,15 @@ Checked<bool> anyone(const httplib::Request&) { return false; }
 
 httplib::Server::HandlerWithContentReader post_route(FaultPlan& faults, std::string path,
                                                      std::size_t limit, Call call, Admission admit,
-                                                     const std::shared_ptr<BodyGate>& gate) {
+                                                     const std::shared_ptr<BodyGate>& gate,
+                                                     net::Pace stranger_pace) {
   return with_body(
       limit,
       as_text([&faults, path = std::move(path), call = std::move(call)](
                   const httplib::Request& req, httplib::Response& res, const std::string& body) {
         serve(faults, path, call, req, res, body);
       }),
-      std::move(admit), gate);
+      std::move(admit), gate, stranger_pace);
 }
 
 // A push's body goes to its blob as it arrives (pushed_blob.h): a large one to its file.
@@ -343,15 +350,14 @@ using ShareCall = Checked<Json> (SyncService::*)(const Credentials&, const Json&
 void install_share_route(httplib::Server& http, SyncService& service, FaultPlan& faults,
                          const std::shared_ptr<BodyGate>& gate, const std::string& path,
                          ShareCall share, std::size_t limit) {
-  http.Post(path, post_route(
-                      faults, path, limit,
-                      [&service, share](const httplib::Request& req, PageFaults,
-                                        const std::string& text, ReplyExtras&) {
-                        const auto body = json_body(text);
-                        if (!body) return Checked<Json>(std::unexpected(body.error()));
-                        return (service.*share)(credentials_of(req), *body);
-                      },
-                      account_holder(service), gate));
+  http.Post(path, post_route(faults, path, limit,
+                             [&service, share](const httplib::Request& req, PageFaults,
+                                               const std::string& text, ReplyExtras&) {
+                               const auto body = json_body(text);
+                               if (!body) return Checked<Json>(std::unexpected(body.error()));
+                               return (service.*share)(credentials_of(req), *body);
+                             },
+                             account_holder(service), gate, {}));
 }
 
 void install_admin_routes(httplib::Server& http, FaultPlan& faults) {
@@ -371,7 +377,7 @@ void install_admin_routes(httplib::Server& http, FaultPlan& faults) {
                         for (auto& f : parsed) faults.add(std::move(f));
                         answer(res, 200, Json{{"queued", parsed.size()}});
                       }),
-                      anyone, nullptr));
+                      anyone, nullptr, {}));
   http.Post("/admin/faults/clear",
             with_body(kMaxJsonBody,
                       as_text([&faults](const httplib::Request&, httplib::Response& res,
@@ -379,7 +385,7 @@ void install_admin_routes(httplib::Server& http, FaultPlan& faults) {
                         faults.clear();
                         answer(res, 200, Json{{"cleared", true}});
                       }),
-                      anyone, nullptr));
+                      anyone, nullptr, {}));
 }
 
 // Bodies are read only by the POST endpoints above, each up to its own limit: a POST anywhere
@@ -437,6 +443,7 @@ void install_routes(httplib::Server& http, SyncService& service, FaultPlan& faul
                     const ServerOptions& options) {
   const std::size_t json_limit = std::min(kMaxJsonBody, options.max_body_bytes);
   const auto bodies = std::make_shared<BodyGate>(options.max_body_bytes);
+  const net::Pace stranger_pace{options.stranger_bytes_per_second, options.stranger_grace};
   // A pull names the database's current opening in X-Log-Id, and in X-Log-Since, for a reader
   // that named only others, where that reader must read again from.
   http.Get("/v1/pull",
@@ -463,7 +470,7 @@ void install_routes(httplib::Server& http, SyncService& service, FaultPlan& faul
                             [&service](const httplib::Request& req) {
                               return service.admit(credentials_of(req), space_param(req), true);
                             },
-                            bodies));
+                            bodies, stranger_pace));
   http.Get(
       "/v1/wait",
       get_route(
@@ -490,7 +497,7 @@ void install_routes(httplib::Server& http, SyncService& service, FaultPlan& faul
                                     if (!body) return Checked<Json>(std::unexpected(body.error()));
                                     return service.share_peek(*body);
                                   },
-                                  anyone, bodies));
+                                  anyone, bodies, stranger_pace));
   const std::pair<const char*, ShareCall> shares[] = {
       {"/v1/share/create", &SyncService::share_create},
       {"/v1/share/invite", &SyncService::share_invite},

@@ -179,6 +179,46 @@ TEST_F(WaiterFixture, AKeptAliveConnectionWaitsItsIdleTimeThenTheHeadBound) {
   EXPECT_EQ(next_ready(10s).bytes, kHead);
 }
 
+// A small body waits with its head, so a client that trickles it holds no serving thread
+// either, and one that sent it is read at once; a larger one, or one of no length given, does
+// not wait.
+TEST_F(WaiterFixture, ASmallBodyWaitsWithItsHead) {
+  start(long_limits());
+  const std::string head = "POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\n";
+  const int small = loopback_connect(port());
+  send_all(small, head + "ab");
+  EXPECT_EQ(next_ready(300ms).fd, -1) << "handed over before its body came";
+  send_all(small, "cde");
+  const WaitingConnection whole = next_ready(10s);
+  EXPECT_EQ(whole.bytes, head + "abcde");
+  EXPECT_TRUE(whole.body_in_hand);
+
+  struct Case {
+    const char* what;
+    std::string head;
+  };
+  const Case cases[] = {
+      {"larger",
+       "POST / HTTP/1.1\r\nContent-Length: " + std::to_string(kBodyWithHead + 1) + "\r\n\r\n"},
+      {"in chunks", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"},
+      {"after a 100 Continue",
+       "POST / HTTP/1.1\r\nContent-Length: 5\r\nExpect: 100-continue\r\n\r\n"},
+      {"two lengths", "POST / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 5\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int fd = loopback_connect(port());
+    send_all(fd, c.head);
+    const WaitingConnection handed = next_ready(10s);
+    EXPECT_EQ(handed.bytes, c.head);
+    EXPECT_FALSE(handed.body_in_hand);
+    ::close(handed.fd);
+    ::close(fd);
+  }
+  ::close(whole.fd);
+  ::close(small);
+}
+
 TEST_F(WaiterFixture, ARefusedConnectionIsDrainedOnTheWaitingThreadThenClosed) {
   start(long_limits());
   const int client = loopback_connect(port());

@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "net/head_waiter.h"
 #include "server_fixture.h"
 #include "support/loopback_client.h"
 #include "support/trickling_client.h"
@@ -23,7 +25,6 @@ namespace brindo::sync_server::testing {
 namespace {
 
 using namespace std::chrono_literals;
-using brindo::testing::loopback_exchange;
 using brindo::testing::TricklingClient;
 
 class CrowdLimitsTest : public ServerTest {
@@ -45,6 +46,26 @@ std::string push_head(const Account& a, std::size_t length) {
          "\r\nConnection: close\r\nContent-Length: " + std::to_string(length) + "\r\n\r\nb";
 }
 
+// A body too large to wait with its head (net::kBodyWithHead): it takes a stranger's place.
+constexpr std::size_t kPlacedBody = net::kBodyWithHead + 4096;
+
+// The status line a stranger's push of a body that must take a place gets at once (from
+// `source` when given), or "" when it was let in and is being read.
+std::string placed_push_status(int port, const Account& a, const char* source = nullptr) {
+  const int fd = brindo::testing::loopback_connect_from(source, port);
+  const std::string head = push_head(a, kPlacedBody);
+  ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+  std::string answer;
+  char buffer[512];
+  for (pollfd p{fd, POLLIN, 0}; ::poll(&p, 1, 2000) == 1;) {
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    answer.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return status_line(answer);
+}
+
 // Keeps `count` trickling pushes going, each made again by `make(n)` (n counting every one made)
 // once the server closed it (a try that met another's place taken), until `refused()` is true;
 // false when it never was within 30 s.
@@ -64,8 +85,8 @@ bool hold_until_refused(std::vector<std::unique_ptr<TricklingClient>>& held, std
 
 TEST_F(CrowdLimitsTest, StrangersBodiesAreReadAFewAtATimeAndAtAPace) {
   // Long enough to see them read however loaded the machine, far below the request's deadline.
-  options().body_grace = 8s;
-  options().body_bytes_per_second = 1024;
+  options().stranger_grace = 8s;
+  options().stranger_bytes_per_second = 1024;
   restart();
   const Account known = account(1);
   register_account(known);
@@ -79,16 +100,14 @@ TEST_F(CrowdLimitsTest, StrangersBodiesAreReadAFewAtATimeAndAtAPace) {
       strangers, kStrangerBodies,
       [&](int n) {
         trickled.push_back(account(100 + n));
-        return std::make_unique<TricklingClient>(server().port(), push_head(trickled.back(), 4096),
-                                                 300ms);
+        return std::make_unique<TricklingClient>(server().port(),
+                                                 push_head(trickled.back(), kPlacedBody), 300ms);
       },
       [&] {
-        // Each try a new stranger: one that came in first registered its account.
-        refused = loopback_exchange(server().port(), push_head(account(next_prober++), 1));
-        return status_line(refused) == "HTTP/1.1 503 Service Unavailable";
+        // Each try a new stranger.
+        refused = placed_push_status(server().port(), account(next_prober++));
+        return refused == "HTTP/1.1 503 Service Unavailable";
       }));
-  EXPECT_THAT(refused,
-              ::testing::EndsWith(R"({"error":"the sync server is busy; try again shortly"})"));
   // A known account pushes beside them.
   EXPECT_EQ(status(push(known, "honest")), 200);
   // Below the pace, each is cut off long before the request's deadline.
@@ -123,22 +142,61 @@ TEST_F(CrowdLimitsTest, OneSlowStrangersBodyKeepsNewAccountsAndInvitePeeksOut) {
 // Strangers from one address that open many connections, each made again once cut, hold a few
 // of the strangers' places, and those of other addresses stay open to them.
 TEST_F(CrowdLimitsTest, ManyStrangersBodiesFromOneAddressLeaveOtherAddressesTheirPlaces) {
-  options().body_grace = 60s;  // the crowd is not cut for its pace meanwhile
+  options().stranger_grace = 60s;  // the crowd is not cut for its pace meanwhile
   restart();
   std::vector<std::unique_ptr<TricklingClient>> crowd;
   int next_prober = 1000;
   ASSERT_TRUE(hold_until_refused(
       crowd, kStrangerBodies,
       [&](int n) {
-        return std::make_unique<TricklingClient>(server().port(), push_head(account(100 + n), 4096),
-                                                 300ms, 60s, "127.0.0.2");
+        return std::make_unique<TricklingClient>(
+            server().port(), push_head(account(100 + n), kPlacedBody), 300ms, 60s, "127.0.0.2");
       },
       [&] {
-        const std::string answer =
-            loopback_exchange(server().port(), push_head(account(next_prober++), 1), "127.0.0.2");
-        return status_line(answer) == "HTTP/1.1 503 Service Unavailable";
+        return placed_push_status(server().port(), account(next_prober++), "127.0.0.2") ==
+               "HTTP/1.1 503 Service Unavailable";
       }));
   expect_strangers_let_in();
+}
+
+// Slow bodies from many addresses, two each (the most one address may send at once), take
+// every place strangers have; registrations and invite peeks, whose small bodies come whole
+// with their heads, need none and are served all the same.
+TEST_F(CrowdLimitsTest, SlowBodiesFromManyAddressesKeepNoRegistrationOrPeekOut) {
+  options().stranger_grace = 60s;  // the crowd is not cut for its pace meanwhile
+  restart();
+  std::vector<std::unique_ptr<TricklingClient>> crowd;
+  const std::string addresses[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5",
+                                   "127.0.0.6", "127.0.0.7", "127.0.0.8", "127.0.0.9"};
+  int next_prober = 1000;
+  ASSERT_TRUE(hold_until_refused(
+      crowd, kStrangerBodies,
+      [&](int n) {
+        return std::make_unique<TricklingClient>(
+            server().port(), push_head(account(100 + n), options().max_body_bytes), 300ms, 60s,
+            addresses[static_cast<std::size_t>(n) % std::size(addresses)].c_str());
+      },
+      [&] {
+        return placed_push_status(server().port(), account(next_prober++), "127.0.0.10") ==
+               "HTTP/1.1 503 Service Unavailable";
+      }));
+  expect_strangers_let_in();
+}
+
+// Past a short grace a stranger's body must keep a pace of its own, higher than a known
+// account's: a slow one gives its place back within seconds, while a known account's body at
+// the same pace is read on.
+TEST_F(CrowdLimitsTest, AStrangersSlowBodyIsCutAfterAShortGraceAKnownAccountsIsNot) {
+  options().stranger_grace = 1s;
+  options().body_grace = 60s;
+  restart();
+  const Account known = account(1);
+  register_account(known);
+  TricklingClient stranger(server().port(), push_head(account(2), kPlacedBody), 100ms);
+  TricklingClient member(server().port(), push_head(known, kPlacedBody), 100ms);
+  EXPECT_TRUE(stranger.wait_until_cut(20s));
+  EXPECT_FALSE(member.wait_until_cut(1s));
+  EXPECT_EQ(status(pull(account(2), 0)), 404) << "the cut stranger was registered";
 }
 
 TEST_F(CrowdLimitsTest, OneAccountHoldsAFewServingThreadsAtMost) {
@@ -155,7 +213,8 @@ TEST_F(CrowdLimitsTest, OneAccountHoldsAFewServingThreadsAtMost) {
   EXPECT_TRUE(hold_until_refused(
       slow, 2,
       [&](int) {
-        return std::make_unique<TricklingClient>(server().port(), push_head(greedy, 4096), 300ms);
+        return std::make_unique<TricklingClient>(server().port(), push_head(greedy, kPlacedBody),
+                                                 300ms);
       },
       [&] { return status(pull(greedy, 0)) == 503; }));
   EXPECT_EQ(status(pull(other, 0)), 200);
