@@ -29,7 +29,8 @@ Result<BlobFiles> BlobFiles::open(const fs::path& db_path) {
 
 Result<RegularFile> BlobFiles::open(std::string_view name, std::size_t size) const {
   const fs::path path = folder_ / name;
-  auto file = naming_file(open_regular_file(path), path);
+  // The file itself, never what a link put in its place leads to.
+  auto file = naming_file(open_regular_file(path, FinalLink::kRefuse), path);
   if (file && file->size() != size)
     return fail(file_error_text("the blob file is not as long as its row says", path));
   return file;
@@ -52,8 +53,11 @@ std::vector<NamedBlobFile> BlobFiles::missing(const std::vector<NamedBlobFile>& 
   std::vector<NamedBlobFile> lost;
   for (const NamedBlobFile& row : named) {
     std::error_code ec;
-    const auto size = fs::file_size(folder_ / row.file, ec);
-    if (ec || size != static_cast<std::uintmax_t>(row.size)) lost.push_back(row);
+    const fs::path path = folder_ / row.file;
+    // A link in the file's place is no file of this folder's.
+    const bool regular = fs::is_regular_file(fs::symlink_status(path, ec));
+    const auto size = regular ? fs::file_size(path, ec) : 0;
+    if (ec || !regular || size != static_cast<std::uintmax_t>(row.size)) lost.push_back(row);
   }
   return lost;
 }

@@ -27,7 +27,8 @@ class BlobFiles {
   // The folder for the database at `db_path`, made (owner-only) when absent.
   static Result<BlobFiles> open(const std::filesystem::path& db_path);
 
-  // The file `name` open for reading, which must hold exactly `size` bytes.
+  // The file `name` open for reading, which must be a regular file (not a link) holding exactly
+  // `size` bytes: one changed or replaced since it was stored is refused rather than served.
   Result<RegularFile> open(std::string_view name, std::size_t size) const;
   // Removes the file `name`; a missing one is no failure.
   void remove(std::string_view name) const;

@@ -55,9 +55,6 @@ Checked<std::unique_ptr<PullPage>> SyncService::pull(const Credentials& who,
   const std::string log = space ? space_log(*space) : account_log(who.account);
   if (mark != nullptr) *mark = LogMark{db_->epoch().id, STORE_TRY(db_->since_for(log, known))};
   auto page = STORE_TRY(page_blobs(log, after, faults));
-  // A page of megabytes takes a while to read from its files and send: every other call goes
-  // on meanwhile. A file, once a row names it, never changes.
-  lock.unlock();
   auto items = STORE_TRY(open_blob_files(std::move(page)));
   return std::make_unique<PullPage>(
       std::move(items), record ? std::optional(record->closed) : std::nullopt, faults.corrupt);

@@ -1,5 +1,6 @@
 #include "sync_server/pull_page.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,6 +57,11 @@ Result<std::string> PullPage::blob_bytes(const Item& item, std::size_t offset,
       if (n == 0) return fail("the blob file is shorter than its row says");
       got += static_cast<std::size_t>(n);
     }
+    // A file changed in place while it is sent: the answer is cut off rather than finished
+    // with other bytes.
+    struct stat info {};
+    if (::fstat(item.file->fd(), &info) != 0) return fail_errno(errno);
+    if (info.st_size != item.size) return fail("the blob file changed while it was sent");
   }
   if (corrupt_ && !bytes.empty() && offset + length == static_cast<std::size_t>(item.size))
     bytes.back() = static_cast<char>(bytes.back() ^ 0x01);

@@ -164,8 +164,9 @@ class SyncService {
   // back, so that a push bound to be refused writes no file: push_target's refusals.
   Checked<void> push_trial(const Credentials& who, const std::optional<std::string>& space,
                            bool is_file, std::size_t size);
-  // A pull page's rows, with the mutex held (`stuck` and `replay` played); then, without it,
-  // the files of those whose blob lies in one, opened.
+  // A pull page's rows, with the mutex held (`stuck` and `replay` played); then the files of
+  // those whose blob lies in one, opened and checked (read later, as the page is sent, without
+  // the mutex).
   Result<std::vector<StoredBlob>> page_blobs(const std::string& log, std::int64_t after,
                                              PageFaults faults);
   Result<std::vector<PullPage::Item>> open_blob_files(std::vector<StoredBlob> page) const;

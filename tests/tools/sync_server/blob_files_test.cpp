@@ -1,6 +1,7 @@
 // Large blobs kept as files beside the database: written without the service's lock, so a push
 // of tens of megabytes holds up nobody, yet seen by pulls only once stored, whole and in order.
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -292,6 +293,53 @@ TEST_F(BlobFilesTest, AStartRefusesWhenFilesTheRowsNameAreMissing) {
   const Items all = items(body(pull(a, 0)));
   ASSERT_EQ(all.size(), 3U);
   EXPECT_EQ(all[0].second, large_blob('m'));
+}
+
+// A blob file is checked as it is served: one whose size changed since it was stored, or that
+// was swapped for a link (even to the same bytes), is refused with an error, answered and
+// logged, never sent as it now is.
+TEST_F(BlobFilesTest, AFileChangedOrSwappedForALinkIsRefusedWhenServed) {
+  const std::string blob = large_blob('c');
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& file)> change;
+  };
+  const Case cases[] = {
+      {"grown in place", [](const fs::path& file) { std::ofstream(file, std::ios::app) << "x"; }},
+      {"cut short in place", [](const fs::path& file) { fs::resize_file(file, kBlobFileBytes); }},
+      {"swapped for a link to the same bytes",
+       [](const fs::path& file) {
+         fs::path copy = file;
+         copy += ".copy";
+         fs::copy_file(file, copy);
+         fs::remove(file);
+         fs::create_symlink(copy, file);
+       }},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Account a = account(++n);
+    const auto before = files();
+    ASSERT_EQ(status(push(a, blob)), 200);
+    std::string stored;
+    for (const std::string& name : files())
+      if (std::find(before.begin(), before.end(), name) == before.end()) stored = name;
+    ASSERT_FALSE(stored.empty());
+    c.change(folder() / stored);
+    ::testing::internal::CaptureStderr();
+    const auto refused = pull(a, 0);
+    const std::string logged = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status(refused), 500);
+    EXPECT_EQ(error_text(refused), "the sync server could not read or write its storage");
+    EXPECT_NE(logged.find(stored), std::string::npos) << logged;
+  }
+  // A start finds all three missing, the link too.
+  server_.reset();
+  const auto refused = SyncServer::start(options());
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().full().find("3 of the 3 blob files"), std::string::npos)
+      << refused.error().full();
 }
 
 // Files gone for good: their rows go, and a reader that may have read past the first of them
