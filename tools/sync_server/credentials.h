@@ -16,6 +16,7 @@ struct Credentials {
   std::string account;  // X-Account
   std::string token;    // Authorization: "Bearer {token}"
   std::string device;   // X-Device
+  std::string peer;     // the address group it came from (peer_group.h); empty in-process
 };
 
 // Reads the token out of an Authorization value; empty when it is not "Bearer {token}".

@@ -81,7 +81,7 @@ void answer_fault(httplib::Response& res, const Fault& fault) {
 Credentials credentials_of(const httplib::Request& req) {
   return Credentials{req.get_header_value("X-Account"),
                      bearer_token(req.get_header_value("Authorization")),
-                     req.get_header_value("X-Device")};
+                     req.get_header_value("X-Device"), peer_group(req.remote_addr)};
 }
 
 std::optional<std::int64_t> parse_int64(std::string_view text) {

@@ -73,11 +73,30 @@ Checked<Json> SyncService::pull_json(const Credentials& who,
   return STORE_TRY(parse_json(text));
 }
 
+Checked<void> SyncService::new_accounts_room(const std::string& owner, bool is_file,
+                                             std::size_t size, std::size_t unwritten) {
+  if (options_.new_account_bytes == 0) return {};
+  const std::int64_t since = options_.clock->now_ms() - kNewAccountMs;
+  const auto made = STORE_TRY(db_->account_created_ms(owner));
+  if (!made || *made <= since) return {};
+  const std::int64_t stored = STORE_TRY(db_->stored_bytes_of_accounts_since(since));
+  if (stored + static_cast<std::int64_t>(size) <= options_.new_account_bytes &&
+      !disk_short_of(unwritten, options_.new_account_bytes))
+    return {};
+  // A file's refusal says what the devices look for to pause their uploads (for a day, by when
+  // the account is no longer new).
+  return std::unexpected(error_reply(
+      507, is_file ? "attachment space full"
+                   : "the sync server's space for new accounts is full; try again in a day"));
+}
+
 Checked<std::string> SyncService::push_target(const Credentials& who,
                                               const std::optional<std::string>& space, bool is_file,
-                                              std::size_t size) {
+                                              std::size_t size, std::size_t unwritten,
+                                              bool* registered) {
   // The first push to an account's own log is what makes the account known.
-  CHECK_TRY(authenticate(who, !space));
+  const bool made = CHECK_TRY(authenticate(who, !space));
+  if (registered != nullptr) *registered = made;
   std::string log = account_log(who.account);
   // One quota for all an account stores: what it pushes to a space it created counts with its
   // own log, and so does what the space's other members push there.
@@ -94,6 +113,7 @@ Checked<std::string> SyncService::push_target(const Credentials& who,
   if (used + static_cast<std::int64_t>(size) > quota)
     return std::unexpected(
         error_reply(507, is_file ? "attachment space full" : "change space full"));
+  CHECK_TRY(new_accounts_room(owner, is_file, size, unwritten));
   return log;
 }
 
@@ -103,7 +123,7 @@ Checked<void> SyncService::push_trial(const Credentials& who,
   if (disk_short_of(size)) return std::unexpected(disk_full_reply(is_file));
   Lock lock(mutex_);
   auto trial = STORE_TRY(DbTxn::begin(*db_));
-  CHECK_TRY(push_target(who, space, is_file, size));
+  CHECK_TRY(push_target(who, space, is_file, size, size));
   return {};
 }
 
@@ -148,13 +168,16 @@ Checked<Json> SyncService::push(const Credentials& who, const std::optional<std:
   if (auto recorded = db_->record_epoch(); !recorded)
     return std::unexpected(write_failure(recorded.error(), is_file));
   auto txn = STORE_TRY(DbTxn::begin(*db_));
-  const std::string log = CHECK_TRY(push_target(who, space, is_file, blob.size()));
+  bool registered = false;
+  const std::string log = CHECK_TRY(push_target(who, space, is_file, blob.size(),
+                                                file != nullptr ? 0 : blob.size(), &registered));
   auto seq = db_->append_blob(log, who.device, is_file, blob.data(),
                               file != nullptr ? file->name() : std::string_view(),
                               static_cast<std::int64_t>(blob.size()));
   if (auto stored = seq ? txn.commit() : Status(std::unexpected(seq.error())); !stored)
     return std::unexpected(write_failure(stored.error(), is_file));
   if (file != nullptr) file->keep();
+  if (registered) registrations_.made(who.peer, options_.clock->now_ms());
   wake_waiters(log);
   return Json{{"seq", *seq}};
 }

@@ -36,6 +36,7 @@ CREATE TABLE IF NOT EXISTS spaces (
   created_ms INTEGER NOT NULL
 );
 CREATE INDEX IF NOT EXISTS spaces_by_owner ON spaces (owner);
+CREATE INDEX IF NOT EXISTS accounts_by_age ON accounts (created_ms);
 CREATE TABLE IF NOT EXISTS members (
   space TEXT NOT NULL,
   account TEXT NOT NULL,
@@ -211,6 +212,23 @@ Status ServerDb::insert_account(std::string_view account, std::string_view token
                                 std::int64_t now_ms) {
   Stmt s(db_, "INSERT INTO accounts (id, token_hash, created_ms) VALUES (?1, ?2, ?3)");
   return s.text(1, account).blob(2, token_hash).integer(3, now_ms).run();
+}
+
+Result<std::optional<std::int64_t>> ServerDb::account_created_ms(std::string_view account) {
+  Stmt s(db_, "SELECT created_ms FROM accounts WHERE id = ?1");
+  s.text(1, account);
+  if (!BRINDO_TRY(s.step())) return std::optional<std::int64_t>();
+  return std::optional<std::int64_t>(s.int64(0));
+}
+
+Result<std::int64_t> ServerDb::stored_bytes_of_accounts_since(std::int64_t since_ms) {
+  Stmt s(db_,
+         "SELECT coalesce(sum(file_bytes + batch_bytes), 0) FROM logs WHERE log IN "
+         "(SELECT 'a:' || id FROM accounts WHERE created_ms > ?1) OR log IN "
+         "(SELECT 's:' || spaces.id FROM spaces JOIN accounts ON accounts.id = spaces.owner "
+         "WHERE accounts.created_ms > ?1)");
+  s.integer(1, since_ms);
+  return BRINDO_TRY(s.step()) ? s.int64(0) : 0;
 }
 
 Result<std::int64_t> ServerDb::last_seq(std::string_view log) {

@@ -94,6 +94,11 @@ class ServerDb {
   // Accounts. The token is never stored, only its SHA-256.
   Result<std::optional<std::string>> account_token_hash(std::string_view account);
   Status insert_account(std::string_view account, std::string_view token_hash, std::int64_t now_ms);
+  // When the account was made; nothing for an account not known.
+  Result<std::optional<std::int64_t>> account_created_ms(std::string_view account);
+  // What the accounts made after `since_ms` store together, files and change batches, in their
+  // own logs and the logs of the spaces they created.
+  Result<std::int64_t> stored_bytes_of_accounts_since(std::int64_t since_ms);
 
   // The opening that serves from now on (see LogEpoch); called once, right after open. Its row
   // is written at once when it can be; when that fails (a full disk), it serves all the same

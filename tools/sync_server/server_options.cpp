@@ -45,7 +45,7 @@ Status validate_options(const ServerOptions& o) {
   if (o.page_bytes < 1 || o.page_items < 1) return fail("a pull page must allow some bytes");
   if (o.max_body_bytes < 1) return fail("the request body limit must be positive");
   if (o.file_quota_bytes < 0 || o.change_quota_bytes < 0 || o.min_free_bytes < 0 ||
-      o.invite_ttl_ms < 1)
+      o.new_account_bytes < 0 || o.invite_ttl_ms < 1)
     return fail("limits must be positive");
   if (o.threads < 2) return fail("the server needs at least 2 threads");
   if (o.polls_per_account < 1) return fail("each account needs at least one long poll");
@@ -78,6 +78,10 @@ Result<ServerOptions> parse_command_line(std::span<const std::string_view> args)
        {1, 10LL * 365 * 86400, [&](std::int64_t v) { o.invite_ttl_ms = v * 1000; }}},
       {"--change-quota-bytes", {0, INT64_MAX, [&](std::int64_t v) { o.change_quota_bytes = v; }}},
       {"--min-free-bytes", {0, INT64_MAX, [&](std::int64_t v) { o.min_free_bytes = v; }}},
+      {"--new-account-bytes", {0, INT64_MAX, [&](std::int64_t v) { o.new_account_bytes = v; }}},
+      {"--accounts-per-address",
+       {0, 1'000'000,
+        [&](std::int64_t v) { o.accounts_per_address = static_cast<std::size_t>(v); }}},
       {"--threads", {2, 4096, [&](std::int64_t v) { o.threads = static_cast<std::size_t>(v); }}},
       {"--polls-per-account",
        {1, 4096, [&](std::int64_t v) { o.polls_per_account = static_cast<std::size_t>(v); }}},
@@ -121,7 +125,8 @@ std::string_view usage_text() {
   return "usage: brindo-sync-server --db PATH [--listen [HOST:]PORT] [--hold-ms N]\n"
          "                          [--page-bytes N] [--page-items N] [--max-body-bytes N]\n"
          "                          [--file-quota-bytes N] [--change-quota-bytes N]\n"
-         "                          [--min-free-bytes N]\n"
+         "                          [--min-free-bytes N] [--new-account-bytes N]\n"
+         "                          [--accounts-per-address N]\n"
          "                          [--invite-ttl-s N] [--threads N] [--polls-per-account N]\n"
          "                          [--polls-per-address N] [--requests-per-account N]\n"
          "                          [--head-deadline-ms N] [--request-deadline-ms N]\n"

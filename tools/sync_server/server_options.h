@@ -31,6 +31,12 @@ struct ServerOptions {
   // that write a small row (registrations, shares, invites) and the database's own log always
   // find room: more than the bodies the server may be storing at once (three times the largest).
   std::int64_t min_free_bytes = std::int64_t{512} << 20;
+  // What the accounts made less than kNewAccountMs before (strangers, as far as the server
+  // knows) may store together, files and change batches; their pushes also never take the disk
+  // within this much of its floor, so strangers alone never reach it. 0: no bound.
+  std::int64_t new_account_bytes = std::int64_t{1} << 30;
+  // How many accounts one peer address group (peer_group.h) may make in an hour; 0: any.
+  std::size_t accounts_per_address = 10;
   std::int64_t invite_ttl_ms = 7LL * 24 * 3600 * 1000;  // how long an invite can be used
   std::size_t threads = 64;                             // concurrent requests (waiting polls apart)
   std::size_t polls_per_account = 4;                    // long polls one account may have waiting
@@ -58,6 +64,9 @@ struct ServerOptions {
   // Tests give a full disk with it.
   std::function<std::int64_t(const std::filesystem::path& path)> free_disk_bytes;
 };
+
+// How long an account counts as new: for a day after it was made.
+inline constexpr std::int64_t kNewAccountMs = 24LL * 3600 * 1000;
 
 // The longest hold accepted: a client gives up on a request after 60 s.
 inline constexpr std::chrono::milliseconds kMaxHold{50000};

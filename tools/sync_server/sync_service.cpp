@@ -23,7 +23,8 @@ SyncService::SyncService(std::unique_ptr<ServerDb> db, BlobFiles files,
     : db_(std::move(db)),
       files_(std::move(files)),
       options_(options),
-      polls_(options.polls_per_account, options.polls_per_address, max_waiting_polls(options)) {}
+      polls_(options.polls_per_account, options.polls_per_address, max_waiting_polls(options)),
+      registrations_(options.accounts_per_address) {}
 
 Checked<bool> SyncService::known_account(const Credentials& who) {
   if (!is_account_id(who.account) || !is_auth_token(who.token))
@@ -35,11 +36,18 @@ Checked<bool> SyncService::known_account(const Credentials& who) {
   return true;
 }
 
-Checked<void> SyncService::authenticate(const Credentials& who, bool register_new) {
-  if (CHECK_TRY(known_account(who))) return {};
+Checked<void> SyncService::may_register(const Credentials& who) {
+  if (registrations_.allowed(who.peer, options_.clock->now_ms())) return {};
+  return std::unexpected(
+      error_reply(429, "too many new accounts from this address; try again in an hour"));
+}
+
+Checked<bool> SyncService::authenticate(const Credentials& who, bool register_new) {
+  if (CHECK_TRY(known_account(who))) return false;
   if (!register_new) return std::unexpected(error_reply(404, "no such account"));
+  CHECK_TRY(may_register(who));
   STORE_TRY(db_->insert_account(who.account, secret_hash(who.token), options_.clock->now_ms()));
-  return {};
+  return true;
 }
 
 Checked<bool> SyncService::admit(const Credentials& who, const std::optional<std::string>& space,
@@ -47,6 +55,7 @@ Checked<bool> SyncService::admit(const Credentials& who, const std::optional<std
   Lock lock(mutex_);
   if (!CHECK_TRY(known_account(who))) {
     if (!registers || space) return std::unexpected(error_reply(404, "no such account"));
+    CHECK_TRY(may_register(who));
     return false;
   }
   if (space && is_space_id(*space)) CHECK_TRY(member_space(who, *space));
@@ -68,7 +77,7 @@ Checked<SpaceRecord> SyncService::member_space(const Credentials& who, const std
   return *space;
 }
 
-bool SyncService::disk_short_of(std::size_t size) const {
+bool SyncService::disk_short_of(std::size_t size, std::int64_t margin) const {
   const auto free_bytes = [this](const std::filesystem::path& path) -> std::int64_t {
     if (options_.free_disk_bytes) return options_.free_disk_bytes(path);
     struct statvfs fs {};
@@ -80,7 +89,7 @@ bool SyncService::disk_short_of(std::size_t size) const {
   const std::filesystem::path db_folder = options_.db_path.parent_path();
   const std::int64_t free_bytes_now =
       std::min(free_bytes(db_folder.empty() ? "." : db_folder), free_bytes(files_.folder()));
-  return free_bytes_now - static_cast<std::int64_t>(size) < options_.min_free_bytes;
+  return free_bytes_now - static_cast<std::int64_t>(size) < options_.min_free_bytes + margin;
 }
 
 Reply SyncService::disk_full_reply(bool is_file) {

@@ -30,6 +30,7 @@
 #include "sync_server/credentials.h"
 #include "sync_server/poll_places.h"
 #include "sync_server/pull_page.h"
+#include "sync_server/registrations.h"
 #include "sync_server/server_db.h"
 #include "sync_server/server_options.h"
 
@@ -144,8 +145,11 @@ class SyncService {
   Checked<bool> known_account(const Credentials& who);
   // Checks the account headers: 401 when they are missing, malformed or the token does not
   // belong to the account; 404 "no such account" for an account the server has not seen, unless
-  // `register_new`, which creates it with the token it presented.
-  Checked<void> authenticate(const Credentials& who, bool register_new);
+  // `register_new`, which creates it with the token it presented (true then), or 429 when its
+  // address group made as many accounts within the hour as it may.
+  Checked<bool> authenticate(const Credentials& who, bool register_new);
+  // 429 when `who`'s address group may make no more accounts now.
+  Checked<void> may_register(const Credentials& who);
   // The space `id` when the caller is one of its members; else 403 "not shared with you", which
   // an unknown space gets too, so that nobody learns which spaces exist.
   Checked<SpaceRecord> member_space(const Credentials& who, const std::string& id);
@@ -158,8 +162,17 @@ class SyncService {
   // The log a push goes to, once the caller may push there and `size` more bytes fit the quota:
   // 401/404 for the account (a first push to its own log registers it), 403 or 410 for the
   // space, 507 when full. With the mutex held, inside the push's transaction.
+  // Besides, a push to a log whose owner is a new account (kNewAccountMs) is refused (507) when
+  // the new accounts would store more than options.new_account_bytes together or the disk would
+  // come within that much of its floor, `unwritten` of its bytes still to be written (a large
+  // blob's file is on the disk before the push's last step). `registered` is set when the push
+  // registers its account.
   Checked<std::string> push_target(const Credentials& who, const std::optional<std::string>& space,
-                                   bool is_file, std::size_t size);
+                                   bool is_file, std::size_t size, std::size_t unwritten,
+                                   bool* registered = nullptr);
+  // The refusal of `size` more bytes for the new account `owner`, if any (see push_target).
+  Checked<void> new_accounts_room(const std::string& owner, bool is_file, std::size_t size,
+                                  std::size_t unwritten);
   // The push's checks for a blob of `size` bytes about to go to a file, in a transaction rolled
   // back, so that a push bound to be refused writes no file: push_target's refusals.
   Checked<void> push_trial(const Credentials& who, const std::optional<std::string>& space,
@@ -170,9 +183,9 @@ class SyncService {
   Result<std::vector<StoredBlob>> page_blobs(const std::string& log, std::int64_t after,
                                              PageFaults faults);
   Result<std::vector<PullPage::Item>> open_blob_files(std::vector<StoredBlob> page) const;
-  // True when storing `size` more bytes would leave less free disk than options.min_free_bytes,
-  // where the database lies or where its blob files do.
-  bool disk_short_of(std::size_t size) const;
+  // True when storing `size` more bytes would leave less free disk than options.min_free_bytes
+  // and `margin` more, where the database lies or where its blob files do.
+  bool disk_short_of(std::size_t size, std::int64_t margin = 0) const;
   // The refusal of a push that finds the disk below its floor: 507, "attachment space full" for
   // a file as for a full quota, since that is what the devices look for to pause their uploads.
   static Reply disk_full_reply(bool is_file);
@@ -189,6 +202,7 @@ class SyncService {
   std::mutex mutex_;
   bool stopping_ = false;
   PollPlaces polls_;
+  Registrations registrations_;  // guarded by mutex_
 };
 
 }  // namespace brindo::sync_server

@@ -148,6 +148,9 @@ class SyncRunTest : public ::testing::Test {
     options_.hold = std::chrono::milliseconds(300);
     options_.db_path = server_dir_ / "sync.db";
     options_.test_faults = true;
+    // Devices make accounts from one address, on whatever disk the machine has.
+    options_.accounts_per_address = 0;
+    options_.new_account_bytes = 0;
     configure(options_);
     server_ = ASSERT_VALUE(sync_server::SyncServer::start(options_));
   }

@@ -74,6 +74,10 @@ TEST(ServerOptionsTest, ReadsEveryFlag) {
                         "9000",
                         "--min-free-bytes",
                         "0",
+                        "--new-account-bytes",
+                        "123",
+                        "--accounts-per-address",
+                        "2",
                         "--forget-missing-blobs"});
   ASSERT_OK(o);
   EXPECT_EQ(o->db_path, "s.db");
@@ -91,6 +95,8 @@ TEST(ServerOptionsTest, ReadsEveryFlag) {
   EXPECT_EQ(o->head_deadline, std::chrono::milliseconds(1500));
   EXPECT_EQ(o->request_deadline, std::chrono::milliseconds(9000));
   EXPECT_EQ(o->min_free_bytes, 0);
+  EXPECT_EQ(o->new_account_bytes, 123);
+  EXPECT_EQ(o->accounts_per_address, 2u);
   EXPECT_TRUE(o->forget_missing_blobs);
   EXPECT_TRUE(o->test_faults);
   EXPECT_TRUE(o->log_requests);

@@ -176,6 +176,10 @@ class ServerTest : public ::testing::Test {
     ServerOptions o;
     o.port = 0;
     o.hold = std::chrono::milliseconds(300);
+    // Tests make many accounts from one address, on whatever disk the machine has: the bounds
+    // on new accounts are set by the tests of them.
+    o.accounts_per_address = 0;
+    o.new_account_bytes = 0;
     return o;
   }();
   std::unique_ptr<SyncServer> server_;
