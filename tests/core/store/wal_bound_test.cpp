@@ -92,6 +92,26 @@ TEST(WalBoundTest, ALogPastTheBoundIsWrittenBackAndStartedOver) {
   EXPECT_EQ(value_in_main_file(store.path(), "value 0"), kValue);
 }
 
+// Small commits one after another without pause, as a sync run applying a long page: the
+// bound's thread copies the log beside them, pass after pass, and once its passes find little
+// new a commit copies the rest, so the log starts over again and again without ever reaching
+// twice its bound, where the commits would wait for the thread.
+TEST(WalBoundTest, TheThreadKeepsTheBoundBesideCommitsThatNeverPause) {
+  TempStore store;
+  ASSERT_OK(store->conn.execute_batch("PRAGMA wal_autocheckpoint = 0;"));
+  constexpr std::int64_t kLargerBound = std::int64_t{8} << 20;
+  ASSERT_OK(bound_wal(store->conn, kLargerBound));
+  const std::string small(200, 's');
+  std::int64_t largest = 0;
+  for (int i = 0; i < 12000; ++i) {
+    ASSERT_OK(meta_set(*store, "small " + std::to_string(i % 500), small + std::to_string(i)));
+    if (i % 16 == 0) largest = std::max(largest, wal_file_size(store.path()));
+  }
+  EXPECT_GE(log_starts(store.path()), 2U);
+  // At twice the bound (in whole frames) the commits would have waited for the thread.
+  EXPECT_LT(largest, 2 * wal_bound_of(store->conn)) << "the commits had to wait for the thread";
+}
+
 TEST(WalBoundTest, WithoutTheBoundTheLogOnlyGrows) {
   TempStore store;
   ASSERT_OK(store->conn.execute_batch("PRAGMA wal_autocheckpoint = 0;"));

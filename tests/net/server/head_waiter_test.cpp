@@ -14,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -83,6 +84,12 @@ class WaiterFixture : public ::testing::Test {
   }
 
   HeadWaiter& waiter() { return *waiter_; }
+  // Stops the waiter and lets it go before the test ends.
+  void finish() {
+    waiter_->stop();
+    thread_.join();
+    waiter_.reset();
+  }
   int port() const { return port_; }
 
  private:
@@ -217,6 +224,34 @@ TEST_F(WaiterFixture, ASmallBodyWaitsWithItsHead) {
   }
   ::close(whole.fd);
   ::close(small);
+}
+
+// A parked request whose client leaves lets go of its state at once (the place it holds, for
+// a long poll), and the state, still held elsewhere, no longer reaches the waiter: woken then,
+// or after the waiter is gone, it serves nothing and touches nothing.
+TEST_F(WaiterFixture, AParkedRequestWhoseClientLeftLetsGoOfItsState) {
+  start(long_limits());
+  const int client = loopback_connect(port());
+  send_all(client, kHead);
+  WaitingConnection first = next_ready(10s);
+  ASSERT_GE(first.fd, 0);
+  const auto state = std::make_shared<ParkedState>();
+  first.parked = state;
+  waiter().park(std::move(first), WaitingConnection::Clock::now() + 30s);
+  const auto held_by_waiter = [&] { return state.use_count() > 1; };
+  for (auto end = std::chrono::steady_clock::now() + 10s;
+       !held_by_waiter() && std::chrono::steady_clock::now() < end;)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(held_by_waiter());
+  ::close(client);
+  for (auto end = std::chrono::steady_clock::now() + 10s;
+       held_by_waiter() && std::chrono::steady_clock::now() < end;)
+    std::this_thread::sleep_for(1ms);
+  EXPECT_FALSE(held_by_waiter()) << "the state was kept after its client left";
+  state->wake();
+  EXPECT_EQ(next_ready(300ms).fd, -1) << "a request whose client left was served again";
+  finish();
+  state->wake();
 }
 
 TEST_F(WaiterFixture, ARefusedConnectionIsDrainedOnTheWaitingThreadThenClosed) {
