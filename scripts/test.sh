@@ -36,12 +36,15 @@ cd build/tsan
 # The locked-database test times a 2 s wait against the command's retry; slowed down by the
 # sanitizer on a loaded machine it once failed its timing, so it runs in the build above only.
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/../../tests/tsan_suppressions.txt"
+# The slow link's runs are paced by the clock against a client's window of a second; slowed
+# down by the sanitizer on busy cores they could run out of it, so they too run above only.
 ctest --output-on-failure -j "$(nproc)" -L "$tsan_labels" \
-  -E '^LockedDatabase\.ACommandSucceedsAfterTheWriteLockGoesAndLogsItsWait$'
+  -E '^(LockedDatabase\.ACommandSucceedsAfterTheWriteLockGoesAndLogsItsWait|SlowLinkTest\..*)$'
 # The sync server's threads: the body gate under many threads at once (a count its lock no
 # longer guarded went wrong only now and then, where the race detector saw it in five runs of
 # six), a large push's checks between other calls, parked polls and their places, the
-# database's lock, faults, shares, and the program's start and stop. Its tests that push tens of
+# database's lock (on its file, whatever path reaches it), faults, shares, the new accounts'
+# bounds, and the program's start and stop. Its tests that push tens of
 # MiB, time deadlines, pace slow clients or send many calls at once run in the build above only:
 # slowed down by the sanitizer on busy cores they ran out of their times.
 sync_server_tests=(
@@ -55,6 +58,8 @@ sync_server_tests=(
   'BlobFilesTest\.ASecondServerOnTheDatabaseExitsAndTheFirstKeepsTheFileItIsStoring'
   'CrowdLimitsTest\.(OneAccountHoldsAFewServingThreadsAtMost|APollWhoseClientClosedFreesItsPlace)'
   'CrowdLimitsTest\.OneAddressTakesAFewLongPollPlacesAtMost'
+  'CrowdLimitsTest\.(SlowBodiesFromManyAddressesKeepNoRegistrationOrPeekOut|AStrangersSlowBodyIsCutAfterAShortGraceAKnownAccountsIsNot)'
+  'DatabaseLockTest\..*' 'NewAccountsTest\..*' 'BlobFilesTest\.AFileChangedOrSwappedForALinkIsRefusedWhenServed'
 )
 ctest --output-on-failure -j "$(nproc)" -L '^test_tools_sync_server$' \
   -R "^($(IFS='|'; echo "${sync_server_tests[*]}"))\$"
