@@ -96,7 +96,7 @@ struct McpHttpServer::Impl {
   net::OwnAddress own;
   // An answer too must be written within the budget: a client that stops reading is cut off.
   net::DeadlineServer server{
-      net::RequestBudget{kRequestBudget, kRequestBudget, kRequestBudget, {}, {}}};
+      net::RequestBudget{kRequestBudget, kRequestBudget, kRequestBudget, {}, {}, {}}};
   int port = 0;
   std::atomic<bool> stopped = false;
 

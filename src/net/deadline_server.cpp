@@ -162,6 +162,7 @@ void DeadlineServer::answer(WaitingConnection connection) {
                        budget_.reply);
   stream.set_body_pace(budget_.body);
   stream.set_reply_pace(budget_.answer);
+  stream.set_stall(budget_.stall);
   const auto put_back_target = [&whole_target](httplib::Request& req) {
     if (whole_target.empty()) return;
     req.target = whole_target;

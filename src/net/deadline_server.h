@@ -43,6 +43,9 @@ struct RequestBudget {
   std::chrono::milliseconds reply{60000};   // writing the answer, from its first byte; 0: none
   Pace body;                                // none unless set
   Pace answer;                              // none unless set
+  // How long a write waits on for a client that has acknowledged nothing, once a wait for room
+  // ended; 0: not past that wait (deadline_socket.h).
+  std::chrono::milliseconds stall{0};
 };
 
 class DeadlineServer : public httplib::Server {

@@ -1,6 +1,8 @@
 #include "net/deadline_socket.h"
 
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -15,6 +17,12 @@ namespace {
 constexpr std::uint32_t kHeadEnd = 0x0d0a0d0a;
 // What one read from the connection takes at most.
 constexpr std::size_t kReadSize = 8192;
+
+// The bytes written to `fd` that its peer has not acknowledged yet; -1 when unknown.
+int unsent_bytes(int fd) {
+  int bytes = 0;
+  return ::ioctl(fd, SIOCOUTQ, &bytes) == 0 ? bytes : -1;
+}
 
 }  // namespace
 
@@ -93,7 +101,22 @@ bool DeadlineSocket::is_readable() const {
   return head_cut_ || begin_ < buffer_.size() || wait(POLLIN, read_timeout_, deadline());
 }
 
-bool DeadlineSocket::is_writable() const { return wait(POLLOUT, write_timeout_, write_deadline()); }
+bool DeadlineSocket::is_writable() const {
+  // The kernel reports room only once a good part of its buffer is free, and a client with a
+  // large buffer of its own acknowledges bytes only now and then: over a slow link either takes
+  // longer than one wait. A client that acknowledged bytes within the stall window is taking
+  // the answer, and is waited for again; one that took nothing for that long is cut off.
+  int queued = unsent_bytes(fd_);
+  auto last_taken = Clock::now();
+  for (;;) {
+    if (wait(POLLOUT, write_timeout_, write_deadline())) return true;
+    if (ran_out_ || queued < 0) return false;
+    const int left = unsent_bytes(fd_);
+    if (left >= 0 && left < queued) last_taken = Clock::now();
+    if (left < 0 || Clock::now() - last_taken >= stall_) return false;
+    queued = left;
+  }
+}
 
 std::size_t DeadlineSocket::admit_head(const char* data, std::size_t size) {
   for (std::size_t i = 0; i < size; ++i) {

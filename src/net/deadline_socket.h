@@ -57,6 +57,9 @@ class DeadlineSocket {
   void set_body_pace(Pace pace) { pace_ = pace; }
   // Holds the answers from now on to `pace`.
   void set_reply_pace(Pace pace) { reply_pace_ = pace; }
+  // How long a write may wait for a client that acknowledges nothing, once a wait for room of
+  // the write time-out has ended (0: not past that wait).
+  void set_stall(std::chrono::milliseconds stall) { stall_ = stall; }
   // True once a read or a write failed because the request's budget ran out.
   bool ran_out() const { return ran_out_; }
   // True once the head went past a bound and the rest of it was read as its end: what the
@@ -101,6 +104,7 @@ class DeadlineSocket {
   std::size_t reply_bytes_ = 0;                                  // written since
   Pace pace_;
   Pace reply_pace_;
+  std::chrono::milliseconds stall_{0};
   Clock::time_point body_start_{};  // when the head had all been handed out
   std::size_t body_bytes_ = 0;      // bytes handed out after the head
   bool head_done_ = false;

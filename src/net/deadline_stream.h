@@ -29,6 +29,7 @@ class DeadlineStream final : public httplib::Stream {
   }
   void set_body_pace(Pace pace) { socket_.set_body_pace(pace); }
   void set_reply_pace(Pace pace) { socket_.set_reply_pace(pace); }
+  void set_stall(std::chrono::milliseconds stall) { socket_.set_stall(stall); }
   // True once a read or a write failed because the request's budget ran out.
   bool ran_out() const { return socket_.ran_out(); }
   // True once the request's head went past its bounds (deadline_socket.h).

@@ -65,6 +65,10 @@ struct ServerOptions {
   std::function<std::int64_t(const std::filesystem::path& path)> free_disk_bytes;
 };
 
+// How long a client may take no byte of its answer (acknowledge nothing) before it is cut off:
+// over a slow link bytes are taken in bursts, seconds apart.
+inline constexpr std::chrono::milliseconds kStallTime{60000};
+
 // How long an account counts as new: for a day after it was made.
 inline constexpr std::int64_t kNewAccountMs = 24LL * 3600 * 1000;
 

@@ -83,8 +83,9 @@ Result<std::unique_ptr<SyncServer>> SyncServer::start(const ServerOptions& optio
   // answers have no bound on their whole time: a large blob over a slow link that keeps moving
   // arrives, and is sent, whole.
   const net::Pace pace{options.body_bytes_per_second, options.body_grace};
-  server->http_ = std::make_unique<net::DeadlineServer>(net::RequestBudget{
-      options.head_deadline, options.request_deadline, std::chrono::milliseconds(0), pace, pace});
+  server->http_ = std::make_unique<net::DeadlineServer>(
+      net::RequestBudget{options.head_deadline, options.request_deadline,
+                         std::chrono::milliseconds(0), pace, pace, kStallTime});
   net::DeadlineServer& http = *server->http_;
   const std::size_t threads = options.threads;
   http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };

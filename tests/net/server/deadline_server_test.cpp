@@ -33,6 +33,9 @@ class DeadlineServerTest : public ::testing::Test {
     server_->Get("/big", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(std::string(32 << 20, 'x'), "text/plain");
     });
+    server_->Get("/medium", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(std::string(3 << 20, 'm'), "text/plain");
+    });
     server_->Get("/small", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("fine", "text/plain");
     });
@@ -85,7 +88,7 @@ class DeadlineServerTest : public ::testing::Test {
 
 TEST_F(DeadlineServerTest, AClientThatDoesNotReadItsAnswerIsCutOff) {
   // A long reply budget: only the wait for room (1 s a write) may end it.
-  start(RequestBudget{10s, 60s, 600s, {}, {}});
+  start(RequestBudget{10s, 60s, 600s, {}, {}, 0s});
   const int reader = brindo::testing::loopback_connect(port(), 4096);
   const std::string request = "GET /big HTTP/1.1\r\nConnection: close\r\n\r\n";
   ASSERT_EQ(::send(reader, request.data(), request.size(), 0),
@@ -97,7 +100,7 @@ TEST_F(DeadlineServerTest, AClientThatDoesNotReadItsAnswerIsCutOff) {
 }
 
 TEST_F(DeadlineServerTest, AnAnswerReadTooSlowlyIsCutOffAtItsBudget) {
-  start(RequestBudget{10s, 60s, 2s, {}, {}});
+  start(RequestBudget{10s, 60s, 2s, {}, {}, 0s});
   const int reader = brindo::testing::loopback_connect(port(), 4096);
   const std::string request = "GET /big HTTP/1.1\r\nConnection: close\r\n\r\n";
   ASSERT_EQ(::send(reader, request.data(), request.size(), 0),
@@ -118,8 +121,28 @@ TEST_F(DeadlineServerTest, AnAnswerReadTooSlowlyIsCutOffAtItsBudget) {
   ::close(reader);
 }
 
+// A client behind a slow link takes its answer steadily, but the kernel reports room only once
+// much of its buffer is free, which takes longer than one write's wait: it is waited for as
+// long as it keeps taking bytes, and gets the answer whole.
+TEST_F(DeadlineServerTest, AnAnswerTakenSlowlyButSteadilyIsSentWhole) {
+  start(RequestBudget{10s, 60s, 0s, {}, Pace{4096, 1s}, 10s});
+  const int reader = brindo::testing::loopback_connect(port(), 4096);
+  const std::string request = "GET /medium HTTP/1.1\r\nConnection: close\r\n\r\n";
+  ASSERT_EQ(::send(reader, request.data(), request.size(), 0),
+            static_cast<ssize_t>(request.size()));
+  // About 512 KiB a second: the 3 MiB take several times the write's wait of a second.
+  std::size_t got = 0;
+  char buffer[8192];
+  for (ssize_t n; (n = ::recv(reader, buffer, sizeof buffer, 0)) > 0;) {
+    got += static_cast<std::size_t>(n);
+    std::this_thread::sleep_for(15ms);
+  }
+  ::close(reader);
+  EXPECT_GT(got, std::size_t{3} << 20) << "the answer was cut off";
+}
+
 TEST_F(DeadlineServerTest, RefusedClientsThatKeepSendingHoldNoServingThread) {
-  start(RequestBudget{10s, 60s, 60s, {}, {}});
+  start(RequestBudget{10s, 60s, 60s, {}, {}, 0s});
   // Each was answered 401 and would have been drained for 2 s on the one thread: twenty took
   // 40 s before the next request.
   std::vector<std::unique_ptr<brindo::testing::TricklingClient>> refused;
@@ -130,7 +153,7 @@ TEST_F(DeadlineServerTest, RefusedClientsThatKeepSendingHoldNoServingThread) {
 }
 
 TEST_F(DeadlineServerTest, ABodyBelowThePaceIsCutOff) {
-  start(RequestBudget{10s, 600s, 60s, Pace{1024, 500ms}, {}});
+  start(RequestBudget{10s, 600s, 60s, Pace{1024, 500ms}, {}, 0s});
   brindo::testing::TricklingClient slow(
       port(), "POST /read HTTP/1.1\r\nContent-Length: 100000\r\n\r\nb", 200ms);
   EXPECT_TRUE(slow.wait_until_cut(30s));
@@ -147,7 +170,7 @@ TEST_F(DeadlineServerTest, ABodyBelowThePaceIsCutOff) {
 // and gives up when sending fails, still gets the refusal: what it sends after the refusal is
 // read and dropped before the close, which would otherwise reset the connection under it.
 TEST_F(DeadlineServerTest, ARefusedClientGetsItsAnswerWhileItStillSends) {
-  start(RequestBudget{10s, 60s, 60s, {}, {}});
+  start(RequestBudget{10s, 60s, 60s, {}, {}, 0s});
   const std::string body(960 << 10, 'b');
   const std::string request =
       "POST /refused HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
@@ -176,7 +199,7 @@ TEST_F(DeadlineServerTest, ARefusedClientGetsItsAnswerWhileItStillSends) {
 
 // Every hold taken for one request is let go after its answer, none replaced by another.
 TEST_F(DeadlineServerTest, EveryHoldOfARequestIsLetGo) {
-  start(RequestBudget{10s, 60s, 60s, {}, {}});
+  start(RequestBudget{10s, 60s, 60s, {}, {}, 0s});
   const std::string answer =
       loopback_exchange(port(), "GET /held HTTP/1.1\r\nConnection: close\r\n\r\n");
   EXPECT_EQ(answer.substr(0, answer.find("\r\n")), "HTTP/1.1 200 OK");
