@@ -46,6 +46,8 @@ bool closed_within(int fd, std::chrono::milliseconds limit) {
   }
 }
 
+const std::string kHead = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
+
 // A head waiter on a loopback port whose handed-over connections queue up for the test.
 class WaiterFixture : public ::testing::Test {
  protected:
@@ -60,14 +62,20 @@ class WaiterFixture : public ::testing::Test {
     ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &size);
     port_ = ntohs(address.sin_port);
     waiter_ = std::make_unique<HeadWaiter>(listen_fd_, limits, [this](WaitingConnection c) {
-      const std::lock_guard lock(mutex_);
+      std::unique_lock lock(mutex_);
       ready_.push_back(std::move(c));
       arrived_.notify_all();
+      if (!hold_) return;
+      held_ = true;
+      arrived_.notify_all();
+      arrived_.wait(lock, [this] { return !hold_; });
+      held_ = false;
     });
     thread_ = std::thread([this] { waiter_->run(); });
   }
 
   void TearDown() override {
+    release();
     if (waiter_) waiter_->stop();
     if (thread_.joinable()) thread_.join();
     for (const WaitingConnection& c : ready_) ::close(c.fd);
@@ -84,6 +92,38 @@ class WaiterFixture : public ::testing::Test {
   }
 
   HeadWaiter& waiter() { return *waiter_; }
+  // Sends a request on a new connection (its client, returned), parks it as its handler would
+  // with `state` and waits until the waiting thread holds it.
+  void park_a_request(int& client, const std::shared_ptr<ParkedState>& state) {
+    client = loopback_connect(port());
+    send_all(client, kHead);
+    WaitingConnection connection = next_ready(10s);
+    ASSERT_GE(connection.fd, 0);
+    connection.parked = state;
+    waiter().park(std::move(connection), WaitingConnection::Clock::now() + 30s);
+    for (auto end = std::chrono::steady_clock::now() + 10s;
+         state.use_count() == 1 && std::chrono::steady_clock::now() < end;)
+      std::this_thread::sleep_for(1ms);
+    ASSERT_GT(state.use_count(), 1) << "the waiting thread never held the parked request";
+  }
+  // From the next connection handed over on, the waiting thread stops in handing it over until
+  // release(), so that what happens meanwhile reaches it at once; true once it has stopped
+  // there, within `limit`.
+  void hold_next() {
+    const std::lock_guard lock(mutex_);
+    hold_ = true;
+  }
+  bool held_within(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return arrived_.wait_for(lock, limit, [this] { return held_; });
+  }
+  void release() {
+    {
+      const std::lock_guard lock(mutex_);
+      hold_ = false;
+    }
+    arrived_.notify_all();
+  }
   // Stops the waiter and lets it go before the test ends.
   void finish() {
     waiter_->stop();
@@ -100,9 +140,9 @@ class WaiterFixture : public ::testing::Test {
   std::mutex mutex_;
   std::condition_variable arrived_;
   std::deque<WaitingConnection> ready_;
+  bool hold_ = false;  // hold_next() asked for a stop
+  bool held_ = false;  // the waiting thread has stopped
 };
-
-const std::string kHead = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
 
 HeadWaiter::Limits long_limits() {
   HeadWaiter::Limits limits;
@@ -231,18 +271,11 @@ TEST_F(WaiterFixture, ASmallBodyWaitsWithItsHead) {
 // or after the waiter is gone, it serves nothing and touches nothing.
 TEST_F(WaiterFixture, AParkedRequestWhoseClientLeftLetsGoOfItsState) {
   start(long_limits());
-  const int client = loopback_connect(port());
-  send_all(client, kHead);
-  WaitingConnection first = next_ready(10s);
-  ASSERT_GE(first.fd, 0);
+  int client = -1;
   const auto state = std::make_shared<ParkedState>();
-  first.parked = state;
-  waiter().park(std::move(first), WaitingConnection::Clock::now() + 30s);
+  park_a_request(client, state);
+  if (HasFatalFailure()) return;
   const auto held_by_waiter = [&] { return state.use_count() > 1; };
-  for (auto end = std::chrono::steady_clock::now() + 10s;
-       !held_by_waiter() && std::chrono::steady_clock::now() < end;)
-    std::this_thread::sleep_for(1ms);
-  ASSERT_TRUE(held_by_waiter());
   ::close(client);
   for (auto end = std::chrono::steady_clock::now() + 10s;
        held_by_waiter() && std::chrono::steady_clock::now() < end;)
@@ -252,6 +285,36 @@ TEST_F(WaiterFixture, AParkedRequestWhoseClientLeftLetsGoOfItsState) {
   EXPECT_EQ(next_ready(300ms).fd, -1) << "a request whose client left was served again";
   finish();
   state->wake();
+}
+
+// A wake already on its way to a parked request whose client has just left finds the request
+// gone, even when it reaches the waiting thread after the close: it serves nothing, and the
+// waiting thread goes on serving.
+TEST_F(WaiterFixture, AWakeThatArrivesAfterItsClientLeftServesNothing) {
+  start(long_limits());
+  int client = -1;
+  const auto state = std::make_shared<ParkedState>();
+  park_a_request(client, state);
+  if (HasFatalFailure()) return;
+  // The waiting thread stops while handing over another request; meanwhile the client leaves,
+  // then the wake comes, so that the next round sees the close first and the wake after it.
+  hold_next();
+  const int other = loopback_connect(port());
+  send_all(other, kHead);
+  ASSERT_TRUE(held_within(10s));
+  ::close(client);
+  std::this_thread::sleep_for(50ms);
+  state->wake();
+  release();
+  const WaitingConnection handed = next_ready(10s);
+  EXPECT_GE(handed.fd, 0);
+  EXPECT_EQ(next_ready(300ms).fd, -1) << "a request whose client left was served again";
+  const int last = loopback_connect(port());
+  send_all(last, kHead);
+  const WaitingConnection served = next_ready(10s);
+  EXPECT_GE(served.fd, 0) << "the waiting thread no longer serves";
+  for (const int fd : {handed.fd, served.fd, other, last})
+    if (fd >= 0) ::close(fd);
 }
 
 TEST_F(WaiterFixture, ARefusedConnectionIsDrainedOnTheWaitingThreadThenClosed) {
