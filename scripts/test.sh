@@ -24,11 +24,12 @@ if [ "${BRINDO_TSAN_ONLY:-0}" != 1 ]; then
 fi
 
 # The binaries whose tests run threads over the one store: the command layer's worker threads
-# and store lock, the sync run and its client (long polls, transfers beside the store), the
-# shell's background threads (sync loop, reminders, backups, watcher), and the thread group
-# they all start through.
+# and store lock, the sync run and its client (long polls, transfers beside the store, a slow
+# link's), the shell's background threads (sync loop, reminders, backups, watcher), and the
+# thread group they all start through; and the network server's waiting thread beside its
+# serving ones (parked requests woken from any thread, answers kept to a pace).
 tsan_targets=(test_core_base test_commands_router test_commands_store_access test_sync_run
-  test_sync_client test_shell_app)
+  test_sync_client test_shell_app test_net_server)
 tsan_labels=$(IFS='|'; echo "^(${tsan_targets[*]})\$")
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRINDO_TSAN=ON -DBRINDO_WERROR=ON
 cmake --build build/tsan --target "${tsan_targets[@]}" test_tools_sync_server
@@ -36,10 +37,8 @@ cd build/tsan
 # The locked-database test times a 2 s wait against the command's retry; slowed down by the
 # sanitizer on a loaded machine it once failed its timing, so it runs in the build above only.
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/../../tests/tsan_suppressions.txt"
-# The slow link's runs are paced by the clock against a client's window of a second; slowed
-# down by the sanitizer on busy cores they could run out of it, so they too run above only.
 ctest --output-on-failure -j "$(nproc)" -L "$tsan_labels" \
-  -E '^(LockedDatabase\.ACommandSucceedsAfterTheWriteLockGoesAndLogsItsWait|SlowLinkTest\..*)$'
+  -E '^LockedDatabase\.ACommandSucceedsAfterTheWriteLockGoesAndLogsItsWait$'
 # The sync server's threads: the body gate under many threads at once (a count its lock no
 # longer guarded went wrong only now and then, where the race detector saw it in five runs of
 # six), a large push's checks between other calls, parked polls and their places, the
