@@ -1,7 +1,7 @@
 // The import dialog's choices: the options of one list with the rule each sends, the first
 // choice from the backend's suggestion, which lists take part, their descriptions, the import
 // button's text and the rules sent.
-import { compare_titles } from './collator.js';
+import { compare_text } from './collator.js';
 
 export const context_slug = (name) => `@${String(name).trim().toLowerCase().replace(/\s+/g, '-')}`;
 
@@ -40,12 +40,12 @@ export function option_key_of_rule(rule) {
   return rule.as;
 }
 
-// The names of the active projects, in the order of titles.
+// The names of the active projects, in the locale's order.
 export function active_project_names(side) {
   return (side?.projects || [])
     .filter((p) => p.status === 'active')
     .map((p) => p.name)
-    .sort(compare_titles);
+    .sort(compare_text);
 }
 
 export const file_like = (source) => source === 'google' || source === 'apple';

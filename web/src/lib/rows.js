@@ -1,6 +1,6 @@
 // What a task row shows, worked out from its `TaskRow` and the day: its state classes, its
 // chips and the grouping of a list. Pure, so that the list components only draw.
-import { compare_titles } from './collator.js';
+import { compare_text } from './collator.js';
 import { day_label, reminder_label, split_reminder, time_label } from './dates.js';
 
 export const list_names = {
@@ -115,7 +115,7 @@ export function group_rows(rows, group_by) {
   }
   const list = [...groups].map(([title, grouped]) => ({ title, rows: grouped }));
   if (group_by === 'area') {
-    list.sort((a, b) => (a.title === NO_AREA) - (b.title === NO_AREA) || compare_titles(a.title, b.title));
+    list.sort((a, b) => (a.title === NO_AREA) - (b.title === NO_AREA) || compare_text(a.title, b.title));
   }
   return list;
 }
