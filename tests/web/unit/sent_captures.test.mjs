@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
   RETRY_FIRST_MS,
+  RETRY_MOST_MS,
   kept_captures,
   make_capture_sender,
   take_over_older,
@@ -52,15 +53,19 @@ test("an earlier build's kept thoughts are kept as this one keeps them, once, an
   assert.equal(lasting.getItem('brindo.captureSending'), null);
 });
 
-// A sender whose captures are answered by hand: `calls` holds each call, with its `answer(v)`.
-function sender_at_hand(wheres) {
+// A sender whose captures are answered by hand: `calls` holds each call, with its `answer(v)`;
+// `timers` each timer set, with `cleared` once it was cleared. `now` stands in for the clock.
+function sender_at_hand(wheres, { now } = {}) {
   const timers = [];
   const calls = [];
   const sender = make_capture_sender({
     wheres,
     settle: () => Promise.resolve(),
-    set_timeout: (fn, ms) => timers.push({ fn, ms }),
-    clear_timeout: () => {},
+    set_timeout: (fn, ms) => timers.push({ fn, ms, cleared: false }),
+    clear_timeout: (id) => {
+      if (id) timers[id - 1].cleared = true;
+    },
+    ...(now ? { now } : {}),
     capture: (sent, { retry }) =>
       new Promise((answer) => calls.push({ id: sent.id, text: sent.text, placement: sent.placement, retry, answer })),
   });
@@ -139,4 +144,108 @@ test('a thought kept as sent carries the number of the press its Enter was', asy
   calls[0].answer(true);
   await sent;
   assert.deepEqual(kept_captures(['list']), []);
+});
+
+// The retry timers still set (neither run nor cleared).
+const waiting = (timers) => timers.filter((t) => !t.cleared && !t.ran);
+const run = (timer) => {
+  timer.ran = true;
+  timer.fn();
+};
+
+test('a thought refused again and again in one page waits twice as long each time, a minute at most, one wait at a time', async () => {
+  globalThis.localStorage = fake_storage();
+  const { sender, calls, timers } = sender_at_hand(['list']);
+  const first = sender.send('list', 'refused');
+  const second = sender.send('list', 'refused too');
+  // Refused by an answer, by a failed call and by a call that throws: each is kept.
+  calls[0].answer(null);
+  calls[1].answer(Promise.reject(new Error('store not writable')));
+  assert.equal(await first, null);
+  assert.equal(await second, null);
+  assert.equal(waiting(timers).length, 1, 'two refusals, one wait');
+
+  const pauses = [];
+  for (let round = 0; round < 8; round += 1) {
+    const [timer] = waiting(timers);
+    pauses.push(timer.ms);
+    const before = calls.length;
+    run(timer);
+    // Both go again, alone, under their ids, in the order of their Enters.
+    assert.deepEqual(
+      calls.slice(before).map((c) => [c.text, c.id, c.retry]),
+      [
+        ['refused', calls[0].id, true],
+        ['refused too', calls[1].id, true],
+      ],
+    );
+    calls[before].answer(null);
+    calls[before + 1].answer(undefined);
+    await settle();
+    assert.equal(waiting(timers).length, 1, `round ${round}: one wait`);
+  }
+  assert.deepEqual(pauses, [2000, 4000, 8000, 16000, 32000, 60000, 60000, 60000]);
+  assert.equal(RETRY_MOST_MS, 60000);
+
+  // Stored at last: the pause starts again from its first length at the next refusal.
+  const [timer] = waiting(timers);
+  const before = calls.length;
+  run(timer);
+  calls[before].answer(true);
+  calls[before + 1].answer(false);
+  await settle();
+  assert.deepEqual(kept_captures(['list']), []);
+  assert.equal(waiting(timers).length, 0);
+  sender.send('list', 'once more').catch(() => {});
+  calls.at(-1).answer(null);
+  await settle();
+  assert.deepEqual(
+    waiting(timers).map((t) => t.ms),
+    [RETRY_FIRST_MS],
+  );
+});
+
+test('a capture whose call throws is kept and goes again in the same page', async () => {
+  globalThis.localStorage = fake_storage();
+  const timers = [];
+  const seen = [];
+  let refuse = true;
+  const sender = make_capture_sender({
+    wheres: ['window'],
+    settle: () => Promise.resolve(),
+    set_timeout: (fn, ms) => timers.push({ fn, ms }),
+    clear_timeout: () => {},
+    capture: (sent) => {
+      seen.push(sent.text);
+      if (refuse) throw new Error('no bridge');
+      return true;
+    },
+  });
+  assert.equal(await sender.send('window', 'typed in the window'), null);
+  assert.deepEqual(texts(kept_captures(['window'])), ['typed in the window']);
+  refuse = false;
+  timers.at(-1).fn();
+  await settle();
+  assert.deepEqual(seen, ['typed in the window', 'typed in the window']);
+  assert.deepEqual(kept_captures(['window']), []);
+});
+
+test('Enters in one millisecond keep their order, however the storage lists their records', async () => {
+  globalThis.localStorage = fake_storage();
+  const { sender } = sender_at_hand(['list'], { now: () => 1700000000000 });
+  const typed = Array.from({ length: 24 }, (_, i) => `thought ${i + 1}`);
+  for (const text of typed) sender.send('list', text);
+  // A web view lists its storage's keys in an order of its own: here by the ids, which are random.
+  const items = [...localStorage.items].sort(([a], [b]) => (a < b ? -1 : 1));
+  assert.notDeepEqual(
+    items.map(([key]) => key),
+    [...localStorage.items.keys()],
+  );
+  globalThis.localStorage = fake_storage();
+  for (const [key, value] of items) localStorage.setItem(key, value);
+
+  assert.deepEqual(texts(kept_captures(['list'])), typed);
+  const again = sender_at_hand(['list']);
+  again.sender.resend_kept();
+  assert.deepEqual(texts(again.calls), typed);
 });
