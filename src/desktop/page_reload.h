@@ -6,11 +6,11 @@
 // person who turns to the window (it is shown, a key or a button is pressed in it) has the page
 // loaded at once, pause or not.
 //
-// All input goes to the page in one line, in the order it was made. Keys typed while the page
-// cannot take them (not loaded yet, loading, its process gone, or loaded and its field not yet
-// focused) are held and handed to the page once it has loaded and says it can take them, so
-// nothing typed into a window is lost to a page that is coming back. The page says so by
-// resolving the promise of its `window.__brindoKeysReady()` (without one: once its document has
+// All input goes to the page in one line, in the order it was made (input_line.h decides, this
+// file carries it out). Keys typed while the page cannot take them (not loaded yet, loading,
+// its process gone, or loaded and its field not yet focused) are held and handed to the page
+// once it has loaded and says it can take them, so nothing typed into a window is lost to a
+// page that is coming back. The page says so by resolving the promise of its `window.__brindoKeysReady()` (without one: once its document has
 // the focus); keys it has not claimed 5 s after it loaded (or after they were typed, when later)
 // go to it as they are. Key events go one at a time, each once the page has had the one before;
 // a pointer press or release goes before the keys made after it, which wait until the page has
@@ -31,16 +31,9 @@
 #include <string>
 #include <string_view>
 
-namespace brindo {
+#include "desktop/input_line.h"
 
-// Input events held for a page at most (keys, presses, releases, moves): far more than is typed
-// into a window while its page loads. A window whose hold is full takes the focus no more until
-// its page takes them, so that what is typed after goes where the person sees it, not nowhere.
-inline constexpr std::size_t kMostHeldInput = 4096;
-// Keys held for a loaded page that has not said it can take them within this time go to it as
-// they are: a page that cannot take them then (its window never got the focus, as without a
-// window manager) drops them, rather than have them typed in minutes later.
-inline constexpr std::chrono::milliseconds kKeyClaimBound{5000};
+namespace brindo {
 
 // The line written to standard error (without its line feed).
 std::string process_ended_line(std::string_view label, WebKitWebProcessTerminationReason reason,

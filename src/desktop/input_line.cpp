@@ -1,0 +1,308 @@
+#include "desktop/input_line.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace brindo {
+
+LineActions InputLine::typed(Input key) {
+  LineActions out;
+  if (holding_key()) {
+    hold(std::move(key), out);
+  } else {
+    give(std::move(key), out);
+  }
+  return out;
+}
+
+LineActions InputLine::pointer(Input event, bool on_view, bool& pass) {
+  LineActions out;
+  pass = false;
+  // A press in the window of a page that is down: the person turned to it.
+  if (event.kind == InputKind::kClickEdge && state_ == PageState::kDown) start_load(out);
+  if (!on_view || !holding_pointer()) {
+    pass = true;
+    if (on_view && event.kind == InputKind::kClickEdge) wait_for_pointer(out);
+    return out;
+  }
+  hold(std::move(event), out);
+  return out;
+}
+
+LineActions InputLine::load_asked() {
+  LineActions out;
+  if (state_ == PageState::kNotLoaded || state_ == PageState::kDown) start_load(out);
+  return out;
+}
+
+LineActions InputLine::load_started() {
+  if (page_loaded()) state_ = PageState::kLoading;
+  return {};
+}
+
+LineActions InputLine::loaded() {
+  LineActions out;
+  if (state_ != PageState::kLoading) return out;
+  pointers_ = 0;
+  ask_for_keys(out);
+  pump(out);  // the pointer events held before the first key
+  return out;
+}
+
+LineActions InputLine::ended() {
+  LineActions out;
+  state_ = PageState::kDown;
+  disarm(Timer::kClaim, out);
+  stop_pointing(out);
+  // The key events the page had and had not kept, and those on their way, go back at the head
+  // of the line, in order, each with its number: the next page is given those its kept text
+  // lacks.
+  if (!on_way_.empty()) {
+    held_.insert(held_.begin(), std::make_move_iterator(on_way_.begin()),
+                 std::make_move_iterator(on_way_.end()));
+    on_way_.clear();
+    ++flight_;
+  }
+  held_.insert(held_.begin(), std::make_move_iterator(unkept_.begin()),
+               std::make_move_iterator(unkept_.end()));
+  unkept_.clear();
+  return out;
+}
+
+LineActions InputLine::answered(Question question, unsigned serial, Reply reply) {
+  LineActions out;
+  switch (question) {
+    case Question::kReady:
+      if (serial != asked_ || state_ != PageState::kSettling) break;
+      // Only an answer says the page can take keys; a question WebKit fails is none (the bound
+      // decides), one its collector dropped is asked again.
+      if (reply.how == Reply::How::kDropped) {
+        ask_for_keys(out);
+      } else if (reply.how == Reply::How::kAnswered) {
+        hand_over(reply.value > 0 ? std::uint64_t(reply.value) : 0, out);
+      }
+      break;
+    case Question::kPressesKept:
+      if (serial != asked_ || state_ != PageState::kSettling) break;
+      hand_over(
+          reply.how == Reply::How::kAnswered && reply.value > 0 ? std::uint64_t(reply.value) : 0,
+          out);
+      break;
+    case Question::kTaken:
+      if (serial == flight_ && !on_way_.empty()) taken(reply, out);
+      break;
+    case Question::kSeen:
+      if (serial == pointer_asked_) pointer_had(out);
+      break;
+    case Question::kKept:
+      if (reply.how != Reply::How::kAnswered || reply.value <= 0) break;
+      while (!unkept_.empty() && unkept_.front().press <= std::uint64_t(reply.value)) {
+        unkept_.pop_front();
+      }
+      break;
+  }
+  return out;
+}
+
+LineActions InputLine::bound(Timer timer) {
+  LineActions out;
+  if (!std::exchange(armed(timer), false)) return out;
+  switch (timer) {
+    case Timer::kClaim:
+      // The keys go to a page that has not claimed them, once it has said up to which press its
+      // kept text holds; its answer to the readiness question, should it come, counts no more.
+      out.push_back(line::Ask{Question::kPressesKept, ++asked_});
+      break;
+    case Timer::kPointer:
+      pointer_had(out);
+      break;
+    case Timer::kHide:
+      if (std::exchange(hide_waiting_, false)) out.push_back(line::Hide{keys_after_hide_});
+      break;
+    case Timer::kGiven:
+      if (std::exchange(given_waiting_, false)) out.push_back(line::InputGiven{});
+      break;
+  }
+  return out;
+}
+
+LineActions InputLine::shown() {
+  LineActions out;
+  hide_waiting_ = false;
+  disarm(Timer::kHide, out);
+  if (page_loaded()) ask_for_keys(out);
+  return out;
+}
+
+LineActions InputLine::hide_asked() {
+  LineActions out;
+  if (idle()) {
+    hide_waiting_ = false;
+    disarm(Timer::kHide, out);
+    out.push_back(line::Hide{false});
+    return out;
+  }
+  hide_waiting_ = true;
+  keys_after_hide_ = false;
+  arm(Timer::kHide, kHideBound, out);
+  return out;
+}
+
+LineActions InputLine::wait_given(std::chrono::milliseconds bound) {
+  LineActions out;
+  if (idle()) {
+    out.push_back(line::InputGiven{});
+    return out;
+  }
+  given_waiting_ = true;
+  if (!armed(Timer::kGiven)) arm(Timer::kGiven, bound, out);
+  return out;
+}
+
+// Queues the input behind the rest; a page that is not there is loaded at once.
+void InputLine::hold(Input input, LineActions& out) {
+  if (held_.size() < kMostHeldInput) {
+    held_.push_back(std::move(input));
+  } else if (!focus_refused_) {
+    focus_refused_ = true;
+    out.push_back(line::AcceptFocus{false});
+  }
+  if (state_ == PageState::kNotLoaded || state_ == PageState::kDown) start_load(out);
+  bound_claim(out);
+}
+
+void InputLine::start_load(LineActions& out) {
+  state_ = PageState::kLoading;
+  out.push_back(line::Load{});
+}
+
+// A key event stays on its way until the page has had it: what comes next waits for that, and
+// a key lost with the page's process is given again to its next load. A pointer press or
+// release makes the keys after it wait until the page has had it.
+void InputLine::give(Input input, LineActions& out) {
+  if (input.kind == InputKind::kKeyPress) {
+    if (hide_waiting_) keys_after_hide_ = true;
+    if (input.press == 0) input.press = ++last_press_;
+  } else if (input.kind == InputKind::kKeyRelease && input.press == 0) {
+    input.press = last_press_;
+  }
+  const bool key = input.is_key();
+  const bool click = input.kind == InputKind::kClickEdge;
+  const std::uint64_t press = input.press;
+  out.push_back(line::Give{{input}});
+  if (key) {
+    on_way_.push_back(std::move(input));
+    out.push_back(line::Ask{Question::kTaken, ++flight_, press});
+  } else if (click) {
+    wait_for_pointer(out);
+  }
+}
+
+// Gives the held input, in order, while the page can take it: a pointer event once the page is
+// loaded, a key once it also says it can take keys and has had the pointer presses before.
+void InputLine::pump(LineActions& out) {
+  while (!held_.empty() && on_way_.empty() && page_loaded()) {
+    if (held_.front().is_key() && (state_ == PageState::kSettling || pointing_)) break;
+    Input next = std::move(held_.front());
+    held_.pop_front();
+    give(std::move(next), out);
+  }
+  if (idle()) delivered(out);
+}
+
+// Everything held has reached the page.
+void InputLine::delivered(LineActions& out) {
+  if (std::exchange(focus_refused_, false)) out.push_back(line::AcceptFocus{true});
+  if (std::exchange(given_waiting_, false)) out.push_back(line::InputGiven{});
+  disarm(Timer::kGiven, out);
+  if (hide_waiting_) {
+    hide_waiting_ = false;
+    disarm(Timer::kHide, out);
+    out.push_back(line::Hide{keys_after_hide_});
+  }
+}
+
+// The keys wait until the page says it can take them: a key that reaches a page before its
+// field has the focus is dropped, and the focus reaches the page's process a while after the
+// view takes it.
+void InputLine::ask_for_keys(LineActions& out) {
+  state_ = PageState::kSettling;
+  bound_claim(out);
+  out.push_back(line::Ask{Question::kReady, ++asked_});
+}
+
+// Keys held for a loaded page go to it as they are after the claim bound, claimed or not:
+// counted from the load, or from the first key held after it (pointer events held alone go at
+// the load).
+void InputLine::bound_claim(LineActions& out) {
+  const bool keys = std::ranges::any_of(held_, [](const Input& i) { return i.is_key(); });
+  if (armed(Timer::kClaim) || !keys || state_ != PageState::kSettling) return;
+  arm(Timer::kClaim, kKeyClaimBound, out);
+}
+
+// The page can take keys (or has not claimed them in time): the held ones go to it, but for
+// those given before to a page that ended and whose work its kept text already holds.
+void InputLine::hand_over(std::uint64_t kept, LineActions& out) {
+  state_ = PageState::kOpen;
+  disarm(Timer::kClaim, out);
+  if (kept > 0) {
+    std::erase_if(held_, [&](const Input& i) { return i.press != 0 && i.press <= kept; });
+  }
+  pump(out);
+}
+
+// A pointer press or release went to the view: the keys made from now on wait until the page
+// has had it.
+void InputLine::wait_for_pointer(LineActions& out) {
+  if (!page_loaded()) return;
+  pointing_ = true;
+  arm(Timer::kPointer, kPointerBound, out);
+  out.push_back(line::Ask{Question::kSeen, ++pointer_asked_, ++pointers_});
+}
+
+void InputLine::stop_pointing(LineActions& out) {
+  disarm(Timer::kPointer, out);
+  ++pointer_asked_;  // an answer still on its way counts no more
+  pointing_ = false;
+}
+
+void InputLine::pointer_had(LineActions& out) {
+  if (!pointing_) return;
+  stop_pointing(out);
+  pump(out);
+}
+
+// The page has had the key events given; or its process ended, and they go back at the head of
+// the line for the page's next load.
+void InputLine::taken(Reply reply, LineActions& out) {
+  std::vector<Input> given = std::exchange(on_way_, {});
+  if (reply.how == Reply::How::kLost || !page_loaded()) {
+    held_.insert(held_.begin(), std::make_move_iterator(given.begin()),
+                 std::make_move_iterator(given.end()));
+    // Until the page (or the next one, once the view learns of the end) can take keys.
+    if (page_loaded()) ask_for_keys(out);
+    return;
+  }
+  // Kept until the page says its kept text holds what the press did: a process that ends
+  // before its storage has had the text takes it along, and the press is given again.
+  std::uint64_t last = 0;
+  for (Input& input : given) {
+    if (input.kind == InputKind::kKeyPress) last = input.press;
+    unkept_.push_back(std::move(input));
+  }
+  while (unkept_.size() > kMostUnkept) unkept_.pop_front();
+  if (last != 0) out.push_back(line::Ask{Question::kKept, 0, last});
+  pump(out);
+}
+
+void InputLine::arm(Timer timer, std::chrono::milliseconds after, LineActions& out) {
+  armed(timer) = true;
+  out.push_back(line::Arm{timer, after});
+}
+
+void InputLine::disarm(Timer timer, LineActions& out) {
+  if (!std::exchange(armed(timer), false)) return;
+  out.push_back(line::Disarm{timer});
+}
+
+}  // namespace brindo
