@@ -20,9 +20,11 @@ LineActions InputLine::pointer(Input event, bool on_view, bool& pass) {
   pass = false;
   // A press in the window of a page that is down: the person turned to it.
   if (event.kind == InputKind::kClickEdge && state_ == PageState::kDown) start_load(out);
-  if (!on_view || !holding_pointer()) {
+  // With nothing held, a pointer event goes straight to a loaded page; one made while the page
+  // is not there waits for the page that comes, as keys do.
+  if (!on_view || (!holding_pointer() && page_loaded())) {
     pass = true;
-    if (on_view && event.kind == InputKind::kClickEdge) wait_for_pointer(out);
+    if (on_view && event.kind == InputKind::kClickEdge) wait_for_pointer(std::move(event), out);
     return out;
   }
   hold(std::move(event), out);
@@ -53,19 +55,22 @@ LineActions InputLine::ended() {
   LineActions out;
   state_ = PageState::kDown;
   disarm(Timer::kClaim, out);
-  stop_pointing(out);
-  // The key events the page had and had not kept, and those on their way, go back at the head
-  // of the line, in order, each with its number: the next page is given those its kept text
-  // lacks.
-  if (!on_way_.empty()) {
-    held_.insert(held_.begin(), std::make_move_iterator(on_way_.begin()),
-                 std::make_move_iterator(on_way_.end()));
-    on_way_.clear();
-    ++flight_;
+  // The key events the page had and had not kept, those on their way, and the clicks it has
+  // not said it had go back at the head of the line, in order, the keys with their numbers: the
+  // next page is given the clicks and the keys its kept text lacks.
+  std::vector<Input> back(std::make_move_iterator(unkept_.begin()),
+                          std::make_move_iterator(unkept_.end()));
+  for (auto* given : {&on_way_, &unseen_}) {
+    back.insert(back.end(), std::make_move_iterator(given->begin()),
+                std::make_move_iterator(given->end()));
   }
-  held_.insert(held_.begin(), std::make_move_iterator(unkept_.begin()),
-               std::make_move_iterator(unkept_.end()));
+  held_.insert(held_.begin(), std::make_move_iterator(back.begin()),
+               std::make_move_iterator(back.end()));
+  if (!on_way_.empty()) ++flight_;
+  on_way_.clear();
   unkept_.clear();
+  unseen_.clear();
+  stop_pointing(out);
   return out;
 }
 
@@ -92,7 +97,14 @@ LineActions InputLine::answered(Question question, unsigned serial, Reply reply)
       if (serial == flight_ && !on_way_.empty()) taken(reply, out);
       break;
     case Question::kSeen:
-      if (serial == pointer_asked_) pointer_had(out);
+      if (serial != pointer_asked_) break;
+      if (reply.how == Reply::How::kDropped) {
+        out.push_back(line::Ask{Question::kSeen, ++pointer_asked_, pointers_});
+      } else if (reply.how == Reply::How::kLost) {
+        seen_lost(out);
+      } else {
+        pointer_had(out);
+      }
       break;
     case Question::kKept:
       if (reply.how != Reply::How::kAnswered || reply.value <= 0) break;
@@ -159,15 +171,21 @@ LineActions InputLine::wait_given(std::chrono::milliseconds bound) {
   return out;
 }
 
-// Queues the input behind the rest; a page that is not there is loaded at once.
+// Queues the input behind the rest; a page that is not there is loaded at once for a key or a
+// click. Of a run of pointer moves only the latest is held (the next event carries its own
+// place), so moves take at most half the hold and never crowd out the keys typed after them.
 void InputLine::hold(Input input, LineActions& out) {
-  if (held_.size() < kMostHeldInput) {
+  const bool moving = input.kind == InputKind::kMotion;
+  const bool turning = input.is_key() || input.kind == InputKind::kClickEdge;
+  if (moving && !held_.empty() && held_.back().kind == InputKind::kMotion) {
+    held_.back() = std::move(input);
+  } else if (held_.size() < kMostHeldInput) {
     held_.push_back(std::move(input));
-  } else if (!focus_refused_) {
+  } else if (turning && !focus_refused_) {
     focus_refused_ = true;
     out.push_back(line::AcceptFocus{false});
   }
-  if (state_ == PageState::kNotLoaded || state_ == PageState::kDown) start_load(out);
+  if (turning && (state_ == PageState::kNotLoaded || state_ == PageState::kDown)) start_load(out);
   bound_claim(out);
 }
 
@@ -194,7 +212,7 @@ void InputLine::give(Input input, LineActions& out) {
     on_way_.push_back(std::move(input));
     out.push_back(line::Ask{Question::kTaken, ++flight_, press});
   } else if (click) {
-    wait_for_pointer(out);
+    wait_for_pointer(std::move(input), out);
   }
 }
 
@@ -202,7 +220,7 @@ void InputLine::give(Input input, LineActions& out) {
 // loaded, a key once it also says it can take keys and has had the pointer presses before.
 void InputLine::pump(LineActions& out) {
   while (!held_.empty() && on_way_.empty() && page_loaded()) {
-    if (held_.front().is_key() && (state_ == PageState::kSettling || pointing_)) break;
+    if (state_ == PageState::kSettling || (held_.front().is_key() && !unseen_.empty())) break;
     Input next = std::move(held_.front());
     held_.pop_front();
     give(std::move(next), out);
@@ -231,12 +249,10 @@ void InputLine::ask_for_keys(LineActions& out) {
   out.push_back(line::Ask{Question::kReady, ++asked_});
 }
 
-// Keys held for a loaded page go to it as they are after the claim bound, claimed or not:
-// counted from the load, or from the first key held after it (pointer events held alone go at
-// the load).
+// Input held for a loaded page goes to it as it is after the claim bound, claimed or not:
+// counted from the load, or from the first event held after it.
 void InputLine::bound_claim(LineActions& out) {
-  const bool keys = std::ranges::any_of(held_, [](const Input& i) { return i.is_key(); });
-  if (armed(Timer::kClaim) || !keys || state_ != PageState::kSettling) return;
+  if (armed(Timer::kClaim) || held_.empty() || state_ != PageState::kSettling) return;
   arm(Timer::kClaim, kKeyClaimBound, out);
 }
 
@@ -252,10 +268,10 @@ void InputLine::hand_over(std::uint64_t kept, LineActions& out) {
 }
 
 // A pointer press or release went to the view: the keys made from now on wait until the page
-// has had it.
-void InputLine::wait_for_pointer(LineActions& out) {
+// has had it, and it is kept till then, for the next page should this one's process end first.
+void InputLine::wait_for_pointer(Input click, LineActions& out) {
   if (!page_loaded()) return;
-  pointing_ = true;
+  unseen_.push_back(std::move(click));
   arm(Timer::kPointer, kPointerBound, out);
   out.push_back(line::Ask{Question::kSeen, ++pointer_asked_, ++pointers_});
 }
@@ -263,13 +279,23 @@ void InputLine::wait_for_pointer(LineActions& out) {
 void InputLine::stop_pointing(LineActions& out) {
   disarm(Timer::kPointer, out);
   ++pointer_asked_;  // an answer still on its way counts no more
-  pointing_ = false;
+  unseen_.clear();
 }
 
 void InputLine::pointer_had(LineActions& out) {
-  if (!pointing_) return;
+  if (unseen_.empty()) return;
   stop_pointing(out);
   pump(out);
+}
+
+// The question whether the page had the clicks failed: the page is gone, though the view may not
+// know it yet. The clicks go back at the head of the line, for the page that comes next.
+void InputLine::seen_lost(LineActions& out) {
+  std::vector<Input> back = std::move(unseen_);
+  stop_pointing(out);
+  held_.insert(held_.begin(), std::make_move_iterator(back.begin()),
+               std::make_move_iterator(back.end()));
+  if (page_loaded()) ask_for_keys(out);
 }
 
 // The page has had the key events given; or its process ended, and they go back at the head of

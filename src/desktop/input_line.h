@@ -5,14 +5,15 @@
 // GTK side (page_reload.cpp) turns window events and WebKit answers into these events and carries
 // out the actions in the order given; the line itself holds no display and runs in unit tests.
 //
-// What it holds to: input reaches the page in the order it was made. Keys typed while the page
-// cannot take them (not loaded, loading, its process gone, or loaded and not yet ready) are held
-// until it says it is ready, or until the claim bound. A key event goes once the page has had
-// the one before; a pointer press or release goes before the keys made after it, which wait
-// until the page has had it. Key presses carry numbers that only rise; the page says up to which
-// number its kept text holds what the presses did, and presses it had and has not said so of are
-// given again to the page that comes after a death, but for those the new page's kept text
-// already holds.
+// What it holds to: input reaches the page in the order it was made. Keys typed, and pointer
+// events made on the view, while the page cannot take them (not loaded, loading, its process
+// gone; keys also while it is loaded and not yet ready) are held until it says it is ready, or
+// until the claim bound. A key event goes once the page has had the one before; a pointer press
+// or release goes before the keys made after it, which wait until the page has had it; one the
+// page never said it had (its process ended first) goes again to the page that comes next. Key
+// presses carry numbers that only rise; the page says up to which number its kept text holds what
+// the presses did, and presses it had and has not said so of are given again to the page that comes
+// after a death, but for those the new page's kept text already holds.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -159,7 +160,9 @@ class InputLine {
 
  private:
   bool holding_pointer() const { return !on_way_.empty() || !held_.empty(); }
-  bool holding_key() const { return holding_pointer() || pointing_ || state_ != PageState::kOpen; }
+  bool holding_key() const {
+    return holding_pointer() || !unseen_.empty() || state_ != PageState::kOpen;
+  }
 
   void hold(Input input, LineActions& out);
   void start_load(LineActions& out);
@@ -169,7 +172,8 @@ class InputLine {
   void ask_for_keys(LineActions& out);
   void bound_claim(LineActions& out);
   void hand_over(std::uint64_t kept, LineActions& out);
-  void wait_for_pointer(LineActions& out);
+  void wait_for_pointer(Input click, LineActions& out);
+  void seen_lost(LineActions& out);
   void stop_pointing(LineActions& out);
   void pointer_had(LineActions& out);
   void taken(Reply reply, LineActions& out);
@@ -184,7 +188,7 @@ class InputLine {
   std::deque<Input> unkept_;      // key events the page had, not yet known kept with its text
   std::uint64_t last_press_;      // the number of the latest press given
   unsigned asked_ = 0;            // the latest readiness question
-  bool pointing_ = false;         // keys wait until the page has had the latest click edge
+  std::vector<Input> unseen_;     // click edges given, until the page says it had them
   unsigned pointers_ = 0;         // click edges given since the page loaded
   unsigned pointer_asked_ = 0;    // the latest seen question
   bool hide_waiting_ = false;     // a hide asked for while input was on its way

@@ -10,12 +10,15 @@
 // file carries it out). Keys typed while the page cannot take them (not loaded yet, loading,
 // its process gone, or loaded and its field not yet focused) are held and handed to the page
 // once it has loaded and says it can take them, so nothing typed into a window is lost to a
-// page that is coming back. The page says so by resolving the promise of its `window.__brindoKeysReady()` (without one: once its document has
-// the focus); keys it has not claimed 5 s after it loaded (or after they were typed, when later)
-// go to it as they are. Key events go one at a time, each once the page has had the one before;
-// a pointer press or release goes before the keys made after it, which wait until the page has
-// had it (`window.__brindoPointerSeen`). While anything is held or on its way, pointer events
-// wait in the same line; with nothing held everything goes straight to the view.
+// page that is coming back. The page says so by resolving the promise of its
+// `window.__brindoKeysReady()` (without one: once its document has the focus); keys it has not
+// claimed 5 s after it loaded (or after they were typed, when later) go to it as they are. Key
+// events go one at a time, each once the page has had the one before; a pointer press or release
+// goes before the keys made after it, which wait until the page has had it
+// (`window.__brindoPointerSeen`). While anything is held or on its way, or the page is not there,
+// pointer events wait in the same line, and go once the page says it is ready; with nothing held
+// everything goes straight to the view. A click the page never said it had (its process ended
+// first) goes again to the page that comes next.
 //
 // Key presses are numbered (`window.__brindoPressing(n)` just before each): the page keeps the
 // latest number it had with the text it keeps, and says, once its storage has it, up to which

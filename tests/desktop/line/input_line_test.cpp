@@ -235,6 +235,76 @@ TEST(InputLine, KeysTypedAfterAClickWaitUntilThePageHasHadIt) {
   EXPECT_EQ(l.answer(Question::kSeen), "disarm pointer; give c#3; ask taken #3");
 }
 
+TEST(InputLine, AClickOnAPageThatIsDownGoesToTheNextOneOnceItIsReadyBeforeTheKeysAfterIt) {
+  Line l;
+  l.open();
+  l(l.line.ended());
+  EXPECT_EQ(l.pointer(click('p')), "load");  // the person turned to the window
+  EXPECT_EQ(l.pointer(motion('m')), "");
+  EXPECT_EQ(l.pointer(motion('n')), "");  // only the latest of a run of moves
+  EXPECT_EQ(l.pointer(click('r')), "");
+  EXPECT_EQ(l.typed(key('a')), "");
+  EXPECT_EQ(l.line.held(), 4u);
+  // Nothing goes before the page says it is ready: its rows may not be drawn yet.
+  EXPECT_EQ(l(l.line.loaded()), "arm claim; ask ready");
+  EXPECT_EQ(l.ready(),
+            "disarm claim; give p; arm pointer; ask seen 1; give n; give r; arm pointer; "
+            "ask seen 2");
+  EXPECT_EQ(l.answer(Question::kSeen), "disarm pointer; give a#1; ask taken #1");
+}
+
+TEST(InputLine, AClickThePageNeverSaidItHadGoesAgainToTheNextPageBeforeTheKeysAfterIt) {
+  Line l;
+  l.open();
+  EXPECT_EQ(l.pointer(click('p')), "pass; arm pointer; ask seen 1");
+  EXPECT_EQ(l.pointer(click('r')), "pass; arm pointer; ask seen 2");
+  EXPECT_EQ(l.typed(key('a')), "");
+  // The question fails: the page's process is gone before the view knows it.
+  EXPECT_EQ(l.answer(Question::kSeen, 0, Reply::How::kLost),
+            "disarm pointer; arm claim; ask ready");
+  EXPECT_EQ(l.line.held(), 3u);
+  l(l.line.ended());
+  l(l.line.load_asked());
+  l(l.line.loaded());
+  EXPECT_EQ(l.ready(),
+            "disarm claim; give p; arm pointer; ask seen 1; give r; arm pointer; ask seen 2");
+  // A question WebKit dropped is asked again: the clicks are not given twice.
+  EXPECT_EQ(l.answer(Question::kSeen, 0, Reply::How::kDropped), "ask seen 2");
+  EXPECT_EQ(l.answer(Question::kSeen), "disarm pointer; give a#1; ask taken #1");
+}
+
+TEST(InputLine, ADeathWhileAClickIsUnseenGivesItAgainAfterTheKeysBeforeItThatWereNotKept) {
+  Line l;
+  l.open();
+  l.typed(key('a'));
+  l.answer(Question::kTaken);
+  l.pointer(click('p'));
+  l.typed(key('b'));
+  l(l.line.ended());
+  EXPECT_EQ(l.line.held(), 3u);
+  l(l.line.load_asked());
+  l(l.line.loaded());
+  EXPECT_EQ(l.ready(), "disarm claim; give a#1; ask taken #1");
+  EXPECT_EQ(l.answer(Question::kTaken), "ask kept #1; give p; arm pointer; ask seen 1");
+  EXPECT_EQ(l.answer(Question::kSeen), "disarm pointer; give b#2; ask taken #2");
+}
+
+TEST(InputLine, PointerMovesOverADeadPageNeitherLoadItNorCrowdOutTheKeys) {
+  Line l;
+  l.open();
+  l.typed(key('a'));
+  l(l.line.ended());
+  l(l.line.load_asked());
+  l(l.line.loaded());
+  l(l.line.ended());  // the page keeps dying
+  std::string moves;
+  for (std::size_t i = 0; i < 2 * kMostHeldInput; ++i) moves += l.pointer(motion('m'));
+  EXPECT_EQ(moves, "");
+  EXPECT_EQ(l.line.held(), 2u);
+  EXPECT_EQ(l.typed(key('b')), "load");
+  EXPECT_EQ(l.line.held(), 3u);
+}
+
 TEST(InputLine, AHideWaitsForTheKeysAndStandsOnlyIfNoneCameAfterItOrTheWindowWasLeft) {
   Line l;
   l.open();

@@ -8,7 +8,8 @@ import { take_keys_in } from '../bridge/shell.js';
 const WAIT_MS = 3000;
 const expected = new Set();
 
-// `names`: the fields that will come back ("box", "editor").
+// `names`: the fields that will come back ("box", "editor"), and "place" while the view the page
+// comes back to is not drawn at its place yet (a click held for the page must land there).
 export function expect_typed_back(names, now = () => performance.now()) {
   if (names.length === 0) return;
   for (const name of names) expected.add(name);

@@ -11,7 +11,7 @@ import { presses_kept } from '../../lib/kept_presses.js';
 import { forget_resume, kept_press, read_draft, read_resume, write_resume } from '../../lib/resume.js';
 import { kept_captures } from '../../lib/sent_captures.js';
 import { box_coming_back } from '../box_draft.js';
-import { expect_typed_back } from '../typed_back.js';
+import { expect_typed_back, typed_back } from '../typed_back.js';
 import { make_window_controller } from './window_controller.js';
 import { initial_window_state, make_store } from './window_state.js';
 
@@ -22,7 +22,9 @@ export function make_main_window() {
   // Before anything is kept again; a thought kept as sent holds the press of its Enter.
   presses_kept(kept_press({ more: kept_captures(['list', 'home']).map((sent) => sent.press) }));
   const resume = read_resume();
-  expect_typed_back(fields_coming_back(resume));
+  // Keys and clicks held for the page wait until the place it comes back to is drawn, so that a
+  // click lands on what was under it when it was made.
+  expect_typed_back([...fields_coming_back(resume), ...(resume && !resume.home ? ['place'] : [])]);
   const store = make_store(initial_window_state(resume));
   const env = {
     listen,
@@ -138,10 +140,17 @@ function keep_place(store, dom, controller, resume) {
     const item = top;
     pending = null;
     const listed = (rows) => rows.some((row) => row.id === item?.id);
+    const placed = () => requestAnimationFrame(() => requestAnimationFrame(() => typed_back('place')));
     if (item && state.rows_nav && (listed(state.rows) || listed(state.completed))) {
       controller.reveal_task(item.id, false, item.offset);
+      placed();
     } else {
-      requestAnimationFrame(() => requestAnimationFrame(() => dom.main.current?.scrollTo({ top: to })));
+      requestAnimationFrame(() =>
+        requestAnimationFrame(() => {
+          dom.main.current?.scrollTo({ top: to });
+          placed();
+        }),
+      );
     }
   };
   let seen = null;
