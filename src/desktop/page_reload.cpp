@@ -124,6 +124,7 @@ struct PageLife {
   std::array<guint, 4> timers{};  // the line's timers, by Timer
   std::deque<KeyMark> given;      // the latest keys given to the view
   bool replaying = false;         // an event is going through the window again
+  bool idle = true;               // nothing was held or on its way when the line last ran
   std::function<void()> hide;     // the latest hide asked for while input was on its way
   std::vector<std::function<void()>> given_waits;  // run once all input has reached the page
 
@@ -325,12 +326,15 @@ void arm(PageLife& life, Timer timer, milliseconds after) {
 void hide(PageLife& life, const line::Hide& what) {
   auto hide = std::exchange(life.hide, nullptr);
   const bool stands = !what.only_if_left || !gtk_window_is_active(window_of(life));
-  trace(life, stands ? "all given; hiding" : "all given; hide dropped");
+  trace(life, stands ? "hiding" : "hide dropped");
   if (hide && stands) hide();
 }
 
 // Carries out the line's actions in their order.
 void run(PageLife& life, LineActions actions) {
+  // What a window test reads in the trace: the input held or on its way has all been given.
+  const bool given = life.line.idle() && !std::exchange(life.idle, true);
+  if (given) trace(life, "all given");
   for (LineAction& action : actions) {
     std::visit(
         [&](auto& a) {
@@ -355,6 +359,7 @@ void run(PageLife& life, LineActions actions) {
         },
         action);
   }
+  if (!life.line.idle()) life.idle = false;
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -372,6 +377,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     gtk_widget_show(GTK_WIDGET(life->view));
     gtk_widget_grab_focus(GTK_WIDGET(life->view));
   }
+  trace(*life, "page loaded");
   run(*life, life->line.loaded());
 }
 
