@@ -44,6 +44,13 @@ class Stand {
     posix_spawnattr_destroy(&attributes);
   }
   ~Stand() { end(); }
+  // Ends it and leaves it unreaped: a zombie, as a quit that has ended is until its parent
+  // waits for it.
+  void exit_unreaped() {
+    kill(-pid_, SIGKILL);
+    siginfo_t info{};
+    EXPECT_EQ(waitid(P_PID, id_t(pid_), &info, WEXITED | WNOWAIT), 0);
+  }
   void end() {
     if (pid_ <= 0) return;
     kill(-pid_, SIGKILL);
@@ -99,6 +106,8 @@ TEST(EarlierQuits, OnlyAQuitOfTheSameProgramAndSessionBegunBeforeTheStartCounts)
   };
   for (const auto& [start, why] : cases) EXPECT_FALSE(finds(start, quit.pid())) << why;
 
+  quit.exit_unreaped();
+  EXPECT_FALSE(finds(later, quit.pid())) << "a quit that has ended and is not reaped yet";
   quit.end();
   EXPECT_FALSE(finds(later, quit.pid())) << "a quit that has ended";
 }
