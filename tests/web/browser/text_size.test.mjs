@@ -14,14 +14,6 @@ const SCALES = [1, 1.6];
 // button its width: it is as tall as the header's other buttons).
 const FIXED = '.check, input[type=checkbox], .home-link, .title-icon, .icon-btn';
 const FIXED_WIDTH_ONLY = '.home-link';
-// The new-context field keeps its 96 px at every text size: at 160% the end of its hint is cut.
-const HINT_CUT_AT_160 = ['input.chip-input "+ @new"'];
-// The cuts of control `c` at `scale` other than those known above.
-const unexpected_cuts = (c, scale) =>
-  c.cuts.filter(
-    (cut) => !(scale > 1 && cut.startsWith('its hint') && HINT_CUT_AT_160.some((key) => c.key.startsWith(key))),
-  );
-
 const today = () => {
   const d = new Date();
   return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
@@ -151,7 +143,7 @@ async function check_region(host, label, selector, open, options = {}) {
     await open(page);
     const found = await controls(page, selector);
     assert.ok(found.length > 0, `${label} at ${scale * 100}%: no controls found`);
-    for (const c of found) assert.deepEqual(unexpected_cuts(c, scale), [], `${label} at ${scale * 100}%: ${c.key}`);
+    for (const c of found) assert.deepEqual(c.cuts, [], `${label} at ${scale * 100}%: ${c.key}`);
     at[scale] = new Map(found.map((c) => [c.key, c]));
     await page.close();
   }
@@ -290,9 +282,12 @@ test("the date buttons, the month grid's arrows and days and the weekday toggles
   }
 });
 
-test("the quick bar's fields and toggles, the steps' drop-downs and the repeat row keep their sizes at 160%", async () => {
+test("the quick bar's fields and toggles, the steps' drop-downs and the repeat row keep their sizes at 160% where their text fits; the new-context field widens for its hint", async () => {
   const host = await filled_host();
-  // [width or null, height]; the steps' drop-downs at most 200 px wide.
+  // [width or null, height]; the steps' drop-downs at most 200 px wide. Chromium draws their text
+  // whole in 30 px at 160% (WebKitGTK needs more: tests/desktop/page_text_size_test.cpp). The
+  // new-context field is 96 px wide at 100%; at a larger text it widens so that its hint shows
+  // whole (the cut check below).
   const given = {
     '.quickbar .chip-input': [96, 30],
     '.quickbar .chip.toggle': [null, 30],
@@ -305,7 +300,7 @@ test("the quick bar's fields and toggles, the steps' drop-downs and the repeat r
     const page = await open_at(host, scale);
     await open_editor(page);
     const seen = await sizes(page, bar);
-    const cut = (await controls(page, '.quickbar, .steps-head')).filter((c) => unexpected_cuts(c, scale).length > 0);
+    const cut = (await controls(page, '.quickbar, .steps-head')).filter((c) => c.cuts.length > 0);
     assert.deepEqual(cut, [], `the quick bar and the steps' head at ${scale * 100}%`);
     await saveScreenshot(page, `text-size-quickbar-${scale * 100}.png`, {
       clip: await page.locator('.detail').boundingBox(),
@@ -317,7 +312,9 @@ test("the quick bar's fields and toggles, the steps' drop-downs and the repeat r
     assert.deepEqual(cut_repeat, [], `the repeat row at ${scale * 100}%`);
     for (const [sel, [width, height]] of Object.entries(given)) {
       assert.ok(seen[sel], `${sel} at ${scale * 100}%: not shown`);
-      assert.deepEqual(seen[sel], [width ?? seen[sel][0], height], `${sel} at ${scale * 100}%`);
+      const wide = sel.endsWith('chip-input') && scale > 1 ? seen[sel][0] : width;
+      assert.deepEqual(seen[sel], [wide ?? seen[sel][0], height], `${sel} at ${scale * 100}%`);
+      if (sel.endsWith('chip-input')) assert.ok(seen[sel][0] >= 96, `${sel} at ${scale * 100}%: ${seen[sel][0]} px`);
       if (sel.endsWith('where select')) assert.ok(seen[sel][0] <= 200, `${sel} at ${scale * 100}%: ${seen[sel][0]} px`);
     }
     await page.close();
