@@ -3,8 +3,8 @@
 // pop-over open. Its fixed-height controls (the list, project and area drop-downs, the repeat
 // drop-down and interval, the new-context field, the context toggles) are their given 30 px at
 // 100% and grow at a larger text only as far as WebKit needs to draw it whole; the new-context
-// field shows its whole hint. A screenshot of the editor at each size and scheme goes into
-// BRINDO_SCREENSHOT_DIR.
+// field shows its whole hint. A screenshot of the editor and its pop-over at each size and scheme
+// goes into BRINDO_SCREENSHOT_DIR (named ...-wm.png under a window manager).
 //
 //   test_desktop_page_text_size GENERATOR   (GENERATOR: the read benchmark, which builds the
 //   database)
@@ -115,7 +115,7 @@ const r = document.querySelector('.detail').getBoundingClientRect();
 const pop = document.querySelector('.repeat-pop').getBoundingClientRect();
 const bottom = Math.min(innerHeight, Math.max(r.bottom, pop.bottom) + 8);
 const clip = { x: Math.max(0, Math.floor(r.left - 8)), y: Math.max(0, Math.floor(r.top - 8)) };
-clip.width = Math.ceil(Math.min(innerWidth, r.right + 8) - clip.x);
+clip.width = Math.ceil(Math.min(innerWidth, Math.max(r.right, pop.right) + 8) - clip.x);
 clip.height = Math.ceil(bottom - clip.y);
 return JSON.stringify({ dark, scale, controls, clip });
 )JS";
@@ -188,9 +188,11 @@ class EditorAtEachSize : public testing::PageSteps {
       EXPECT_EQ(seen["dark"].get<bool>(), round.dark) << name;
       EXPECT_NEAR(std::stod(seen["scale"].get<std::string>()), round.scale, 1e-9) << name;
       check(name, round, seen["controls"]);
+      const char* wm = std::getenv("BRINDO_TEST_WM");
       const std::string file = "text-size-window-editor-" +
                                std::to_string(int(round.scale * 100 + 0.5)) + "-" +
-                               (round.dark ? "dark" : "light") + ".png";
+                               (round.dark ? "dark" : "light") +
+                               (wm != nullptr && std::string(wm) == "1" ? "-wm" : "") + ".png";
       screenshot(file, seen["clip"], [this] {
         if (++round_ == rounds_.size()) return platform_.quit(0);
         load_round();
