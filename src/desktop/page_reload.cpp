@@ -38,6 +38,15 @@ constexpr const char* kPressKeptScript = R"(
 const kept = window.__brindoPressKept;
 return typeof kept === 'function' ? await kept(press) : press;)";
 
+// Run by the view just before a pointer press given to it: when the person made the press, as
+// milliseconds since the epoch. A press held behind keys reaches the page long after it was made,
+// and a busy page takes it late: what the page does with it (the row it ticks) is judged by
+// what it showed when the person pressed.
+constexpr const char* kPressMadeScript =
+    "if (typeof window.__brindoPressMade === 'function') window.__brindoPressMade(%.0f); true";
+// A press event's own time older than this is taken for one on another clock.
+constexpr std::uint32_t kMostPressAgeMs = 60000;
+
 // Answers once the page has had `presses` pointer presses and releases since it loaded (it
 // counts them as they reach it): WebKit sends pointer and key events to the page through queues
 // of their own, so a click waiting behind a pointer move the page is slow to take would let
@@ -186,6 +195,23 @@ void pause_load(PageLife& life, guint ms) {
       &life, nullptr);
 }
 
+// Tells the page when the person made the pointer press `event`, by the event's own time, where
+// the window system's clock is the monotonic one (as WebKit takes it too); the page goes by its
+// own time stamp otherwise. Goes just before the press, so that the page has it when the press
+// comes.
+void tell_press_made(const PageLife& life, const GdkEvent* event) {
+  if (event->type != GDK_BUTTON_PRESS || event->button.time == GDK_CURRENT_TIME) return;
+  const gint64 now_us = g_get_monotonic_time();
+  const std::uint32_t age_ms = std::uint32_t(now_us / 1000) - event->button.time;
+  if (age_ms >= kMostPressAgeMs) return;
+  trace(life, "press made this many ms ago:", nullptr, age_ms);
+  char script[160];
+  std::snprintf(script, sizeof script, kPressMadeScript,
+                double(g_get_real_time()) / 1000 - double(age_ms));
+  webkit_web_view_evaluate_javascript(life.view, script, -1, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr);
+}
+
 // Gives the events to the window as if made now (they go to the view). A key press is preceded
 // by a script that sets its number in the page: WebKit has no key of its own waiting then (the
 // line gives a key once the page has had the one before), so the number is the page's when the
@@ -205,6 +231,7 @@ void give(PageLife& life, const std::vector<Input>& inputs) {
       trace(life, "given:", event, input.press);
     } else if (input.kind == InputKind::kClickEdge) {
       trace(life, "given:", event);
+      tell_press_made(life, event);
     }
     life.replaying = true;
     gtk_main_do_event(event);
@@ -417,6 +444,7 @@ gboolean on_pointer(GtkWidget* widget, GdkEvent* event, gpointer view) {
   const std::size_t before = life->line.held();
   run(*life, life->line.pointer(input_of(event), widget == GTK_WIDGET(life->view), pass));
   if (life->line.held() > before && event->type != GDK_MOTION_NOTIFY) trace(*life, "held:", event);
+  if (pass && widget == GTK_WIDGET(life->view)) tell_press_made(*life, event);
   return pass ? FALSE : TRUE;
 }
 

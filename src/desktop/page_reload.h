@@ -18,7 +18,10 @@
 // (`window.__brindoPointerSeen`). While anything is held or on its way, or the page is not there,
 // pointer events wait in the same line, and go once the page says it is ready; with nothing held
 // everything goes straight to the view. A click the page never said it had (its process ended
-// first) goes again to the page that comes next.
+// first) goes again to the page that comes next. Just before a pointer press goes to the view,
+// held or not, the page is told when the person made it (`window.__brindoPressMade(ms since the
+// epoch)`, from the event's own time): what the press does is judged by what the page showed
+// then, however late it has the press.
 //
 // Key presses are numbered (`window.__brindoPressing(n)` just before each): the page keeps the
 // latest number it had with the text it keeps, and says, once its storage has it, up to which

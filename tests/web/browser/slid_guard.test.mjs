@@ -78,3 +78,42 @@ for (const busy of ['drawn', 'press']) {
     await page.close();
   });
 }
+
+// A press the shell held behind keys reaches the page after the list moved: the shell tells when
+// it was made (`__brindoPressMade`) just before it gives it. The press acts on the row that stood
+// at the pressed place through a moment before it was made, not on the row the click lands on;
+// one made just after a row slid there acts on none.
+test('a press that comes after the list moved acts on what stood there when it was made, or on nothing', async () => {
+  const host = await session.startHost();
+  const page = await openPage(session.browser, host.url);
+  let shown = null;
+  await page.exposeFunction('__slid_shown', () => shown?.());
+  await page.addInitScript(watch_slide);
+  for (const made of ['before the slide', 'just after the slide']) {
+    const ids = [];
+    for (const title of ['A', 'B', 'C', 'D']) ids.push(await invoke(page, 'capture', { title: `${made} ${title}` }));
+    await page.reload();
+    await page.waitForSelector(check(ids[3]));
+    await page.evaluate((id) => Object.assign(window, { __leaving: id, __busy: 'none', __busy_ms: 0 }), ids[0]);
+    const slid = new Promise((resolve) => (shown = resolve));
+    const a = await page.locator(check(ids[0])).boundingBox();
+    const b = await page.locator(check(ids[1])).boundingBox();
+    await page.mouse.click(a.x + a.width / 2, a.y + a.height / 2);
+    const pressed_b = await page.evaluate(() => Date.now());
+    await slid;
+    // The press on B's place, told as made then (A still there) or 50 ms after the frame without
+    // A was painted.
+    await page.evaluate(
+      (at) => window.__brindoPressMade(at ?? performance.timeOrigin + window.__painted + 50),
+      made === 'before the slide' ? pressed_b : null,
+    );
+    await page.mouse.click(b.x + b.width / 2, b.y + b.height / 2);
+    await until('A stored done', async () => (await invoke(page, 'task', { id: ids[0] })).row.status === 'done');
+    await page.waitForTimeout(1500); // a tick would have been sent by now
+    const status = async (i) => (await invoke(page, 'task', { id: ids[i] })).row.status;
+    assert.equal(await status(2), 'open', `made ${made}: the row that slid under the press was ticked`);
+    assert.equal(await status(1), made === 'before the slide' ? 'done' : 'open', `made ${made}: B`);
+    for (const id of ids) await invoke(page, 'delete_task', { id });
+  }
+  await page.close();
+});

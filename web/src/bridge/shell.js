@@ -2,13 +2,15 @@
 // event to every window, hiding this window, the file chooser and the application's version;
 // and the page's answers to the shell's questions whether keys typed into the window can reach
 // it, whether it has had the latest pointer press (pointer_seen.js), and up to which numbered
-// key press its kept text holds (lib/kept_presses.js).
+// key press its kept text holds (lib/kept_presses.js); and what it tells of when a pointer press
+// was made (press_made.js).
 // The shell answers `window.webkit.messageHandlers.ipc.postMessage({cmd, args})` with a
 // promise and delivers backend events as `window.__brindoEvent(name, payload)`.
 
 import { error_text } from '../lib/errors.js';
 import '../lib/kept_presses.js';
 import './pointer_seen.js';
+import './press_made.js';
 
 export { error_text };
 

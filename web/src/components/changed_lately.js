@@ -2,6 +2,7 @@
 // changed there: the next row slid up into the place of one that left, the editor's check
 // cleared as its tick went through. Such a click is not taken for a moment.
 import { useRef } from 'preact/hooks';
+import { made_at } from '../bridge/press_made.js';
 
 // Longer than the gap between the two clicks of a double click as people make them, far
 // shorter than a look at what changed and a deliberate click.
@@ -10,12 +11,13 @@ export const MOMENT_MS = 300;
 // A moment that starts when a change is first painted: a busy or slowed page paints what it
 // changed later than it made the change, and the person sees it only then. The frame that shows
 // it is noted once its paint is done (a message posted from its animation frame runs after it).
-// Until then the moment has not begun, and it counts as going on. `then` runs once it is noted.
+// Until then the moment has not begun, and it counts as going on. `then(moment)` runs once it
+// is noted.
 export function moment_from_paint(then = () => {}) {
   const moment = { at: null };
   const painted = () => {
     moment.at = performance.now();
-    then();
+    then(moment);
   };
   if (!globalThis.requestAnimationFrame) painted();
   else if (!globalThis.MessageChannel) requestAnimationFrame(painted);
@@ -35,16 +37,31 @@ export function moment_from_paint(then = () => {}) {
 export const within_moment = (moment, at = performance.now()) =>
   moment !== null && (moment.at === null || at - moment.at < MOMENT_MS);
 
-// When the press of the click `event` happened: the pointer's press that began it, else the
-// click's own time (a key's click, a click made by the page).
-let pressed = null; // the time of the last pointer press
+// The last pointer press: when the person made it (as the shell tells it, else its event's time
+// stamp), where, and its event's own time stamp (the page's clock when it came).
+let pressed = null;
 if (typeof document !== 'undefined') {
-  document.addEventListener('pointerdown', (event) => (pressed = event.timeStamp), { capture: true, passive: true });
+  document.addEventListener(
+    'pointerdown',
+    (event) => {
+      const stamp = event.timeStamp;
+      pressed = { at: made_at(stamp), x: event.clientX, y: event.clientY, stamp };
+    },
+    { capture: true, passive: true },
+  );
 }
-export function press_time(event) {
-  const at = event?.timeStamp ?? performance.now();
-  return event?.detail > 0 && pressed !== null && pressed <= at && at - pressed < 2000 ? pressed : at;
+
+// The press that began the click `event`: { at, x, y }, `at` when the person made it; null for a
+// click no pointer press began (a key's click, a click made by the page).
+export function press_of(event) {
+  const stamp = event?.timeStamp ?? performance.now();
+  if (!(event?.detail > 0) || pressed === null || pressed.stamp > stamp || stamp - pressed.stamp >= 2000) return null;
+  return { at: pressed.at, x: pressed.x, y: pressed.y };
 }
+
+// When the press of the click `event` happened: the pointer's press that began it, else the
+// click's own time.
+export const press_time = (event) => press_of(event)?.at ?? event?.timeStamp ?? performance.now();
 
 // Follows `key` (what is shown; null while nothing is) and answers `lately(event)`: whether it
 // changed less than a moment before the press of the click `event`, not counting the first

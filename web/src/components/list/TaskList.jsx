@@ -10,7 +10,7 @@ import { use_drag_scroll } from './drag_scroll.js';
 import { make_estimates } from './estimates.js';
 import { use_list_keys } from './list_keys.js';
 import { make_row_drag } from './row_drag.js';
-import { press_time } from '../changed_lately.js';
+import { press_of } from '../changed_lately.js';
 import { use_slid_rows } from './slid_rows.js';
 import { TaskItem } from './TaskItem.jsx';
 import { use_window } from './use_window.js';
@@ -74,6 +74,16 @@ function use_reveal(reveal, items, v, scroller) {
   }, [reveal?.n]);
 }
 
+// Shows the row a press did not act on: it flashes, as a row brought into view does.
+function show_refused(box, id) {
+  const element = box?.querySelector(`[data-task="${CSS.escape(id)}"]`);
+  if (!element) return;
+  element.classList.remove('flash');
+  void element.offsetWidth;
+  element.classList.add('flash');
+  setTimeout(() => element.classList.remove('flash'), 1700);
+}
+
 export function TaskList(props) {
   const {
     rows,
@@ -119,9 +129,14 @@ export function TaskList(props) {
       onToday: (row) => call('onToday', row),
       onLater: (row) => call('onLater', row),
       onDelete: (row) => call('onDelete', row),
-      // A click on a check that has just slid under the pointer was meant for what stood there.
-      // It counts from the press itself, however late a busy page runs the click.
-      onTick: (row, event) => !slid.current(row.id, press_time(event)) && call('onTick', row),
+      // A click on a check that came there after it was pressed (the list moved, the page had
+      // the press late) was meant for what stood there then: it ticks that row, or none when the
+      // place had just changed, and then the row under the pointer flashes.
+      onTick: (row, event) => {
+        const aimed = slid.current(row, press_of(event) ?? { at: event?.timeStamp ?? performance.now() });
+        if (aimed) return call('onTick', aimed);
+        show_refused(box.current, row.id);
+      },
       onMenu: (row, event) => {
         event.preventDefault();
         call('onMenu', row, event.clientX, event.clientY);
@@ -164,7 +179,7 @@ export function TaskList(props) {
     },
   });
   use_reveal(reveal, items, v, scroller);
-  slid.current = use_slid_rows(box, items, v);
+  slid.current = use_slid_rows(items, v, scroller);
   use_drag_scroll(scroller);
   use_list_keys(v, scroller);
 

@@ -1,95 +1,121 @@
-// A click meant for what stood under a still pointer can land on a row that has just slid
-// there: the editor above it closed, a row above it left the list, the list was read again.
-// A second click on the editor's check as its tick goes through would tick the next task. The list
-// notes the row that comes under the pointer through a move of the list (not through a scroll,
-// nor through the pointer's own move) and takes no tick from it for a short moment; any other
-// row, and a row that was drawn where it stood, takes a click at once.
+// A click meant for what the person saw under the pointer can land on a row that has just come
+// there: the editor above it closed, a row above it left the list, the list was read again, or
+// the press reached the page late (held behind keys typed before it, or taken by a busy page)
+// and the list changed after it was made. The list keeps where its rows stood in the frames it
+// painted lately, and a press acts on the row that stood at the pressed place all through a
+// moment before the person pressed (the press's own time, bridge/press_made.js), wherever the
+// click landed: on none when another row stood there within that moment. Places are kept in
+// the scrolled content, so that a scroll (the person's doing) moves nothing, and a move of what
+// stands above the list does.
 import { useLayoutEffect, useRef } from 'preact/hooks';
-import { moment_from_paint, within_moment } from '../changed_lately.js';
+import { MOMENT_MS, moment_from_paint } from '../changed_lately.js';
 
-// The task of the row (or editor) holding `element`, or null.
-const task_of = (element) => element?.closest?.('[data-task]')?.dataset.task ?? null;
+// Frames kept: those painted within KEEP_MS (and the one on screen before them), at most KEEP_MOST.
+const KEEP_MS = 10000;
+const KEEP_MOST = 64;
 
-// Where the pointer was last seen in the page (null once a mouse left it; a finger keeps its
-// place for its next tap) and the task under it then, for every list of the page.
-const pointer = { at: null, under: null };
-let following = false;
-// The lists' looks at what came under the pointer, waiting for their frame's paint: a pointer
-// event before that sees the new rows, so each looks first with the pointer where it was.
-const waiting = new Set();
-
-function follow_pointer() {
-  if (following || typeof document === 'undefined') return;
-  following = true;
-  const seen = (event) => {
-    for (const look of [...waiting]) look();
-    pointer.at = [event.clientX, event.clientY];
-    pointer.under = task_of(event.target);
-  };
-  const left = (event) => {
-    if (event.pointerType === 'mouse' && !event.relatedTarget) pointer.at = null;
-  };
-  const options = { capture: true, passive: true };
-  document.addEventListener('pointermove', seen, options);
-  document.addEventListener('pointerdown', seen, options);
-  document.addEventListener('pointerout', left, options);
-}
-
-// The drawn rows' tops in the scrolled content, row id -> top, of the windowed list `v`.
-function places_of(items, v) {
-  const places = new Map();
+// Where the drawn rows of the windowed list `v` stand in the scrolled content: task id ->
+// [top, bottom).
+function spans_of(items, v) {
+  const spans = new Map();
   for (const at of v.getVirtualItems()) {
     const row = items[at.index]?.row;
-    if (row) places.set(row.id, at.start);
+    if (row) spans.set(row.id, [at.start, at.end]);
   }
-  return places;
+  return spans;
 }
 
-// Whether the row `id` moved in the list's content between two draws, each `{ items, places }`.
-// A row drawn for the first time among the same items came with a scroll, the person's doing.
-function moved(id, was, now) {
-  const before = was.places.get(id);
-  if (before === undefined) return was.items !== now.items;
-  return before !== now.places.get(id);
+function same_spans(a, b) {
+  if (a.size !== b.size) return false;
+  for (const [id, [top, bottom]] of a) {
+    const other = b.get(id);
+    if (!other || other[0] !== top || other[1] !== bottom) return false;
+  }
+  return true;
 }
 
-// Answers `slid(id, at)`: whether the row `id` slid under the pointer a moment before `at` (the
-// time of the press, `press_time`). `list` is a ref of the list's element, `items` the list's
-// items and `v` its windowed list (use_window.js).
-//
-// A draw notes only where its rows stand; what lies under the pointer is looked up once the
-// frame that shows it is painted (its layout done by then), or at a press before that, so that
-// no draw (a view switch of a long list among them) pays for a layout of its own.
-export function use_slid_rows(list, items, v) {
+// The task a frame showed at the height `y` of the scrolled content, or null.
+function task_at(frame, y) {
+  for (const [id, [top, bottom]] of frame.spans) if (top <= y && y < bottom) return id;
+  return null;
+}
+
+// The task a press at `at` (the page's clock) and at the height `y` was aimed at, given the
+// painted `frames` (each { spans, moment }, oldest first): the row that stood there in the
+// frames on screen from a moment before the press to the press, where no other row stood there
+// then (a place that showed no row, and a row that came there, is the person's to aim at: the
+// completed ones shown at a click), or null. Undefined when no frame was on screen then (the
+// list came after the press).
+export function aimed_task(frames, at, y) {
+  const from = at - MOMENT_MS;
+  let seen = [];
+  for (const frame of frames) {
+    if (frame.moment.at > at) break;
+    if (frame.moment.at <= from) seen = [frame];
+    else seen.push(frame);
+  }
+  if (seen.length === 0) return undefined;
+  const rows = new Set(seen.map((frame) => task_at(frame, y)).filter((id) => id !== null));
+  return rows.size === 1 ? [...rows][0] : null;
+}
+
+// Whether the task `id` stood in one place in every frame on screen from a moment before `at`
+// on, the one drawn and not painted yet among them (`drawn`, or null).
+export function stood_still(frames, drawn, at, id) {
+  const from = at - MOMENT_MS;
+  let seen = [];
+  for (const frame of frames) {
+    if (frame.moment.at <= from) seen = [frame];
+    else seen.push(frame);
+  }
+  if (drawn) seen.push(drawn);
+  const spans = seen.map((frame) => frame.spans.get(id));
+  return spans.every((span) => span && span[0] === spans[0][0] && span[1] === spans[0][1]);
+}
+
+// Answers `aimed(row, press)`: the row the click that landed on `row` is meant for (`row`
+// itself, or the open row that stood there when it was pressed), or null when it is meant for
+// none. `press` ({ at, x, y }: when the person made it and where in the window; press_of in
+// changed_lately.js) is { at } alone for a click no pointer press began (a key's, the page's):
+// it is meant for `row` unless that row moved a moment before. `items` are the
+// list's items, `v` its windowed list (use_window.js), `scroller()` the scrolled area.
+export function use_slid_rows(items, v, scroller) {
   const state = useRef(null);
   if (!state.current) {
-    follow_pointer();
-    const s = { slid: null, drawn: { items: null, places: new Map() }, pending: null };
-    s.look = () => {
-      const seen = s.pending;
-      s.pending = null;
-      waiting.delete(s.look);
-      if (!seen || !pointer.at) return;
-      const element = document.elementFromPoint(pointer.at[0], pointer.at[1]);
-      const id = task_of(element);
-      const mine = id !== null && !!list.current?.contains(element);
-      if (mine && id !== pointer.under && moved(id, seen.was, s.drawn)) s.slid = { id, moment: seen.moment };
-      pointer.under = id;
-    };
-    s.check = (id, at) => {
-      s.look();
-      return s.slid !== null && s.slid.id === id && within_moment(s.slid.moment, at);
+    const s = { frames: [], drawn: null, items };
+    s.aimed = (row, press) => {
+      const area = scroller();
+      if (press.y === undefined) return stood_still(s.frames, s.drawn, press.at, row.id) ? row : null;
+      if (!area) return row;
+      const y = press.y - area.getBoundingClientRect().top + area.scrollTop;
+      const id = aimed_task(s.frames, press.at, y);
+      if (id === undefined || id === row.id) return row;
+      const other = s.items.find((item) => item.kind === 'row' && item.row.id === id)?.row;
+      return other?.status === 'open' ? other : null;
     };
     state.current = s;
   }
   const s = state.current;
+  s.items = items;
 
+  // A draw that moved nothing adds no frame; the draws before a paint are shown by that paint.
   useLayoutEffect(() => {
-    const was = s.drawn;
-    s.drawn = { items, places: places_of(items, v) };
-    if (!pointer.at || s.pending) return;
-    s.pending = { was, moment: moment_from_paint(s.look) };
-    waiting.add(s.look);
+    const spans = spans_of(items, v);
+    const latest = s.drawn ?? s.frames[s.frames.length - 1];
+    if (latest && same_spans(latest.spans, spans)) return;
+    if (s.drawn) {
+      s.drawn.spans = spans;
+      return;
+    }
+    const frame = { spans, moment: null };
+    s.drawn = frame;
+    moment_from_paint((moment) => {
+      frame.moment = moment;
+      s.drawn = null;
+      s.frames.push(frame);
+      const old = performance.now() - KEEP_MS;
+      while (s.frames.length > KEEP_MOST || (s.frames.length > 1 && s.frames[1].moment.at < old)) s.frames.shift();
+    });
   });
-  return s.check;
+  return s.aimed;
 }

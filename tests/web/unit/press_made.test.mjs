@@ -1,0 +1,53 @@
+// When a pointer press was made, as the shell tells it, and which row a press was aimed at from
+// the list's painted frames.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { MOST_AGE_MS, make_press_made } from '../../../web/src/bridge/press_made.js';
+import { aimed_task, stood_still } from '../../../web/src/components/list/slid_rows.js';
+
+test("the told time goes to the next press alone, on the page's clock; a press not told keeps its own stamp", () => {
+  let page = 1000; // the page's clock
+  let wall = 5_000_000; // the wall clock
+  const press = make_press_made({ now: () => page, wall: () => wall });
+  press.made(wall - 400); // made 400 ms before the telling
+  page += 600; // the press comes 600 ms after the telling, the wall clock moving alike
+  wall += 600;
+  assert.equal(press.pressed(page), 600);
+  assert.equal(press.pressed(page + 5), page + 5, 'a second press was told nothing');
+  press.made(wall + 50); // a wall clock put back: never later than the press
+  assert.equal(press.pressed(page), page);
+  press.made(wall - 400);
+  assert.equal(press.pressed(page + MOST_AGE_MS), page + MOST_AGE_MS, 'a told time far too old is none');
+  press.made(Number.NaN);
+  assert.equal(press.pressed(page), page);
+});
+
+// Frames of rows 40 px high: `order` top to bottom, painted at `at`.
+const frame = (at, order) => ({
+  moment: { at },
+  spans: new Map(order.map((id, i) => [id, [i * 40, i * 40 + 40]])),
+});
+
+test('a press is aimed at the row that stood at its place all through a moment before it was made', () => {
+  const frames = [frame(0, ['a', 'b', 'c', 'd']), frame(914, ['b', 'c', 'd'])];
+  const at_b = 60; // the second row's place
+  const cases = [
+    // [the press made at, aimed at]
+    [600, 'b'], // before a left: b stood there, wherever the click lands
+    [1028, null], // 114 ms after c slid there: none
+    [1300, 'c'], // c stood there for more than a moment
+    [914, null], // the frame that moved it was on screen already
+  ];
+  for (const [at, want] of cases) assert.equal(aimed_task(frames, at, at_b), want, `pressed at ${at}`);
+  assert.equal(aimed_task(frames, 600, 400), null, 'below the rows: none');
+  const shown = [frame(0, ['a']), frame(500, ['a', 'b'])]; // b shown where no row stood
+  assert.equal(aimed_task(shown, 600, at_b), 'b', 'a row come where none stood is aimed at');
+  assert.equal(aimed_task(frames, -50, at_b), undefined, 'before any frame: not known');
+});
+
+test("a click no press began is the row's own unless the row moved a moment before", () => {
+  const frames = [frame(0, ['a', 'b', 'c']), frame(914, ['b', 'c'])];
+  assert.equal(stood_still(frames, null, 1000, 'c'), false, 'c moved up 86 ms before');
+  assert.equal(stood_still(frames, null, 1300, 'c'), true);
+  assert.equal(stood_still(frames, frame(null, ['c']), 1300, 'c'), false, 'a frame drawn since moved it');
+});

@@ -1,0 +1,30 @@
+// When the person made a pointer press. The shell tells the page just before it gives a press
+// (`window.__brindoPressMade(t)`, t in milliseconds since the epoch): a press held behind keys
+// typed before it, or one a busy page takes late, reaches the page's handlers long after it was
+// made, and its event's time stamp may tell when the page got it. What a press does to a list
+// (the row it ticks) is judged by what the list showed when the person pressed.
+
+// A told time this much before the press's own time stamp is not its own.
+export const MOST_AGE_MS = 60000;
+
+// `now`: the page's clock; `wall`: the wall clock in milliseconds since the epoch.
+export function make_press_made({ now = () => performance.now(), wall = () => Date.now() } = {}) {
+  let told = null; // the next press's time on the page's clock, until a press takes it
+  return {
+    // The shell is about to give a press made at `epoch`. Both clocks are read here, so only
+    // the moment between the shell's telling and this call is measured by the wall clock.
+    made(epoch) {
+      told = Number.isFinite(epoch) ? now() - Math.max(0, wall() - epoch) : null;
+    },
+    // A press has come with the time stamp `stamp` (the page's clock): answers when it was made.
+    pressed(stamp) {
+      const at = told;
+      told = null;
+      return at !== null && stamp - at < MOST_AGE_MS ? Math.min(at, stamp) : stamp;
+    },
+  };
+}
+
+const press_made = make_press_made();
+export const made_at = press_made.pressed;
+if (globalThis.window) window.__brindoPressMade = press_made.made;
