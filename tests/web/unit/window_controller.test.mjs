@@ -66,6 +66,7 @@ function fake_backend(tasks) {
       change('Move');
     },
     updateTask: async () => change('Edit'),
+    capture: async (title) => change(`Capture ${title}`),
     syncSoon: async () => {},
     undo: async () => {
       if (!undo_id) return null;
@@ -342,6 +343,26 @@ test('a change asked for while a tick waits takes the tick along, first; a tick 
   assert.ok(calls.indexOf('complete') > calls.indexOf('undo'));
   assert.equal(c.history.undo.at(-1).id, 'u4', 'the tick stored after the undo');
   assert.deepEqual(c.history.redo, [], 'and ended the redo history');
+});
+
+test('a capture while a tick waits leaves the tick its wait, so its row stays; it is stored after it', async () => {
+  const { c, calls, timers, store } = fixture({ inbox: [row('a'), row('b')] }, { nav: { kind: 'inbox' } });
+  await c.refresh_view();
+  c.list.onTick(row('a'));
+  const wait = timers.at(-1);
+  c.capture('a thought');
+  await flush();
+  const sent = () => calls.filter((name) => name === 'complete' || name === 'capture');
+  assert.deepEqual(sent(), [], 'nothing goes before the wait is out');
+  assert.ok(c.ticks.has('a'));
+  assert.deepEqual(
+    store.get().rows.map((r) => r.id),
+    ['a', 'b'],
+    'the ticked row keeps its place',
+  );
+  wait.f();
+  await flush();
+  assert.deepEqual(sent(), ['complete', 'capture']);
 });
 
 // A local storage that keeps its items in `kept`.

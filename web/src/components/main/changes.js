@@ -58,11 +58,13 @@ export function make_changes({ store, api, env, nav, notices, set_timeout, clear
 
   // A change: its undo entry goes on top now, and it runs in its turn. Answers a promise of
   // true when it stored something, false when it stored nothing, and null when it failed (its
-  // error is shown).
+  // error is shown). `options.behind_ticks`: it touches no ticked row, and the ticks keep their
+  // wait (a capture).
   function run_change(change, options = {}) {
     const entry = begin_change(history, place_of(options.task));
     history_changed();
-    return line.join(() => change_now(change, entry, options));
+    const run = () => change_now(change, entry, options);
+    return options.behind_ticks ? line.follow(run) : line.join(run);
   }
 
   // Runs `change` (its entry placed already), then re-reads what is shown. `options.say`: the

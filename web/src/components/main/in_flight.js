@@ -3,8 +3,9 @@
 // in that order, and runs once everything before it has run, one at a time, so that the
 // backend stores what the person did in the order they did it and each change's reply is its
 // own. A tick joins waiting: it runs after its short wait, or at once when anything else joins
-// behind it (which must not overtake it), or when the page flushes the line (it is about to
-// end). A tick that has not started may be taken back: nothing is sent.
+// behind it (which must not overtake it; a capture waits behind it instead), or when the page
+// flushes the line (it is about to end). A tick that has not started may be taken back: nothing
+// is sent.
 
 export const TICK_MS = 700;
 export const PHONE_TICK_MS = 1300;
@@ -67,6 +68,12 @@ export function make_line({ set_timeout, clear_timeout }) {
     // what `run` answers.
     join(run) {
       for (const item of waiting_ticks()) make_ready(item);
+      return push({ run, ready: true }).done;
+    },
+    // A change that touches no ticked row (a capture): it runs after everything before it, and
+    // the ticks waiting keep their wait, so that their rows stay where the person saw them
+    // until it is out. Answers a promise of what `run` answers.
+    follow(run) {
       return push({ run, ready: true }).done;
     },
     // A tick: runs `run` after `wait_ms`, unless something joins behind it first. Answers the

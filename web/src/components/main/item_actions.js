@@ -150,7 +150,11 @@ export function make_item_actions({ store, api, nav, changes, notices, set_timeo
           await settled;
           return api.capture(sent.text, sent.placement ?? {}, sent.id);
         },
-        { say: sent.where === 'home' ? `Added to the Inbox: ${sent.text}` : undefined, quiet: retry },
+        {
+          say: sent.where === 'home' ? `Added to the Inbox: ${sent.text}` : undefined,
+          quiet: retry,
+          behind_ticks: true,
+        },
       ),
     set_timeout,
     clear_timeout,
