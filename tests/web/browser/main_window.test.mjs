@@ -280,3 +280,19 @@ test('a window left at rest after views and a search runs no timer or animation 
     { timeout: 90_000 },
   );
 });
+
+test("a click into the capture box while a task's editor is open closes it, and the box takes what is typed next", async () => {
+  const { page } = await fresh_page();
+  await capture(page, 'Read the letter');
+  await page.click('.task-title:has(.title-ink:text-is("Read the letter"))');
+  await page.waitForSelector('.detail-title');
+  await page.click('.capture input');
+  await page.waitForFunction(() => !document.querySelector('.detail'));
+  await page.keyboard.type('Answer it');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() =>
+    [...document.querySelectorAll('.task-list .title-ink')].some((n) => n.textContent === 'Answer it'),
+  );
+  assert.deepEqual((await titles(page)).sort(), ['Answer it', 'Read the letter']);
+  await page.close();
+});

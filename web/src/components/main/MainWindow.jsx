@@ -17,7 +17,7 @@ import { MainPane, undo_buttons, use_sorted_projects } from './MainPane.jsx';
 import { make_main_window } from './main_window.js';
 import { Sidebar } from './Sidebar.jsx';
 import { use_store } from '../use_store.js';
-import { use_click_away, use_keyboard } from './window_input.js';
+import { in_panel, use_click_away, use_keyboard } from './window_input.js';
 import { WindowLayers } from './WindowLayers.jsx';
 import { use_phone_window } from './phone_window.js';
 
@@ -127,7 +127,10 @@ export function MainWindow({ win: given }) {
   use_click_away(
     () => win.store.get().selected !== null,
     () => {
-      document.activeElement?.blur?.();
+      // A field of the editor saves as it is left. A field the press went on to (the capture
+      // box) keeps the focus, and what is typed next goes into it.
+      const active = document.activeElement;
+      if (in_panel(active)) active.blur();
       c.close_editor();
     },
   );

@@ -50,6 +50,9 @@ export function use_keyboard(actions) {
 // editor's own box until the row opens an editor.
 const PANELS = '.detail, .popover, .menu, .viewer, .dialog-back, .toast, .error, .sync-panel, .task.selected';
 
+// Whether `element` is inside one of those panels.
+export const in_panel = (element) => element instanceof Element && !!element.closest(PANELS);
+
 // A press and release both outside every panel, with at most 10 px of movement along each
 // axis, calls `close` while `active()` holds; a longer movement or a cancelled pointer does not.
 export function use_click_away(active, close) {
@@ -57,7 +60,7 @@ export function use_click_away(active, close) {
   latest.current = { active, close };
   useEffect(() => {
     let press = null;
-    const outside = (event) => !(event.target instanceof Element && event.target.closest(PANELS));
+    const outside = (event) => !in_panel(event.target);
     const down = (event) => {
       press = latest.current.active() && outside(event) ? { x: event.clientX, y: event.clientY } : null;
     };
