@@ -118,8 +118,14 @@ Result<std::int64_t> other_attachments_in_folder(Store& store, std::string_view 
 
 Result<bool> space_file_matches(Store& store, const ActiveShare& share, std::string_view id,
                                 std::string_view path) {
-  if (BRINDO_TRY(project_of_row(store, share, EntityKind::Attachment, id)) != RowPlace::InProject)
-    return false;
+  // The row may have come along with its task into another shared project here before its file
+  // came: the file is kept, and goes to that project's space from here.
+  bool shared =
+      BRINDO_TRY(project_of_row(store, share, EntityKind::Attachment, id)) == RowPlace::InProject;
+  for (const ActiveShare& other : BRINDO_TRY(active_shares(store)))
+    shared = shared || BRINDO_TRY(project_of_row(store, other, EntityKind::Attachment, id)) ==
+                           RowPlace::InProject;
+  if (!shared) return false;
   auto stmt = BRINDO_TRY(
       store.conn.prepare_cached("SELECT path FROM attachments WHERE id = ?1 AND deleted = 0"));
   const auto stored = BRINDO_TRY(query_optional(

@@ -5,11 +5,12 @@
 #include <unordered_set>
 
 #include "core/base/json.h"
+#include "core/store/clock_marks.h"
 #include "core/store/remote.h"
+#include "core/store/txn.h"
 #include "core/store/unsynced.h"
-#include "sync/place_clock.h"
-#include "sync/row_history.h"
-#include "sync/space_departures.h"
+#include "sync/send_facts.h"
+#include "sync/space_memory.h"
 
 namespace brindo {
 namespace {
@@ -54,30 +55,16 @@ Status append_whole_row(Store& store, const RowKey& row, std::vector<RemoteChang
   return {};
 }
 
-// A row entering a space whose own "deleted" is not newer than its place (it came into the
-// project by a move, or with its task, or its "deleted" is what placed it: a row made here, not
-// one a person restored) has that "deleted" sent under the place clock with the arrival mark
-// instead, so that it is newer than any departure the move or an earlier one sent. A step made
-// under a task that has since moved to another shared project leaves the first under its own clock:
-// its arrival in the second must win over that departure for a member of both.
-Status stamp_arrival(Store& store, const RowKey& row, const std::string& place, std::size_t first,
+// A row entering a space by a move (or with its task) has its "deleted" 0 sent again under its
+// place's clock with the arrival mark, after its own (send_facts.h): a member that read an older
+// departure of it, or a peer that takes this for its "deleted", takes it back, while a member of
+// this build takes it for a placement and keeps the person's "deleted" the row's own change says.
+Status stamp_arrival(Store& store, const RowKey& row, std::string_view project,
                      std::vector<RemoteChange>& changes) {
-  const auto begin = changes.begin() + static_cast<std::ptrdiff_t>(first);
-  auto deleted =
-      std::find_if(begin, changes.end(), [](const RemoteChange& c) { return c.f == "deleted"; });
-  if (place.empty() || (deleted != changes.end() && deleted->h > place)) return {};
-  // A person who restored the row (it was ever deleted here) made it live again: that goes by
-  // its own clock, as any edit.
-  if (deleted != changes.end() && deleted->h == place &&
-      BRINDO_TRY(field_once_held(store, row, "deleted", Json(1))))
-    return {};
-  std::string clock = place + std::string(kArrivalMark);
-  if (deleted != changes.end()) {
-    deleted->h = std::move(clock);
-    return {};
-  }
-  changes.push_back(RemoteChange{std::move(clock), store.device_id, row.entity, row.entity_id,
-                                 "deleted", Json(0)});
+  const auto clock = arrival_clock(BRINDO_TRY(read_send_facts(store, row, project)));
+  if (!clock) return {};
+  changes.push_back(
+      RemoteChange{*clock, store.device_id, row.entity, row.entity_id, "deleted", Json(0)});
   return {};
 }
 
@@ -108,62 +95,45 @@ Result<RowSet> put_in_here(Store& store, const RowSet& rows, const RowSet& recor
   return out;
 }
 
-// The tasks and members that may stand in `share`'s space though this device never sent them
-// there, and are not in its project here: their departure goes (one for a row the space never
-// got changes nothing for its members). Taken from the moves this device made (the changes of
-// their place not yet sent), of two kinds:
-// - moved into another shared project from a place of their own, having once stood in this
-//   project here. Their departure from this project went when they left it; a member may since
-//   have brought the row back into it by a move older than this one, and a member of both
-//   projects would then hold it here for good while the other project's members hold it there.
-//   The newer move takes it out of here again.
-// - moved into this project, having once stood in another shared project here, and gone before
-//   this device sent them: a member of both may have moved the row in here meanwhile, a move
-//   this device did not take while the row was its own. This device's move is the newer, and
-//   what it did to the row since (a deletion, a move out again) reaches that member.
-// Only the row itself: steps and the like added while it was this member's own were never this
-// project's, and their ids are not sent there.
-Result<RowSet> unsent_departures(Store& store, const ActiveShare& share,
-                                 std::span<const ActiveShare> shares,
-                                 const std::vector<RemoteChange>& account,
-                                 const std::vector<bool>& from_space, const RowSet& rows,
-                                 const RowSet& recorded) {
-  const auto stood_in_another = [&](const RowKey& row) -> Result<bool> {
-    for (const ActiveShare& other : shares)
-      if (other.project_id != share.project_id &&
-          BRINDO_TRY(field_once_held(store, row, "project_id", Json(other.project_id))))
-        return true;
-    return false;
-  };
+// A step, completion or attachment that leaves because its task did (moved out, or deleted)
+// says nothing of its own: the task's departure takes it along, and it comes back with the
+// task. One a person deleted in the project, or one moved under a task elsewhere, leaves by its
+// own word.
+Result<bool> leaves_with_its_task(Store& store, const RowKey& row, const RowSet& rows,
+                                  std::string_view departure) {
+  const auto kind = parse_entity(row.entity);
+  if (!kind || !is_task_child(*kind)) return false;
+  if (split_mark(departure).mark == ClockMark::Deletion) return false;
+  const Json task = BRINDO_TRY(read_field(store.conn, *kind, row.entity_id, "task_id"));
+  return task.is_string() && !task.get_ref<const std::string&>().empty() &&
+         !rows.contains(RowKey{"task", task.get<std::string>()});
+}
+
+// The tasks and members this device moved out of the share's project since its last push: the
+// space may hold them though this device never sent them there (a member brought back a row this
+// device had taken out, or deleted, before it read that), so their departure goes.
+Result<RowSet> moved_out_unsent(Store& store, const ActiveShare& share, std::int64_t max_seq) {
   RowSet out;
-  for (std::size_t at = 0; at < account.size(); ++at) {
-    const RemoteChange& c = account[at];
-    if (from_space[at] || c.f != "project_id" || !c.v.is_string()) continue;
-    const auto kind = parse_entity(c.e);
-    if (!kind || (*kind != EntityKind::Task && *kind != EntityKind::Member)) continue;
-    const RowKey row{c.e, c.i};
-    if (rows.contains(row) || recorded.contains(row)) continue;
-    const std::string& to = c.v.get_ref<const std::string&>();
-    if (to == share.project_id) {
-      if (BRINDO_TRY(stood_in_another(row))) out.insert(row);
-      continue;
-    }
-    if (std::none_of(shares.begin(), shares.end(),
-                     [&](const ActiveShare& other) { return other.project_id == to; }))
-      continue;
-    if (!BRINDO_TRY(field_once_held(store, row, "project_id", Json(share.project_id)))) continue;
-    out.insert(row);
-  }
+  if (max_seq < 1) return out;
+  auto stmt = BRINDO_TRY(store.conn.prepare_cached(
+      "SELECT c.entity, c.entity_id FROM changes c JOIN txns t ON t.id = c.txn "
+      "WHERE c.synced = 0 AND c.seq <= ?2 AND c.field = 'project_id' AND c.old = ?1 "
+      "AND c.entity IN ('task', 'member') AND t.kind <> 'space'"));
+  const auto rows = BRINDO_TRY(query_rows(
+      *stmt, {json_compact(Json(share.project_id)), max_seq},
+      [](const Statement& s) -> Result<RowKey> {
+        return RowKey{BRINDO_TRY(s.get<std::string>(0)), BRINDO_TRY(s.get<std::string>(1))};
+      }));
+  out.insert(rows.begin(), rows.end());
   return out;
 }
 
 // `from_space` tells, change by change of `account`, those that came from a space: they are
 // never sent to one as a changed field.
 Result<std::optional<ShareBatch>> share_batch(Store& store, const ActiveShare& share,
-                                              std::span<const ActiveShare> shares,
                                               const std::vector<RemoteChange>& account,
                                               const std::vector<bool>& from_space,
-                                              std::string_view person_id) {
+                                              std::int64_t max_seq, std::string_view person_id) {
   const RowSet rows = BRINDO_TRY(shared_project_rows(store, share.project_id));
   auto stmt = BRINDO_TRY(
       store.conn.prepare_cached("SELECT entity, entity_id FROM space_rows WHERE space = ?1"));
@@ -183,17 +153,14 @@ Result<std::optional<ShareBatch>> share_batch(Store& store, const ActiveShare& s
   // A row sent in a push whose answer was lost may be in the space: when it left the project
   // since, its departure goes.
   RowSet maybe_sent = BRINDO_TRY(rows_maybe_sent(store, share.id));
+  for (const RowKey& row : BRINDO_TRY(moved_out_unsent(store, share, max_seq)))
+    maybe_sent.insert(row);
   for (const RowKey& row : maybe_sent)
     if (!rows.contains(row) && !recorded.contains(row)) batch.leaving.push_back(row);
-  for (const RowKey& row :
-       BRINDO_TRY(unsent_departures(store, share, shares, account, from_space, rows, recorded)))
-    if (!maybe_sent.contains(row)) batch.leaving.push_back(row);
 
-  PlaceClocks places(store);
   for (const RowKey& row : batch.entering) {
-    const std::size_t first = batch.changes.size();
     BRINDO_TRY(append_whole_row(store, row, batch.changes));
-    BRINDO_TRY(stamp_arrival(store, row, BRINDO_TRY(places.of(row)), first, batch.changes));
+    BRINDO_TRY(stamp_arrival(store, row, share.project_id, batch.changes));
   }
 
   std::unordered_set<std::string> entering;
@@ -209,10 +176,12 @@ Result<std::optional<ShareBatch>> share_batch(Store& store, const ActiveShare& s
     batch.changes.push_back(c);
   }
 
-  for (const RowKey& row : batch.leaving)
-    batch.changes.push_back(RemoteChange{BRINDO_TRY(departure_clock(store, places, share.id, row)),
-                                         store.device_id, row.entity, row.entity_id, kOutField,
-                                         Json(std::string(person_id))});
+  for (const RowKey& row : batch.leaving) {
+    auto clock = BRINDO_TRY(departure_of(store, row, share.project_id));
+    if (!clock || BRINDO_TRY(leaves_with_its_task(store, row, rows, *clock))) continue;
+    batch.changes.push_back(RemoteChange{std::move(*clock), store.device_id, row.entity,
+                                         row.entity_id, kOutField, Json(std::string(person_id))});
+  }
 
   if (batch.changes.empty() && batch.entering.empty()) return std::optional<ShareBatch>();
   return std::optional<ShareBatch>(std::move(batch));
@@ -259,7 +228,8 @@ Result<OutgoingChanges> collect_outgoing_changes(Store& store, std::string_view 
   }
   const std::vector<ActiveShare> shares = BRINDO_TRY(active_shares(store));
   for (const ActiveShare& share : shares) {
-    auto batch = BRINDO_TRY(share_batch(store, share, shares, out.account, from_space, person_id));
+    auto batch =
+        BRINDO_TRY(share_batch(store, share, out.account, from_space, out.max_seq, person_id));
     if (batch) out.shares.push_back(std::move(*batch));
   }
   return out;

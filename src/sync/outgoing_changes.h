@@ -6,9 +6,8 @@
 // gets only its project's rows and never their private fields: rows newly in the project whole
 // (from the log, their "deleted" under the arrival clock when they came in by a move), the
 // changed fields of rows already there (never a change that came in from a space), and an
-// "_out" change under the departure clock for every row that left it (place_clock.h). Nothing
-// is written here but the store's clock, which ticks for a departure of a row whose place the
-// log does not hold (in memory).
+// "_out" change under the departure clock for every row that left it (place_rules.h). Nothing
+// is written here.
 
 #include <cstdint>
 #include <string>

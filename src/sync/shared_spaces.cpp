@@ -13,11 +13,11 @@
 #include "sync/log_memory.h"
 #include "sync/log_position.h"
 #include "sync/payload_records.h"
-#include "sync/place_clock.h"
+#include "sync/send_facts.h"
 #include "sync/share_end.h"
 #include "sync/share_lookup.h"
 #include "sync/space_apply.h"
-#include "sync/space_departures.h"
+#include "sync/space_memory.h"
 #include "sync/sync_run.h"
 
 namespace brindo {
@@ -124,7 +124,7 @@ Status store_space_page(SpaceRunContext& run, const ActiveShare& share, const Sp
 // The departures this device may have sent to the space: for every task or member that was
 // ever put into the project here and is no longer a row of it, and for every dead step,
 // completion or attachment of a task that still is, an "_out" under its place clock
-// (place_clock.h), so that sending it again overrides nothing that came after. A member that
+// (send_facts.h), so that sending it again overrides nothing that came after. A member that
 // never read a step's deletion may hold the step live under its task, and nothing else that
 // this device sends again names it.
 Result<std::vector<RemoteChange>> past_departures(Store& store, const ActiveShare& share,
@@ -137,7 +137,6 @@ Result<std::vector<RemoteChange>> past_departures(Store& store, const ActiveShar
       *ever, {json_compact(Json(share.project_id))}, [](const Statement& s) -> Result<RowKey> {
         return RowKey{BRINDO_TRY(s.get<std::string>(0)), BRINDO_TRY(s.get<std::string>(1))};
       }));
-  PlaceClocks places(store);
   std::vector<RemoteChange> out;
   std::vector<RowKey> gone;
   for (const RowKey& row : moved_in) {
@@ -150,9 +149,9 @@ Result<std::vector<RemoteChange>> past_departures(Store& store, const ActiveShar
   }
   out.reserve(gone.size());
   for (const RowKey& row : gone)
-    out.push_back(RemoteChange{BRINDO_TRY(departure_clock(store, places, share.id, row)),
-                               store.device_id, row.entity, row.entity_id, kOutField,
-                               Json(std::string(person))});
+    if (auto clock = BRINDO_TRY(departure_of(store, row, share.project_id)))
+      out.push_back(RemoteChange{std::move(*clock), store.device_id, row.entity, row.entity_id,
+                                 kOutField, Json(std::string(person))});
   return out;
 }
 
@@ -247,16 +246,7 @@ Result<std::vector<UploadCandidate>> space_candidates(SpaceRunContext& run,
 
 }  // namespace
 
-Status SharedSpaces::before_collect(Store& store) {
-  // Earlier versions kept the clock of every departure sent ("space_out:..."); departures are
-  // stamped from the log now. One look at the key index finds none once they are gone.
-  auto forget =
-      BRINDO_TRY(store.conn.prepare_cached("DELETE FROM meta WHERE key >= ?1 AND key < ?2"));
-  std::string end(meta_key::kSpaceOutPrefix);
-  end.back() = static_cast<char>(end.back() + 1);
-  BRINDO_TRY(forget->execute({std::string(meta_key::kSpaceOutPrefix), end}));
-  return {};
-}
+Status SharedSpaces::before_collect(Store& store) { return forget_earlier_keys(store); }
 
 Result<std::vector<EndedShare>> SharedSpaces::push_batches(SpaceRunContext& run,
                                                            const std::vector<ShareBatch>& batches) {

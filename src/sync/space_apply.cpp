@@ -1,370 +1,215 @@
 #include "sync/space_apply.h"
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
+#include "core/store/clock_marks.h"
+#include "core/store/hlc.h"
 #include "core/store/latest_clocks.h"
+#include "core/store/place_register.h"
 #include "core/store/remote.h"
 #include "core/store/txn.h"
-#include "sync/outgoing_changes.h"
-#include "sync/place_clock.h"
-#include "sync/row_history.h"
-#include "sync/space_departures.h"
-#include "sync/space_held_rows.h"
-#include "sync/space_row_moves.h"
-#include "sync/space_stale_rows.h"
+#include "sync/page_plan.h"
+#include "sync/space_memory.h"
 #include "sync/task_place_merge.h"
 
 namespace brindo {
 namespace {
 
-bool travels_in_space(EntityKind kind) {
-  switch (kind) {
-    case EntityKind::Project:
-    case EntityKind::Task:
-    case EntityKind::Step:
-    case EntityKind::Completion:
-    case EntityKind::Attachment:
-    case EntityKind::Member:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// The sorting of one page: what to apply and which rows it concerns. The changes that wait for
-// their row's place are kept by HeldRows (space_held_rows.h), and the rows the space should hear
-// of again by StaleRows (space_stale_rows.h).
-class PageGate {
+// Rolls the page's transaction back unless it was committed.
+class PageTxn {
  public:
-  PageGate(Store& store, const ActiveShare& share, std::string_view person)
-      : store_(store),
-        share_(share),
-        person_(person),
-        limit_(store.now_ms() + kSpaceClockSlackMs),
-        places_(store),
-        moves_(person),
-        held_(store, share.id) {}
-
-  // Before the page is sorted: the tasks and members it moves into the project from another
-  // shared project here, and those whose moves still wait from earlier pages (find_moves_in).
-  Status find_moves(std::span<const RemoteChange> changes, const RowSet& kept_waiting) {
-    moves_in_ = BRINDO_TRY(find_moves_in(store_, share_, changes, limit_, kept_waiting));
+  explicit PageTxn(Store& store) : store_(store) {}
+  PageTxn(const PageTxn&) = delete;
+  PageTxn& operator=(const PageTxn&) = delete;
+  ~PageTxn() {
+    if (!committed_ && store_.conn.in_transaction()) (void)store_.conn.execute_batch("ROLLBACK");
+  }
+  [[nodiscard]] Status begin() {
+    BRINDO_TRY(store_.conn.execute_batch("BEGIN IMMEDIATE"));
+    return merge_stored_clock(store_);
+  }
+  [[nodiscard]] Status commit() {
+    BRINDO_TRY(store_.conn.execute_batch("COMMIT"));
+    committed_ = true;
     return {};
-  }
-
-  Status admit(const RemoteChange& change) {
-    if (clock_millis(change.h) > limit_) return {};
-    const auto kind = parse_entity(change.e);
-    if (!kind) return {};
-    if (change.f == kOutField) return admit_departure(*kind, change);
-    if (is_private_field(*kind, change.f)) return {};
-    if (const auto restamped = placed_by_restore(change)) return admit(*restamped);
-
-    RowKey row{change.e, change.i};
-    if (BRINDO_TRY(keep_if_waiting(*kind, row, change))) return {};
-    if (!accepted_.contains(row) && !moves_in_.moving.contains(row)) {
-      const RowPlace place = BRINDO_TRY(project_of_row(store_, share_, *kind, change.i));
-      if (place == RowPlace::Elsewhere && !BRINDO_TRY(hangs_under_moving_task(*kind, row)))
-        return {};
-      if (place == RowPlace::Unplaced) accepted_.insert(row);
-    }
-    if (change.f == "task_id" && is_task_child(*kind)) {
-      const std::string task = change.v.is_string() ? change.v.get<std::string>() : std::string();
-      const RowKey parent{"task", task};
-      if (!accepted_.contains(parent) && !moves_in_.moving.contains(parent) &&
-          BRINDO_TRY(project_of_row(store_, share_, EntityKind::Task, task)) == RowPlace::Elsewhere)
-        return {};
-    }
-    if (change.f == "deleted") {
-      // An arrival revives what a departure took away, never what a person deleted: the row
-      // then leaves the space again, as deleted. So does a step, completion or attachment that
-      // a move from another shared project carries.
-      if (has_mark(change.h, kArrivalMark) &&
-          (!moves_in_.moving.contains(row) || is_task_child(*kind)) &&
-          BRINDO_TRY(deleted_here_by_person(*kind, row))) {
-        stale_.note_refused(row);
-        return {};
-      }
-      stale_.note_arrival(row, change.h);
-      // A move older than a departure read from the space while the row stood in another
-      // shared project here comes over dead: that departure is the newer word.
-      if (change.v == 0 && moves_in_.moving.contains(row))
-        if (const auto left = BRINDO_TRY(departure_read(store_, share_.id, row));
-            left && *left > change.h) {
-          RemoteChange gone = change;
-          gone.h = *left;
-          gone.v = 1;
-          stale_.note_arrival(row, gone.h);
-          held_.add(std::move(gone));
-        }
-    }
-    const bool names_project = *kind == EntityKind::Task || *kind == EntityKind::Member;
-    if (change.f == "project_id" && names_project) {
-      if (!(change.v.is_string() && change.v.get<std::string>() == share_.project_id)) return {};
-      held_.note_place(*kind, change);
-    }
-    if (change.f == "created_at") brought_whole_.insert(row);
-    moves_.note_presence(*kind, change);
-    // A task of the project is never in the Inbox: putting a task there takes it out of its
-    // project, which reaches a space as a departure, never as this change.
-    if (*kind == EntityKind::Task && change.f == "list" && change.v == "inbox") return {};
-    // A task or member this device cannot place comes to life only once the space puts it into
-    // the project: otherwise a member could make a live row outside it (a task in the Inbox).
-    const bool awaits_place = names_project && change.f == "deleted" && accepted_.contains(row);
-    touched_.insert(row);
-    held_.add(change, awaits_place ? std::optional<RowKey>(std::move(row)) : std::nullopt);
-    return {};
-  }
-
-  // The changes that wait for their row's place (space_held_rows.h).
-  HeldRows& held() { return held_; }
-
-  const RowSet& touched() const { return touched_; }
-  // The rows the page brings whole: those it brings back, and those it moves in from another
-  // shared project.
-  RowSet sent_whole() const {
-    RowSet out = returned_;
-    out.insert(moves_in_.moving.begin(), moves_in_.moving.end());
-    out.insert(brought_whole_.begin(), brought_whole_.end());
-    out.insert(children_of_whole_.begin(), children_of_whole_.end());
-    return out;
-  }
-  const std::vector<RowKey>& departed() const { return departed_; }
-
- private:
-  Status admit_departure(EntityKind kind, const RemoteChange& change) {
-    if (!travels_in_space(kind)) return {};
-    const RowKey row{change.e, change.i};
-    if (BRINDO_TRY(left_after_persons_deletion(kind, row))) return {};
-    // The departure of a row whose move into the project waits, or goes on in this page, is
-    // part of what the space says of it since that move: it waits with the move, and is
-    // weighed against it by clocks once the move goes on.
-    if (BRINDO_TRY(keep_if_waiting(kind, row, change))) return {};
-    const bool moving =
-        moves_in_.moving.contains(row) || BRINDO_TRY(hangs_under_moving_task(kind, row));
-    // A row that came in earlier in this page, from this space, leaves with it: a member who
-    // joins reads a row's arrival and its departure in one page.
-    if (!accepted_.contains(row) && !moving) {
-      const RowPlace place = BRINDO_TRY(project_of_row(store_, share_, kind, change.i));
-      if (place != RowPlace::InProject) {
-        // Kept for a task or member that stands in another shared project here: a move into
-        // this one older than the departure, read later, does not bring the row back.
-        if (place == RowPlace::Elsewhere &&
-            (kind == EntityKind::Task || kind == EntityKind::Member) &&
-            BRINDO_TRY(share_holding(store_, row)))
-          moves_.note_departure(row, change);
-        return {};
-      }
-      // A row that is live in the project here by a move newer than the departure came back
-      // after it: the space hears of its return (it enters again with this device's next
-      // run), and the departure changes nothing here.
-      const bool live_before = BRINDO_TRY(live_rows())->contains(row);
-      // Gone here already (its task deleted, say), and not made live again earlier in this
-      // page: its own "deleted" stays as it is, and the space needs no departure of it from
-      // this device. A row the page brought back before it leaves with the departure, by
-      // clocks, like a row the page let in.
-      if (!live_before && !moves_.undeleted(row)) {
-        moves_.note_departure(row, change);
-        departed_.push_back(row);
-        return {};
-      }
-      // A person's deletion of a step, completion or attachment that is newer than its own
-      // "deleted" here wins over a later move of its task: only a person's restore keeps it.
-      bool deleted_since = false;
-      if (live_before && is_task_child(kind) && has_mark(change.h, kDeletionMark)) {
-        const auto own =
-            BRINDO_TRY(read_latest_clock(store_, row.entity, row.entity_id, "deleted"));
-        deleted_since = !own || *own < change.h;
-      }
-      if (live_before && !deleted_since &&
-          BRINDO_TRY(places_.of(row)) + std::string(kArrivalMark) > change.h) {
-        stale_.note_return(row);
-        return {};
-      }
-    }
-    // This user's own departures reach this user's devices through the account.
-    if (change.v.is_string() && change.v.get<std::string>() == person_) return {};
-    moves_.note_departure(row, change);
-    stale_.note_arrival(row, change.h);
-    RemoteChange deletion = change;
-    deletion.f = "deleted";
-    deletion.v = 1;
-    held_.add(std::move(deletion));
-    departed_.push_back(RowKey{change.e, change.i});
-    return {};
-  }
-
-  // A step, completion or attachment that a person deleted (here, or by a departure under the
-  // deletion mark earlier in the page), and that the page has not brought back: a later
-  // departure, sent by a member who had not read the deletion when its task left, takes nothing
-  // more away. It is not taken as the reason the row is gone, so the row does not come back
-  // with its task.
-  Result<bool> left_after_persons_deletion(EntityKind kind, const RowKey& row) {
-    if (!is_task_child(kind) || moves_.undeleted(row)) return false;
-    const auto noted = moves_.departures().find(row);
-    if (noted != moves_.departures().end() && has_mark(noted->second, kDeletionMark)) return true;
-    return deleted_by_person(store_, share_.id, row);
-  }
-
-  // Whether a person deleted the row here. Of the rows this device cannot place, only a step,
-  // completion or attachment that a person took off its task (an add undone) counts: any other
-  // is new here, or a bare row that no change here ever made live or deleted.
-  Result<bool> deleted_here_by_person(EntityKind kind, const RowKey& row) {
-    if (accepted_.contains(row) &&
-        !(is_task_child(kind) && BRINDO_TRY(field_once_held(store_, row, "deleted", Json(1)))))
-      return false;
-    return deleted_by_person(store_, share_.id, row);
-  }
-
-  // A change of a row that waits to come over from another shared project, or of what hangs
-  // under such a task: kept with its move instead of applied.
-  Result<bool> keep_if_waiting(EntityKind kind, const RowKey& row, const RemoteChange& change) {
-    if (moves_in_.waiting.empty()) return false;
-    RowKey owner = row;
-    if (const auto under = moves_in_.waiting_under.find(row);
-        under != moves_in_.waiting_under.end())
-      owner = under->second;
-    else if (is_task_child(kind) && !moves_in_.waiting.contains(row)) {
-      const Json task = BRINDO_TRY(read_field(store_.conn, kind, row.entity_id, "task_id"));
-      if (!task.is_string()) return false;
-      owner = RowKey{"task", task.get<std::string>()};
-    }
-    const auto found = moves_in_.waiting.find(owner);
-    if (found == moves_in_.waiting.end()) return false;
-    found->second.push_back(change);
-    return true;
-  }
-
- public:
-  // Once the whole page is sorted: the rows it brings back after a departure read from this
-  // space (RowMoves::returns). Every member reads the same log, so each brings back the same
-  // rows under the same clocks.
-  Status find_returns() {
-    for (auto& [row, seen] : BRINDO_TRY(moves_.returns(store_, share_.id))) {
-      returned_.insert(row);
-      stale_.note_arrival(row, seen.h);
-      const bool names_project = row.entity == "task" || row.entity == "member";
-      touched_.insert(row);
-      held_.add(
-          RemoteChange{std::move(seen.h), seen.d, row.entity, row.entity_id, "deleted", 0},
-          names_project && accepted_.contains(row) ? std::optional<RowKey>(row) : std::nullopt);
-    }
-    return {};
-  }
-
-  // After the apply: keeps the departures the page brought, and the moves that wait for a row
-  // to leave another shared project.
-  Status store_left() {
-    for (const auto& [row, clock] : moves_.departures())
-      BRINDO_TRY(note_departure_read(store_, share_.id, row, clock));
-    for (const auto& [row, changes] : moves_in_.waiting)
-      if (!changes.empty()) BRINDO_TRY(keep_waiting_move(store_, share_.id, row, changes));
-    return {};
-  }
-
- private:
-  // A step, completion or attachment of a task that the page moves into the project.
-  // The page's "project_id" of a row that a person's restore brings back into the project
-  // (MovesIn::placed_by_restore), under that restore's clock.
-  std::optional<RemoteChange> placed_by_restore(const RemoteChange& change) const {
-    if (change.f != "project_id") return std::nullopt;
-    const auto restore = moves_in_.placed_by_restore.find(RowKey{change.e, change.i});
-    if (restore == moves_in_.placed_by_restore.end() || change.h >= restore->second.h)
-      return std::nullopt;
-    RemoteChange restamped = change;
-    restamped.h = restore->second.h;
-    restamped.d = restore->second.d;
-    return restamped;
-  }
-
-  Result<bool> hangs_under_moving_task(EntityKind kind, const RowKey& row) {
-    if (!is_task_child(kind) || moves_in_.moving.empty()) return false;
-    const Json task = BRINDO_TRY(read_field(store_.conn, kind, row.entity_id, "task_id"));
-    return task.is_string() && moves_in_.moving.contains(RowKey{"task", task.get<std::string>()});
-  }
-
-  // The stored clocks of the rows the page makes arrive or come back (rows_to_send_again): rows
-  // it touches that stood here but not among the project's live rows (also one dead here outside
-  // every project, which the page takes for new), rows it brings back
-  // (also one it takes out and brings back in the same page), rows it brings whole (a member
-  // that moved one in sends it so, and its copy may have missed edits made while the row was
-  // elsewhere there), and the live children here of such a task: one the page lacks is one its
-  // sender lacks (its "task_id" reached the sender while the task stood elsewhere there).
- public:
-  Result<ClocksBefore> clocks_before() {
-    if (touched_.empty()) return ClocksBefore();
-    const RowSet& live = *BRINDO_TRY(live_rows());
-    RowSet arriving;
-    for (const RowKey& row : touched_)
-      if (!live.contains(row) || returned_.contains(row) || brought_whole_.contains(row))
-        arriving.insert(row);
-    for (const RowKey& row : RowSet(arriving)) {
-      if (row.entity != "task" || !(returned_.contains(row) || brought_whole_.contains(row) ||
-                                    moves_in_.moving.contains(row)))
-        continue;
-      for (RowKey& child : BRINDO_TRY(task_children(store_, row.entity_id, false)))
-        if (live.contains(child) && !touched_.contains(child)) {
-          children_of_whole_.insert(child);
-          arriving.insert(std::move(child));
-        }
-    }
-    return read_clocks_before(store_, arriving);
-  }
-
- private:
-  // The project's live rows as they stood before the page, read once.
-  Result<const RowSet*> live_rows() {
-    if (!live_before_) live_before_ = BRINDO_TRY(shared_project_rows(store_, share_.project_id));
-    return &*live_before_;
-  }
-
- public:
-  // After the apply, given the project's live rows: the rows the space should hear of again
-  // from this device (space_stale_rows.h). Gives true when there is any.
-  Result<bool> answer_stale(const RowSet& rows) {
-    return stale_.answer(store_, share_, rows, moves_in_.held_elsewhere);
   }
 
  private:
   Store& store_;
-  const ActiveShare& share_;
-  std::string_view person_;
-  std::int64_t limit_;
-  PlaceClocks places_;
-  std::optional<RowSet> live_before_;
-  RowMoves moves_;
-  MovesIn moves_in_;
-  HeldRows held_;
-  StaleRows stale_;
-  RowHashSet accepted_;
-  RowSet touched_;
-  RowSet returned_;           // rows the page brings back after a departure
-  RowSet brought_whole_;      // rows the page sends with every field (their "created_at")
-  RowSet children_of_whole_;  // live children here of such a task that the page lacks
-  std::vector<RowKey> departed_;
+  bool committed_ = false;
 };
 
-// The moves that waited for this space and may go on now: their rows left the shared project
-// they stood in here (or stand in none but this one). Those of rows that now stand outside every
-// shared project are dropped; `done` gets the rows of both, `still` the rows that wait on.
-Result<std::vector<RemoteChange>> released_moves(Store& store, const ActiveShare& share,
-                                                 std::vector<RowKey>& done, RowSet& still) {
-  std::vector<RemoteChange> out;
-  for (WaitingMove& move : BRINDO_TRY(waiting_moves(store, share.id))) {
-    const WaitingVerdict verdict = BRINDO_TRY(judge_waiting_move(store, share, move.row));
-    if (verdict == WaitingVerdict::Wait) {
-      still.insert(std::move(move.row));
-      continue;
+Result<ShareProjects> read_share_projects(Store& store) {
+  auto stmt = BRINDO_TRY(
+      store.conn.prepare_cached("SELECT project_id, deleted = 0 AND state = 'on' FROM shares"));
+  ShareProjects out;
+  BRINDO_TRY(query_rows(*stmt, {}, [&](const Statement& s) -> Result<int> {
+    std::string project = BRINDO_TRY(s.get<std::string>(0));
+    if (BRINDO_TRY(s.get<std::int64_t>(1)) != 0)
+      out.active.insert(std::move(project));
+    else
+      out.ended.insert(std::move(project));
+    return 0;
+  }));
+  for (const std::string& project : out.active) out.ended.erase(project);
+  return out;
+}
+
+// The facts of the rows a page names, as the store holds them before the page.
+class StoreFacts final : public PlaceFacts {
+ public:
+  explicit StoreFacts(Store& store) : store_(store) {}
+
+  Result<RowState> row(EntityKind kind, const std::string& id) override {
+    RowState state;
+    const std::string column = has_place_register(kind) ? std::string(place_field(kind)) : "id";
+    auto stmt =
+        BRINDO_TRY(store_.conn.prepare_cached("SELECT " + column + ", deleted FROM " +
+                                              std::string(entity_table(kind)) + " WHERE id = ?1"));
+    struct Found {
+      std::optional<std::string> place;
+      std::int64_t deleted = 1;
+    };
+    const auto found =
+        BRINDO_TRY(query_optional(*stmt, {id}, [](const Statement& s) -> Result<Found> {
+          return Found{BRINDO_TRY(s.get<std::optional<std::string>>(0)),
+                       BRINDO_TRY(s.get<std::int64_t>(1))};
+        }));
+    if (!found) return state;
+    state.exists = true;
+    state.place = found->place.value_or("");
+    state.hidden = found->deleted != 0;
+    if (has_place_register(kind))
+      state.reg = BRINDO_TRY(read_place_register(store_.conn, kind, id));
+    if (!is_task_child(kind) && has_place_register(kind) && !state.place.empty())
+      state.project_restored =
+          BRINDO_TRY(read_latest_clock(store_, "project", state.place, "deleted")).value_or("");
+    return state;
+  }
+
+  Result<std::set<std::string>> stood_in(const RowKey& row) override {
+    auto stmt = BRINDO_TRY(store_.conn.prepare_cached(
+        "SELECT old FROM changes WHERE entity = ?1 AND entity_id = ?2 AND field = 'project_id' "
+        "UNION SELECT new FROM changes WHERE entity = ?1 AND entity_id = ?2 AND "
+        "field = 'project_id'"));
+    const auto texts =
+        BRINDO_TRY(query_rows(*stmt, {row.entity, row.entity_id},
+                              [](const Statement& s) { return s.get<std::string>(0); }));
+    std::set<std::string> out;
+    for (const std::string& text : texts)
+      if (auto value = parse_json(text); value && value->is_string())
+        out.insert(value->get<std::string>());
+    return out;
+  }
+
+ private:
+  Store& store_;
+};
+
+// The clocks, before the page, of the rows it makes arrive or come back or sends whole, and of
+// the live steps, completions and attachments here of such a task that the page lacks: what the
+// page lacks, its sender lacks too.
+struct Arriving {
+  std::map<RowKey, FieldClocks> clocks;
+  RowSet whole;
+};
+
+Result<Arriving> read_arriving(Store& store, const SortedPage& page, const PagePlan& plan) {
+  Arriving out;
+  out.whole = plan.whole;
+  for (const RowKey& row : plan.arriving)
+    out.clocks.emplace(
+        row, BRINDO_TRY(read_latest_clocks(store, row.entity, row.entity_id, std::nullopt)));
+  RowSet named;
+  for (const PageRow& row : page.rows) named.insert(row.key);
+  for (const RowKey& row : plan.arriving) {
+    if (row.entity != "task") continue;
+    for (RowKey& child : BRINDO_TRY(task_children(store, row.entity_id, false))) {
+      if (named.contains(child) || out.clocks.contains(child)) continue;
+      FieldClocks clocks =
+          BRINDO_TRY(read_latest_clocks(store, child.entity, child.entity_id, std::nullopt));
+      out.whole.insert(child);
+      out.clocks.emplace(std::move(child), std::move(clocks));
     }
-    done.push_back(move.row);
-    if (verdict == WaitingVerdict::Drop) continue;
-    std::move(move.changes.begin(), move.changes.end(), std::back_inserter(out));
   }
   return out;
+}
+
+Result<std::uint64_t> apply_page(Store& store, const ActiveShare& share, std::string_view person_id,
+                                 std::span<const RemoteChange> changes, bool* answer) {
+  const PageContext context{share.project_id, person_id, store.now_ms() + kSpaceClockSlackMs};
+  const SortedPage page = sort_space_page(changes, context);
+  PageTxn txn(store);
+  BRINDO_TRY(txn.begin());
+
+  // The moves that waited are judged again with the page; those still held are kept anew.
+  for (const WaitingMove& move : BRINDO_TRY(waiting_moves(store, share.id)))
+    BRINDO_TRY(drop_waiting_move(store, share.id, move.row));
+
+  const ShareProjects shares = BRINDO_TRY(read_share_projects(store));
+  StoreFacts facts(store);
+  const PagePlan plan = BRINDO_TRY(plan_page(page, changes, share, shares, facts));
+  bool moved = false;
+
+  for (const RowKey& row : plan.never_placed)
+    BRINDO_TRY(update_place_register(store, BRINDO_TRY(parse_entity(row.entity)), row.entity_id,
+                                     PlaceUpdate{{}, std::string(kNeverPlaced), {}}));
+  const Arriving arriving = BRINDO_TRY(read_arriving(store, page, plan));
+  const std::uint64_t applied = BRINDO_TRY(apply_remote_changes_in_txn(store, plan.apply, true));
+  // Arrivals and departures move the registers alone.
+  for (const RegisterWord& word : plan.words) {
+    for (const auto& clock : {word.update.placed, word.update.left})
+      if (clock) merge_clock(store.clock, parse_clock(*clock));
+    moved = BRINDO_TRY(update_place_register(store, word.kind, word.row.entity_id, word.update)) ||
+            moved;
+  }
+  // A row in a private place here, that a member puts into the project by a newer word: this
+  // device puts it where it stands again now, under a clock past that word, and the space hears
+  // of its departure.
+  for (const RegisterWord& word : plan.refused) {
+    merge_clock(store.clock, parse_clock(*word.update.placed));
+    BRINDO_TRY(update_place_register(store, word.kind, word.row.entity_id,
+                                     PlaceUpdate{tick_clock_now(store), {}, {}}));
+  }
+  // A task this member had taken to the Inbox, that the page puts back into the project by a
+  // move the member did not know of, keeps its list "inbox": settled by the newer field.
+  BRINDO_TRY(settle_merged_task_places(store, plan.apply));
+  for (const auto& [row, kept] : plan.held)
+    BRINDO_TRY(keep_waiting_move(store, share.id, row, kept));
+
+  // What the space holds of each row now, and what it should hear again from this device.
+  const RowSet rows = BRINDO_TRY(shared_project_rows(store, share.project_id));
+  for (const PagePlan::View& view : plan.views) {
+    const bool in_project = rows.contains(view.row);
+    if (view.change == ViewChange::In && records_in(view.before, in_project)) {
+      BRINDO_TRY(record_space_row(store, share.id, view.row));
+      moved = moved || !in_project;
+    } else if (view.change == ViewChange::Out) {
+      BRINDO_TRY(forget_space_row(store, share.id, view.row));
+      moved = moved || in_project;
+    }
+  }
+  for (const RowKey& row : send_again(arriving.clocks, plan.apply, arriving.whole)) {
+    if (!rows.contains(row)) continue;
+    BRINDO_TRY(send_whole_again(store, share.id, row));
+    moved = true;
+  }
+  if (!plan.relay.empty())
+    for (const ActiveShare& other : BRINDO_TRY(active_shares(store)))
+      for (const auto& [row, project] : plan.relay)
+        if (other.project_id == project) {
+          BRINDO_TRY(send_whole_again(store, other.id, row));
+          moved = true;
+        }
+  moved = moved || !plan.refused.empty();
+  BRINDO_TRY(txn.commit());
+  if (answer != nullptr) *answer = *answer || moved;
+  return applied;
 }
 
 }  // namespace
@@ -373,40 +218,11 @@ Result<std::uint64_t> apply_space_changes(Store& store, const ActiveShare& share
                                           std::string_view person_id,
                                           std::span<const RemoteChange> page, bool* answer) {
   // Moves kept from earlier pages come first, as the log brought them first.
-  std::vector<RowKey> released;
-  RowSet still_waiting;
-  std::vector<RemoteChange> changes =
-      BRINDO_TRY(released_moves(store, share, released, still_waiting));
+  std::vector<RemoteChange> changes;
+  for (WaitingMove& move : BRINDO_TRY(waiting_moves(store, share.id)))
+    std::move(move.changes.begin(), move.changes.end(), std::back_inserter(changes));
   changes.insert(changes.end(), page.begin(), page.end());
-
-  PageGate gate(store, share, person_id);
-  BRINDO_TRY(gate.find_moves(changes, still_waiting));
-  for (const RemoteChange& change : changes) BRINDO_TRY(gate.admit(change));
-  BRINDO_TRY(gate.find_returns());
-  BRINDO_TRY(gate.held().take_held());
-  const std::vector<RemoteChange> apply = gate.held().apply_list();
-  const ClocksBefore before = BRINDO_TRY(gate.clocks_before());
-
-  const std::uint64_t applied = BRINDO_TRY(apply_remote_changes(store, apply, true));
-  // A task this member had taken to the Inbox, that the page puts back into the project by a
-  // move the member did not know of, keeps its list "inbox": settled by the newer field.
-  BRINDO_TRY(settle_merged_task_places(store, apply));
-  BRINDO_TRY(gate.held().store_held());
-  for (const RowKey& row : released) BRINDO_TRY(drop_waiting_move(store, share.id, row));
-  BRINDO_TRY(gate.store_left());
-
-  const RowSet rows = BRINDO_TRY(shared_project_rows(store, share.project_id));
-  for (const RowKey& row : gate.touched())
-    if (rows.contains(row)) BRINDO_TRY(record_space_row(store, share.id, row));
-  for (const RowKey& row : gate.departed()) BRINDO_TRY(forget_space_row(store, share.id, row));
-  bool stale = BRINDO_TRY(gate.answer_stale(rows));
-  // A row that arrived or came back on a copy older than this device's goes whole again.
-  for (const RowKey& row : rows_to_send_again(before, apply, rows, gate.sent_whole())) {
-    BRINDO_TRY(send_whole_again(store, share.id, row));
-    stale = true;
-  }
-  if (answer != nullptr) *answer = *answer || stale;
-  return applied;
+  return apply_page(store, share, person_id, changes, answer);
 }
 
 Result<std::uint64_t> release_waiting_moves(Store& store, const ActiveShare& share,

@@ -12,6 +12,7 @@
 #include "core/store/entity.h"
 #include "core/store/latest_clocks.h"
 #include "core/store/meta_keys.h"
+#include "core/store/place_register.h"
 #include "core/store/remote_change_text.h"
 #include "core/store/txn.h"
 #include "core/store/txn_seq.h"
@@ -196,6 +197,27 @@ Status write_fields(BatchStatements& statements, BornValues& born, EntityKind ki
   return {};
 }
 
+// Moves the row's place register with what one run of its records wrote (place_register.h): a
+// placement under the record's clock, and the person's "deleted", which an away row keeps aside.
+Status note_places(Store& store, EntityKind kind, const std::string& id,
+                   const std::vector<FieldWrite>& writes) {
+  if (!has_place_register(kind)) return {};
+  PlaceUpdate update;
+  bool any = false;
+  for (const FieldWrite& write : writes) {
+    if (write.record->f == place_field(kind)) {
+      update.placed = write.record->h;
+      any = true;
+    } else if (write.record->f == "deleted") {
+      update.deleted = write.value;
+      any = true;
+    }
+  }
+  if (!any) return {};
+  BRINDO_TRY(update_place_register(store, kind, id, update));
+  return {};
+}
+
 Status write_batch_txn(Store& store, const std::string& txn_id, std::uint64_t applied,
                        bool from_space, const std::string& last_clock) {
   const auto seq = BRINDO_TRY(read_max_txn_seq(store)) + 1;
@@ -237,6 +259,16 @@ Result<std::uint64_t> apply_remote_changes(Store& store, std::span<const RemoteC
   BRINDO_TRY(store.conn.execute_batch("BEGIN IMMEDIATE"));
   BatchGuard batch(store.conn);
   BRINDO_TRY(merge_stored_clock(store));
+  const std::uint64_t applied =
+      BRINDO_TRY(apply_remote_changes_in_txn(store, records, from_space, refused));
+  BRINDO_TRY(batch.commit());
+  return applied;
+}
+
+Result<std::uint64_t> apply_remote_changes_in_txn(Store& store,
+                                                  std::span<const RemoteChange> records,
+                                                  bool from_space,
+                                                  std::vector<RemoteChange>* refused) {
   BulkWrite bulk = BRINDO_TRY(start_bulk_write(store, records));
   const std::string txn_id = new_uuid();
   std::uint64_t applied = 0;
@@ -275,6 +307,7 @@ Result<std::uint64_t> apply_remote_changes(Store& store, std::span<const RemoteC
     if (writes.empty()) continue;
     BRINDO_TRY(write_fields(statements, born, run.kind, run.records.front().i, writes, txn_id,
                             from_space));
+    BRINDO_TRY(note_places(store, run.kind, run.records.front().i, writes));
     if (bulk.clocks) {
       FieldClocks& logged = bulk.clocks->of(run.records.front().e, run.records.front().i);
       for (const FieldWrite& write : writes) logged[write.record->f] = write.record->h;
@@ -287,7 +320,6 @@ Result<std::uint64_t> apply_remote_changes(Store& store, std::span<const RemoteC
   if (applied > 0)
     BRINDO_TRY(write_batch_txn(store, txn_id, applied, from_space, records.back().h));
   BRINDO_TRY(meta_set(store, meta_key::kHlc, clock_meta_text(store.clock)));
-  BRINDO_TRY(batch.commit());
   return applied;
 }
 

@@ -50,4 +50,10 @@ bool is_known_change(const RemoteChange& change);
     Store& store, std::span<const RemoteChange> records, bool from_space,
     std::vector<RemoteChange>* refused = nullptr);
 
+// The same inside a write transaction the caller began (after merge_stored_clock) and commits
+// or rolls back: the caller's other writes of the transaction go with the batch or not at all.
+[[nodiscard]] Result<std::uint64_t> apply_remote_changes_in_txn(
+    Store& store, std::span<const RemoteChange> records, bool from_space,
+    std::vector<RemoteChange>* refused = nullptr);
+
 }  // namespace brindo

@@ -108,6 +108,14 @@ CREATE TABLE IF NOT EXISTS space_rows (
   entity_id TEXT NOT NULL,
   PRIMARY KEY (space, entity, entity_id)
 );
+CREATE TABLE IF NOT EXISTS row_places (
+  entity TEXT NOT NULL,
+  entity_id TEXT NOT NULL,
+  placed TEXT NOT NULL DEFAULT '',
+  left TEXT,
+  kept_deleted INTEGER,
+  PRIMARY KEY (entity, entity_id)
+) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS held_changes (
   hlc TEXT NOT NULL,
   device TEXT NOT NULL,

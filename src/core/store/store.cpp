@@ -6,6 +6,7 @@
 #include "core/base/uuid.h"
 #include "core/store/held_changes.h"
 #include "core/store/meta_keys.h"
+#include "core/store/place_register.h"
 #include "core/store/schema.h"
 #include "core/store/wal_bound.h"
 #include "core/time/date_time.h"
@@ -39,6 +40,7 @@ Status setup_connection(Connection& conn) {
   BRINDO_TRY(limit_wal_file(conn));
   BRINDO_TRY(create_schema(conn));
   BRINDO_TRY(migrate_schema(conn));
+  BRINDO_TRY(build_place_registers(conn));
 
   const auto stored = BRINDO_TRY(conn.query_optional_value<std::int64_t>(
       "SELECT CAST(value AS INTEGER) FROM meta WHERE key = ?1", {meta_key::kSchemaVersion}));

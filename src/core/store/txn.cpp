@@ -2,6 +2,7 @@
 
 #include "core/base/uuid.h"
 #include "core/store/meta_keys.h"
+#include "core/store/place_register.h"
 #include "core/store/txn_seq.h"
 #include "core/store/value.h"
 
@@ -92,9 +93,10 @@ Result<Json> get_field(Store& store, EntityKind kind, std::string_view id, std::
 
 namespace {
 
-// Appends one change row of the transaction under a fresh tick of the clock.
-Status log_change(Txn& txn, EntityKind kind, std::string_view id, std::string_view field,
-                  const Json& old_value, const Json& new_normal) {
+// Appends one change row of the transaction under a fresh tick of the clock; gives the tick.
+Result<std::string> log_change(Txn& txn, EntityKind kind, std::string_view id,
+                               std::string_view field, const Json& old_value,
+                               const Json& new_normal) {
   Store& store = txn.store();
   const std::string hlc = tick_clock(store.clock, store.now_ms(), txn.device_id());
   auto stmt = BRINDO_TRY(store.conn.prepare_cached(
@@ -103,7 +105,7 @@ Status log_change(Txn& txn, EntityKind kind, std::string_view id, std::string_vi
   BRINDO_TRY(stmt->execute({txn.id(), hlc, txn.device_id(), entity_name(kind), id, field,
                             json_compact(old_value), json_compact(new_normal)}));
   txn.count_change();
-  return {};
+  return hlc;
 }
 
 }  // namespace
@@ -112,9 +114,20 @@ Status set_field(Txn& txn, EntityKind kind, std::string_view id, std::string_vie
                  const Json& value) {
   BRINDO_TRY(check_field(kind, field));
   Store& store = txn.store();
+  const Json new_normal = normal_form(value);
+  const bool registered = has_place_register(kind);
+  // An away row's column shows 1 (place_register.h): the person's "deleted" is kept aside.
+  if (registered && field == "deleted") {
+    if (const auto kept = BRINDO_TRY(kept_deleted(store.conn, kind, id))) {
+      if (json_equal(Json(*kept), new_normal)) return {};
+      BRINDO_TRY(keep_deleted(store.conn, kind, id,
+                              new_normal.is_number_integer() ? new_normal.get<std::int64_t>() : 1));
+      BRINDO_TRY(log_change(txn, kind, id, field, Json(*kept), new_normal));
+      return {};
+    }
+  }
   const Json old_value = BRINDO_TRY(read_field(store.conn, kind, id, field));
   const Json old_normal = normal_form(old_value);
-  const Json new_normal = normal_form(value);
   if (json_equal(old_normal, new_normal)) return {};
 
   {
@@ -127,7 +140,10 @@ Status set_field(Txn& txn, EntityKind kind, std::string_view id, std::string_vie
       return fail(std::string(entity_name(kind)) + " " + std::string(id) + " does not exist");
   }
 
-  return log_change(txn, kind, id, field, old_value, new_normal);
+  const std::string hlc = BRINDO_TRY(log_change(txn, kind, id, field, old_value, new_normal));
+  if (registered && field == place_field(kind))
+    BRINDO_TRY(update_place_register(store, kind, id, PlaceUpdate{hlc, {}, {}}));
+  return {};
 }
 
 Status restamp_field(Txn& txn, EntityKind kind, std::string_view id, std::string_view field) {
@@ -135,7 +151,8 @@ Status restamp_field(Txn& txn, EntityKind kind, std::string_view id, std::string
   const auto current = BRINDO_TRY(read_row_field(txn.store().conn, kind, id, field));
   if (!current)
     return fail(std::string(entity_name(kind)) + " " + std::string(id) + " does not exist");
-  return log_change(txn, kind, id, field, *current, normal_form(*current));
+  BRINDO_TRY(log_change(txn, kind, id, field, *current, normal_form(*current)));
+  return {};
 }
 
 Status insert_row_with_id(Txn& txn, EntityKind kind, std::string_view id,

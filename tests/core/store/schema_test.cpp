@@ -105,6 +105,9 @@ const std::map<std::string, std::vector<std::string>> kExpectedTables = {
       "deleted INTEGER NOT NULL DEFAULT 1"}},
     {"space_rows",
      {"space TEXT NOT NULL PK", "entity TEXT NOT NULL PK", "entity_id TEXT NOT NULL PK"}},
+    {"row_places",
+     {"entity TEXT NOT NULL PK", "entity_id TEXT NOT NULL PK", "placed TEXT NOT NULL DEFAULT ''",
+      "left TEXT", "kept_deleted INTEGER"}},
     {"held_changes",
      {"hlc TEXT NOT NULL PK", "device TEXT NOT NULL", "entity TEXT NOT NULL PK",
       "entity_id TEXT NOT NULL PK", "field TEXT NOT NULL PK", "value TEXT NOT NULL",
@@ -183,7 +186,7 @@ TEST(SchemaTest, NewDatabaseHasTheWholeLayout) {
   TempDir dir;
   auto store = ASSERT_VALUE(open_store((dir / "brindo.db").string()));
   const Layout layout = read_layout(store.conn);
-  EXPECT_EQ(layout.tables.size(), 17u);
+  EXPECT_EQ(layout.tables.size(), 18u);
   EXPECT_EQ(layout.indexes.size(), 22u);
   for (const auto& [table, columns] : kExpectedTables) {
     ASSERT_TRUE(layout.tables.contains(table)) << table;
@@ -209,6 +212,7 @@ TEST(SchemaTest, NewDatabaseHasTheWholeLayout) {
                                       "shares",
                                       "members",
                                       "space_rows",
+                                      "row_places",
                                       "held_changes",
                                       "settings",
                                       "contexts",
@@ -265,7 +269,7 @@ TEST(SchemaTest, CreationBatchOnlyCreatesWhatIsMissing) {
     ++statements;
     ++pos;
   }
-  EXPECT_EQ(statements, 27u);
+  EXPECT_EQ(statements, 28u);
 }
 
 TEST(SchemaTest, RunningBatchAndMigrationsAgainChangesNothing) {

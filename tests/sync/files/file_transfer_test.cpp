@@ -139,5 +139,18 @@ TEST_F(SpaceFileTest, OnlyTheAttachmentsOwnPathInAFolderOfItsOwn) {
   EXPECT_FALSE(matches("a1", "f1/photo.jpg"));
 }
 
+// A file read from one share whose row came along with its task into another shared project
+// here before the file came is kept, so that it goes on to that project's members.
+TEST_F(SpaceFileTest, AFileWhoseRowWentOnToAnotherSharedProjectIsKept) {
+  write(EntityKind::Task, "t3", {{"project_id", "p3"}});
+  write(EntityKind::Attachment, "a6", {{"task_id", "t3"}, {"path", "f6/plan.pdf"}});
+  write(EntityKind::Attachment, "a7", {{"task_id", "t2"}, {"path", "f7/plan.pdf"}});
+  EXPECT_FALSE(matches("a6", "f6/plan.pdf"));
+  ASSERT_OK(store_->conn.execute(
+      "INSERT INTO shares (id, project_id, state, deleted) VALUES ('s3', 'p3', 'on', 0)"));
+  EXPECT_TRUE(matches("a6", "f6/plan.pdf"));
+  EXPECT_FALSE(matches("a7", "f7/plan.pdf"));  // a private project's
+}
+
 }  // namespace
 }  // namespace brindo

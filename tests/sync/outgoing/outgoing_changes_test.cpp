@@ -125,32 +125,31 @@ TEST_F(ShareBatchTest, RowsThatLeaveAndComeBackGoUnderTheClockOfTheirMove) {
   ASSERT_EQ(out.shares.size(), 1u);
   const ShareBatch& batch = out.shares[0];
   EXPECT_EQ(batch.leaving, (std::vector<RowKey>{{"step", "s1"}, {"task", "t1"}}));
-  EXPECT_EQ(brief(batch.changes),
-            (std::vector<std::string>{"step s1 _out \"abcd1234\"", "task t1 _out \"abcd1234\""}));
+  // The step leaves with its task, saying nothing of its own.
+  EXPECT_EQ(brief(batch.changes), (std::vector<std::string>{"task t1 _out \"abcd1234\""}));
   for (const RemoteChange& c : batch.changes) EXPECT_EQ(c.h, out_clock + ".1");
-  EXPECT_EQ(batch.changes[1].d, db().device_id);
+  EXPECT_EQ(batch.changes[0].d, db().device_id);
   mark(out);
   EXPECT_EQ(
       db().conn.query_column<std::string>("SELECT entity FROM space_rows ORDER BY entity").value(),
       std::vector<std::string>{"project"});
 
-  // Back in the project: the task and its step enter again, whole, their "deleted" under the
-  // clock of the move back.
+  // Back in the project: the task and its step enter again, whole, each with its own "deleted"
+  // and an arrival under the clock of the move back.
   write(EntityKind::Task, "t1", {{"project_id", "p1"}});
   const auto back = collect().shares.at(0);
   EXPECT_EQ(back.entering, (std::vector<RowKey>{{"step", "s1"}, {"task", "t1"}}));
   std::vector<std::string> deleted_clocks;
   for (const RemoteChange& c : back.changes)
-    if (c.f == "deleted") deleted_clocks.push_back(c.h);
+    if (c.f == "deleted" && c.h.ends_with(".2")) deleted_clocks.push_back(c.h);
   EXPECT_EQ(deleted_clocks, (std::vector<std::string>{move_clock() + ".2", move_clock() + ".2"}));
 
   // Deleted by a person: the departure says so.
   mark(collect());
   write(EntityKind::Task, "t1", {{"deleted", 1}});
   const auto gone = collect().shares.at(0);
-  ASSERT_EQ(gone.changes.size(), 2u);
-  EXPECT_TRUE(gone.changes[0].h.ends_with(".1"));  // the step: its task went
-  EXPECT_TRUE(gone.changes[1].h.ends_with(".3"));  // the task itself
+  ASSERT_EQ(gone.changes.size(), 1u);  // the step goes with its task
+  EXPECT_TRUE(gone.changes[0].h.ends_with(".3"));
 }
 
 }  // namespace

@@ -72,9 +72,10 @@ TEST_F(CrossingRacesTest, AReturnAndADepartureReadInOnePageEndWithTheDeparture) 
 }
 
 // Carol took the task from Garden to Shed and deleted it there; Alice's other device, which had
-// it in her own project all along, puts it back into Garden later. Carol's dead copy in Shed is
-// held by nobody: it comes over as Bob's does, by the newer move.
-TEST_F(CrossingRacesTest, AMoveInAfterAMemberDeletedTheRowInTheOtherProjectReachesThatMember) {
+// it in her own project all along, puts it back into Garden later. A move never undoes a
+// person's deletion: Bob and Carol, who hold the task dead in Shed, take the newer move into
+// Garden, and tell Garden the task is deleted, so that it ends deleted for every member.
+TEST_F(CrossingRacesTest, AMoveInAfterAMemberDeletedTheRowInTheOtherProjectLeavesItDeleted) {
   move(a2, kInTask, Target::project(kOtherProject));
   move(c1, kInTask, Target::project(kShed));
   sync(c1);
@@ -82,7 +83,13 @@ TEST_F(CrossingRacesTest, AMoveInAfterAMemberDeletedTheRowInTheOtherProjectReach
   sync(c1);
   sync(b1);
   move(a2, kInTask, Target::project(kProject));
-  expect_in_garden_alike(kInTask);
+  settle_until_quiet();
+  for (Device* d : {&a1, &a2, &b1, &c1}) {
+    EXPECT_EQ(deleted_by_person(*d, EntityKind::Task, kInTask), 1);
+    EXPECT_EQ(d->field(EntityKind::Task, kInTask, "project_id"), kProject);
+  }
+  expect_same_copies({{"a1", &a1}, {"a2", &a2}, {"b1", &b1}, {"c1", &c1}}, kInTask,
+                     CopyFields::Shared, "every copy alike");
 }
 
 // Bob took the task to Shed; Carol, who had not read that, takes it to the Inbox and back to
@@ -179,8 +186,9 @@ TEST_F(CrossingRacesTest, ARowWhosePushLostItsAnswerLeavesForMembersWhenItLeaves
 
 // Alice adds a step in Garden, her other device takes the task to her Inbox and deletes it, and
 // she then takes the step back (an add undone, which takes it off the task too). Carol, who
-// held the task in her own Inbox meanwhile, puts it back into Garden with the step. The task is
-// back for everyone, the step Alice took back for no one.
+// held the task in her own Inbox meanwhile, puts it back into Garden with the step. Alice's
+// deletion stands, a move never undoes it: Alice answers the move with the task's departure, so
+// the task is gone for everyone, and so is the step Alice took back.
 TEST_F(CrossingRacesTest, AStepTakenBackAfterItsTaskLeftStaysGoneWhenTheTaskReturns) {
   const std::string step = "cccccccc-0000-4000-8004-000000000003";
   later(a1, EntityKind::Step, step, {{"task_id", kInTask}, {"title", "Rake"}});
@@ -194,8 +202,13 @@ TEST_F(CrossingRacesTest, AStepTakenBackAfterItsTaskLeftStaysGoneWhenTheTaskRetu
   sync(a1);
   sync(c1);
   move(c1, kInTask, Target::project(kProject));
-  expect_in_garden_alike(kInTask);
-  expect_field({&a1, &a2, &b1, &c1}, EntityKind::Step, step, "deleted", 1, "the step taken back");
+  settle_until_quiet();
+  for (Device* d : {&a1, &a2}) EXPECT_EQ(deleted_by_person(*d, EntityKind::Task, kInTask), 1);
+  expect_task(kInTask, kProject, {}, {&a1, &a2, &b1, &c1}, "gone for everyone");
+  for (Device* d : {&a1, &a2, &b1, &c1})
+    EXPECT_TRUE(d->field(EntityKind::Step, step, "deleted") == 1 ||
+                d->field(EntityKind::Task, kInTask, "deleted") == 1)
+        << "the step taken back shows nowhere";
 }
 
 // Alice adds a step in Garden; Carol takes the task to her Inbox, and Alice, having read that,
@@ -209,7 +222,7 @@ TEST_F(CrossingRacesTest, AStepTakenBackAfterItLeftWithItsTaskStaysGoneWhenTheTa
   move(c1, kInTask, Target::of(TargetKind::Inbox));
   sync(c1);
   sync(a1);
-  ASSERT_EQ(a1.field(EntityKind::Step, step, "deleted"), 1);
+  ASSERT_EQ(a1.field(EntityKind::Task, kInTask, "deleted"), 1);
   ASSERT_EQ(undo_on(a1), "Edit");
   sync(a1);
   move(c1, kInTask, Target::project(kProject));
@@ -218,10 +231,10 @@ TEST_F(CrossingRacesTest, AStepTakenBackAfterItLeftWithItsTaskStaysGoneWhenTheTa
 }
 
 // Carol takes the task to her Inbox, writes notes there and deletes it, while Bob, who has not
-// read that, takes it to his own project and later back into Garden. His move is the newer: it
-// brings the task back for Carol too, and the notes she wrote while it was hers alone reach
-// every member, as the newest change of that field.
-TEST_F(CrossingRacesTest, NotesWrittenWhileTheTaskWasAMembersOwnReachEveryoneWhenItComesBack) {
+// read that, takes it to his own project and later back into Garden. His move does not undo her
+// deletion: she answers it with the task's departure, so the task is gone for every member, and
+// the notes she wrote while it was hers alone reach nobody.
+TEST_F(CrossingRacesTest, NotesWrittenWhileTheTaskWasAMembersOwnStayHersWhenSheDeletedIt) {
   move(c1, kInTask, Target::of(TargetKind::Inbox));
   move(b1, kInTask, Target::project(kBobsOwn));
   later(c1, EntityKind::Task, kInTask, {{"notes", "From the Inbox"}});
@@ -229,9 +242,11 @@ TEST_F(CrossingRacesTest, NotesWrittenWhileTheTaskWasAMembersOwnReachEveryoneWhe
   sync(c1);
   sync(b1);
   move(b1, kInTask, Target::project(kProject));
-  expect_in_garden_alike(kInTask);
-  expect_field({&a1, &a2, &b1, &c1}, EntityKind::Task, kInTask, "notes", "From the Inbox",
-               "Carol's notes");
+  settle_until_quiet();
+  EXPECT_EQ(deleted_by_person(c1, EntityKind::Task, kInTask), 1);
+  expect_task(kInTask, kProject, {}, {&a1, &a2, &b1, &c1}, "gone for everyone");
+  for (Device* d : {&a1, &a2, &b1})
+    EXPECT_NE(d->field(EntityKind::Task, kInTask, "notes"), "From the Inbox");
 }
 
 // Carol takes the task from Garden to Shed while Bob, who has not read that, takes it to his own
@@ -278,12 +293,11 @@ TEST_F(CrossingRacesTest, AMembersOwnCopyMovedIntoAProjectThatHeldItAndDeletedLe
 }
 
 // Carol takes the task from Garden to Shed and then to her Inbox; Bob, a member of both, holds
-// it dead in Shed. Alice, who has not read Carol's move out of Garden, deletes the task and
-// takes that back, later than Carol's moves: it is back in Garden for her, and Bob takes her
-// restore for the newer move back into Garden, rather than tell Garden it left, round after
-// round, though the row's place (its creation's clock) is older than Carol's move to Shed.
-TEST_F(CrossingRacesTest,
-       ARestoreNewerThanAMoveToTheOtherProjectBringsTheTaskBackForAMemberOfBoth) {
+// it gone from Shed. Alice, who has not read Carol's move out of Garden, deletes the task and
+// takes that back, later than Carol's moves. A restore takes back a deletion and moves nothing:
+// the task stays where Carol's move took it, gone from Garden for Alice and Bob, and deleted by
+// no one.
+TEST_F(CrossingRacesTest, ARestoreNewerThanAMoveToTheOtherProjectLeavesTheTaskWhereTheMoveTookIt) {
   move(c1, kInTask, Target::project(kShed));
   sync(c1);
   sync(b1);
@@ -293,7 +307,11 @@ TEST_F(CrossingRacesTest,
   delete_on(a1, kInTask);
   undo_on(a1);
   settle_until_quiet();
-  expect_task(kInTask, kProject, {&a1, &a2, &b1}, {}, "back in Garden");
+  expect_task(kInTask, kProject, {}, {&a1, &a2, &b1}, "gone from Garden");
+  for (Device* d : {&a1, &a2, &b1, &c1})
+    EXPECT_EQ(deleted_by_person(*d, EntityKind::Task, kInTask), 0);
+  EXPECT_EQ(c1.field(EntityKind::Task, kInTask, "deleted"), 0);
+  EXPECT_EQ(c1.field(EntityKind::Task, kInTask, "project_id"), nullptr);
 }
 
 // Alice added the plan to the task before she shared Garden, and the share stamped its

@@ -2,6 +2,7 @@
 // Alice (a1, a2) shares "Garden" with Bob (b1) and Carol (c1); Bob shares "Shed" with Carol and
 // keeps a project of his own. One wall clock for every device, moved on a second per change.
 
+#include "core/store/place_register.h"
 #include "share_fixture.h"
 
 namespace brindo::testing {
@@ -63,6 +64,14 @@ class MovesTest : public ShareTest {
                          d->field(EntityKind::Task, task, "project_id") == project;
       EXPECT_FALSE(shown) << what;
     }
+  }
+  // The person's "deleted" of a row: 1 only when a person deleted it (the column of a row that
+  // left for a place the device cannot see shows 1 too).
+  Json deleted_by_person(Device& d, EntityKind kind, const std::string& id) {
+    return d.with([&](Store& s) -> Json {
+      if (const auto kept = kept_deleted(s.conn, kind, id).value()) return *kept;
+      return get_field(s, kind, id, "deleted").value();
+    });
   }
   void expect_field(const std::vector<Device*>& devices, EntityKind kind, const std::string& id,
                     const char* field, const Json& value, const std::string& what) {

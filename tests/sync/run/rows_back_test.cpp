@@ -29,6 +29,12 @@ class RowsBackTest : public ShareTest {
         spaced(*d);
       }
   }
+  // Whether the step is a row of the shared project on the device: it leaves with its task.
+  bool in_project(Device& d, const std::string& step) {
+    return d.with([&](Store& s) {
+      return shared_project_rows(s, kProject).value().contains(RowKey{"step", step});
+    });
+  }
   void expect_live_everywhere(const std::string& what) {
     for (Device* d : {&a1, &a2, &b1}) {
       EXPECT_EQ(d->field(EntityKind::Task, kInTask, "deleted"), 0) << what;
@@ -45,7 +51,7 @@ TEST_F(RowsBackTest, ATaskMovedOutOfTheProjectAndBackIsLiveForEveryMember) {
   a1.write(EntityKind::Task, kInTask, {{"project_id", kOtherProject}});
   settle();
   EXPECT_EQ(b1.field(EntityKind::Task, kInTask, "deleted"), 1);
-  EXPECT_EQ(b1.field(EntityKind::Step, kStep, "deleted"), 1);
+  EXPECT_FALSE(in_project(b1, kStep));
 
   a1.clock().advance(1000);
   a1.write(EntityKind::Task, kInTask, {{"project_id", kProject}});
@@ -68,7 +74,7 @@ TEST_F(RowsBackTest, AMembersDeletionTakenBackByUndoBringsTheStepsBackForEveryon
   ASSERT_OK(b1.with([](Store& s) { return delete_task(s, kInTask); }));
   settle();
   EXPECT_EQ(a1.field(EntityKind::Task, kInTask, "deleted"), 1);
-  EXPECT_EQ(a1.field(EntityKind::Step, kStep, "deleted"), 1);
+  EXPECT_FALSE(in_project(a1, kStep));
 
   b1.clock().advance(1000);
   ASSERT_TRUE(b1.with([](Store& s) { return undo_last(s).value(); }).has_value());
@@ -79,7 +85,7 @@ TEST_F(RowsBackTest, AMembersDeletionTakenBackByUndoBringsTheStepsBackForEveryon
   ASSERT_TRUE(b1.with([](Store& s) { return redo_last(s).value(); }).has_value());
   settle();
   for (Device* d : {&a1, &a2, &b1}) EXPECT_EQ(d->field(EntityKind::Task, kInTask, "deleted"), 1);
-  EXPECT_EQ(a1.field(EntityKind::Step, kStep, "deleted"), 1);
+  EXPECT_FALSE(in_project(a1, kStep));
   b1.clock().advance(1000);
   ASSERT_TRUE(b1.with([](Store& s) { return undo_last(s).value(); }).has_value());
   settle();

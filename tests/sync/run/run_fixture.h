@@ -17,6 +17,7 @@
 #include "support/fixed_clock.h"
 #include "support/result_asserts.h"
 #include "support/temp_dir.h"
+#include "support/write_row.h"
 #include "sync/store_lock.h"
 #include "sync/sync_run.h"
 #include "sync/sync_switch.h"
@@ -75,21 +76,7 @@ class Device {
 
   // Writes fields of one row in one transaction, creating the row when needed.
   void write(EntityKind kind, const std::string& id, const FieldValues& fields) {
-    with([&](Store& s) {
-      auto txn = ASSERT_VALUE(begin_txn(s, "Edit", TxnKind::Do));
-      const bool exists =
-          s.conn
-              .query_optional_value<std::int64_t>(
-                  "SELECT 1 FROM " + std::string(entity_table(kind)) + " WHERE id = ?1", {id})
-              .value()
-              .has_value();
-      if (exists) {
-        for (const auto& [field, value] : fields) ASSERT_OK(set_field(txn, kind, id, field, value));
-      } else {
-        ASSERT_OK(insert_row_with_id(txn, kind, id, fields));
-      }
-      ASSERT_OK(commit_txn(std::move(txn)));
-    });
+    with([&](Store& s) { write_row(s, kind, id, fields); });
   }
   Json field(EntityKind kind, const std::string& id, const char* name) {
     return with([&](Store& s) { return get_field(s, kind, id, name).value(); });

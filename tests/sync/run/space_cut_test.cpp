@@ -42,7 +42,8 @@ class SpaceCutTest : public SyncRunTest {
   }
 
   // Tasks captured into the Inbox with notes, then all moved into the project: each sends
-  // created_at, title, notes, sort, deleted, then project_id and list.
+  // created_at, title, notes, sort, deleted, then project_id and list, then its arrival (its
+  // "deleted" 0 under the move's clock).
   void write_tasks() {
     alice.write(EntityKind::Project, kProject, {{"title", "Garden"}});
     std::mt19937 random(7);
@@ -54,9 +55,9 @@ class SpaceCutTest : public SyncRunTest {
         for (char& c : notes) c = letters[random() % letters.size()];
         FieldValues fields = {{"title", "Task " + std::to_string(n)}, {"notes", notes}};
         fields.emplace_back("sort", n);
-        // Three tasks carry one field more, so that the cut of 20,000 changes falls right after
+        // Four tasks carry one field more, so that the cut of 20,000 changes falls right after
         // a task's "deleted" (the project's and the member row's changes come first).
-        if (n < 3) fields.emplace_back("urgent", 1);
+        if (n < 4) fields.emplace_back("urgent", 1);
         ASSERT_OK(insert_row_with_id(captured, EntityKind::Task, task_id(n), fields));
       }
       ASSERT_OK(commit_txn(std::move(captured)));

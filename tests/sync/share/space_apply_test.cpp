@@ -8,6 +8,12 @@ namespace {
 
 class SpaceApplyTest : public ShareStoreTest {
  protected:
+  void SetUp() override {
+    ShareStoreTest::SetUp();
+    // The project is shared, so that the space's departures move its rows.
+    ASSERT_TRUE(db().conn.execute(
+        "INSERT INTO shares (id, project_id, state, deleted) VALUES ('sp', 'p1', 'on', 0)"));
+  }
   static std::string at(std::int64_t ms) {
     const std::string digits = std::to_string(ms);
     return std::string(13 - digits.size(), '0') + digits + "-00000-0000000b";
@@ -71,16 +77,17 @@ TEST_F(SpaceApplyTest, MovesArePassedOnlyInsideTheProject) {
          {soon_, "0000000b", "task", "t5", "project_id", "p2"}});
   EXPECT_EQ(field(EntityKind::Task, "inbox", "title"), "Spam");
   EXPECT_EQ(field(EntityKind::Task, "inbox", "deleted"), 1);
-  EXPECT_EQ(field(EntityKind::Task, "t5", "deleted"), nullptr);  // nothing of it passed
+  EXPECT_EQ(field(EntityKind::Task, "t5", "deleted"), 1);  // it waits for a place in the project
   EXPECT_EQ(field(EntityKind::Task, "t3", "deleted"), 0);
   EXPECT_EQ(field(EntityKind::Step, "s1", "task_id"), "t1");
   EXPECT_EQ(field(EntityKind::Step, "s9", "task_id"), "unknown-task");
   EXPECT_EQ(field(EntityKind::Task, "t1", "project_id"), "p1");
   EXPECT_EQ(field(EntityKind::Task, "t3", "project_id"), "p1");
   EXPECT_EQ(field(EntityKind::Member, "p2:x", "project_id"), nullptr);
-  // Only rows of the project after the page enter space_rows: t3 is, s9 hangs under no task here.
+  // The space holds both: t3, a row of the project here, and s9, which hangs under no task here
+  // yet (no departure of it goes: it leaves with that task).
   EXPECT_EQ(in_space("task", "t3"), 1);
-  EXPECT_EQ(in_space("step", "s9"), 0);
+  EXPECT_EQ(in_space("step", "s9"), 1);
 }
 
 // A batch cut by count or size, or a page of the server, can fall between a row's "deleted" and

@@ -4,10 +4,12 @@
 
 #include <map>
 
+#include "core/store/clock_marks.h"
 #include "core/store/latest_clocks.h"
+#include "core/store/place_register.h"
 #include "space_moves_store.h"
 #include "sync/outgoing_changes.h"
-#include "sync/space_departures.h"
+#include "sync/space_memory.h"
 
 namespace brindo::testing {
 namespace {
@@ -19,7 +21,8 @@ TEST_F(SpaceMovesTest, NoSpaceMovesARowThatStandsOutsideEverySharedProject) {
                     {at(5) + ".2", "0000000b", "task", task, "deleted", 0}});
     EXPECT_NE(field(EntityKind::Task, task, "project_id"), "p1") << task;
     EXPECT_NE(field(EntityKind::Task, task, "title"), "Read by the others") << task;
-    EXPECT_EQ(count("SELECT COUNT(*) FROM space_rows WHERE entity_id = ?1", {task}), 0) << task;
+    // Recorded as held by the space, so that this device's departure tells the members.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM space_rows WHERE entity_id = ?1", {task}), 1) << task;
   }
   EXPECT_EQ(field(EntityKind::Task, "t2", "project_id"), "p2");
   EXPECT_EQ(waiting(), 0);
@@ -76,8 +79,8 @@ TEST_F(SpaceMovesTest, AMoveFromAnotherSharedProjectWaitsForThatProjectsDepartur
     EXPECT_EQ(field(EntityKind::Step, s + "-moved", "task_id"), t);
     EXPECT_EQ(field(EntityKind::Step, s + "-moved", "deleted"), 0);
     EXPECT_EQ(waiting(), 0);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM space_rows WHERE space = 'sq' AND entity_id = ?1", {t}),
-              1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM space_rows WHERE space = 'sp' AND entity_id = ?1", {t}),
+              0);
   }
 }
 
@@ -85,7 +88,7 @@ TEST_F(SpaceMovesTest, AMoveFromAnotherSharedProjectWaitsForThatProjectsDepartur
 // task elsewhere meanwhile puts it back into Garden. A newer move wins at once, also one kept
 // waiting for Shed: the task comes over with its step, and its departure from Shed goes under
 // that move's clock, before its arrival in Garden, so that Shed's members who read both let it
-// go. An older move does not take it.
+// go; the step goes with it, saying nothing of its own. An older move does not take it.
 TEST_F(SpaceMovesTest, AMoveBackNewerThanTheMoveThatTookARowOutOfTheProjectWins) {
   struct Case {
     const char* what;
@@ -126,7 +129,7 @@ TEST_F(SpaceMovesTest, AMoveBackNewerThanTheMoveThatTookARowOutOfTheProjectWins)
       for (const RemoteChange& c : batch.changes)
         if (batch.space == "sq" && c.f == kOutField) left[c.i] = c.h;
     if (newer)
-      EXPECT_EQ(left, (std::map<std::string, std::string>{{t, h + ".1"}, {s, h + ".1"}}));
+      EXPECT_EQ(left, (std::map<std::string, std::string>{{t, h + ".1"}}));
     else
       EXPECT_TRUE(left.empty());
     ASSERT_TRUE(mark_changes_synced(db(), out));
@@ -134,7 +137,8 @@ TEST_F(SpaceMovesTest, AMoveBackNewerThanTheMoveThatTookARowOutOfTheProjectWins)
 }
 
 // A row that left Garden here is taken into Shed only by a move into Shed within the clock's
-// reach: with any other place, or one too far ahead, the page's other changes of it are dropped.
+// reach: with any other place, or one too far ahead, it stays where it went, its fields kept by
+// the newest writer.
 TEST_F(SpaceMovesTest, OnlyAMoveIntoTheProjectWithinReachTakesARowOver) {
   const std::string ahead =
       std::to_string(kDefaultNowMs + 2 * kSpaceClockSlackMs) + "-00000-0000000b";
@@ -151,7 +155,8 @@ TEST_F(SpaceMovesTest, OnlyAMoveIntoTheProjectWithinReachTakesARowOver) {
     if (move.h.empty()) move.h = at(2);
     apply(shed_, {move, {at(2), "0000000b", "task", t, "title", "Taken"}});
     EXPECT_EQ(field(EntityKind::Task, t, "project_id"), "p1");
-    EXPECT_EQ(field(EntityKind::Task, t, "title"), "Dig");
+    EXPECT_EQ(field(EntityKind::Task, t, "deleted"), 1);
+    EXPECT_EQ(field(EntityKind::Task, t, "title"), "Taken");
   }
 }
 
@@ -183,7 +188,8 @@ TEST_F(SpaceMovesTest, AStepDeletedHereStaysDeletedWhenItsTaskComesBack) {
 }
 
 // Garden's log moves t1 there under an older clock than the move that put it in Shed here: that
-// move is dropped, not kept for Shed's departure, and nothing of it lands once t1 leaves Shed.
+// move is dropped, not kept for Shed's departure (its other fields, by the newest writer, land
+// only on a row that already left Shed).
 // This device records it for Garden, so that its departure tells Garden's members, who hold the
 // older move, that it left: while t1 stands live in Shed here, and also once it left Shed (or
 // was deleted there), which is newer still than that move.
@@ -210,7 +216,7 @@ TEST_F(SpaceMovesTest, AnOlderMoveFromAnotherSharedProjectIsDropped) {
     }
     EXPECT_EQ(field(EntityKind::Task, t, "project_id"), "p3");
     EXPECT_EQ(field(EntityKind::Task, t, "deleted"), 1);
-    EXPECT_EQ(field(EntityKind::Task, t, "title"), "Dig");
+    EXPECT_EQ(field(EntityKind::Task, t, "title"), departure_first ? "Stale" : "Dig");
     EXPECT_EQ(count("SELECT COUNT(*) FROM space_rows WHERE space = 'sp' AND entity_id = ?1", {t}),
               1);
   }
@@ -261,12 +267,12 @@ TEST_F(SpaceMovesTest, ARowThatLeftComesBackWhenTheLogBringsItBack) {
           {at(2), "0000000b", "task", "t1", "project_id", "p1"},
           {at(2) + ".2", "0000000b", "task", "t1", "deleted", 0}},
          true},
-        // A member's place alone, with or without the task's steps, is no return.
+        // A member's place alone, newer than the departure, brings it back.
         {"a place alone",
          at(1),
          {{at(2), "0000000b", "task", "t1", "project_id", "p1"},
           {at(2), "0000000b", "step", "s1", "task_id", "t1"}},
-         false},
+         true},
         {"deletion undone by an earlier build",
          at(1),
          {{at(2), "0000000b", "task", "t1", "deleted", 0},
@@ -279,28 +285,28 @@ TEST_F(SpaceMovesTest, ARowThatLeftComesBackWhenTheLogBringsItBack) {
          {{at(1), "0000000b", "task", "t1", "project_id", "p1"}},
          false},
         {"stale place", at(3), {{at(2), "0000000b", "task", "t1", "project_id", "p1"}}, false},
-        // A place under the very clock the departure was stamped from is no newer than it.
+        // A departure is away only while it is newer than the placement: of one clock, the
+        // placement stands, read later or in the departure's page.
         {"place of the departure's own clock",
          at(2) + ".1",
          {{at(2), "0000000b", "task", "t1", "project_id", "p1"}},
-         false},
-        // Nor is the row whole under the departure's very clock, read later or in its page.
+         true},
         {"row whole under the departure's clock",
          at(2),
          {{at(2), "0000000b", "task", "t1", "project_id", "p1"},
           {stored, "0000000b", "task", "t1", "deleted", 0}},
-         false},
+         true},
         {"row whole under the departure's clock, in the same page",
          at(1),
          {{at(2), "0000000b", "task", "t1", "_out", "0000000b"},
           {at(2), "0000000b", "task", "t1", "project_id", "p1"},
           {stored, "0000000b", "task", "t1", "deleted", 0}},
-         false},
+         true},
         {"place of the departure's own clock, in the same page",
          at(1),
          {{at(2) + ".1", "0000000b", "task", "t1", "_out", "0000000b"},
           {at(2), "0000000b", "task", "t1", "project_id", "p1"}},
-         false},
+         true},
     };
   };
   for (std::size_t n = 0; n < cases_at().size(); ++n) {
@@ -323,7 +329,10 @@ TEST_F(SpaceMovesTest, ARowThatLeftComesBackWhenTheLogBringsItBack) {
     ASSERT_EQ(field(EntityKind::Task, t, "deleted"), 1);
     apply(garden_, back);
     EXPECT_EQ(live_in(t, "p1"), c.live);
-    EXPECT_EQ(field(EntityKind::Step, s, "deleted"), c.live ? 0 : 1);
+    // The step left with its task and comes back with it: its own departure, read with the
+    // task's, says nothing; a person's deletion of it does.
+    EXPECT_EQ(field(EntityKind::Step, s, "deleted"),
+              split_mark(c.left).mark == ClockMark::Deletion ? 1 : 0);
     EXPECT_EQ(field(EntityKind::Task, t, "title"), "Dig");
   }
 }
@@ -346,9 +355,9 @@ TEST_F(SpaceMovesTest, AStepComesBackWithItsTaskReturnedInTheSamePage) {
   EXPECT_EQ(field(EntityKind::Step, "trip", "deleted"), 0);
 }
 
-// A return is stored as an arrival, under the clock that brought the row back: a plain clock
-// gets the arrival mark, one that carries a mark keeps it as it is, so every member stores the
-// same clock and orders later changes of the row alike.
+// A return places the row under the clock that brought it back, as it came (a plain place, or
+// an arrival with its mark), so that every member's register holds the same word; the row's
+// "deleted" keeps the person's own.
 TEST_F(SpaceMovesTest, AReturnIsStoredUnderTheArrivalMarkOnce) {
   const std::string stored = "1000000000000-00000-0000000b";
   for (const bool marked : {false, true}) {
@@ -363,7 +372,10 @@ TEST_F(SpaceMovesTest, AReturnIsStoredUnderTheArrivalMarkOnce) {
       apply(garden_, {{at(2), "0000000b", "task", t, "project_id", "p1"},
                       {stored, "0000000b", "task", t, "deleted", 0}});
     EXPECT_TRUE(live_in(t, "p1"));
-    EXPECT_EQ(read_latest_clocks(db(), "task", t, "deleted").value().at("deleted"), at(2) + ".2");
+    EXPECT_EQ(read_place_register(db().conn, EntityKind::Task, t).value()->placed,
+              marked ? at(2) + ".2" : at(2));
+    EXPECT_EQ(split_mark(read_latest_clocks(db(), "task", t, "deleted").value().at("deleted")).mark,
+              ClockMark::None);
   }
 }
 
@@ -393,8 +405,7 @@ TEST_F(SpaceMovesTest, AnOlderDepartureReadLaterLeavesTheNewestOneKept) {
 
 // A departure sent late, made before the row came back here, changes nothing: the row enters
 // the space again from this device. A page that also deletes the row deletes it as any
-// ordinary deletion does: the row stays recorded as held by the space, and nothing needs
-// telling.
+// ordinary deletion does: the row stays recorded as held by the space.
 TEST_F(SpaceMovesTest, ADepartureOlderThanTheRowsReturnHereChangesNothing) {
   for (const bool deleted_too : {false, true}) {
     SCOPED_TRACE(deleted_too ? "deleted in the same page" : "departure alone");
@@ -411,7 +422,9 @@ TEST_F(SpaceMovesTest, ADepartureOlderThanTheRowsReturnHereChangesNothing) {
     EXPECT_EQ(live_in(t, "p1"), !deleted_too);
     EXPECT_EQ(count("SELECT COUNT(*) FROM space_rows WHERE entity_id = ?1", {t}),
               deleted_too ? 1 : 0);
-    EXPECT_EQ(answer, !deleted_too);
+    if (!deleted_too) {
+      EXPECT_TRUE(answer);
+    }
   }
 }
 

@@ -37,7 +37,9 @@ TEST_F(SpaceMovesTest, AWaitingMoveOfARowThatWentPrivateLeavesNothingBehind) {
     EXPECT_EQ(field(EntityKind::Task, t, "title"), "Dig");
     EXPECT_EQ(field(EntityKind::Step, t + "-spade", "title"), "Spade");
     EXPECT_EQ(count("SELECT COUNT(*) FROM steps WHERE id = ?1", {made}), 0);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM space_rows WHERE space = 'sq'"), 0);
+    // Recorded for Shed alone, so that its departure answers the move that waited.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM space_rows WHERE space = 'sq' AND entity_id = ?1", {t}),
+              1);
   }
 }
 

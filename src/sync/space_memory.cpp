@@ -1,7 +1,7 @@
-#include "sync/space_departures.h"
+#include "sync/space_memory.h"
 
 #include "core/base/json.h"
-#include "core/store/latest_clocks.h"
+#include "core/store/meta_keys.h"
 #include "core/store/txn.h"
 
 namespace brindo {
@@ -42,38 +42,6 @@ std::string space_prefix(std::string_view prefix, std::string_view space) {
 }
 
 }  // namespace
-
-Result<std::optional<std::string>> departure_read(Store& store, std::string_view space,
-                                                  const RowKey& row) {
-  return meta_get(store, row_key(kSpaceLeftPrefix, space, row));
-}
-
-Status note_departure_read(Store& store, std::string_view space, const RowKey& row,
-                           const std::string& clock) {
-  const auto kept = BRINDO_TRY(departure_read(store, space, row));
-  if (kept && *kept >= clock) return {};
-  return meta_set(store, row_key(kSpaceLeftPrefix, space, row), clock);
-}
-
-Result<bool> dead_by_departure(Store& store, std::string_view space, const RowKey& row) {
-  const auto left = BRINDO_TRY(departure_read(store, space, row));
-  if (!left) return false;
-  const EntityKind kind = BRINDO_TRY(parse_entity(row.entity));
-  if (BRINDO_TRY(read_field(store.conn, kind, row.entity_id, "deleted")) != 1) return false;
-  const auto deleted = BRINDO_TRY(read_latest_clock(store, row.entity, row.entity_id, "deleted"));
-  return !deleted || *deleted <= *left;
-}
-
-Result<std::optional<ActiveShare>> share_holding(Store& store, const RowKey& row) {
-  if (row.entity != "task" && row.entity != "member") return std::optional<ActiveShare>();
-  const EntityKind kind = BRINDO_TRY(parse_entity(row.entity));
-  const Json project = BRINDO_TRY(read_field(store.conn, kind, row.entity_id, "project_id"));
-  if (!project.is_string()) return std::optional<ActiveShare>();
-  for (ActiveShare& share : BRINDO_TRY(active_shares(store)))
-    if (share.project_id == project.get<std::string>())
-      return std::optional<ActiveShare>(std::move(share));
-  return std::optional<ActiveShare>();
-}
 
 Status keep_waiting_move(Store& store, std::string_view space, const RowKey& row,
                          const std::vector<RemoteChange>& changes) {
@@ -125,6 +93,18 @@ Result<RowSet> rows_maybe_sent(Store& store, std::string_view space) {
 Status forget_rows_sent(Store& store, std::string_view space, std::span<const RowKey> rows) {
   for (const RowKey& row : rows)
     BRINDO_TRY(meta_set(store, row_key(kSpaceSentPrefix, space, row), std::nullopt));
+  return {};
+}
+
+Status forget_earlier_keys(Store& store) {
+  auto forget =
+      BRINDO_TRY(store.conn.prepare_cached("DELETE FROM meta WHERE key >= ?1 AND key < ?2"));
+  for (const std::string_view prefix :
+       {std::string_view("space_left:"), meta_key::kSpaceHeldPrefix, meta_key::kSpaceOutPrefix}) {
+    std::string end(prefix);
+    end.back() = static_cast<char>(end.back() + 1);
+    BRINDO_TRY(forget->execute({std::string(prefix), end}));
+  }
   return {};
 }
 

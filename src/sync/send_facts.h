@@ -1,0 +1,27 @@
+#pragma once
+// The facts a row's arrival in a space and its departure from it are stamped from
+// (place_rules.h, SendFacts), read from its place register and the clock of its person's
+// "deleted", and a task's child's also from its task's.
+
+#include <optional>
+#include <string>
+
+#include "core/base/error.h"
+#include "core/store/store.h"
+#include "sync/place_rules.h"
+#include "sync/shared_rows.h"
+
+namespace brindo {
+
+// As seen from the share of `project`. Errors: the store's, and parse_entity's for a row of an
+// unknown kind.
+[[nodiscard]] Result<SendFacts> read_send_facts(Store& store, const RowKey& row,
+                                                std::string_view project);
+
+// The clock a departure of `row` from the share of `project` goes under (place_rules.h,
+// departure_clock); none when the row has no word of its place (nothing this device could say
+// of where it went: a row a page made here and never placed).
+[[nodiscard]] Result<std::optional<std::string>> departure_of(Store& store, const RowKey& row,
+                                                              std::string_view project);
+
+}  // namespace brindo
