@@ -2,7 +2,7 @@
 // the list's painted frames.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { MOST_AGE_MS, make_press_made } from '../../../web/src/bridge/press_made.js';
+import { MOST_AGE_MS, TOLD_FOR_MS, make_press_made } from '../../../web/src/bridge/press_made.js';
 import { aimed_task, stood_still } from '../../../web/src/components/list/slid_rows.js';
 
 test("the told time goes to the next press alone, on the page's clock; a press not told keeps its own stamp", () => {
@@ -19,6 +19,9 @@ test("the told time goes to the next press alone, on the page's clock; a press n
   press.made(wall - 400);
   assert.equal(press.pressed(page + MOST_AGE_MS), page + MOST_AGE_MS, 'a told time far too old is none');
   press.made(Number.NaN);
+  assert.equal(press.pressed(page), page);
+  press.made(wall - 400);
+  page += TOLD_FOR_MS; // a telling whose press never came goes to no later press
   assert.equal(press.pressed(page), page);
 });
 

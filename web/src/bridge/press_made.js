@@ -6,21 +6,27 @@
 
 // A told time this much before the press's own time stamp is not its own.
 export const MOST_AGE_MS = 60000;
+// The press comes right after its telling: a telling this much older (its press never came, or
+// came first) is no press's.
+export const TOLD_FOR_MS = 1000;
 
 // `now`: the page's clock; `wall`: the wall clock in milliseconds since the epoch.
 export function make_press_made({ now = () => performance.now(), wall = () => Date.now() } = {}) {
   let told = null; // the next press's time on the page's clock, until a press takes it
+  let told_at = 0; // when it was told
   return {
     // The shell is about to give a press made at `epoch`. Both clocks are read here, so only
     // the moment between the shell's telling and this call is measured by the wall clock.
     made(epoch) {
-      told = Number.isFinite(epoch) ? now() - Math.max(0, wall() - epoch) : null;
+      told_at = now();
+      told = Number.isFinite(epoch) ? told_at - Math.max(0, wall() - epoch) : null;
     },
     // A press has come with the time stamp `stamp` (the page's clock): answers when it was made.
     pressed(stamp) {
       const at = told;
       told = null;
-      return at !== null && stamp - at < MOST_AGE_MS ? Math.min(at, stamp) : stamp;
+      if (at === null || now() - told_at >= TOLD_FOR_MS) return stamp;
+      return stamp - at < MOST_AGE_MS ? Math.min(at, stamp) : stamp;
     },
   };
 }
