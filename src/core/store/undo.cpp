@@ -4,9 +4,9 @@
 
 #include "core/base/json.h"
 #include "core/base/stop_check.h"
+#include "core/store/clock_marks.h"
 #include "core/store/entity.h"
 #include "core/store/txn.h"
-#include "core/store/value.h"
 
 namespace brindo {
 namespace {
@@ -20,30 +20,32 @@ constexpr std::string_view kNewestUndoable =
 
 // A change is written back unless another device changed the same field after it: a remote
 // or space batch, or another writer on this file (the window and the assistant each write
-// under a device id of their own). The other device's value stands. A later change that left
-// the value as it was (the same value under a newer clock, as sync stamps a row's "deleted" 0
-// when it enters a shared project) changed nothing: undoing the row's creation still deletes
-// it, rather than leave it live with its fields emptied.
+// under a device id of their own). The other device's value stands, also when it is the value
+// this device had written: that device's change is the newer one. Sync's own words about where
+// a row stands are no such change: a departure or an arrival that an earlier build logged, or
+// sent through the account, as the row's "deleted" is known by its clock's mark (?3, ?4;
+// clock_marks.h), whatever value it wrote.
 constexpr std::string_view kChangesToRevert =
-    "SELECT c.entity, c.entity_id, c.field, c.old, EXISTS (SELECT 1 FROM changes l "
-    "JOIN txns lt ON lt.id = l.txn "
+    "SELECT c.entity, c.entity_id, c.field, c.old FROM changes c WHERE c.txn = ?1 "
+    "AND NOT EXISTS (SELECT 1 FROM changes l JOIN txns lt ON lt.id = l.txn "
     "WHERE l.entity = c.entity AND l.entity_id = c.entity_id AND l.field = c.field "
-    "AND l.seq > c.seq AND l.old <> l.new "
-    "AND (lt.kind IN ('remote', 'space') OR l.device <> ?2)) FROM changes c WHERE c.txn = ?1 "
+    "AND l.seq > c.seq AND (lt.kind IN ('remote', 'space') OR l.device <> ?2) "
+    "AND l.hlc NOT LIKE ?3 AND l.hlc NOT LIKE ?4) "
     "ORDER BY c.seq DESC";
+
+// The LIKE pattern of a clock text that ends with `mark`.
+std::string ending_with(std::string_view mark) { return "%" + std::string(mark); }
 
 struct OldValue {
   std::string entity;
   std::string entity_id;
   std::string field;
   std::string old;
-  bool changed_since = false;  // by another device
 };
 
 Result<OldValue> read_old_value(const Statement& s) {
   return OldValue{BRINDO_TRY(s.get<std::string>(0)), BRINDO_TRY(s.get<std::string>(1)),
-                  BRINDO_TRY(s.get<std::string>(2)), BRINDO_TRY(s.get<std::string>(3)),
-                  BRINDO_TRY(s.get<std::int64_t>(4)) != 0};
+                  BRINDO_TRY(s.get<std::string>(2)), BRINDO_TRY(s.get<std::string>(3))};
 }
 
 struct HistoryRow {
@@ -96,26 +98,21 @@ Result<std::optional<std::string>> task_id_written(Store& store, std::string_vie
 namespace {
 
 // Inside `txn`: writes back the old values of transaction `id` and marks it undone. The
-// changes are read here, under the write lock, so another process's later edit is seen.
+// changes are read here, under the write lock, so another process's later edit is seen. A field
+// whose old value already stands writes nothing: no fresh clock of this device claims a field
+// whose newest change it may not have seen, and an undo that wrote nothing leaves no undo to
+// redo.
 Status revert_inside(Txn& txn, std::string_view id, const std::stop_token& stop = {}) {
   Store& store = txn.store();
-  const auto changes =
-      BRINDO_TRY(store.conn.query_rows(kChangesToRevert, {id, txn.device_id()}, read_old_value));
+  const auto changes = BRINDO_TRY(store.conn.query_rows(
+      kChangesToRevert,
+      {id, txn.device_id(), ending_with(kDepartureMark), ending_with(kArrivalMark)},
+      read_old_value));
   for (const auto& change : changes) {
     BRINDO_TRY(unless_stopped(stop));
     const EntityKind entity = BRINDO_TRY(parse_entity(change.entity));
     const Json old_value = BRINDO_TRY(parse_json(change.old));
-    if (!change.changed_since) {
-      BRINDO_TRY(set_field(txn, entity, change.entity_id, change.field, old_value));
-      continue;
-    }
-    // Another device's later change already wrote back the very value this one would: the
-    // undo stamps it as its own too, so its clock, not that change's, stands for the field. A
-    // row that left a shared project and whose creation is then undone is deleted by a person,
-    // not only gone with the project.
-    const Json now = BRINDO_TRY(read_field(store.conn, entity, change.entity_id, change.field));
-    if (json_equal(normal_form(now), normal_form(old_value)))
-      BRINDO_TRY(restamp_field(txn, entity, change.entity_id, change.field));
+    BRINDO_TRY(set_field(txn, entity, change.entity_id, change.field, old_value));
   }
   BRINDO_TRY(store.conn.execute("UPDATE txns SET undone = 1 WHERE id = ?1", {id}));
   return {};

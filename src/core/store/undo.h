@@ -5,8 +5,12 @@
 // kind "undo"; an undo is taken back by a transaction of kind "redo". Only transactions written
 // under the store's own device id take part: remote and space batches are never taken back, and
 // a field that another device changed after the action keeps that device's value (a remote or
-// space batch, or another writer on the same file under an id of its own, as the assistant).
-// What to take back is read inside the writing transaction, under the file's write lock.
+// space batch, or another writer on the same file under an id of its own, as the assistant),
+// also when that value is the one the action wrote; sync's marked words about where a row
+// stands (clock_marks.h) are not such changes. A field is only ever written with its old value,
+// never stamped again as it stands, so an undo never claims a field under a fresh clock over a
+// change it has not seen. What to take back is read inside the writing transaction, under the
+// file's write lock.
 //
 // Every function here uses the store alone while it runs (no open Txn on it).
 
@@ -60,8 +64,8 @@ struct TxnTask {
                                                            const std::stop_token& stop = {});
 
 // Writes back, newest first, the old value of every change of transaction `id` whose field no
-// later change of another device touched (remote, space, or another device id), in one
-// transaction of `kind` (undo or redo)
+// later change of another device touched (remote, space, or another device id; a marked word of
+// sync about the row's place does not count), in one transaction of `kind` (undo or redo)
 // labelled `label` with `reverts` = `id`, and marks `id` as undone. The new transaction leaves
 // a `txns` row only when it wrote something; the mark is committed either way. Fails with
 // "unknown entity <name>" for a kind this version lacks, with the JSON reader's message for an

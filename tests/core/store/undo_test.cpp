@@ -156,41 +156,56 @@ TEST_P(ProtectedUndoTest, LaterChangeFromElsewhereKeepsItsValue) {
   EXPECT_EQ(history().back(), "4 undo|Undo Edit \"T\"|2|0");
 }
 
+// Another device's later change stands, also one to the very value the action wrote: it is the
+// newer word of the field. The undo writes nothing, and leaves nothing to redo.
 TEST_P(ProtectedUndoTest, ActionWhollyOverwrittenIsMarkedWithoutAnUndoRow) {
-  const auto id = make_task("T");
-  set(id, {{"notes", "mine"}}, "Notes");
-  apply({from_other(id, "notes", "theirs")}, GetParam());
-  const auto txns = count("SELECT COUNT(*) FROM txns");
+  std::int64_t ahead_ms = 0;
+  for (const char* theirs : {"theirs", "mine"}) {
+    const auto id = make_task("T");
+    const auto action = set(id, {{"notes", "mine"}}, "Notes");
+    ahead_ms += 1000;  // past the clocks the earlier case merged
+    apply({from_other(id, "notes", theirs, ahead_ms)}, GetParam());
+    const auto txns = count("SELECT COUNT(*) FROM txns");
 
-  EXPECT_EQ(undo(), "Notes");
-  EXPECT_EQ(count("SELECT COUNT(*) FROM txns"), txns);
-  EXPECT_EQ(history()[1], "2 do|Notes|-|1");
-  EXPECT_EQ(task_field(id, "notes"), "theirs");
-  // The undone action is the newest do: nothing to redo.
-  EXPECT_EQ(redo(), nullopt);
+    EXPECT_EQ(undo(), "Notes") << theirs;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM txns"), txns) << theirs;
+    EXPECT_EQ(count("SELECT undone FROM txns WHERE id = ?1", {action}), 1) << theirs;
+    EXPECT_EQ(task_field(id, "notes"), theirs);
+    // The undone action is the newest do: nothing to redo.
+    EXPECT_EQ(redo(), nullopt) << theirs;
+  }
 }
 
-// Sync stamps a row's "deleted" 0 again under a newer clock when the row enters a shared
-// project; the value stays as it was, and undoing the row's creation still deletes it.
-TEST_P(ProtectedUndoTest, ALaterChangeThatKeptTheValueDoesNotProtect) {
-  const auto id = make_task("Milk");
-  apply({from_other(id, "deleted", 0), from_other(id, "title", "Milk")}, GetParam());
+// Undoing a row's creation after another device's later change of its "deleted": a person's
+// deletion stands; sync's words about where the row stands (an arrival's 0, a departure's 1,
+// logged by an earlier build under marked clocks) are no person's change and protect nothing.
+// A field whose old value already stands is never stamped again under a fresh clock.
+TEST_P(ProtectedUndoTest, OnlyAPersonsLaterChangeOfDeletedProtectsIt) {
+  struct Case {
+    const char* mark;
+    int deleted;
+    Rows written;
+  };
+  const Rows emptied = {"title \"Milk\" \"\"", "created_at \"2026-03-05T07:08:09Z\" \"\""};
+  Rows deleted_and_emptied = emptied;
+  deleted_and_emptied.insert(deleted_and_emptied.begin(), "deleted 0 1");
+  const Case cases[] = {
+      {"", 1, emptied},                // another device deleted it
+      {".1", 1, emptied},              // a departure: the row already shows 1
+      {".2", 0, deleted_and_emptied},  // an arrival in a shared project
+  };
+  std::int64_t ahead_ms = 0;
+  for (const Case& c : cases) {
+    const auto id = make_task("Milk");
+    ahead_ms += 1000;  // past the clocks the earlier cases merged
+    RemoteChange change = from_other(id, "deleted", c.deleted, ahead_ms);
+    change.h += c.mark;
+    apply({change}, GetParam());
 
-  EXPECT_EQ(undo(), "Add");
-  EXPECT_EQ(task_field(id, "deleted"), 1);
-  EXPECT_EQ(task_field(id, "title"), "");
-}
-
-// A row whose creation is undone after another device's change had already deleted it (as a
-// departure from a shared project does): the undo stamps "deleted" as its own, so its clock,
-// the newer, stands for the field.
-TEST_P(ProtectedUndoTest, ALaterChangeToTheValueUndoWritesIsStampedAgain) {
-  const auto id = make_task("Milk");
-  apply({from_other(id, "deleted", 1)}, GetParam());
-
-  EXPECT_EQ(undo(), "Add");
-  EXPECT_EQ(newest_changes(), (Rows{"deleted 1 1", "title \"Milk\" \"\"",
-                                    "created_at \"2026-03-05T07:08:09Z\" \"\""}));
+    EXPECT_EQ(undo(), "Add") << c.mark;
+    EXPECT_EQ(newest_changes(), c.written) << c.mark;
+    EXPECT_EQ(task_field(id, "deleted"), 1) << c.mark;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(RemoteAndSpace, ProtectedUndoTest, ::testing::Bool());
