@@ -543,7 +543,10 @@ class GtkPlatform final : public Platform, public PageShell {
     // shown while its first page was loading in that process, the capture window's view (a
     // start with --capture) crashed the process about a second later.
     watch_page(widget, view,
-               {.label = spec.label, .page = spec.page, .shares_first = first != nullptr});
+               {.label = spec.label,
+                .page = spec.page,
+                .shares_first = first != nullptr,
+                .presses = config_.web_data / ("key-presses-" + spec.label)});
 
     auto entry = std::make_unique<Window>();
     entry->label = spec.label;

@@ -10,7 +10,7 @@ LineActions InputLine::typed(Input key) {
   if (holding_key()) {
     hold(std::move(key), out);
   } else {
-    give(std::move(key), out);
+    give_keys({std::move(key)}, out);
   }
   return out;
 }
@@ -46,6 +46,7 @@ LineActions InputLine::loaded() {
   LineActions out;
   if (state_ != PageState::kLoading) return out;
   pointers_ = 0;
+  keys_given_ = 0;
   ask_for_keys(out);
   pump(out);  // the pointer events held before the first key
   return out;
@@ -94,7 +95,12 @@ LineActions InputLine::answered(Question question, unsigned serial, Reply reply)
           out);
       break;
     case Question::kTaken:
-      if (serial == flight_ && !on_way_.empty()) taken(reply, out);
+      if (serial != flight_ || on_way_.empty()) break;
+      if (reply.how == Reply::How::kDropped) {
+        out.push_back(line::Ask{Question::kTaken, flight_, keys_given_});
+      } else {
+        taken(reply, out);
+      }
       break;
     case Question::kSeen:
       if (serial != pointer_asked_) break;
@@ -194,36 +200,45 @@ void InputLine::start_load(LineActions& out) {
   out.push_back(line::Load{});
 }
 
-// A key event stays on its way until the page has had it: what comes next waits for that, and
-// a key lost with the page's process is given again to its next load. A pointer press or
-// release makes the keys after it wait until the page has had it.
-void InputLine::give(Input input, LineActions& out) {
-  if (input.kind == InputKind::kKeyPress) {
-    if (hide_waiting_) keys_after_hide_ = true;
-    if (input.press == 0) input.press = ++last_press_;
-  } else if (input.kind == InputKind::kKeyRelease && input.press == 0) {
-    input.press = last_press_;
+// Key events go in one call, in order, each press with its number (a press given before keeps
+// its own), and stay on their way until the page has had them all: what comes next waits for
+// that, and keys lost with the page's process are given again to its next load.
+void InputLine::give_keys(std::vector<Input> keys, LineActions& out) {
+  for (Input& key : keys) {
+    if (key.kind == InputKind::kKeyPress) {
+      if (hide_waiting_) keys_after_hide_ = true;
+      if (key.press == 0) key.press = next_press_();
+      last_press_ = std::max(last_press_, key.press);
+    } else if (key.press == 0) {
+      key.press = last_press_;
+    }
   }
-  const bool key = input.is_key();
-  const bool click = input.kind == InputKind::kClickEdge;
-  const std::uint64_t press = input.press;
-  out.push_back(line::Give{{input}});
-  if (key) {
-    on_way_.push_back(std::move(input));
-    out.push_back(line::Ask{Question::kTaken, ++flight_, press});
-  } else if (click) {
-    wait_for_pointer(std::move(input), out);
-  }
+  keys_given_ += unsigned(keys.size());
+  out.push_back(line::Give{keys});
+  on_way_ = std::move(keys);
+  out.push_back(line::Ask{Question::kTaken, ++flight_, keys_given_});
 }
 
-// Gives the held input, in order, while the page can take it: a pointer event once the page is
-// loaded, a key once it also says it can take keys and has had the pointer presses before.
+// Gives the held input, in order, while the page can take it (it is loaded and says it can): a
+// pointer event alone (a press or release makes the keys after it wait until the page has had
+// it), the keys that follow one another in one go.
 void InputLine::pump(LineActions& out) {
   while (!held_.empty() && on_way_.empty() && page_loaded()) {
     if (state_ == PageState::kSettling || (held_.front().is_key() && !unseen_.empty())) break;
-    Input next = std::move(held_.front());
-    held_.pop_front();
-    give(std::move(next), out);
+    if (!held_.front().is_key()) {
+      Input next = std::move(held_.front());
+      held_.pop_front();
+      const bool click = next.kind == InputKind::kClickEdge;
+      out.push_back(line::Give{{next}});
+      if (click) wait_for_pointer(std::move(next), out);
+      continue;
+    }
+    std::vector<Input> keys;
+    while (!held_.empty() && held_.front().is_key()) {
+      keys.push_back(std::move(held_.front()));
+      held_.pop_front();
+    }
+    give_keys(std::move(keys), out);
   }
   if (idle()) delivered(out);
 }

@@ -18,7 +18,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -74,7 +76,8 @@ enum class PageState {
 enum class Question {
   kReady,        // resolves once it can take keys; answers the highest press its kept text holds
   kPressesKept,  // that number at once, ready or not (asked at the claim bound)
-  kTaken,        // answers once the page has had the key events given (`number`: the last press)
+  kTaken,        // answers once the page has had the key events given (`number`: their count
+                 // since it loaded)
   kSeen,         // answers once the page has had `number` pointer presses since it loaded
   kKept,         // answers `number` once the page's storage holds what that press did
 };
@@ -123,8 +126,9 @@ using LineActions = std::vector<LineAction>;
 
 class InputLine {
  public:
-  // `last_press`: the number the presses go on from.
-  explicit InputLine(std::uint64_t last_press) : last_press_(last_press) {}
+  // `next_press`: the number of the next key press given (numbers that only rise).
+  explicit InputLine(std::function<std::uint64_t()> next_press)
+      : next_press_(std::move(next_press)) {}
 
   // A key typed into the window (not WebKit's copy of one its page left alone).
   LineActions typed(Input key);
@@ -166,7 +170,7 @@ class InputLine {
 
   void hold(Input input, LineActions& out);
   void start_load(LineActions& out);
-  void give(Input input, LineActions& out);
+  void give_keys(std::vector<Input> keys, LineActions& out);
   void pump(LineActions& out);
   void delivered(LineActions& out);
   void ask_for_keys(LineActions& out);
@@ -182,11 +186,13 @@ class InputLine {
   bool& armed(Timer timer) { return armed_[static_cast<std::size_t>(timer)]; }
 
   PageState state_ = PageState::kNotLoaded;
-  std::deque<Input> held_;        // input waiting for the page, in the order made
-  std::vector<Input> on_way_;     // key events given to the view, until the page has had them
-  unsigned flight_ = 0;           // the latest taken question
-  std::deque<Input> unkept_;      // key events the page had, not yet known kept with its text
-  std::uint64_t last_press_;      // the number of the latest press given
+  std::deque<Input> held_;     // input waiting for the page, in the order made
+  std::vector<Input> on_way_;  // key events given to the view, until the page has had them
+  unsigned flight_ = 0;        // the latest taken question
+  std::deque<Input> unkept_;   // key events the page had, not yet known kept with its text
+  std::function<std::uint64_t()> next_press_;
+  std::uint64_t last_press_ = 0;  // the highest number given
+  unsigned keys_given_ = 0;       // key events given since the page loaded
   unsigned asked_ = 0;            // the latest readiness question
   std::vector<Input> unseen_;     // click edges given, until the page says it had them
   unsigned pointers_ = 0;         // click edges given since the page loaded

@@ -12,6 +12,7 @@
 
 #include "core/base/restart_pacing.h"
 #include "desktop/page_view.h"
+#include "desktop/press_counter.h"
 #include "desktop/script_call.h"
 
 namespace brindo {
@@ -26,12 +27,13 @@ constexpr RestartPacing::Limits kReloadPacing{
     .settled = seconds(10), .first = seconds(1), .longest = seconds(60)};
 
 constexpr const char* kLifeKey = "brindo-page-life";
-// Run by the view after a key event given to it: its answer tells that the page has had it.
-constexpr const char* kKeyTakenScript = "true";
-// Run by the view before a key press given to it: the press's number, which the page keeps
-// with the text it keeps, so that a press given again after its process died is known.
-constexpr const char* kPressNumberScript =
-    "if (typeof window.__brindoPressing === 'function') window.__brindoPressing(%.0f); true";
+// Answers once the page has had the key events named to it last (it counts them as they come,
+// and first writes what it keeps of them): WebKit hands key events to the page one at a time,
+// each once the page has answered the one before, so a script run after giving several would
+// run before the later ones arrive.
+constexpr const char* kKeysHadScript = R"(
+const had = window.__brindoKeysHad;
+return typeof had === 'function' ? await had() : true;)";
 // Answers the number of a press once what the page did with it is kept, as far as its kept
 // text goes (its storage has had every write made so far).
 constexpr const char* kPressKeptScript = R"(
@@ -124,12 +126,15 @@ Input input_of(const GdkEvent* event) {
 GdkEvent* event_of(const Input& input) { return static_cast<GdkEvent*>(input.event.get()); }
 
 struct PageLife {
+  explicit PageLife(PageWatch page) : watch(std::move(page)) {}
+
   WebKitWebView* view = nullptr;
   PageWatch watch;
   RestartPacing pacing{kReloadPacing};
   guint pending_load = 0;  // the load after a pause
   // Numbers go on from one start of the program to the next (the page keeps them across).
-  InputLine line{std::uint64_t(g_get_real_time())};
+  PressCounter presses{watch.presses};
+  InputLine line{[this] { return presses.next(std::uint64_t(g_get_real_time())); }};
   std::array<guint, 4> timers{};  // the line's timers, by Timer
   std::deque<KeyMark> given;      // the latest keys given to the view
   bool replaying = false;         // an event is going through the window again
@@ -212,22 +217,35 @@ void tell_press_made(const PageLife& life, const GdkEvent* event) {
                                       nullptr);
 }
 
-// Gives the events to the window as if made now (they go to the view). A key press is preceded
-// by a script that sets its number in the page: WebKit has no key of its own waiting then (the
-// line gives a key once the page has had the one before), so the number is the page's when the
-// press arrives.
+// Gives the events to the window as if made now (they go to the view). Key events are
+// preceded by one script that names their presses' numbers, in order, and how many events come
+// (`__brindoGiving`): the page makes each number its latest as its press arrives. The script
+// reaches the page before the keys: WebKit has none of the line's keys waiting then (the line
+// gives keys once the page has had those before).
 void give(PageLife& life, const std::vector<Input>& inputs) {
+  std::string presses;
+  std::size_t keys = 0;
+  for (const Input& input : inputs) {
+    if (!input.is_key()) continue;
+    ++keys;
+    if (input.kind != InputKind::kKeyPress) continue;
+    presses += (presses.empty() ? "" : ",") + std::to_string(input.press);
+  }
+  if (keys > 0) {
+    const std::string script =
+        "if (typeof window.__brindoGiving === 'function') "
+        "window.__brindoGiving([" +
+        presses + "], " + std::to_string(keys) + "); true";
+    webkit_web_view_evaluate_javascript(life.view, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
+  }
   for (const Input& input : inputs) {
     GdkEvent* event = event_of(input);
-    if (input.kind == InputKind::kKeyPress) {
-      char script[160];
-      std::snprintf(script, sizeof script, kPressNumberScript, double(input.press));
-      webkit_web_view_evaluate_javascript(life.view, script, -1, nullptr, nullptr, nullptr, nullptr,
-                                          nullptr);
-    }
     if (input.is_key()) {
       life.given.push_back(mark_of(event));
-      if (life.given.size() > 64) life.given.pop_front();
+      // WebKit hands back a copy of each key its page left alone, each once the page has had
+      // it: the marks of every key of this call are kept until then.
+      while (life.given.size() > 64 + keys) life.given.pop_front();
       trace(life, "given:", event, input.press);
     } else if (input.kind == InputKind::kClickEdge) {
       trace(life, "given:", event);
@@ -267,6 +285,9 @@ void on_answer(GObject* view, GAsyncResult* result, gpointer data) {
   delete asked;
   PageLife* life = life_of(view);
   if (life == nullptr) return;
+  if (question.question == Question::kTaken && reply.how == Reply::How::kLost) {
+    trace(*life, "keys not answered; held again");
+  }
   if (question.question == Question::kReady && reply.how != Reply::How::kAnswered) {
     trace(*life, reply.how == Reply::How::kDropped
                      ? "readiness question dropped by WebKit"
@@ -275,40 +296,18 @@ void on_answer(GObject* view, GAsyncResult* result, gpointer data) {
   run(*life, life->line.answered(question.question, question.serial, reply));
 }
 
-// The key events given have reached the page (a script the view runs after them answers); or
-// its process ended, and they go back at the head of the line for the page's next load.
-void on_taken(GObject* view, GAsyncResult* result, gpointer flight) {
-  GError* error = nullptr;
-  JSCValue* value =
-      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
-  if (value != nullptr) g_object_unref(value);
-  const bool lost = error != nullptr && !g_error_matches(error, WEBKIT_JAVASCRIPT_ERROR,
-                                                         WEBKIT_JAVASCRIPT_ERROR_SCRIPT_FAILED);
-  if (error != nullptr) g_error_free(error);
-  PageLife* life = life_of(view);
-  if (life == nullptr) return;
-  if (lost) trace(*life, "keys not answered; held again");
-  run(*life, life->line.answered(Question::kTaken, GPOINTER_TO_UINT(flight),
-                                 {lost ? Reply::How::kLost : Reply::How::kAnswered}));
-}
-
 void ask(PageLife& life, const line::Ask& question) {
-  if (question.question == Question::kTaken) {
-    webkit_web_view_evaluate_javascript(life.view, kKeyTakenScript, -1, nullptr, nullptr, nullptr,
-                                        on_taken, GUINT_TO_POINTER(question.serial));
-    return;
-  }
   const char* script = kKeysReadyScript;
   GVariant* args = nullptr;
   if (question.question == Question::kPressesKept) script = kPressesKeptScript;
+  if (question.question == Question::kTaken) script = kKeysHadScript;
   if (question.question == Question::kSeen || question.question == Question::kKept) {
     const bool seen = question.question == Question::kSeen;
+    const char* name = seen ? "presses" : "press";
     script = seen ? kPointerSeenScript : kPressKeptScript;
     GVariantBuilder builder;
     g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
-    g_variant_builder_add(&builder, "{sv}", seen ? "presses" : "press",
-                          seen ? g_variant_new_uint32(guint32(question.number))
-                               : g_variant_new_double(double(question.number)));
+    g_variant_builder_add(&builder, "{sv}", name, g_variant_new_double(double(question.number)));
     args = g_variant_builder_end(&builder);
   }
   webkit_web_view_call_async_javascript_function(life.view, script, -1, args, nullptr, nullptr,
@@ -471,9 +470,8 @@ std::string process_ended_line(std::string_view label, WebKitWebProcessTerminati
 }
 
 void watch_page(GtkWidget* window, WebKitWebView* view, PageWatch watch) {
-  auto* life = new PageLife;
+  auto* life = new PageLife(std::move(watch));
   life->view = view;
-  life->watch = std::move(watch);
   g_object_set_data_full(G_OBJECT(view), kLifeKey, life,
                          [](gpointer data) { delete static_cast<PageLife*>(data); });
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), life);

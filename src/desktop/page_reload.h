@@ -12,9 +12,8 @@
 // once it has loaded and says it can take them, so nothing typed into a window is lost to a
 // page that is coming back. The page says so by resolving the promise of its
 // `window.__brindoKeysReady()` (without one: once its document has the focus); keys it has not
-// claimed 5 s after it loaded (or after they were typed, when later) go to it as they are. Key
-// events go one at a time, each once the page has had the one before; a pointer press or release
-// goes before the keys made after it, which wait until the page has had it
+// claimed 5 s after it loaded (or after they were typed, when later) go to it as they are. A
+// pointer press or release goes before the keys made after it, which wait until the page has had it
 // (`window.__brindoPointerSeen`). While anything is held or on its way, or the page is not there,
 // pointer events wait in the same line, and go once the page says it is ready; with nothing held
 // everything goes straight to the view. A click the page never said it had (its process ended
@@ -23,8 +22,10 @@
 // epoch)`, from the event's own time): what the press does is judged by what the page showed
 // then, however late it has the press.
 //
-// Key presses are numbered (`window.__brindoPressing(n)` just before each): the page keeps the
-// latest number it had with the text it keeps, and says, once its storage has it, up to which
+// Key presses are numbered, with numbers that only rise across starts (press_counter.h), and
+// what is held goes in one go, once the page has had the keys before (`__brindoKeysHad`), its
+// numbers named first (`window.__brindoGiving`): the page keeps the latest number it had with
+// the text it keeps, written once per such batch, and says, once its storage has it, up to which
 // press its kept text holds (`__brindoPressKept`). The presses it had and has not said so of
 // are kept; when its process ends they are given to the next page but for those its kept text
 // already holds (`__brindoPressesKept()`, answered with the readiness), so that every key typed
@@ -33,6 +34,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -54,6 +56,9 @@ struct PageWatch {
   // the window is shown or gets a key or a click first: one page at a time in a new process, as
   // at the program's start.
   bool shares_first = false;
+  // The file that keeps the numbers of the window's key presses rising across starts (none:
+  // numbered from the clock alone).
+  std::filesystem::path presses;
 };
 
 // Watches `view`, the one child of `window`, for the view's lifetime; loads nothing yet. With

@@ -17,20 +17,10 @@ mkdir -p "$shots"
 suffix=""
 [ "${BRINDO_TEST_WM:-0}" = 1 ] && suffix="-wm"
 
-loops=()
-stop_loops() { for loop in "${loops[@]}"; do kill "$loop" 2>/dev/null || true; done; }
 trap 'status=$?; stop_loops; kill $pid 2>/dev/null || true; [ $status = 0 ] || { titles || true; cat "$log"; }' EXIT
 open_main
-# The Inbox, in the sidebar, and its one task.
-xdotool mousemove --window "$main" 70 110 click 1
-xdotool key ctrl+n
-xdotool type --delay 12 $'Alpha\r'
-wait_until "the task is stored" has_task "Alpha"
-xdotool key Escape
-for _ in 1 2; do
-  bash -c 'while :; do :; done' &
-  loops+=($!)
-done
+inbox_task "Alpha"
+start_loops 2
 
 # Kills the web process, and at once clicks the first row's title and types $1 and Enter; the
 # title must then be stored as $2.

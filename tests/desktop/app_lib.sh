@@ -161,3 +161,23 @@ for path in glob.glob(sys.argv[1] + '/**/*.localstorage', recursive=True):
 sys.exit(1)
 PY
 }
+
+# Starts $1 busy loops on the CPU (a loaded machine); stop_loops ends them.
+loops=()
+start_loops() {
+  for _ in $(seq "$1"); do
+    bash -c 'while :; do :; done' &
+    loops+=($!)
+  done
+}
+stop_loops() { for loop in "${loops[@]}"; do kill "$loop" 2>/dev/null || true; done; }
+
+# Opens the Inbox in the main window $main and stores a task titled $1 through its capture box,
+# which it then leaves.
+inbox_task() {
+  xdotool mousemove --window "$main" 70 110 click 1
+  xdotool key ctrl+n
+  xdotool type --delay 12 "$1"$'\r'
+  wait_until "the task '$1' is stored" has_task "$1"
+  xdotool key Escape
+}

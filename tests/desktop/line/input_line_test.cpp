@@ -53,7 +53,8 @@ const char* name_of(Timer t) {
   return "?";
 }
 
-// The actions as one line: "give a#101 b#102; ask taken #102; arm claim".
+// The actions as one line: "give a#1 a^#1 b#2; ask taken 3; ask kept #2" (presses numbered from
+// kStart).
 std::string text(const LineActions& actions) {
   std::string out;
   for (const LineAction& action : actions) {
@@ -71,10 +72,10 @@ std::string text(const LineActions& actions) {
             }
           } else if constexpr (std::is_same_v<A, line::Ask>) {
             out += std::string("ask ") + name_of(a.question);
-            if (a.question == Question::kSeen) out += " " + std::to_string(a.number);
-            if (a.question == Question::kTaken || a.question == Question::kKept) {
-              out += " #" + std::to_string(a.number - kStart);
+            if (a.question == Question::kSeen || a.question == Question::kTaken) {
+              out += " " + std::to_string(a.number);
             }
+            if (a.question == Question::kKept) out += " #" + std::to_string(a.number - kStart);
           } else if constexpr (std::is_same_v<A, line::Hide>) {
             out += a.only_if_left ? "hide if left" : "hide";
           } else if constexpr (std::is_same_v<A, line::Load>) {
@@ -123,29 +124,30 @@ class Line {
     ready();
   }
 
-  InputLine line{kStart};
+  InputLine line{[n = kStart]() mutable { return ++n; }};
 
  private:
   unsigned serials_[5] = {};
 };
 
-TEST(InputLine, KeysTypedBeforeThePageLoadsWaitUntilItIsReadyThenGoOneAtATimeInOrder) {
+TEST(InputLine, KeysTypedBeforeThePageLoadsWaitUntilItIsReadyThenGoInOneCallInOrder) {
   Line l;
   EXPECT_EQ(l.typed(key('a')), "load");
   EXPECT_EQ(l.typed(up('a')), "");
   EXPECT_EQ(l.typed(key('b')), "");
   EXPECT_EQ(l(l.line.loaded()), "arm claim; ask ready");
-  EXPECT_EQ(l.ready(), "disarm claim; give a#1; ask taken #1");
-  // Each next one once the page has had the one before; a press's number also asks when it is
-  // kept.
-  EXPECT_EQ(l.answer(Question::kTaken), "ask kept #1; give a^#1; ask taken #1");
-  EXPECT_EQ(l.typed(key('c')), "");  // behind what is on its way
-  EXPECT_EQ(l.answer(Question::kTaken), "give b#2; ask taken #2");
-  EXPECT_EQ(l.answer(Question::kTaken), "ask kept #2; give c#3; ask taken #3");
+  EXPECT_EQ(l.ready(), "disarm claim; give a#1 a^#1 b#2; ask taken 3");
+  // What is typed meanwhile waits until the page has had them all, then goes in one call; the
+  // latest press of each call asks when it is kept.
+  EXPECT_EQ(l.typed(up('b')), "");
+  EXPECT_EQ(l.typed(key('c')), "");
+  // A question WebKit's collector dropped is asked again; the keys are not given twice.
+  EXPECT_EQ(l.answer(Question::kTaken, 0, Reply::How::kDropped), "ask taken 3");
+  EXPECT_EQ(l.answer(Question::kTaken), "ask kept #2; give b^#2 c#3; ask taken 5");
   EXPECT_EQ(l.answer(Question::kTaken), "ask kept #3");
   EXPECT_TRUE(l.line.idle());
   // With nothing held a key goes straight on.
-  EXPECT_EQ(l.typed(key('d')), "give d#4; ask taken #4");
+  EXPECT_EQ(l.typed(key('d')), "give d#4; ask taken 6");
 }
 
 TEST(InputLine, AfterADeathTheNextPageGetsOnceEachPressItsKeptTextLacks) {
@@ -166,12 +168,9 @@ TEST(InputLine, AfterADeathTheNextPageGetsOnceEachPressItsKeptTextLacks) {
   EXPECT_EQ(l(l.line.load_asked()), "load");
   EXPECT_EQ(l(l.line.loaded()), "arm claim; ask ready");
   // The new page's kept text already holds c: d, e and f go, with their own numbers.
-  EXPECT_EQ(l.ready(3), "disarm claim; give d#4; ask taken #4");
-  EXPECT_EQ(l.answer(Question::kTaken), "ask kept #4; give e#5; ask taken #5");
-  EXPECT_EQ(l.answer(Question::kTaken), "ask kept #5; give f#6; ask taken #6");
-  // A new press goes on from the highest number given.
+  EXPECT_EQ(l.ready(3), "disarm claim; give d#4 e#5 f#6; ask taken 3");
   EXPECT_EQ(l.answer(Question::kTaken), "ask kept #6");
-  EXPECT_EQ(l.typed(key('g')), "give g#7; ask taken #7");
+  EXPECT_EQ(l.typed(key('g')), "give g#7; ask taken 4");
 }
 
 TEST(InputLine, AKeyTheViewLostComesBackAtTheHeadOfTheLineForTheNextLoad) {
@@ -185,7 +184,7 @@ TEST(InputLine, AKeyTheViewLostComesBackAtTheHeadOfTheLineForTheNextLoad) {
   l(l.line.ended());
   l(l.line.load_asked());
   l(l.line.loaded());
-  EXPECT_EQ(l.ready(), "disarm claim; give a#1; ask taken #1");
+  EXPECT_EQ(l.ready(), "disarm claim; give a#1 b#2; ask taken 2");
 }
 
 TEST(InputLine, KeysAPageDoesNotClaimGoAtTheBoundButForThoseItsKeptTextHolds) {
@@ -200,7 +199,7 @@ TEST(InputLine, KeysAPageDoesNotClaimGoAtTheBoundButForThoseItsKeptTextHolds) {
   EXPECT_EQ(l(l.line.loaded()), "arm claim; ask ready");
   // No answer (the window never gets the focus): at the bound the page says what it kept.
   EXPECT_EQ(l(l.line.bound(Timer::kClaim)), "ask kept-at-start");
-  EXPECT_EQ(l.answer(Question::kPressesKept, kStart + 1), "give b#2; ask taken #2");
+  EXPECT_EQ(l.answer(Question::kPressesKept, kStart + 1), "give b#2; ask taken 1");
   // The readiness answer coming late counts no more.
   EXPECT_EQ(l.ready(), "");
 }
@@ -213,7 +212,7 @@ TEST(InputLine, ReadinessQuestionsDroppedByWebKitAreAskedAgainFailedOnesLeaveItT
   EXPECT_EQ(l.answer(Question::kReady, 0, Reply::How::kLost), "");
   EXPECT_EQ(l.line.held(), 1u);
   EXPECT_EQ(l(l.line.bound(Timer::kClaim)), "ask kept-at-start");
-  EXPECT_EQ(l.answer(Question::kPressesKept, 0, Reply::How::kLost), "give a#1; ask taken #1");
+  EXPECT_EQ(l.answer(Question::kPressesKept, 0, Reply::How::kLost), "give a#1; ask taken 1");
 }
 
 TEST(InputLine, KeysTypedAfterAClickWaitUntilThePageHasHadIt) {
@@ -222,17 +221,17 @@ TEST(InputLine, KeysTypedAfterAClickWaitUntilThePageHasHadIt) {
   EXPECT_EQ(l.pointer(click('p')), "pass; arm pointer; ask seen 1");
   EXPECT_EQ(l.typed(key('a')), "");
   EXPECT_EQ(l.pointer(click('q')), "");  // behind the key
-  EXPECT_EQ(l.answer(Question::kSeen), "disarm pointer; give a#1; ask taken #1");
+  EXPECT_EQ(l.answer(Question::kSeen), "disarm pointer; give a#1; ask taken 1");
   EXPECT_EQ(l.answer(Question::kTaken), "ask kept #1; give q; arm pointer; ask seen 2");
   // A page that never says so has the keys at the bound.
   l.typed(key('b'));
-  EXPECT_EQ(l(l.line.bound(Timer::kPointer)), "give b#2; ask taken #2");
+  EXPECT_EQ(l(l.line.bound(Timer::kPointer)), "give b#2; ask taken 2");
   // Pointer events made while keys are on their way wait behind them.
   EXPECT_EQ(l.pointer(motion('m')), "");
   EXPECT_EQ(l.pointer(click('s')), "");
   EXPECT_EQ(l.typed(key('c')), "");
   EXPECT_EQ(l.answer(Question::kTaken), "ask kept #2; give m; give s; arm pointer; ask seen 3");
-  EXPECT_EQ(l.answer(Question::kSeen), "disarm pointer; give c#3; ask taken #3");
+  EXPECT_EQ(l.answer(Question::kSeen), "disarm pointer; give c#3; ask taken 3");
 }
 
 TEST(InputLine, AClickOnAPageThatIsDownGoesToTheNextOneOnceItIsReadyBeforeTheKeysAfterIt) {
@@ -250,7 +249,7 @@ TEST(InputLine, AClickOnAPageThatIsDownGoesToTheNextOneOnceItIsReadyBeforeTheKey
   EXPECT_EQ(l.ready(),
             "disarm claim; give p; arm pointer; ask seen 1; give n; give r; arm pointer; "
             "ask seen 2");
-  EXPECT_EQ(l.answer(Question::kSeen), "disarm pointer; give a#1; ask taken #1");
+  EXPECT_EQ(l.answer(Question::kSeen), "disarm pointer; give a#1; ask taken 1");
 }
 
 TEST(InputLine, AClickThePageNeverSaidItHadGoesAgainToTheNextPageBeforeTheKeysAfterIt) {
@@ -270,7 +269,7 @@ TEST(InputLine, AClickThePageNeverSaidItHadGoesAgainToTheNextPageBeforeTheKeysAf
             "disarm claim; give p; arm pointer; ask seen 1; give r; arm pointer; ask seen 2");
   // A question WebKit dropped is asked again: the clicks are not given twice.
   EXPECT_EQ(l.answer(Question::kSeen, 0, Reply::How::kDropped), "ask seen 2");
-  EXPECT_EQ(l.answer(Question::kSeen), "disarm pointer; give a#1; ask taken #1");
+  EXPECT_EQ(l.answer(Question::kSeen), "disarm pointer; give a#1; ask taken 1");
 }
 
 TEST(InputLine, ADeathWhileAClickIsUnseenGivesItAgainAfterTheKeysBeforeItThatWereNotKept) {
@@ -284,9 +283,9 @@ TEST(InputLine, ADeathWhileAClickIsUnseenGivesItAgainAfterTheKeysBeforeItThatWer
   EXPECT_EQ(l.line.held(), 3u);
   l(l.line.load_asked());
   l(l.line.loaded());
-  EXPECT_EQ(l.ready(), "disarm claim; give a#1; ask taken #1");
+  EXPECT_EQ(l.ready(), "disarm claim; give a#1; ask taken 1");
   EXPECT_EQ(l.answer(Question::kTaken), "ask kept #1; give p; arm pointer; ask seen 1");
-  EXPECT_EQ(l.answer(Question::kSeen), "disarm pointer; give b#2; ask taken #2");
+  EXPECT_EQ(l.answer(Question::kSeen), "disarm pointer; give b#2; ask taken 2");
 }
 
 TEST(InputLine, PointerMovesOverADeadPageNeitherLoadItNorCrowdOutTheKeys) {
@@ -316,7 +315,7 @@ TEST(InputLine, AHideWaitsForTheKeysAndStandsOnlyIfNoneCameAfterItOrTheWindowWas
   l.typed(key('b'));
   l(l.line.hide_asked());
   l.typed(key('c'));
-  EXPECT_EQ(l.answer(Question::kTaken), "ask kept #2; give c#3; ask taken #3");
+  EXPECT_EQ(l.answer(Question::kTaken), "ask kept #2; give c#3; ask taken 3");
   EXPECT_EQ(l.answer(Question::kTaken), "ask kept #3; disarm hide; hide if left");
   // The window shown again drops a waiting hide; one whose keys take too long goes at the bound.
   l.typed(key('d'));
@@ -355,7 +354,7 @@ TEST(InputLine, WhatWaitsForTheInputRunsOnceItIsGivenOrAtItsBound) {
   EXPECT_EQ(l(l.line.wait_given(milliseconds(5000))), "arm given");
   EXPECT_EQ(l(l.line.wait_given(milliseconds(5000))), "");
   l(l.line.loaded());
-  EXPECT_EQ(l.ready(), "disarm claim; give a#1; ask taken #1");
+  EXPECT_EQ(l.ready(), "disarm claim; give a#1; ask taken 1");
   EXPECT_EQ(l.answer(Question::kTaken), "ask kept #1; input given; disarm given");
   l(l.line.ended());  // the page goes down with nothing held
   l.typed(key('b'));

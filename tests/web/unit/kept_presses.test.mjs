@@ -2,7 +2,16 @@
 // given, whichever storage or record gave it first, and never below a press the page has had.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { press_now, pressing, presses_kept, presses_kept_at_start } from '../../../web/src/lib/kept_presses.js';
+import {
+  giving,
+  keep_later,
+  key_event,
+  keys_had,
+  press_now,
+  pressing,
+  presses_kept,
+  presses_kept_at_start,
+} from '../../../web/src/lib/kept_presses.js';
 
 test('the kept press read at page start is the highest given, and the latest press never goes back', () => {
   // The main window reads its records, then its kept thoughts; the capture window its draft.
@@ -13,4 +22,45 @@ test('the kept press read at page start is the highest given, and the latest pre
   presses_kept(40);
   assert.equal(press_now(), 46);
   assert.equal(presses_kept_at_start(), 45);
+});
+
+const pending = (promise) =>
+  Promise.race([promise.then(() => 'answered'), new Promise((r) => setImmediate(() => r('waiting')))]);
+const key = (type) => key_event({ isTrusted: true, type });
+
+test('keys given in one go: each press takes its number as it comes, the kept text is written once after the last', async () => {
+  const writes = [];
+  giving([50, 51], 4);
+  keep_later('box', () => writes.push(`box at ${press_now()}`));
+  key('keydown');
+  assert.equal(press_now(), 50);
+  keep_later('box', () => writes.push(`box again at ${press_now()}`));
+  key('keyup');
+  key('keydown');
+  assert.equal(press_now(), 51);
+  key_event({ isTrusted: false, type: 'keydown' }); // the page's own: neither counted nor numbered
+  const had = keys_had();
+  assert.equal(await pending(had), 'waiting');
+  key('keyup');
+  assert.deepEqual(writes, []);
+  await new Promise((r) => setTimeout(r, 5));
+  // The last write of each record, with the latest press; the shell is answered after it.
+  assert.deepEqual(writes, ['box again at 51']);
+  assert.equal(await pending(had), 'answered');
+  // With no keys being given a record is written at once.
+  keep_later('box', () => writes.push('now'));
+  assert.deepEqual(writes, ['box again at 51', 'now']);
+});
+
+test('a record written at the last key of a batch is not overwritten by an older one waiting', async () => {
+  const box = [];
+  giving([60, 61], 2);
+  key('keydown'); // 60: the text it made waits
+  const typed_60 = `text of ${press_now()}`;
+  keep_later('box', () => box.push(typed_60));
+  key('keydown'); // 61, the last: the text it made is written at once
+  const typed_61 = `text of ${press_now()}`;
+  keep_later('box', () => box.push(typed_61));
+  await new Promise((r) => setTimeout(r, 5));
+  assert.deepEqual(box, ['text of 61']);
 });

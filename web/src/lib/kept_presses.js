@@ -1,7 +1,10 @@
-// The shell numbers the key presses it gives the page (`window.__brindoPressing(n)` runs just
-// before each) and keeps each press until the page says its kept text holds what the press
-// did. Every record the page keeps for a reload (resume.js, the capture window's draft) carries
-// the number of the latest press the page had when it was written, in the same write: a page
+// The shell numbers the key presses it gives the page and keeps each press until the page says
+// its kept text holds what the press did. It gives what it holds in one go: a script first
+// names the presses to come, in order (`window.__brindoGiving(presses, events)`), each becoming
+// the page's latest as its keydown arrives; the records the page keeps meanwhile are written
+// once, when the last of those key events has come, and the shell is then told that the page
+// has had them (`window.__brindoKeysHad()`). Every record the page keeps for a reload
+// (resume.js, the capture window's draft) carries the number of the latest press the page had when it was written, in the same write: a page
 // loaded again after its web process died tells the shell the highest number its kept records
 // carry (`__brindoPressesKept()`), and the shell gives it again only the presses after that.
 // So a key the dead page had and kept comes back with its text, and one it had not kept yet
@@ -9,12 +12,85 @@
 
 let latest = 0; // the latest press the page has had, or the one its kept records held at start
 let kept_at_start = 0;
+let coming = []; // the numbers of the presses being given, in order
+let key_events = 0; // key events (downs and ups) had since the page started
+let given_end = 0; // the count at which the key events being given have all come
+const later = new Map(); // kept records written once the key events being given have come
+const QUIET_MS = 2000; // ...or once none has come for this long (one of them never came)
+let quiet = 0;
 
 export const press_now = () => latest;
 
 // The page is about to have the press numbered `press`.
 export function pressing(press) {
   latest = press;
+}
+
+// The shell is about to give `events` key events, among them the presses numbered `presses`.
+export function giving(presses, events) {
+  write_later();
+  coming = Array.isArray(presses) ? presses.filter(Number.isFinite) : [];
+  given_end = key_events + (Number.isFinite(events) ? events : 0);
+}
+
+// Writes `write()` now, or, while key events the shell is giving are still to come, once they
+// have come (the last call for each `key` wins): a burst of keys writes the kept text once. A
+// write made now drops one still waiting for the same key, which it supersedes.
+export function keep_later(key, write) {
+  if (key_events < given_end) return later.set(key, write);
+  later.delete(key);
+  write();
+}
+
+function write_later() {
+  clearTimeout(quiet);
+  const writes = [...later.values()];
+  later.clear();
+  for (const write of writes) write();
+}
+
+// Counts the key events had; each keydown's press becomes the latest. The kept records are
+// written, and the count moved on, once the event's own work is done (its input event, the
+// page's handlers): the shell, told the page had them, then asks after what it kept.
+export function key_event(event) {
+  if (!event.isTrusted) return;
+  if (event.type === 'keydown' && coming.length > 0) latest = coming.shift();
+  key_events += 1;
+  const last = key_events >= given_end;
+  clearTimeout(quiet);
+  if (!last) quiet = setTimeout(write_later, QUIET_MS);
+  setTimeout(() => {
+    if (last) write_later();
+    had += 1;
+    answer_had();
+  }, 0);
+}
+
+// The shell's questions whether the page has had the key events named last: each answered
+// once they have come, or once none has come for HAD_QUIET_MS (one WebKit never handed over
+// must not hold the line for good). Not a bound from the question: on a busy machine a batch
+// has taken the page 13 s, its keys coming one by one; a click given after an early answer
+// would overtake the rest.
+const HAD_QUIET_MS = 10000;
+let had = 0; // key events whose work is done
+const asking = new Set(); // {end, resolve}
+let had_quiet = 0;
+
+function answer_had(quiet_past = false) {
+  for (const question of [...asking]) {
+    if (!quiet_past && had < question.end) continue;
+    asking.delete(question);
+    question.resolve(true);
+  }
+  clearTimeout(had_quiet);
+  if (asking.size > 0) had_quiet = setTimeout(() => answer_had(true), HAD_QUIET_MS);
+}
+
+export function keys_had() {
+  return new Promise((resolve) => {
+    asking.add({ end: given_end, resolve });
+    answer_had();
+  });
 }
 
 // `press`: the number the page's kept records held as it started (0: none), read before the
@@ -69,8 +145,10 @@ export async function press_kept(press) {
 
 export const presses_kept_at_start = () => kept_at_start;
 
-if (globalThis.window) {
-  window.__brindoPressing = pressing;
+if (globalThis.window?.addEventListener) {
+  for (const type of ['keydown', 'keyup']) window.addEventListener(type, key_event, true);
+  window.__brindoGiving = giving;
+  window.__brindoKeysHad = keys_had;
   window.__brindoPressKept = press_kept;
   window.__brindoPressesKept = presses_kept_at_start;
 }

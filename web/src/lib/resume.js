@@ -10,7 +10,7 @@
 // any start does. The keys are the main window's own (the capture window keeps its draft apart).
 // Each write carries the number of the latest key press the page had (kept_presses.js); a
 // record the page no longer keeps stays as that number alone.
-import { highest_press, press_now } from './kept_presses.js';
+import { highest_press, keep_later, press_now } from './kept_presses.js';
 
 const KEY = 'brindo.resume';
 const DRAFT_KEY = 'brindo.draft';
@@ -66,11 +66,15 @@ function read_lasting(key, lasting, now) {
   return kept;
 }
 
+// Written once the keys the shell is giving have come (kept_presses.js), with the latest press
+// as it is now: the text written is the one this press made.
 function write_kept(key, record, { session = session_storage(), lasting = local_storage(), now = Date.now() } = {}) {
   const press = press_now();
   const stamped = press ? { ...record, press } : record;
-  if (session) write_record(key, stamped, session);
-  if (lasting) write_record(key, record === null ? stamped : { ...stamped, at: now }, lasting);
+  keep_later(key, () => {
+    if (session) write_record(key, stamped, session);
+    if (lasting) write_record(key, record === null ? stamped : { ...stamped, at: now }, lasting);
+  });
 }
 
 // The number of the latest key press the window's kept records hold (0: none), as a page loaded

@@ -10,7 +10,7 @@ import { api } from '../../bridge/api.js';
 import { events } from '../../bridge/events.js';
 import { emit, error_text, hide_window, listen, take_keys_in } from '../../bridge/shell.js';
 import { read_pref, remove_pref, write_pref } from '../../lib/prefs.js';
-import { presses_kept, read_typed, typed_record } from '../../lib/kept_presses.js';
+import { keep_later, presses_kept, read_typed, typed_record } from '../../lib/kept_presses.js';
 import { kept_captures, make_capture_sender } from '../../lib/sent_captures.js';
 import { put_back } from '../typed_back.js';
 
@@ -19,8 +19,10 @@ const DRAFT_KEY = 'brindo.captureDraft';
 
 function keep_draft(text) {
   const record = typed_record(text);
-  if (record) write_pref(DRAFT_KEY, record);
-  else remove_pref(DRAFT_KEY);
+  keep_later(DRAFT_KEY, () => {
+    if (record) write_pref(DRAFT_KEY, record);
+    else remove_pref(DRAFT_KEY);
+  });
 }
 
 // The text a page before this one left in the field, read as the window draws (the main

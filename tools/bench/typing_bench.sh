@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# typing_bench.sh BRINDO [ROUNDS] [BUSY]: how soon typing shows in the real program's window, run
+# by hand under tests/desktop/run_under_xvfb.sh (with or without --wm), e.g.
+#   tests/desktop/run_under_xvfb.sh tools/bench/typing_bench.sh build/test/src/app/brindo 6 2
+# Each round opens the Inbox's one task, clicks into its notes, selects them and types a
+# 120-character sentence at 10 ms a key (xdotool), while the notes are screenshotted over and
+# over; the sentence is shown once a screenshot matches the one taken a second after the page
+# has kept all of it (but for the caret). Prints per round the milliseconds from the last key to the text shown
+# whole ("late") and from the first key ("whole"), then their medians. BUSY: that many busy loops
+# on the CPU meanwhile (default 0). A screenshot takes tens of milliseconds, so a figure is good
+# to about that much: compare medians of several rounds, builds side by side on the same load.
+# With BENCH_SHOTS set, each round's last screenshot of the notes is copied into that folder.
+set -euo pipefail
+brindo="$1"
+rounds="${2:-6}"
+busy="${3:-0}"
+source "$(dirname "$0")/../../tests/desktop/app_lib.sh"
+log="$XDG_RUNTIME_DIR/brindo.log"
+frames="$XDG_RUNTIME_DIR/frames"
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+trap 'stop_loops; kill $pid 2>/dev/null || true' EXIT
+open_main
+inbox_task "Benchmark task"
+start_loops "$busy"
+
+# The notes of the open editor, in the window (its first lines).
+notes=860x90+300+325
+lates=() wholes=()
+for round in $(seq "$rounds"); do
+  rm -rf "$frames"
+  mkdir -p "$frames"
+  xdotool mousemove --window "$main" 375 166 click 1
+  drawn_screenshot "$XDG_RUNTIME_DIR/editor.png" "$main" 300x30+280+258
+  xdotool mousemove --window "$main" 350 340 click 1
+  sleep 1
+  xdotool key ctrl+a BackSpace
+  sleep 1
+  sentence="Round $round of the benchmark: a sentence typed into the notes at ten milliseconds a key, to see when it shows whole."
+  sentence="${sentence:0:120}"
+  # Screenshots until the stop file shows, each named by the time it was begun.
+  (
+    while [ ! -e "$frames/stop" ]; do
+      import -window "$main" -crop "$notes" "$frames/$(now_ms).png" 2>/dev/null || true
+    done
+  ) &
+  shooter=$!
+  first=$(now_ms)
+  xdotool type --delay 10 "$sentence"
+  last=$(now_ms)
+  # The reference: once the page has kept the whole sentence (every key reached it) and a
+  # second has passed.
+  wait_until "round $round: the page kept the whole sentence" page_kept "$sentence"
+  sleep 1
+  import -window "$main" -crop "$notes" "$frames/final.png"
+  [ -z "${BENCH_SHOTS:-}" ] || cp "$frames/final.png" "$BENCH_SHOTS/typing-round-$round.png"
+  touch "$frames/stop"
+  wait "$shooter"
+  shown=""
+  for frame in $(ls "$frames" | grep -E '^[0-9]+\.png$' | sort -n); do
+    at="${frame%.png}"
+    [ "$at" -ge "$first" ] || continue
+    # The caret blinks after the last key: up to a few dozen pixels may differ.
+    differ=$(compare -metric AE -fuzz 20% "$frames/$frame" "$frames/final.png" null: 2>&1 || true)
+    if [ "${differ%% *}" -le 60 ] 2>/dev/null; then
+      shown="$at"
+      break
+    fi
+  done
+  [ -n "$shown" ] || { echo "round $round: never shown whole"; continue; }
+  lates+=($((shown - last)))
+  wholes+=($((shown - first)))
+  echo "round $round: typed in $((last - first)) ms, late $((shown - last)) ms, whole $((shown - first)) ms"
+  xdotool key Escape
+  sleep 1
+done
+median() { printf '%s\n' "$@" | sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
+echo "median late $(median "${lates[@]}") ms, whole $(median "${wholes[@]}") ms over ${#lates[@]} rounds (busy loops: $busy)"
+stop_loops
+timeout 90 "$brindo" --quit || true
