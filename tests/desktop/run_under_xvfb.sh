@@ -60,11 +60,15 @@ export BRINDO_TEST_WM=$wm BRINDO_TEST_TRAY=$tray
 # GTK, fontconfig and WebKit keep process-long allocations that the leak checker would report.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
+# Servers started side by side take turns until each answers on its display: a program of one
+# run was once seen unable to open the display its server had just named.
+exec 4>/tmp/brindo-xvfb-start.lock
+flock 4
 exec 3>"$scratch/display"
 # Under the window manager the screen holds the 1200x800 main window with its title bar.
 screen=1280x800x24
 [ "$wm" = 1 ] && screen=1440x900x24
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp >"$scratch/xvfb.log" 2>&1 4>&- &
 xpid=$!
 exec 3>&-
 for _ in $(seq 100); do
@@ -75,6 +79,14 @@ if [ ! -s "$scratch/display" ]; then
   echo "Xvfb did not start:" >&2; cat "$scratch/xvfb.log" >&2; exit 1
 fi
 export DISPLAY=":$(head -1 "$scratch/display")"
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 && break
+  sleep 0.1
+done
+if ! xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1; then
+  echo "Xvfb named $DISPLAY but does not answer there:" >&2; cat "$scratch/xvfb.log" >&2; exit 1
+fi
+exec 4>&-
 
 wmpid=""
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
