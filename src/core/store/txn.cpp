@@ -146,15 +146,6 @@ Status set_field(Txn& txn, EntityKind kind, std::string_view id, std::string_vie
   return {};
 }
 
-Status restamp_field(Txn& txn, EntityKind kind, std::string_view id, std::string_view field) {
-  BRINDO_TRY(check_field(kind, field));
-  const auto current = BRINDO_TRY(read_row_field(txn.store().conn, kind, id, field));
-  if (!current)
-    return fail(std::string(entity_name(kind)) + " " + std::string(id) + " does not exist");
-  BRINDO_TRY(log_change(txn, kind, id, field, *current, normal_form(*current)));
-  return {};
-}
-
 Status insert_row_with_id(Txn& txn, EntityKind kind, std::string_view id,
                           const FieldValues& fields) {
   {

@@ -94,13 +94,6 @@ class Txn {
 [[nodiscard]] Status set_field(Txn& txn, EntityKind kind, std::string_view id,
                                std::string_view field, const Json& value);
 
-// Logs the field's current value again, as a change from that value to itself under a fresh
-// tick, so that the value wins over every change of the field stamped before now, including
-// one this log never held. The row stays as it is. Fails like set_field for a field the kind
-// lacks, and with "<kind> <id> does not exist" for a missing row.
-[[nodiscard]] Status restamp_field(Txn& txn, EntityKind kind, std::string_view id,
-                                   std::string_view field);
-
 // Inserts a row with `id` alone when it does not exist (born deleted, with defaults), then sets
 // `created_at` to now unless `fields` names it, then each field in order, then `deleted` = 0.
 [[nodiscard]] Status insert_row_with_id(Txn& txn, EntityKind kind, std::string_view id,

@@ -160,31 +160,6 @@ TEST_F(TxnTest, MissingRows) {
   EXPECT_EQ(txn.change_count(), 0);
 }
 
-TEST_F(TxnTest, RestampingLogsTheCurrentValueAgainUnderANewerClock) {
-  const auto id = make_task({{"title", "Same"}, {"sort", 3.0}});
-  const auto before = last_change_seq();
-  const std::string newest =
-      db().conn.query_value<std::string>("SELECT MAX(hlc) FROM changes").value();
-  auto txn = begin();
-  ASSERT_OK(restamp_field(txn, EntityKind::Task, id, "deleted"));
-  ASSERT_OK(restamp_field(txn, EntityKind::Task, id, "sort"));
-  auto missing = restamp_field(txn, EntityKind::Task, "nope", "deleted");
-  ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().full(), "task nope does not exist");
-  EXPECT_FALSE(restamp_field(txn, EntityKind::Task, id, "colour"));
-  EXPECT_EQ(txn.change_count(), 2);
-  commit(std::move(txn));
-
-  // The old text is the value as read, the new one its normal form; the row is unchanged.
-  EXPECT_EQ(changes(before), (Rows{"task deleted 0 0", "task sort 3.0 3"}));
-  EXPECT_GT(
-      db().conn.query_value<std::string>("SELECT MIN(hlc) FROM changes WHERE seq > ?1", {before})
-          .value(),
-      newest);
-  EXPECT_EQ(get_field(db(), EntityKind::Task, id, "deleted").value(), 0);
-  EXPECT_EQ(get_field(db(), EntityKind::Task, id, "title").value(), "Same");
-}
-
 TEST_F(TxnTest, UnknownFieldsAreRefusedBeforeSql) {
   const auto id = make_task();
   auto txn = begin();
