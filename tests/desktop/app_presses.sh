@@ -2,12 +2,13 @@
 # app_presses.sh BRINDO SCREENSHOT_DIR: run under run_under_xvfb.sh, with or without --wm, with
 # two busy loops on the CPU. Where a press acts in the real program's main window, as xdotool
 # makes it, each case in rounds of its own on five fresh Inbox tasks (A to E):
-# - held behind keys: A's check clicked, at once Ctrl+N and a few words typed at 2 ms a key, and
-#   B's check clicked, in one go; the click waits behind the keys: A is completed, C never (the
-#   row that slid under the pointer after the press); B is, or the press is refused;
+# - held behind keys: A's check clicked, at once Ctrl+N and a sentence typed at 10 ms a key, and
+#   B's check clicked 0.6 s after A's, while the page is held up (its web process stopped): the
+#   click reaches the page behind the keys, after A's tick: A is completed, C never (the row
+#   that slid under the pointer after the press); B is, or the press is refused;
 # - a capture while a tick waits: A's check clicked, a click into the capture box, a thought typed
-#   with Enter and a few keys more, and B's check clicked, in one go: the thought is stored, A
-#   completed, C is not;
+#   with Enter and a few keys more, and B's check clicked, while the page is held up: the thought
+#   is stored, A completed, C is not;
 # - a press that closes an editor: a task's editor open, a click into the capture box and a thought
 #   typed with Enter at once: the thought is stored, the task's title unchanged.
 # Saves presses-*.png: the list after each case.
@@ -31,8 +32,8 @@ is_done() { [ "$(status_of "$1")" = done ]; }
 none_open() { [ "$(open_tasks)" = 0 ]; }
 count_is() { [ "$(query "SELECT count(*) FROM tasks WHERE deleted = 0")" = "$1" ]; }
 
-busy=()
-trap 'status=$?; kill "${busy[@]}" $pid 2>/dev/null || true
+busy=() web=""
+trap 'status=$?; [ -z "$web" ] || kill -CONT $web 2>/dev/null || true; kill "${busy[@]}" $pid 2>/dev/null || true
   [ $status = 0 ] || { query "SELECT title, status FROM tasks" || true; cat "$log"; }' EXIT
 open_main
 click "${inbox[@]}"
@@ -62,81 +63,75 @@ for _ in 1 2; do
   busy+=($!)
 done
 
+# The program's web processes stopped, as a machine too busy to run them holds them up, while
+# the presses of a round are made, and let go on after. A stopped page paints nothing, so what
+# the window shows while the presses are made is the list as it stood when it was stopped.
+stop_web() {
+  web=$(web_processes "$pid")
+  [ -n "$web" ] || { echo "no web process"; exit 1; }
+  kill -STOP $web
+}
+go_on_web() { kill -CONT $web; web=""; }
+
 now_ms() { date +%s%3N; }
+# Sleeps until the time $1 (ms since the epoch), if it is still to come. (xdotool types every
+# word after "type" as text: a press that must follow keys is a call of its own.)
+sleep_until() {
+  local left=$(($1 - $(now_ms)))
+  ((left <= 0)) || sleep "$(printf '%d.%03d' $((left / 1000)) $((left % 1000)))"
+}
+
 # Runs a case ($1: its name; the function "$1_round" makes one round on fresh rows named after
-# it, and sets $took: how long its presses took, in ms) until two rounds made B's press within
-# 0.69 s of A's, while A still stood above B waiting out its tick (its 0.7 s): a round the machine
-# held up longer says nothing, as the rows may have moved before B was pressed. After each round
-# A is completed and C is not; B is, or the press was refused.
+# it) twice. After each round A is completed and C is not; B is, or the press was refused.
 rounds() {
-  local told=0
-  for attempt in 1 2 3 4 5 6; do
+  for attempt in 1 2; do
     fresh_rows "$1$attempt"
     "$1_round" "$1$attempt"
     wait_until "A completed" is_done "$1$attempt A"
     sleep 2
     import -window "$main" "$shots/presses-$1$suffix.png"
-    if [ "$took" -gt 690 ]; then
-      echo "$1 round $attempt: B pressed $took ms after A; again"
-      continue
-    fi
     if is_done "$1$attempt C"; then echo "$1 round $attempt: C was completed"; exit 1; fi
-    told=$((told + 1))
-    [ "$told" = 2 ] && return
   done
-  # A machine this busy cannot show where a late press acts: the case is left unjudged rather
-  # than failed, and the run ends as skipped once the other cases have passed.
-  ((told > 0)) && return
-  echo "$1: the machine held up every round; the case is not judged here"
-  unjudged+=("$1")
-}
-unjudged=()
-
-# How long after the first pointer press the program had since line $1 of its log the last one
-# was made, in ms, by the presses' own times (the program's trace tells how long ago each was
-# made as it gives it); $2, as measured from here, where the log tells none.
-press_gap() {
-  local times
-  mapfile -t times < <(tail -n +"$1" "$log" |
-    sed -n 's/^keys: \([0-9]*\) main press made this many ms ago: #\([0-9]*\).*/\1 \2/p' |
-    while read -r now age; do echo $(((now - age + 1000000) % 1000000)); done)
-  if [ "${#times[@]}" -lt 2 ]; then echo "$2"; return; fi
-  echo $(((times[-1] - times[0] + 1000000) % 1000000))
 }
 
 # Whether B or C of the round $1 is completed (B's press has acted, unless it was refused).
 b_or_c_done() { is_done "$1 B" || is_done "$1 C"; }
 
-# Held behind keys: A's check, Ctrl+N and a few words at 2 ms a key, B's check, in one go.
+# Held behind keys, with the page held up: A's check, at once Ctrl+N and a sentence at 10 ms a
+# key, and B's check 0.6 s after A's, all while the page is stopped; it goes on 1 s later. The
+# page has A's click first and ticks A, and B's click after the sentence's keys, when A may
+# have left and C slid up under the pointer.
 held_round() {
-  local t0 t1 from
-  from=$(($(wc -l <"$log") + 1))
+  local t0
+  stop_web
   t0=$(now_ms)
-  xdotool mousemove --window "$main" $(check_of 0) click 1 key ctrl+n \
-    type --delay 2 "at once $1" mousemove --window "$main" $(check_of 1) click 1
-  t1=$(now_ms)
-  wait_until "the sentence typed into the box" page_kept "at once $1"
+  xdotool mousemove --window "$main" $(check_of 0) click 1 key ctrl+n
+  xdotool type --delay 10 "held behind keys $1"
+  sleep_until $((t0 + 600))
+  xdotool mousemove --window "$main" $(check_of 1) click 1
+  sleep 1
+  go_on_web
+  wait_until "the sentence typed into the box" page_kept "held behind keys $1"
   # The click goes over after the sentence's last key; a refused one completes nothing.
   poll 100 b_or_c_done "$1" || true
-  took=$(press_gap "$from" $((t1 - t0)))
   click "${box[@]}"
   xdotool key ctrl+a BackSpace
 }
 
-# A capture while the tick waits: A's check, a click into the capture box, a thought and Enter,
-# a few keys more, B's check, in one go.
+# A capture while the tick waits, with the page held up: A's check, a click into the capture
+# box, a thought and Enter, a few keys more, and B's check, all while the page is stopped; it
+# goes on 1 s later. The page ticks A, has the Enter while A's tick waits, and B's click after
+# the keys.
 capture_round() {
-  local t0 t1 from
-  from=$(($(wc -l <"$log") + 1))
-  t0=$(now_ms)
-  xdotool mousemove --window "$main" $(check_of 0) click 1 \
-    mousemove --window "$main" "${box[@]}" click 1 type --delay 2 "thought $1"$'\r'"then $1" \
-    mousemove --window "$main" $(check_of 1) click 1
-  t1=$(now_ms)
+  stop_web
+  xdotool mousemove --window "$main" $(check_of 0) click 1 mousemove --window "$main" "${box[@]}" click 1
+  xdotool type --delay 10 "thought $1"$'\r'"then $1"
+  xdotool mousemove --window "$main" $(check_of 1) click 1
+  sleep 1
+  go_on_web
   wait_until "the thought stored" has_task "thought $1"
   wait_until "the keys after it typed into the box" page_kept "then $1"
   poll 100 b_or_c_done "$1" || true
-  took=$(press_gap "$from" $((t1 - t0)))
   click "${box[@]}"
   xdotool key ctrl+a BackSpace
 }
@@ -159,8 +154,4 @@ busy=()
 timeout 90 "$brindo" --quit || { echo "the quitting start failed"; exit 1; }
 ended_cleanly
 trap - EXIT
-if ((${#unjudged[@]} > 0)); then
-  echo "app presses: skipped, unjudged on a machine this busy: ${unjudged[*]}"
-  exit 77
-fi
 echo "app presses: 1 passed, 0 failed"
