@@ -510,3 +510,39 @@ for (const rate of [1, 6]) {
     await page.close();
   });
 }
+
+// A click the page has late (the shell tells when it was made, `__brindoPressMade`, just before
+// it gives it): the person's wait counts from the press, so the tick waits only what is left of
+// it, but shows for half the wait at least, and a second click made with the first still takes
+// it back. A timer set in the page as the click comes, for half the wait, tells how late the
+// page runs its timers: the complete goes out with it, not 700 ms after the click.
+test('a click the page had late waits what is left of its wait from the press, half the wait at least', async () => {
+  const { page, ids } = await page_with(['Twice T', 'Late L'], { rate: 1 });
+  const told_made_before = (ms) => page.evaluate((age) => window.__brindoPressMade(Date.now() - age), ms);
+
+  // Both presses of a double click made 3 s before the page has them: the second takes it back.
+  await told_made_before(3000);
+  await page.dblclick(check(ids['Twice T']));
+  await page.waitForSelector(`${row('Twice T')} .task:not(.ticking)`);
+  await past_the_wait(page);
+  assert.deepEqual(await sent(page, 'complete'), []);
+
+  await page.evaluate(() => {
+    window.__half = null;
+    window.addEventListener('click', () => setTimeout(() => (window.__half = performance.now()), 350), {
+      capture: true,
+      once: true,
+    });
+  });
+  await told_made_before(3000);
+  await page.click(check(ids['Late L']));
+  await page.waitForFunction(() => window.__sent.some((s) => s.cmd === 'complete'));
+  assert.ok(await page.evaluate(() => window.__ticking_seen), 'the row showed its tick');
+  const [complete] = await sent(page, 'complete');
+  const { clicked, half } = await page.evaluate(() => ({ clicked: window.__ticked.at(-1), half: window.__half }));
+  assert.ok(complete.t - clicked >= 349, `sent ${Math.round(complete.t - clicked)} ms after the click`);
+  assert.ok(half !== null && complete.t - half < 100, `sent ${Math.round(complete.t - half)} ms after half the wait`);
+  await page.waitForSelector(row('Late L'), { state: 'detached' });
+  assert.equal((await stored_row(page, ids['Twice T'])).status, 'open');
+  await page.close();
+});

@@ -23,6 +23,9 @@ test("the told time goes to the next press alone, on the page's clock; a press n
   press.made(wall - 400);
   page += TOLD_FOR_MS; // a telling whose press never came goes to no later press
   assert.equal(press.pressed(page), page);
+  press.made(wall - 400); // whether the shell told it, for how late the page had the press
+  assert.deepEqual(press.taken(page), { at: page - 400, told: true });
+  assert.deepEqual(press.taken(page), { at: page, told: false });
 });
 
 // Frames of rows 40 px high: `order` top to bottom, painted at `at`.

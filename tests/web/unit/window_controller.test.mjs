@@ -93,7 +93,7 @@ function fake_backend(tasks) {
   return { api: recorded, calls, raw: api, stored_by };
 }
 
-function fixture(tasks, state = {}, direct = {}) {
+function fixture(tasks, state = {}, direct = {}, more_env = {}) {
   const backend = fake_backend(tasks);
   const store = make_store({ ...initial_window_state(), home: false, ...state });
   const timers = [];
@@ -106,6 +106,7 @@ function fixture(tasks, state = {}, direct = {}) {
     phone: false,
     set_timeout: (f, ms) => timers.push({ f, ms }),
     clear_timeout: () => {},
+    ...more_env,
   };
   const c = make_window_controller({ store, api: backend.api, direct, env, stored_by: backend.stored_by });
   return { c, store, calls: backend.calls, timers, backend: backend.raw, env };
@@ -293,6 +294,25 @@ test('a tick is sent after its wait with the occurrence seen; a second click in 
   answer();
   await flush();
   assert.equal(again.calls.filter((name) => name === 'complete').length, 1);
+});
+
+// The shell tells when a press was made; a click the page had late (held behind keys, or a
+// busy page) waits what is left of the wait from the press, but half the wait at least.
+test('a tick the page had late waits out what is left of the wait from the press, half of it at least', () => {
+  const cases = [
+    { phone: false, late: undefined, ms: 700 },
+    { phone: false, late: 0, ms: 700 },
+    { phone: false, late: 200, ms: 500 },
+    { phone: false, late: 350, ms: 350 },
+    { phone: false, late: 5000, ms: 350 },
+    { phone: true, late: 400, ms: 900 },
+    { phone: true, late: 5000, ms: 650 },
+  ];
+  for (const { phone, late, ms } of cases) {
+    const { c, timers } = fixture({ inbox: [row('a')] }, {}, {}, { phone });
+    c.list.onTick(row('a'), late);
+    assert.equal(timers.at(-1).ms, ms, `${phone ? 'phone, ' : ''}pressed ${late} ms before`);
+  }
 });
 
 test('undo while a tick waits takes the tick back, never the change before it', async () => {

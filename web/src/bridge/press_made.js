@@ -21,16 +21,20 @@ export function make_press_made({ now = () => performance.now(), wall = () => Da
       told_at = now();
       told = Number.isFinite(epoch) ? told_at - Math.max(0, wall() - epoch) : null;
     },
-    // A press has come with the time stamp `stamp` (the page's clock): answers when it was made.
-    pressed(stamp) {
+    // A press has come with the time stamp `stamp` (the page's clock): answers when it was made,
+    // and whether the shell told it.
+    taken(stamp) {
       const at = told;
       told = null;
-      if (at === null || now() - told_at >= TOLD_FOR_MS) return stamp;
-      return stamp - at < MOST_AGE_MS ? Math.min(at, stamp) : stamp;
+      if (at === null || now() - told_at >= TOLD_FOR_MS || stamp - at >= MOST_AGE_MS) return { at: stamp, told: false };
+      return { at: Math.min(at, stamp), told: true };
+    },
+    pressed(stamp) {
+      return this.taken(stamp).at;
     },
   };
 }
 
 const press_made = make_press_made();
-export const made_at = press_made.pressed;
+export const press_taken = press_made.taken;
 if (globalThis.window) window.__brindoPressMade = press_made.made;

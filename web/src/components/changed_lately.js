@@ -2,7 +2,7 @@
 // changed there: the next row slid up into the place of one that left, the editor's check
 // cleared as its tick went through. Such a click is not taken for a moment.
 import { useRef } from 'preact/hooks';
-import { made_at } from '../bridge/press_made.js';
+import { press_taken } from '../bridge/press_made.js';
 
 // Longer than the gap between the two clicks of a double click as people make them, far
 // shorter than a look at what changed and a deliberate click.
@@ -38,25 +38,29 @@ export const within_moment = (moment, at = performance.now()) =>
   moment !== null && (moment.at === null || at - moment.at < MOMENT_MS);
 
 // The last pointer press: when the person made it (as the shell tells it, else its event's time
-// stamp), where, and its event's own time stamp (the page's clock when it came).
+// stamp), where, its event's own time stamp (the page's clock when it came), and how long after
+// it was made the page had it, as far as the shell told (else 0).
 let pressed = null;
 if (typeof document !== 'undefined') {
   document.addEventListener(
     'pointerdown',
     (event) => {
       const stamp = event.timeStamp;
-      pressed = { at: made_at(stamp), x: event.clientX, y: event.clientY, stamp };
+      const { at, told } = press_taken(stamp);
+      const late = told ? Math.max(0, performance.now() - at) : 0;
+      pressed = { at, x: event.clientX, y: event.clientY, stamp, late };
     },
     { capture: true, passive: true },
   );
 }
 
-// The press that began the click `event`: { at, x, y }, `at` when the person made it; null for a
-// click no pointer press began (a key's click, a click made by the page).
+// The press that began the click `event`: { at, x, y, late }, `at` when the person made it,
+// `late` how long after that the page had it; null for a click no pointer press began (a key's
+// click, a click made by the page).
 export function press_of(event) {
   const stamp = event?.timeStamp ?? performance.now();
   if (!(event?.detail > 0) || pressed === null || pressed.stamp > stamp || stamp - pressed.stamp >= 2000) return null;
-  return { at: pressed.at, x: pressed.x, y: pressed.y };
+  return { at: pressed.at, x: pressed.x, y: pressed.y, late: pressed.late };
 }
 
 // When the press of the click `event` happened: the pointer's press that began it, else the

@@ -131,10 +131,12 @@ export function TaskList(props) {
       onDelete: (row) => call('onDelete', row),
       // A click on a check that came there after it was pressed (the list moved, the page had
       // the press late) was meant for what stood there then: it ticks that row, or none when the
-      // place had just changed, and then the row under the pointer flashes.
+      // place had just changed, and then the row under the pointer flashes. The tick's wait
+      // counts from when the person clicked, however late the page had it.
       onTick: (row, event) => {
-        const aimed = slid.current(row, press_of(event) ?? { at: event?.timeStamp ?? performance.now() });
-        if (aimed) return call('onTick', aimed);
+        const press = press_of(event);
+        const aimed = slid.current(row, press ?? { at: event?.timeStamp ?? performance.now() });
+        if (aimed) return call('onTick', aimed, press?.late);
         show_refused(box.current, row.id);
       },
       onMenu: (row, event) => {

@@ -24,7 +24,7 @@ import {
   settle_change,
   top,
 } from '../../lib/undo_history.js';
-import { complete_label, make_line, PHONE_TICK_MS, TICK_MS } from './in_flight.js';
+import { complete_label, make_line, PHONE_TICK_MS, TICK_MS, tick_wait } from './in_flight.js';
 import { make_sorts } from './sorts.js';
 
 // `nav`: the window's navigation (navigation.js); `notices`: its toasts and errors;
@@ -94,7 +94,8 @@ export function make_changes({ store, api, env, nav, notices, set_timeout, clear
   // A click on an open row's check (the row's, the row menu's or the editor's): the row shows
   // ticked at once and its `complete` waits a moment, in which a second click or an undo takes
   // it back with nothing sent. A row whose completion is already on its way takes no second one.
-  function tick(row) {
+  // `late`: how long after the person pressed the page had the press.
+  function tick(row, late = 0) {
     const waits = waiting.get(row.id);
     if (waits) return take_back(waits);
     if (ticks.has(row.id)) return;
@@ -110,7 +111,7 @@ export function make_changes({ store, api, env, nav, notices, set_timeout, clear
     keep_pending_tick({ id: row.id, occurrence: seen_occurrence(row), title: row.title });
     waiting.set(row.id, entry);
     ticks.add(row.id);
-    entry.item = line.wait(() => send_tick(entry), wait_ms);
+    entry.item = line.wait(() => send_tick(entry), tick_wait(wait_ms, late));
     history_changed();
   }
 

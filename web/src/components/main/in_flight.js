@@ -10,6 +10,16 @@
 export const TICK_MS = 700;
 export const PHONE_TICK_MS = 1300;
 
+// How long a tick waits, from when the page takes its click, for a click whose press the page
+// had `late_ms` after the person made it (held behind keys, or taken by a busy page; its release
+// is held up alike): the person's wait counts from their click, so a late click does not keep
+// the row longer than the wait after it; but the tick shows for half its wait at least, so that
+// it is seen and a second click made with the first (held up alike) still takes it back.
+export function tick_wait(wait_ms, late_ms = 0) {
+  const late = Number.isFinite(late_ms) ? Math.max(0, late_ms) : 0;
+  return Math.max(wait_ms / 2, wait_ms - late);
+}
+
 const LABEL_TITLE = 40;
 
 // The backend's undo label of completing a task with this title; the title is cut after 40

@@ -104,7 +104,7 @@ export function make_item_actions({ store, api, nav, changes, notices, set_timeo
   // (changes.js).
   const list = {
     onSelect: (id) => (get().selected === id ? nav.close_editor() : select(id)),
-    onTick: (row) => (row.status === 'open' ? changes.tick(row) : list.onReopen(row.id)),
+    onTick: (row, late) => (row.status === 'open' ? changes.tick(row, late) : list.onReopen(row.id)),
     onReopen: (id) => run_change(() => api.reopen(id), { task: id }),
     onStar: (row) => run_change(() => api.updateTask(row.id, { important: !row.important }), { task: row.id }),
     onToday: toggle_today,
