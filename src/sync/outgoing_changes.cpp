@@ -9,6 +9,7 @@
 #include "core/store/remote.h"
 #include "core/store/txn.h"
 #include "core/store/unsynced.h"
+#include "sync/file_marks.h"
 #include "sync/send_facts.h"
 #include "sync/space_memory.h"
 
@@ -242,8 +243,15 @@ Status mark_changes_synced(Store& store, const OutgoingChanges& outgoing) {
     BRINDO_TRY(stmt->execute({outgoing.max_seq}));
   }
   for (const ShareBatch& batch : outgoing.shares) {
-    for (const RowKey& row : batch.entering) BRINDO_TRY(record_space_row(store, batch.space, row));
-    for (const RowKey& row : batch.leaving) BRINDO_TRY(forget_space_row(store, batch.space, row));
+    for (const RowKey& row : batch.entering) {
+      BRINDO_TRY(record_space_row(store, batch.space, row));
+      // The space may lack the file of a row that enters it, whatever it held before.
+      if (row.entity == "attachment") BRINDO_TRY(rearm_file_upload(store, batch.space, row));
+    }
+    for (const RowKey& row : batch.leaving) {
+      BRINDO_TRY(forget_space_row(store, batch.space, row));
+      BRINDO_TRY(rearm_file_upload(store, batch.space, row));
+    }
     BRINDO_TRY(forget_rows_sent(store, batch.space, batch.entering));
     BRINDO_TRY(forget_rows_sent(store, batch.space, batch.leaving));
   }

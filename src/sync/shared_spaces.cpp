@@ -10,6 +10,7 @@
 #include "sync/change_batches.h"
 #include "sync/envelope.h"
 #include "sync/file_transfer.h"
+#include "sync/held_files.h"
 #include "sync/log_memory.h"
 #include "sync/log_position.h"
 #include "sync/payload_records.h"
@@ -108,12 +109,17 @@ Status store_space_page(SpaceRunContext& run, const ActiveShare& share, const Sp
       BRINDO_TRY(apply_space_changes(*store, share, run.person_id, page.changes, &answer));
   if (run.files_folder) {
     for (const auto& [blob, seq] : page.files) {
-      if (!BRINDO_TRY(space_file_matches(*store, share, blob.file, blob.path))) continue;
+      if (!BRINDO_TRY(space_file_matches(*store, share, blob.file, blob.path))) {
+        if (BRINDO_TRY(file_row_waits(*store, share.id, blob.file)))
+          BRINDO_TRY(hold_file(*store, share.id, blob, seq));
+        continue;
+      }
       if (!write_pulled_file(*run.files_folder, blob)) continue;
       BRINDO_TRY(
           meta_set(*store, meta_key::file_up_in_space(share.id, blob.file), upload_mark(seq)));
       ++run.report.files;
     }
+    run.report.files += BRINDO_TRY(settle_held_files(*store, share, *run.files_folder));
   }
   BRINDO_TRY(meta_set(*store, meta_key::space_after(share.id), std::to_string(page.after)));
   run.report.received += page.changes.size();
@@ -303,8 +309,11 @@ Result<bool> SharedSpaces::pull_spaces(SpaceRunContext& run) {
   for (const ActiveShare& share : shares) behind = BRINDO_TRY(pull_one_space(run, share)) || behind;
   // A move read from one space may have waited for a departure that a later space brought.
   auto store = BRINDO_TRY(lock_store(run.shared));
-  for (const ActiveShare& share : BRINDO_TRY(active_shares(*store)))
+  for (const ActiveShare& share : BRINDO_TRY(active_shares(*store))) {
     run.report.applied += BRINDO_TRY(release_waiting_moves(*store, share, run.person_id, &behind));
+    if (run.files_folder)
+      run.report.files += BRINDO_TRY(settle_held_files(*store, share, *run.files_folder));
+  }
   return behind;
 }
 

@@ -13,6 +13,7 @@
 #include "core/store/place_register.h"
 #include "core/store/remote.h"
 #include "core/store/txn.h"
+#include "sync/file_marks.h"
 #include "sync/page_plan.h"
 #include "sync/space_memory.h"
 #include "sync/task_place_merge.h"
@@ -191,6 +192,7 @@ Result<std::uint64_t> apply_page(Store& store, const ActiveShare& share, std::st
       moved = moved || !in_project;
     } else if (view.change == ViewChange::Out) {
       BRINDO_TRY(forget_space_row(store, share.id, view.row));
+      BRINDO_TRY(rearm_file_upload(store, share.id, view.row));
       moved = moved || in_project;
     }
   }

@@ -116,6 +116,14 @@ CREATE TABLE IF NOT EXISTS row_places (
   kept_deleted INTEGER,
   PRIMARY KEY (entity, entity_id)
 ) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS held_files (
+  space TEXT NOT NULL,
+  file TEXT NOT NULL,
+  path TEXT NOT NULL,
+  data TEXT NOT NULL,
+  seq INTEGER NOT NULL,
+  PRIMARY KEY (space, file)
+);
 CREATE TABLE IF NOT EXISTS held_changes (
   hlc TEXT NOT NULL,
   device TEXT NOT NULL,

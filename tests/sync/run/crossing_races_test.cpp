@@ -32,20 +32,6 @@ class CrossingRacesTest : public MovesTest {
     tick(d);
     spaced(d);
   }
-  // Every device syncs, round after round, until a round in which nobody sent or received
-  // anything.
-  void settle_until_quiet() {
-    for (int round = 0; round < 12; ++round) {
-      std::uint64_t moved = 0;
-      for (Device* d : {&a1, &a2, &b1, &c1}) {
-        tick(*d);
-        const SyncReport report = spaced(*d);
-        moved += report.sent + report.received;
-      }
-      if (moved == 0) return;
-    }
-    ADD_FAILURE() << "the devices still sent changes after 12 rounds";
-  }
   // The task is live in Garden on every device, and every copy holds it alike.
   void expect_in_garden_alike(const std::string& task) {
     settle_until_quiet();

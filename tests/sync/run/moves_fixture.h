@@ -40,6 +40,20 @@ class MovesTest : public ShareTest {
         spaced(*d);
       }
   }
+  // Every device syncs, round after round, until a round in which nobody sent or received a
+  // change or a file.
+  void settle_until_quiet() {
+    for (int round = 0; round < 12; ++round) {
+      std::uint64_t moved = 0;
+      for (Device* d : {&a1, &a2, &b1, &c1}) {
+        tick(*d);
+        const SyncReport report = spaced(*d);
+        moved += report.sent + report.received + report.files;
+      }
+      if (moved == 0) return;
+    }
+    ADD_FAILURE() << "the devices still sent changes after 12 rounds";
+  }
   // One wall clock for every device: `d` reads it `ms` after the last reading.
   void tick(Device& d, std::int64_t ms = 1000) {
     now_ += ms;
