@@ -225,12 +225,15 @@ TEST_F(ShareCasesTest, AMoveToAnOwnProjectAfterAMemberMovedTheTaskToAShareTheOwn
 // a second later into another shared project. Whichever syncs first, the members of that
 // project end alike: one who is a member of it keeps his own move (no member's word takes a
 // row out of a private place) and tells the others the task left it, so that it stands only in
-// his own project; when he is no member of it, its members hold it there.
+// his own project; when he is no member of it, its members hold it there. When X's other device
+// reads Z's move before x1 syncs, it takes the task into Zoo for X's account, by a newer word
+// than x1's: the account's own log then settles it, and X and Z hold the task in Zoo.
 struct TwoMovesCase {
   const char* name;
   const char* mover;   // "x1" or "y1", who moves the task to his own project
   const char* target;  // Z's move: "yard" or "zoo"
   bool mover_syncs_first;
+  bool x3_reads_first = false;  // x3 syncs right after Z, before anyone else
 };
 
 class TwoMovesTest : public ShareCasesTest, public ::testing::WithParamInterface<TwoMovesCase> {};
@@ -247,11 +250,15 @@ TEST_P(TwoMovesTest, TwoMembersMovingATaskAtOnceToAnOwnProjectAndIntoAShareEndAl
   ASSERT_TRUE(live_in(z1, kTaskInPlans, target));
   if (c.mover_syncs_first) sync(mover);
   sync(z1);
+  if (c.x3_reads_first) {
+    sync(x3);
+    ASSERT_TRUE(live_in(x3, kTaskInPlans, target)) << "x3 took Z's move";
+  }
   for (Device* d : {&x1, &x3, &y1, &z1}) sync(*d);
   std::map<std::string, std::string> held;
   for (const char* d : by_x ? std::vector{"x1", "x3"} : std::vector{"y1"}) held[d] = own;
   const bool mover_in_target = (by_x && target == kZoo) || (!by_x && target == kYard);
-  if (!mover_in_target)
+  if (!mover_in_target || c.x3_reads_first)
     for (const SharedPlace& place : shared_places())
       if (place.project == target)
         for (const Holder& seat : place.members) held[seat.name] = target;
@@ -265,11 +272,14 @@ INSTANTIATE_TEST_SUITE_P(
         TwoMovesCase{"y1 to his own, Z into Yard; Z syncs first", "y1", "yard", false},
         TwoMovesCase{"x1 to his own, Z into Zoo; x1 syncs first", "x1", "zoo", true},
         TwoMovesCase{"x1 to his own, Z into Zoo; Z syncs first", "x1", "zoo", false},
+        TwoMovesCase{"x1 to his own, Z into Zoo; Z syncs first, x3 reads it", "x1", "zoo", false,
+                     true},
         TwoMovesCase{"x1 to his own, Z into Yard; x1 syncs first", "x1", "yard", true},
         TwoMovesCase{"x1 to his own, Z into Yard; Z syncs first", "x1", "yard", false}),
     [](const ::testing::TestParamInfo<TwoMovesCase>& info) {
       return std::string(info.param.mover) + "_" + info.param.target +
-             (info.param.mover_syncs_first ? "_MoverFirst" : "_ZFirst");
+             (info.param.mover_syncs_first ? "_MoverFirst" : "_ZFirst") +
+             (info.param.x3_reads_first ? "_X3ReadsFirst" : "");
     });
 
 // X leaves Zoo; Z moves Zoo's task into Plans, X's own shared project; X syncs and joins Zoo
