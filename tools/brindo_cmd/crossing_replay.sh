@@ -16,10 +16,6 @@ source "$(dirname "$0")/replay_session.sh"
 ALL_CASES="1 2 3 4"
 begin_replay "$@"
 
-# The device's sync stays off until `online` turns it back on: what it does meanwhile stays here.
-offline() { must "$1" '{"cmd":"sync_disable"}'; }
-online() { must "$1" '{"cmd":"sync_turn_back_on"}'; }
-
 # A task as one line: project|deleted|title|status, then each step as title:done:deleted, in
 # the order of their titles and ids, which every device shares.
 task_line() {

@@ -1,5 +1,5 @@
-# Helpers for the by-hand replays of shared projects (move_word_replay.sh, crossing_replay.sh):
-# sourced after device_session.sh, not run. A server with its fault plan, devices that can be
+# Helpers for the by-hand replays of shared projects (move_word_replay.sh, crossing_replay.sh,
+# share_cases_replay.sh): sourced after device_session.sh, not run. A server with its fault plan, devices that can be
 # switched off, commands that must succeed, reads of a device's database, and checks that are
 # counted in $passed and $failed.
 #
@@ -7,6 +7,7 @@
 #                            $server, $records and $work, starts the server with its fault plan
 #   wanted N                 whether CASES (default: $ALL_CASES) names case N
 #   failed_pushes            how many pushes the server has answered with 500 so far
+#   offline NAME, online NAME  the device's sync turned off, and back on
 
 passed=0 failed=0
 wanted() { [[ " ${CASES:-$ALL_CASES} " == *" $1 "* ]]; }
@@ -120,4 +121,7 @@ task_with_step() {
   must "$1" '{"cmd":"add_step","args":{"taskId":"'"$task"'","title":"step of '"$2"'"}}'
   step=$(sql "$1" "SELECT id FROM steps WHERE task_id = '$task'")
 }
+# The device's sync stays off until `online` turns it back on: what it does meanwhile stays here.
+offline() { must "$1" '{"cmd":"sync_disable"}'; }
+online() { must "$1" '{"cmd":"sync_turn_back_on"}'; }
 move() { must "$1" '{"cmd":"move_task","args":{"id":"'"$2"'","target":{"kind":"project","id":"'"$3"'"}}}'; }
