@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
-# typing_bench.sh BRINDO [ROUNDS] [BUSY]: how soon typing shows in the real program's window, run
-# by hand under tests/desktop/run_under_xvfb.sh (with or without --wm), e.g.
+# typing_bench.sh BRINDO [ROUNDS] [BUSY] [DELAY] [START]: how soon typing shows in the real
+# program's window, run by hand under tests/desktop/run_under_xvfb.sh (with or without --wm), e.g.
 #   tests/desktop/run_under_xvfb.sh tools/bench/typing_bench.sh build/test/src/app/brindo 6 2
-# Each round opens the Inbox's one task, clicks into its notes, selects them and types a
-# 120-character sentence at 10 ms a key (xdotool), while the notes are screenshotted over and
-# over; the sentence is shown once a screenshot matches the one taken a second after the page
-# has kept all of it (but for the caret). Prints per round the milliseconds from the last key to the text shown
-# whole ("late") and from the first key ("whole"), then their medians. BUSY: that many busy loops
-# on the CPU meanwhile (default 0). A screenshot takes tens of milliseconds, so a figure is good
-# to about that much: compare medians of several rounds, builds side by side on the same load.
-# With BENCH_SHOTS set, each round's last screenshot of the notes is copied into that folder.
+# Each round opens the Inbox's one task, clicks into its notes, empties them and types a
+# 120-character sentence at DELAY ms a key (default 10; xdotool), while the notes are
+# screenshotted over and over; the sentence is shown once a screenshot matches the one taken a
+# second after the page has kept all of it (but for the caret). Prints per round the
+# milliseconds from the last key to the text shown whole ("late") and from the first key
+# ("whole"), then their medians. BUSY: that many busy loops on the CPU meanwhile (default 0).
+# START "click": the notes are emptied and left first, and the round begins with the click into
+# them, the keys following at once (as a person clicks and types), "whole" counted from the
+# click. A screenshot takes tens of milliseconds, so a figure is good to about that much:
+# compare medians of several rounds, builds side by side on the same load. With BENCH_SHOTS set,
+# each round's last screenshot of the notes is copied into that folder, and at the end the
+# program's output (with BRINDO_TRACE_KEYS set, the input line's steps).
 set -euo pipefail
 brindo="$1"
 rounds="${2:-6}"
 busy="${3:-0}"
+delay="${4:-10}"
+start="${5:-select}"
 source "$(dirname "$0")/../../tests/desktop/app_lib.sh"
 log="$XDG_RUNTIME_DIR/brindo.log"
 frames="$XDG_RUNTIME_DIR/frames"
@@ -35,6 +41,8 @@ for round in $(seq "$rounds"); do
   xdotool mousemove --window "$main" 350 340 click 1
   sleep 1
   xdotool key ctrl+a BackSpace
+  # Leaving the notes for the field before them keeps the editor open.
+  [ "$start" = click ] && xdotool key shift+Tab
   sleep 1
   sentence="Round $round of the benchmark: a sentence typed into the notes at ten milliseconds a key, to see when it shows whole."
   sentence="${sentence:0:120}"
@@ -46,7 +54,11 @@ for round in $(seq "$rounds"); do
   ) &
   shooter=$!
   first=$(now_ms)
-  xdotool type --delay 10 "$sentence"
+  if [ "$start" = click ]; then
+    xdotool mousemove --window "$main" 350 340 click 1 type --delay "$delay" "$sentence"
+  else
+    xdotool type --delay "$delay" "$sentence"
+  fi
   last=$(now_ms)
   # The reference: once the page has kept the whole sentence (every key reached it) and a
   # second has passed.
@@ -75,6 +87,7 @@ for round in $(seq "$rounds"); do
   sleep 1
 done
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
-echo "median late $(median "${lates[@]}") ms, whole $(median "${wholes[@]}") ms over ${#lates[@]} rounds (busy loops: $busy)"
+echo "median late $(median "${lates[@]}") ms, whole $(median "${wholes[@]}") ms over ${#lates[@]} rounds (busy loops: $busy, $delay ms a key, start: $start, load: $(cut -d' ' -f1 /proc/loadavg))"
 stop_loops
 timeout 90 "$brindo" --quit || true
+[ -z "${BENCH_SHOTS:-}" ] || cp "$log" "$BENCH_SHOTS/brindo.log"
