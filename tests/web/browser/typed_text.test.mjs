@@ -72,6 +72,26 @@ test("Home's capture box comes back before the first reads have answered, and th
   await again.context().close();
 });
 
+// The shell gives what it held for a page loaded again (a click on a card made as the process
+// died) once the page says it is ready: on Home, once its cards are drawn, which come with the
+// sidebar's first read.
+test('a Home page loaded again is ready for held clicks once its cards are drawn', async () => {
+  const host = await session.startHost();
+  const page = await open_page(host.url, 'index.html', { home: true });
+  await page.waitForSelector('.home-card');
+  const release = await hold_answers(page.context(), 'sidebar');
+  const again = await die_and_load_again(page);
+  await again.bringToFront();
+  const ready = again.evaluate(async () => {
+    await window.__brindoKeysReady();
+    return document.querySelectorAll('.home-card').length;
+  });
+  await again.waitForTimeout(500);
+  release();
+  assert.ok((await ready) > 0, 'ready before the cards were drawn');
+  await again.context().close();
+});
+
 test("after a crash a capture box's text comes back, and a thought sent and not answered is stored alone", async () => {
   const host = await session.startHost();
   const page = await open_page(host.url);

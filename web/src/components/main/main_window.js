@@ -22,9 +22,9 @@ export function make_main_window() {
   // Before anything is kept again; a thought kept as sent holds the press of its Enter.
   presses_kept(kept_press({ more: kept_captures(['list', 'home']).map((sent) => sent.press) }));
   const resume = read_resume();
-  // Keys and clicks held for the page wait until the place it comes back to is drawn, so that a
-  // click lands on what was under it when it was made.
-  expect_typed_back([...fields_coming_back(resume), ...(resume && !resume.home ? ['place'] : [])]);
+  // Keys and clicks held for the page wait until the place it comes back to is drawn (a list's
+  // rows, Home's cards), so that a click lands on what was under it when it was made.
+  expect_typed_back([...fields_coming_back(resume), ...(resume ? ['place'] : [])]);
   const store = make_store(initial_window_state(resume));
   const env = {
     listen,
@@ -97,6 +97,8 @@ function keep_place(store, dom, controller, resume) {
   let scroll = resume?.scroll ?? 0;
   let top = resume?.top ?? null;
   let pending = resume && !resume.home ? list_key(resume.nav) : null;
+  // Home's cards come with the sidebar's first read.
+  let home_pending = !!resume?.home;
   const keep = () => {
     if (ended) return;
     const { nav, home, selected, search } = store.get();
@@ -133,6 +135,8 @@ function keep_place(store, dom, controller, resume) {
   globalThis.addEventListener?.('pagehide', () => {
     if (leaving) end();
   });
+  // The place is drawn and painted: what the shell held may go to the page.
+  const placed = () => requestAnimationFrame(() => requestAnimationFrame(() => typed_back('place')));
   // Once the restored view's rows are drawn: its top item is revealed at its place, or, when
   // it is gone (or the view has no rows), the pixels are.
   const come_back = (state) => {
@@ -140,7 +144,6 @@ function keep_place(store, dom, controller, resume) {
     const item = top;
     pending = null;
     const listed = (rows) => rows.some((row) => row.id === item?.id);
-    const placed = () => requestAnimationFrame(() => requestAnimationFrame(() => typed_back('place')));
     if (item && state.rows_nav && (listed(state.rows) || listed(state.completed))) {
       controller.reveal_task(item.id, false, item.offset);
       placed();
@@ -160,6 +163,10 @@ function keep_place(store, dom, controller, resume) {
       area?.removeEventListener('scroll', on_scroll);
       area = dom.main.current;
       area?.addEventListener('scroll', on_scroll, { passive: true });
+    }
+    if (home_pending && state.side) {
+      home_pending = false;
+      placed();
     }
     if (
       pending !== null &&
