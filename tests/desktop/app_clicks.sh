@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # app_clicks.sh BRINDO [SHOTS]: run under run_under_xvfb.sh, with or without --wm. A click made
 # at once after the main window's web process died, and what is typed after it, reach the page
-# that comes back, in the order made, with two busy loops keeping the CPU loaded: the Inbox
-# holds "Alpha"; the web process is killed and at once its title is clicked, " after death" typed
-# and Enter pressed: the editor opens on the page that comes back and the title is stored as
-# "Alpha after death". Twice (the second time " again"), the editor closed in between.
+# that comes back, in the order made, with two busy loops keeping the CPU loaded. In a list: the
+# Inbox holds "Alpha"; the web process is killed and at once its title is clicked, " after death"
+# typed and Enter pressed: the editor opens on the page that comes back and the title is stored as
+# "Alpha after death". Twice (the second time " again"), the editor closed in between. Then on
+# Home: the web process is killed and at once a card clicked: its view opens.
 set -euo pipefail
 brindo="$1"
 shots="${2:-$XDG_RUNTIME_DIR}"
@@ -37,6 +38,18 @@ import -window "$main" "$shots/clicks-after-death$suffix.png"
 xdotool key Escape
 click_after_death " again" "Alpha after death again"
 import -window "$main" "$shots/clicks-again$suffix.png"
+
+# Home (its button in the list's header): the web process killed, and at once Home's Waiting For
+# card clicked: the page that comes back to Home opens Waiting For, the card under the pointer
+# when it was pressed (the view kept for the next page names it).
+xdotool key Escape
+xdotool mousemove --window "$main" 1148 34 click 1
+drawn_screenshot "$XDG_RUNTIME_DIR/home.png" "$main" 400x90+500+230
+sleep 2
+killer "$pid" 0 >/dev/null
+xdotool mousemove --window "$main" 605 273 click 1
+wait_until "Waiting For opened by the click on its card" page_kept '"kind":"waiting"'
+import -window "$main" "$shots/clicks-home$suffix.png"
 stop_loops
 [ "$(titles)" = "Alpha after death again" ] || { echo "stored titles:"; titles; exit 1; }
 
