@@ -113,25 +113,25 @@ class StoreFacts final : public PlaceFacts {
 };
 
 // The clocks, before the page, of the rows it makes arrive or come back or sends whole, and of
-// the live steps, completions and attachments here of such a task that the page lacks: what the
-// page lacks, its sender lacks too.
+// the live steps, completions and attachments here of such a task that the page does not bring
+// whole: what the page lacks, its sender lacks too, and a member that held the task in another
+// share when such a child was sent dropped it (an edit of the child in the page does not say
+// that every member holds it).
 struct Arriving {
   std::map<RowKey, FieldClocks> clocks;
   RowSet whole;
 };
 
-Result<Arriving> read_arriving(Store& store, const SortedPage& page, const PagePlan& plan) {
+Result<Arriving> read_arriving(Store& store, const PagePlan& plan) {
   Arriving out;
   out.whole = plan.whole;
   for (const RowKey& row : plan.arriving)
     out.clocks.emplace(
         row, BRINDO_TRY(read_latest_clocks(store, row.entity, row.entity_id, std::nullopt)));
-  RowSet named;
-  for (const PageRow& row : page.rows) named.insert(row.key);
   for (const RowKey& row : plan.arriving) {
     if (row.entity != "task") continue;
     for (RowKey& child : BRINDO_TRY(task_children(store, row.entity_id, false))) {
-      if (named.contains(child) || out.clocks.contains(child)) continue;
+      if (out.clocks.contains(child)) continue;
       FieldClocks clocks =
           BRINDO_TRY(read_latest_clocks(store, child.entity, child.entity_id, std::nullopt));
       out.whole.insert(child);
@@ -160,7 +160,7 @@ Result<std::uint64_t> apply_page(Store& store, const ActiveShare& share, std::st
   for (const RowKey& row : plan.never_placed)
     BRINDO_TRY(update_place_register(store, BRINDO_TRY(parse_entity(row.entity)), row.entity_id,
                                      PlaceUpdate{{}, std::string(kNeverPlaced), {}}));
-  const Arriving arriving = BRINDO_TRY(read_arriving(store, page, plan));
+  const Arriving arriving = BRINDO_TRY(read_arriving(store, plan));
   const std::uint64_t applied = BRINDO_TRY(apply_remote_changes_in_txn(store, plan.apply, true));
   // Arrivals and departures move the registers alone.
   for (const RegisterWord& word : plan.words) {
@@ -177,9 +177,6 @@ Result<std::uint64_t> apply_page(Store& store, const ActiveShare& share, std::st
     BRINDO_TRY(update_place_register(store, word.kind, word.row.entity_id,
                                      PlaceUpdate{tick_clock_now(store), {}, {}}));
   }
-  // A task this member had taken to the Inbox, that the page puts back into the project by a
-  // move the member did not know of, keeps its list "inbox": settled by the newer field.
-  BRINDO_TRY(settle_merged_task_places(store, plan.apply));
   for (const auto& [row, kept] : plan.held)
     BRINDO_TRY(keep_waiting_move(store, share.id, row, kept));
 
@@ -210,6 +207,10 @@ Result<std::uint64_t> apply_page(Store& store, const ActiveShare& share, std::st
         }
   moved = moved || !plan.refused.empty();
   BRINDO_TRY(txn.commit());
+  // A task this member had taken to the Inbox, that the page puts back into the project by a
+  // move the member did not know of, keeps its list "inbox": settled by the newer field, in a
+  // transaction of its own once the page's is done.
+  moved = BRINDO_TRY(settle_merged_task_places(store, plan.apply)) || moved;
   if (answer != nullptr) *answer = *answer || moved;
   return applied;
 }

@@ -32,19 +32,19 @@ Result<std::optional<std::pair<std::string, Json>>> settled_field(Store& store,
 
 }  // namespace
 
-Status settle_merged_task_places(Store& store, std::span<const RemoteChange> applied) {
+Result<bool> settle_merged_task_places(Store& store, std::span<const RemoteChange> applied) {
   std::set<std::string> touched;
   for (const RemoteChange& c : applied)
     if (c.e == "task" && (c.f == "list" || c.f == "project_id")) touched.insert(c.i);
   std::vector<std::pair<std::string, std::pair<std::string, Json>>> settle;
   for (const std::string& id : touched)
     if (auto field = BRINDO_TRY(settled_field(store, id))) settle.emplace_back(id, *field);
-  if (settle.empty()) return {};
+  if (settle.empty()) return false;
   auto txn = BRINDO_TRY(begin_quiet_txn(store, "Settle a task moved on two devices at once"));
   for (const auto& [id, field] : settle)
     BRINDO_TRY(set_field(txn, EntityKind::Task, id, field.first, field.second));
   BRINDO_TRY(commit_txn(std::move(txn)));
-  return {};
+  return true;
 }
 
 }  // namespace brindo

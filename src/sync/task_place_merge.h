@@ -20,7 +20,9 @@
 namespace brindo {
 
 // Settles the tasks among `applied` that ended with a project and the list "inbox", in one
-// transaction that is never offered to undo; nothing when none did. Errors: the store's.
-[[nodiscard]] Status settle_merged_task_places(Store& store, std::span<const RemoteChange> applied);
+// transaction of its own that is never offered to undo (the caller has none open); nothing when
+// none did. Gives whether it settled any. Errors: the store's.
+[[nodiscard]] Result<bool> settle_merged_task_places(Store& store,
+                                                     std::span<const RemoteChange> applied);
 
 }  // namespace brindo

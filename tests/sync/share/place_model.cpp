@@ -403,11 +403,9 @@ std::size_t Device::apply_space_page(const Share& share, std::vector<RemoteChang
   for (const RowKey& row : plan.never_placed)
     place(row, PlaceUpdate{{}, std::string(kNeverPlaced), {}});
   // The clocks before the page of the rows it makes arrive, and of the steps here of such a
-  // task that the page lacks.
+  // task that the page does not bring whole.
   std::map<RowKey, FieldClocks> arriving;
   RowSet whole = plan.whole;
-  RowSet named;
-  for (const PageRow& row : sorted.rows) named.insert(row.key);
   const auto clocks_of = [&](const RowKey& row) {
     FieldClocks clocks;
     if (const auto found = rows_.find(row); found != rows_.end())
@@ -419,7 +417,7 @@ std::size_t Device::apply_space_page(const Share& share, std::vector<RemoteChang
     if (row.entity != "task") continue;
     for (const auto& [child, r] : rows_)
       if (task_of(child, value(child, "task_id")) == row && !hidden(child) &&
-          !named.contains(child) && !arriving.contains(child)) {
+          !arriving.contains(child)) {
         arriving[child] = clocks_of(child);
         whole.insert(child);
       }

@@ -172,6 +172,22 @@ TEST_F(SpaceApplyTest, ATaskPutIntoTheProjectGetsAProjectTasksList) {
   EXPECT_EQ(field(EntityKind::Task, "own-list", "list"), "someday");
 }
 
+// A task of the project put on the list "inbox" here, that a member's newer move puts into the
+// project again: settled onto "next" once the page is in, and the run told to send again.
+TEST_F(SpaceApplyTest, ATaskThePageLeavesInTheInboxListIsSettledAfterThePage) {
+  write(EntityKind::Task, "tq", {{"title", "Queued"}, {"project_id", "p1"}, {"list", "waiting"}});
+  write(EntityKind::Task, "tq", {{"list", "inbox"}});
+  bool answer = false;
+  const std::vector<RemoteChange> page = {
+      {member_clock(5), "0000000b", "task", "tq", "project_id", "p1"}};
+  auto applied = apply_space_changes(db(), share_, "me000000", page, &answer);
+  ASSERT_TRUE(applied) << applied.error().full();
+  EXPECT_EQ(field(EntityKind::Task, "tq", "list"), "next");
+  EXPECT_EQ(field(EntityKind::Task, "tq", "project_id"), "p1");
+  EXPECT_TRUE(answer);
+  EXPECT_FALSE(db().conn.in_transaction());
+}
+
 TEST_F(SpaceApplyTest, ADepartureDeletesTheRowUnlessALaterLocalChangeWins) {
   write(EntityKind::Task, "t4", {{"title", "Later"}, {"project_id", "p1"}});
   ASSERT_TRUE(

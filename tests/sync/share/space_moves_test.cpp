@@ -456,5 +456,29 @@ TEST_F(SpaceMovesTest, ARevivalOlderThanADeletionHereIsAnsweredWithItsDeparture)
   EXPECT_EQ(count("SELECT COUNT(*) FROM space_rows WHERE space = 'sp' AND entity_id = 'gone'"), 1);
 }
 
+// A task comes back into the project whole, and the page also brings an edit of a step hung
+// under it here: a member that held the task in another shared project when the step was sent
+// dropped the step, and an edit says nothing of that. This device sends the step whole again,
+// as it does a step the page does not name.
+TEST_F(SpaceMovesTest, AStepEditedInThePageOfItsTasksArrivalGoesWholeAgain) {
+  write(EntityKind::Task, "tc", {{"title", "Prune"}, {"project_id", "p1"}});
+  write(EntityKind::Step, "sc", {{"task_id", "tc"}, {"title", "Shears"}});
+  write(EntityKind::Step, "sd", {{"task_id", "tc"}, {"title", "Gloves"}});
+  ASSERT_TRUE(db().conn.execute(
+      "INSERT INTO space_rows (space, entity, entity_id) VALUES ('sp', 'task', 'tc'), "
+      "('sp', 'step', 'sc'), ('sp', 'step', 'sd')"));
+  apply(garden_, {{at(2), "0000000b", "task", "tc", "project_id", "p1"},
+                  {at(2), "0000000b", "task", "tc", "title", "Prune"},
+                  {at(2), "0000000b", "task", "tc", "created_at",
+                   field(EntityKind::Task, "tc", "created_at")},
+                  {at(2) + ".2", "0000000b", "task", "tc", "deleted", 0},
+                  {at(3), "0000000b", "step", "sc", "done", 1}});
+  EXPECT_EQ(field(EntityKind::Step, "sc", "done"), 1);
+  for (const char* step : {"sc", "sd"})
+    EXPECT_EQ(
+        count("SELECT COUNT(*) FROM space_rows WHERE space = 'sp' AND entity_id = ?1", {step}), 0)
+        << step;
+}
+
 }  // namespace
 }  // namespace brindo::testing
