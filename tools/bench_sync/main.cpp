@@ -5,35 +5,35 @@
 // taken out: the sync's time is also given at the yardstick's reference speed of 2.1 ms.
 // Checkpoints are off the devices' connections, as in the desktop application, where a thread
 // of its own runs one every 30 seconds; --autocheckpoint leaves SQLite's automatic ones on, on
-// the sync's path.
+// the sync's path. --spaces gives both runs the shared projects' steps, as the application's
+// sync does (there is no shared project: their share of the cost is the checks that find
+// none). With --share TASKS it times instead one person sharing a project of TASKS
+// tasks and another joining it (share_bench.h). --no-yardstick leaves the yardstick out, for a
+// run under a profiler.
 //
-//   brindo-bench-sync [--autocheckpoint] [CHANGES]
+//   brindo-bench-sync [--no-yardstick] [--autocheckpoint] [--spaces] [CHANGES]
+//   brindo-bench-sync [--no-yardstick] --share TASKS
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include "core/store/txn.h"
-#include "must.h"
-#include "sync/store_lock.h"
+#include "bench_parts.h"
+#include "share_bench.h"
+#include "sync/shared_spaces.h"
 #include "sync/sync_run.h"
 #include "sync/sync_switch.h"
 #include "sync_server/sync_server.h"
-#include "synthetic_tasks.h"
 
 namespace {
 
 using namespace brindo;
+using namespace brindo::bench;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 // Counts the bytes of every request body and reply body passing through.
 class CountingTransport final : public HttpTransport {
@@ -52,76 +52,44 @@ class CountingTransport final : public HttpTransport {
   std::shared_ptr<HttpTransport> inner_;
 };
 
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-[[noreturn]] void die(const std::string& what, const Error& error) {
-  std::fprintf(stderr, "%s: %s\n", what.c_str(), error.full().c_str());
-  std::exit(1);
-}
-
-template <class T>
-T check(Result<T> r, const std::string& what) {
-  if (!r) die(what, r.error());
-  if constexpr (!std::is_void_v<T>) return std::move(*r);
-}
-
-SharedStore open_device(const fs::path& path, bool autocheckpoint) {
-  Store store = check(open_store(path.string()), "opening " + path.string());
-  if (!autocheckpoint) check(disable_autocheckpoint(store), "checkpoints off");
-  return SharedStore(std::move(store));
-}
-
-// The processor time the whole process (both devices and the server) has used, in seconds:
-// steadier than the wall clock on a busy machine.
-double cpu_seconds() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// The yardstick's reference time, at which the targets are set.
-constexpr double kReferenceMs = 2.1;
-
-// The middle of six timings of the yardstick, in milliseconds.
-double yardstick_ms(Store& store) {
-  std::vector<double> ms;
-  for (int i = 0; i < 6; ++i) {
-    const auto start = Clock::now();
-    check(store.conn.query_rows(bench::kYardstickSql, {}, [](const Statement&) { return 0; }),
-          "yardstick");
-    ms.push_back(seconds_since(start) * 1000);
-  }
-  std::sort(ms.begin(), ms.end());
-  return ms[ms.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   bool autocheckpoint = false;
+  bool spaces = false;
+  bool with_yardstick = true;
   long changes = 100'000;
+  long shared_tasks = 0;
   for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == "--autocheckpoint")
+    const std::string arg = argv[i];
+    if (arg == "--autocheckpoint")
       autocheckpoint = true;
+    else if (arg == "--no-yardstick")
+      with_yardstick = false;
+    else if (arg == "--spaces")
+      spaces = true;
+    else if (arg == "--share" && i + 1 < argc)
+      shared_tasks = std::atol(argv[++i]);
     else
-      changes = std::atol(argv[i]);
+      changes = std::atol(arg.c_str());
   }
-  const long tasks = (changes + 3) / 4;  // created_at, title, notes and deleted per task
   const fs::path dir =
       fs::temp_directory_path() / ("brindo-bench-sync-" + std::to_string(::getpid()));
   fs::create_directories(dir);
+  if (shared_tasks > 0) {
+    const int code = run_share_bench(shared_tasks, dir, with_yardstick);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return code;
+  }
+  const long tasks = (changes + 3) / 4;  // created_at, title, notes and deleted per task
 
   sync_server::ServerOptions options;
   options.port = 0;
   options.db_path = dir / "server.db";
   auto server = check(sync_server::SyncServer::start(options), "starting the sync server");
 
-  Store reads = check(open_store((dir / "yardstick.db").string()), "opening the yardstick");
-  check(bench::fill_synthetic(reads, bench::SyntheticShape{}), "building the yardstick");
-  const double yardstick_before = yardstick_ms(reads);
+  Yardstick yardstick(dir / "yardstick.db", with_yardstick);
 
   SharedStore a = open_device(dir / "a.db", autocheckpoint);
   SharedStore b = open_device(dir / "b.db", autocheckpoint);
@@ -144,10 +112,14 @@ int main(int argc, char** argv) {
     auto store = check(lock_store(a), "locking");
     code = check(enable_sync(*store, server->base_url(), std::nullopt), "enable on A");
   }
+  const auto runs = [spaces](std::shared_ptr<HttpTransport> agent) {
+    const SyncRunOptions run{{}, std::move(agent), nullptr};
+    return spaces ? with_space_steps(run) : run;
+  };
   auto up = std::make_shared<CountingTransport>(make_curl_transport());
   double cpu = cpu_seconds();
   start = Clock::now();
-  const SyncReport sent = check(run_sync(a, SyncRunOptions{{}, up, nullptr}), "sync on A");
+  const SyncReport sent = check(run_sync(a, runs(up)), "sync on A");
   const double send_s = seconds_since(start);
   const double send_cpu = cpu_seconds() - cpu;
 
@@ -158,12 +130,11 @@ int main(int argc, char** argv) {
   auto down = std::make_shared<CountingTransport>(make_curl_transport());
   cpu = cpu_seconds();
   start = Clock::now();
-  const SyncReport got = check(run_sync(b, SyncRunOptions{{}, down, nullptr}), "sync on B");
+  const SyncReport got = check(run_sync(b, runs(down)), "sync on B");
   const double receive_s = seconds_since(start);
   const double receive_cpu = cpu_seconds() - cpu;
 
-  const double yardstick_after = yardstick_ms(reads);
-  const double yardstick = (yardstick_before + yardstick_after) / 2;
+  yardstick.finish();
   std::printf("changes written on A:   %llu in %.2f s\n",
               static_cast<unsigned long long>(sent.sent), write_s);
   std::printf(
@@ -179,11 +150,10 @@ int main(int argc, char** argv) {
   std::printf("B received %llu changes, applied %llu\n",
               static_cast<unsigned long long>(got.received),
               static_cast<unsigned long long>(got.applied));
-  std::printf("yardstick: %.2f ms before, %.2f ms after\n", yardstick_before, yardstick_after);
+  std::printf("shared projects' steps: %s\n", spaces ? "on, as in the application" : "off");
   std::printf("checkpoints: %s\n", autocheckpoint ? "SQLite's automatic ones, on the sync's path"
                                                   : "off the devices' connections");
-  std::printf("A's sync and B's: %.2f s, %.2f s at a %.1f ms yardstick (target 2)\n",
-              send_s + receive_s, (send_s + receive_s) * kReferenceMs / yardstick, kReferenceMs);
+  yardstick.print("A's sync and B's (target 2 s at the reference)", send_s + receive_s);
   server->stop();
   std::error_code ec;
   fs::remove_all(dir, ec);
