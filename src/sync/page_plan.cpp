@@ -46,6 +46,9 @@ class Planner {
       : page_(page), share_(share), shares_(shares), facts_(facts) {
     plan_.rules.resize(page.rows.size());
     plan_.before.resize(page.rows.size());
+    deletes_.resize(page.rows.size());
+    for (const SortedChange& sorted : page.changes)
+      if (sorted.change.f == "deleted" && sorted.change.v == 1) deletes_[sorted.row] = true;
   }
 
   Status judge() {
@@ -191,10 +194,7 @@ class Planner {
         after.placed = *row.words.placement;
       }
       if (v != Verdict::Drop && v != Verdict::Hold) {
-        after.gone = after.gone || row.words.departure.has_value();
-        for (const SortedChange& sorted : page_.changes)
-          after.gone = after.gone ||
-                       (sorted.row == i && sorted.change.f == "deleted" && sorted.change.v == 1);
+        after.gone = after.gone || row.words.departure.has_value() || deletes_[i];
       }
       tasks_.emplace(row.key.entity_id, std::move(after));
     }
@@ -220,6 +220,7 @@ class Planner {
   std::unordered_map<std::size_t, std::string> task_of_;
   std::unordered_map<std::size_t, std::string> task_projects_;  // a child's task's project
   std::unordered_map<std::string, TaskAfter> tasks_;
+  std::vector<bool> deletes_;                 // per row: the page sets its "deleted" to 1
   std::set<std::size_t> dropped_moves_;       // a child's move under a task that cannot take it
   std::set<std::size_t> dropped_departures_;  // a child's departure that is its task's
   std::set<std::size_t> restores_place_;      // rows whose restore places them again
