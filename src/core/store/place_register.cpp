@@ -12,12 +12,39 @@ namespace {
 
 constexpr std::string_view kBuiltKey = "place_registers";
 
-Result<std::int64_t> column_deleted(Connection& conn, EntityKind kind, std::string_view id) {
-  auto stmt = BRINDO_TRY(conn.prepare_cached("SELECT deleted FROM " +
-                                             std::string(entity_table(kind)) + " WHERE id = ?1"));
-  const auto value = BRINDO_TRY(
-      query_optional(*stmt, {id}, [](const Statement& s) { return s.get<std::int64_t>(0); }));
-  return value.value_or(1);
+// What a register's update reads of the row itself, in one statement: its "deleted" column
+// and where it stands.
+struct RowPlace {
+  bool exists = false;
+  std::int64_t deleted = 1;
+  bool placed_here = false;          // the row, and a child's task, are here
+  std::optional<std::string> place;  // the project of the row, or of a child's task
+};
+
+Result<RowPlace> read_row_place(Connection& conn, EntityKind kind, std::string_view id) {
+  const std::string table(entity_table(kind));
+  const std::string sql = is_task_child(kind)
+                              ? "SELECT x.deleted, t.id IS NOT NULL, t.project_id FROM " + table +
+                                    " x LEFT JOIN tasks t ON t.id = x.task_id WHERE x.id = ?1"
+                              : "SELECT deleted, 1, project_id FROM " + table + " WHERE id = ?1";
+  auto stmt = BRINDO_TRY(conn.prepare_cached(sql));
+  const auto found =
+      BRINDO_TRY(query_optional(*stmt, {id}, [](const Statement& s) -> Result<RowPlace> {
+        return RowPlace{true, BRINDO_TRY(s.get<std::int64_t>(0)),
+                        BRINDO_TRY(s.get<std::int64_t>(1)) != 0,
+                        BRINDO_TRY(s.get<std::optional<std::string>>(2))};
+      }));
+  return found.value_or(RowPlace{});
+}
+
+// Whether the row stands in a private place (in_private_place).
+Result<bool> private_place(Connection& conn, const RowPlace& row) {
+  if (!row.placed_here) return false;
+  if (!row.place || row.place->empty()) return true;
+  auto shared =
+      BRINDO_TRY(conn.prepare_cached("SELECT EXISTS (SELECT 1 FROM shares WHERE project_id = ?1)"));
+  return BRINDO_TRY(query_row(*shared, {*row.place},
+                              [](const Statement& s) { return s.get<std::int64_t>(0); })) == 0;
 }
 
 Status write_column_deleted(Connection& conn, EntityKind kind, std::string_view id,
@@ -26,6 +53,18 @@ Status write_column_deleted(Connection& conn, EntityKind kind, std::string_view 
                                              " SET deleted = ?1 WHERE id = ?2"));
   BRINDO_TRY(stmt->execute({deleted, id}));
   return {};
+}
+
+// Sets the row's "deleted" column, unless the row as read already shows that value (or is not
+// here): the UPDATE would change nothing.
+Status settle_column_deleted(Connection& conn, EntityKind kind, std::string_view id,
+                             std::int64_t deleted, const std::optional<RowPlace>& read) {
+  if (read && (!read->exists || read->deleted == deleted)) return {};
+  return write_column_deleted(conn, kind, id, deleted);
+}
+
+bool same_register(const PlaceRegister& a, const PlaceRegister& b) {
+  return a.placed == b.placed && a.left == b.left && a.kept_deleted == b.kept_deleted;
 }
 
 Status write_register(Connection& conn, EntityKind kind, std::string_view id,
@@ -125,8 +164,19 @@ Result<bool> update_place_register(Store& store, EntityKind kind, std::string_vi
   PlaceRegister reg = BRINDO_TRY(read_place_register(conn, kind, id)).value_or(PlaceRegister{});
   const PlaceRegister before = reg;
   const bool was_away = reg.away();
-  if (update.placed || update.left)
-    reg = next_register(reg, update, BRINDO_TRY(in_private_place(conn, kind, id)));
+  // The row is read once, and only when the update needs it: most placements come out alike
+  // whether the row stands in a private place or not.
+  std::optional<RowPlace> row;
+  const auto read_row = [&]() -> Result<const RowPlace*> {
+    if (!row) row = BRINDO_TRY(read_row_place(conn, kind, id));
+    return &*row;
+  };
+  if (update.placed || update.left) {
+    const PlaceRegister own = next_register(reg, update, true);
+    reg = next_register(reg, update, false);
+    if (!same_register(reg, own) && BRINDO_TRY(private_place(conn, *BRINDO_TRY(read_row()))))
+      reg = own;
+  }
   const bool now_away = reg.away();
 
   // The person's "deleted": the value just written, else the one kept aside while away, else
@@ -134,16 +184,15 @@ Result<bool> update_place_register(Store& store, EntityKind kind, std::string_vi
   std::optional<std::int64_t> person;
   if (update.deleted) person = as_deleted(*update.deleted);
   if (now_away) {
-    if (!person) person = was_away ? reg.kept_deleted : BRINDO_TRY(column_deleted(conn, kind, id));
+    if (!person) person = was_away ? reg.kept_deleted : BRINDO_TRY(read_row())->deleted;
     reg.kept_deleted = person.value_or(0);
-    if (!was_away || update.deleted) BRINDO_TRY(write_column_deleted(conn, kind, id, 1));
+    if (!was_away || update.deleted) BRINDO_TRY(settle_column_deleted(conn, kind, id, 1, row));
   } else if (was_away) {
-    BRINDO_TRY(write_column_deleted(conn, kind, id, person.value_or(reg.kept_deleted.value_or(0))));
+    BRINDO_TRY(
+        settle_column_deleted(conn, kind, id, person.value_or(reg.kept_deleted.value_or(0)), row));
     reg.kept_deleted.reset();
   }
-  if (reg.placed != before.placed || reg.left != before.left ||
-      reg.kept_deleted != before.kept_deleted)
-    BRINDO_TRY(write_register(conn, kind, id, reg));
+  if (!same_register(reg, before)) BRINDO_TRY(write_register(conn, kind, id, reg));
   return was_away != now_away;
 }
 
@@ -164,21 +213,7 @@ Status keep_deleted(Connection& conn, EntityKind kind, std::string_view id, std:
 
 Result<bool> in_private_place(Connection& conn, EntityKind kind, std::string_view id) {
   if (!has_place_register(kind)) return false;
-  std::string sql = "SELECT project_id FROM tasks WHERE id = ?1";
-  if (kind == EntityKind::Member)
-    sql = "SELECT project_id FROM members WHERE id = ?1";
-  else if (is_task_child(kind))
-    sql = "SELECT t.project_id FROM " + std::string(entity_table(kind)) +
-          " x JOIN tasks t ON t.id = x.task_id WHERE x.id = ?1";
-  auto stmt = BRINDO_TRY(conn.prepare_cached(sql));
-  const auto found = BRINDO_TRY(query_optional(
-      *stmt, {id}, [](const Statement& s) { return s.get<std::optional<std::string>>(0); }));
-  if (!found) return false;
-  if (!*found || (*found)->empty()) return true;
-  auto shared =
-      BRINDO_TRY(conn.prepare_cached("SELECT EXISTS (SELECT 1 FROM shares WHERE project_id = ?1)"));
-  return BRINDO_TRY(query_row(*shared, {**found},
-                              [](const Statement& s) { return s.get<std::int64_t>(0); })) == 0;
+  return private_place(conn, BRINDO_TRY(read_row_place(conn, kind, id)));
 }
 
 Status build_place_registers(Connection& conn) {

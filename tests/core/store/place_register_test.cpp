@@ -144,6 +144,29 @@ TEST_F(PlaceRegisterTest, NoDepartureTakesARowOutOfAPrivatePlace) {
   EXPECT_EQ(deleted(), 0);
 }
 
+TEST_F(PlaceRegisterTest, AStepGoesByWhereItsTaskStands) {
+  write(EntityKind::Task, "own", {{"title", "Mine"}, {"project_id", "mine"}});
+  write(EntityKind::Task, "inbox", {{"title", "Inbox"}});
+  struct Case {
+    const char* task;
+    bool stays;
+  };
+  // A step under a task of the shared project leaves with a departure; under a task in a
+  // private place it stays; under a task that is not here it is not in a private place.
+  for (const Case& k :
+       {Case{"t", false}, Case{"own", true}, Case{"inbox", true}, Case{"elsewhere", false}}) {
+    SCOPED_TRACE(k.task);
+    const std::string step = std::string("step-") + k.task;
+    write(EntityKind::Step, step, {{"task_id", k.task}, {"title", "Buy seeds"}});
+    ASSERT_OK(store_->conn.execute_batch("BEGIN IMMEDIATE"));
+    ASSERT_OK(
+        update_place_register(*store_, EntityKind::Step, step, PlaceUpdate{{}, at(5) + ".1", {}}));
+    ASSERT_OK(store_->conn.execute_batch("COMMIT"));
+    EXPECT_EQ(get_field(*store_, EntityKind::Step, step, "deleted").value(), k.stays ? 0 : 1);
+    EXPECT_EQ(in_private_place(store_->conn, EntityKind::Step, step).value(), k.stays);
+  }
+}
+
 TEST_F(PlaceRegisterTest, TheRemotePathMovesTheRegisterWithWhatItApplies) {
   remote({{at(2), "0000000b", "task", "t", "project_id", "shared"}}, true);
   EXPECT_EQ(reg().placed, at(2));
