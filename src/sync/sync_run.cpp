@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/store/clock_floor.h"
 #include "core/store/meta_keys.h"
 #include "core/store/unsynced.h"
 #include "sync/account_pull.h"
@@ -87,6 +88,8 @@ Result<bool> run_pass(SharedStore& shared, const SyncRunOptions& options, const 
     if (stored_person != person) BRINDO_TRY(meta_set(*store, meta_key::kPerson, person));
     if (options.spaces != nullptr) BRINDO_TRY(options.spaces->before_collect(*store));
     outgoing = BRINDO_TRY(collect_outgoing_changes(*store, person));
+    // Before any of it leaves: a put-back copy of this database must stamp past it.
+    BRINDO_TRY(keep_clock_floor(*store));
     announce = BRINDO_TRY(meta_get(*store, meta_key::kSyncNew)).has_value();
   }
   // Without space steps nothing goes to a space, so no row may be recorded as sent there.

@@ -4,6 +4,7 @@
 
 #include "core/base/file_mode_mask.h"
 #include "core/base/uuid.h"
+#include "core/store/clock_floor.h"
 #include "core/store/held_changes.h"
 #include "core/store/meta_keys.h"
 #include "core/store/place_register.h"
@@ -93,6 +94,8 @@ Result<Store> init_store(Connection conn, const WallClock& wall_clock) {
   store.conn = std::move(conn);
   store.clock = hlc ? parse_clock(*hlc) : Hlc{};
   store.wall_clock = &wall_clock;
+  // A copy put back in the file's place may hold an older clock than the device sent.
+  merge_clock_floor(store);
   // A held change that cannot be applied stays held and is tried again at the next open; it
   // must not keep the user away from the rest of the data.
   if (auto replayed = replay_held_changes(store); !replayed)

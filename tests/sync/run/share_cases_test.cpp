@@ -420,6 +420,29 @@ TEST_P(PutBackTest, ADevicePutBackFromAnOlderCopyOfItsDatabaseEndsWithTheNewestF
   }
 }
 
+// x1's clock has moved an hour past its wall time by reading Z's change. Put back from a copy
+// made before its next change left, x1 must not stamp a new change with that lost change's clock:
+// two values under one clock text never settle.
+TEST_F(ShareCasesTest, ADevicePutBackAfterItsClockMovedAheadStampsPastWhatItSent) {
+  const std::filesystem::path copy = server_dir_.path() / "x1-copy.db";
+  z1.clock().set(now_ + 3'600'000);
+  z1.write(EntityKind::Task, kTaskInPlans, {{"notes", "from an hour ahead"}});
+  ASSERT_TRUE(run_sync(z1.shared(), options(z1)));
+  sync(x1);
+  x1.snapshot(copy);
+  edit(x1, kTaskInPlans, {{"title", "Lost title"}});
+  sync(x1);
+  sync(x3);
+  sync(y1);
+
+  x1.restore(copy);
+  edit(x1, kTaskInPlans, {{"title", "New title"}});
+  settle_until_quiet();
+  for (const Holder& seat : everyone())
+    EXPECT_EQ(seat.device->field(EntityKind::Task, kTaskInPlans, "title"), "New title")
+        << seat.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(CopyPoints, PutBackTest,
                          ::testing::Values(CopyPoint::BetweenRuns, CopyPoint::AccountPush,
                                            CopyPoint::PlansPush, CopyPoint::PlansPull),
