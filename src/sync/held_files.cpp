@@ -44,25 +44,24 @@ Result<bool> file_row_waits(Store& store, std::string_view space, std::string_vi
       query_optional(*stmt, {id}, [](const Statement& s) { return s.get<std::string>(0); }));
   return std::ranges::any_of(moves, [&](const WaitingMove& move) {
     if (move.row.entity == "task" && task && move.row.entity_id == *task) return true;
-    return std::ranges::any_of(move.changes, [&](const RemoteChange& c) {
-      return c.e == "attachment" && c.i == id;
-    });
+    return std::ranges::any_of(
+        move.changes, [&](const RemoteChange& c) { return c.e == "attachment" && c.i == id; });
   });
 }
 
 Status hold_file(Store& store, std::string_view space, const FileBlob& blob, std::int64_t seq) {
-  auto stmt = BRINDO_TRY(store.conn.prepare_cached(
-      "INSERT OR REPLACE INTO held_files (space, file, path, data, seq) "
-      "VALUES (?1, ?2, ?3, ?4, ?5)"));
+  auto stmt = BRINDO_TRY(
+      store.conn.prepare_cached("INSERT OR REPLACE INTO held_files (space, file, path, data, seq) "
+                                "VALUES (?1, ?2, ?3, ?4, ?5)"));
   BRINDO_TRY(stmt->execute({space, blob.file, blob.path, blob.data, seq}));
   return {};
 }
 
 Result<std::uint64_t> settle_held_files(Store& store, const ActiveShare& share,
                                         const std::filesystem::path& folder) {
-  auto ended = BRINDO_TRY(store.conn.prepare_cached(
-      "DELETE FROM held_files WHERE space NOT IN "
-      "(SELECT id FROM shares WHERE deleted = 0 AND state = 'on')"));
+  auto ended = BRINDO_TRY(
+      store.conn.prepare_cached("DELETE FROM held_files WHERE space NOT IN "
+                                "(SELECT id FROM shares WHERE deleted = 0 AND state = 'on')"));
   BRINDO_TRY(ended->execute({}));
   std::uint64_t written = 0;
   for (const HeldFile& held : BRINDO_TRY(held_files_of(store, share.id))) {

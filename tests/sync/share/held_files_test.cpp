@@ -1,12 +1,12 @@
 // A file read from Shed whose task's move into Shed waits for the task to leave Garden: it waits
 // with the move, and is written when the task comes to Shed, or forgotten when it does not.
 
+#include "sync/held_files.h"
 #include "core/base/base64.h"
 #include "space_moves_store.h"
 #include "support/file_text.h"
 #include "support/temp_dir.h"
 #include "sync/file_transfer.h"
-#include "sync/held_files.h"
 
 namespace brindo::testing {
 namespace {
@@ -17,8 +17,9 @@ class HeldFilesTest : public SpaceMovesTest {
   // sync run reads them: the file is held when its row waits.
   FileBlob move_in_with_file(const std::string& task) {
     const std::string file = task + "-file";
-    const FileBlob blob{file, task + "-folder/plan.txt",
-                        base64_encode(std::span(reinterpret_cast<const std::uint8_t*>("beans"), 5))};
+    const FileBlob blob{
+        file, task + "-folder/plan.txt",
+        base64_encode(std::span(reinterpret_cast<const std::uint8_t*>("beans"), 5))};
     apply(shed_, {{at(2), "0000000b", "task", task, "project_id", "p3"},
                   {at(2) + ".2", "0000000b", "task", task, "deleted", 0},
                   {at(3), "0000000b", "attachment", file, "task_id", task},
