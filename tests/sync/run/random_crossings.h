@@ -276,8 +276,8 @@ class RandomCrossingsTest : public MovesTest, public ::testing::WithParamInterfa
         for (const Seat* seat : seats)
           if (placed(*seat->device, task))
             for (const std::string& file : missing_files(*seat->device, task))
-              found[task] += scope + ": the file of attachment " + file + " missing on " +
-                             seat->name + "\n";
+              found[task] +=
+                  scope + ": the file of attachment " + file + " missing on " + seat->name + "\n";
     };
     // The devices of one account hold every task alike, private fields included.
     for (const std::string& task : tasks_)
@@ -323,9 +323,11 @@ class RandomCrossingsTest : public MovesTest, public ::testing::WithParamInterfa
   static std::string project_name(const Json& place) {
     const std::string id = place.is_string() ? place.get<std::string>() : "";
     if (id.empty()) return "Inbox";
-    const std::map<std::string, std::string> names = {
-        {kProject, "Garden"},          {kShed, "Shed"}, {kAttic, "Attic"}, {kOtherProject, "Private"},
-        {kBobsOwn, "Bob's own"}};
+    const std::map<std::string, std::string> names = {{kProject, "Garden"},
+                                                      {kShed, "Shed"},
+                                                      {kAttic, "Attic"},
+                                                      {kOtherProject, "Private"},
+                                                      {kBobsOwn, "Bob's own"}};
     const auto found = names.find(id);
     return found == names.end() ? id : found->second;
   }
@@ -377,7 +379,6 @@ class RandomCrossingsTest : public MovesTest, public ::testing::WithParamInterfa
   std::size_t steps_made_ = 0;
 };
 
-
 // The seeds from BRINDO_CROSSING_SEEDS (e.g. "4,8" or "1-500"), for a run of the binary by hand,
 // or else `chosen`.
 inline std::vector<unsigned> crossing_seeds(std::vector<unsigned> chosen) {
@@ -388,8 +389,9 @@ inline std::vector<unsigned> crossing_seeds(std::vector<unsigned> chosen) {
       if (one.empty()) continue;
       const std::size_t dash = one.find('-');
       const unsigned first = static_cast<unsigned>(std::stoul(one.substr(0, dash)));
-      const unsigned last =
-          dash == std::string::npos ? first : static_cast<unsigned>(std::stoul(one.substr(dash + 1)));
+      const unsigned last = dash == std::string::npos
+                                ? first
+                                : static_cast<unsigned>(std::stoul(one.substr(dash + 1)));
       for (unsigned seed = first; seed <= last; ++seed) seeds.push_back(seed);
     }
   }

@@ -64,7 +64,8 @@ class RandomSharesTest : public RandomCrossingsTest {
     }
     if (op == put_back_at_) {
       restored.device->restore(copies_.path() / "device.db");
-      log_.push_back({"", "#" + std::to_string(op) + " " + restored.name + " put back to its copy"});
+      log_.push_back(
+          {"", "#" + std::to_string(op) + " " + restored.name + " put back to its copy"});
     }
     if (op == behind_at_) {
       behind_ = seats_[behind_seat_].device;
@@ -123,8 +124,8 @@ class RandomSharesTest : public RandomCrossingsTest {
   std::string rejoin(Membership& member, Seat& seat) {
     wall(*member.owner->device);
     const std::string space = space_of(*member.owner->device, member.project);
-    auto invite = create_invite(member.owner->device->shared(), space, member.owner->name,
-                                nullptr, share_keys);
+    auto invite = create_invite(member.owner->device->shared(), space, member.owner->name, nullptr,
+                                share_keys);
     if (!invite) return invite.error().full();
     wall(*seat.device);
     join(*seat.device, *invite, member.name);
@@ -141,7 +142,8 @@ class RandomSharesTest : public RandomCrossingsTest {
       const std::string failed = rejoin(member, seat);
       if (HasFatalFailure()) return;
       log_.push_back({"", seat.name + " joins " + project_name(member.project) +
-                              " again at the end" + (failed.empty() ? "" : ": no invite, " + failed)});
+                              " again at the end" +
+                              (failed.empty() ? "" : ": no invite, " + failed)});
       if (failed.empty()) continue;
       std::vector<Seat*>& members = shares_[member.project];
       for (Seat* gone : member.devices) std::erase(members, gone);
@@ -149,7 +151,8 @@ class RandomSharesTest : public RandomCrossingsTest {
   }
 
   std::string space_of(Device& d, const std::string& project) {
-    return d.with([&](Store& s) { return active_share_of_project(s, project).value().value_or(""); });
+    return d.with(
+        [&](Store& s) { return active_share_of_project(s, project).value().value_or(""); });
   }
 
   std::vector<Membership> memberships_;
