@@ -20,8 +20,6 @@ std::optional<std::filesystem::path> floor_path(const Connection& conn) {
 }
 
 std::optional<Hlc> read_floor(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return std::nullopt;
   auto text = read_regular_file(path, kFloorCap);
   if (!text) return std::nullopt;
   return parse_clock(*text);
