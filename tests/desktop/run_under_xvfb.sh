@@ -9,8 +9,12 @@
 # once every process started for the run has ended (the web view's processes outlive the test
 # by a moment and write their caches there until they end); GSettings keeps its values in
 # memory.
+# A display that stops answering while the test runs (its server gone or its socket removed, as
+# was once seen on a loaded machine before the program had even started) is not the program's
+# fault: the server's log is printed and the whole run is made once more on a new display.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+all_args=("$@")
 portal=0 wm=0 tray=0
 while :; do
   case "${1:-}" in
@@ -64,26 +68,44 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 # run was once seen unable to open the display its server had just named.
 exec 4>/tmp/brindo-xvfb-start.lock
 flock 4
-exec 3>"$scratch/display"
 # Under the window manager the screen holds the 1200x800 main window with its title bar.
 screen=1280x800x24
 [ "$wm" = 1 ] && screen=1440x900x24
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp >"$scratch/xvfb.log" 2>&1 4>&- &
-xpid=$!
-exec 3>&-
-for _ in $(seq 100); do
-  [ -s "$scratch/display" ] && break
-  sleep 0.1
+# Each run keeps its display number (a lock of its own, fd 5, that the server inherits) until its
+# server has ended. Xvfb with -displayfd keeps no lock file: left to itself it takes the lowest
+# number whose socket it can bind, which may be that of a server still ending for another run,
+# and that server's end then removed the socket of the new one.
+display=""
+for n in $(seq 100 299); do
+  exec 5>"/tmp/brindo-xvfb-display-$n.lock"
+  if flock -n 5; then
+    : >"$scratch/display"
+    exec 3>"$scratch/display"
+    Xvfb ":$n" -displayfd 3 -screen 0 "$screen" -nolisten tcp >"$scratch/xvfb.log" 2>&1 4>&- &
+    xpid=$!
+    exec 3>&-
+    for _ in $(seq 100); do
+      [ -s "$scratch/display" ] && break
+      kill -0 "$xpid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if [ -s "$scratch/display" ]; then display=$n; break; fi
+    # Another program's server on this number: the next one.
+    kill "$xpid" 2>/dev/null || true; wait "$xpid" 2>/dev/null || true
+    xpid=""
+  fi
+  exec 5>&-
 done
-if [ ! -s "$scratch/display" ]; then
+if [ -z "$display" ]; then
   echo "Xvfb did not start:" >&2; cat "$scratch/xvfb.log" >&2; exit 1
 fi
-export DISPLAY=":$(head -1 "$scratch/display")"
+export DISPLAY=":$display"
 for _ in $(seq 100); do
   xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 && break
   sleep 0.1
 done
-if ! xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1; then
+display_answers() { xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1; }
+if ! display_answers; then
   echo "Xvfb named $DISPLAY but does not answer there:" >&2; cat "$scratch/xvfb.log" >&2; exit 1
 fi
 exec 4>&-
@@ -110,6 +132,7 @@ if [ "$wm" = 1 ]; then
   wm_running || exit 1
 fi
 
+status=0
 BRINDO_TEST_PORTAL=$portal BRINDO_TEST_HERE="$here" dbus-run-session -- bash -c '
   set -euo pipefail
   pids=()
@@ -131,4 +154,18 @@ BRINDO_TEST_PORTAL=$portal BRINDO_TEST_HERE="$here" dbus-run-session -- bash -c 
     gdbus wait --session --timeout 10 org.kde.StatusNotifierWatcher
   fi
   "$@"
-' bash "$@" 2> >(grep -v "Failed to set fd limit" >&2)
+' bash "$@" 2> >(grep -v "Failed to set fd limit" >&2) || status=$?
+if [ "$status" != 0 ] && ! display_answers; then
+  server_state=ended
+  kill -0 "$xpid" 2>/dev/null && server_state=running
+  echo "the display $DISPLAY stopped answering during the test (its Xvfb $server_state); its log:" >&2
+  cat "$scratch/xvfb.log" >&2
+  ls -la /tmp/.X11-unix >&2 || true
+  if [ "${BRINDO_XVFB_AGAIN:-0}" = 0 ]; then
+    echo "running the test again on a new display" >&2
+    trap - EXIT
+    cleanup
+    BRINDO_XVFB_AGAIN=1 exec "$0" "${all_args[@]}"
+  fi
+fi
+exit "$status"
