@@ -2,6 +2,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { browserSession, invoke, openPage } from '../../../tools/page_host/harness.mjs';
+import { hold_answers } from './page_death.mjs';
 
 const session = browserSession();
 
@@ -100,6 +101,28 @@ test('a row dropped on a sidebar list moves there; Starred stars it; Scheduled r
   assert.equal((await invoke(page, 'sidebar')).last_seq, before.last_seq + 1);
   await page.close();
 });
+
+// While a view's rows are on their way the list of the view left stays, marked as loading; an
+// empty one must not go on showing that view's help under the new view's title.
+for (const [from, open, go] of [
+  ['the Inbox', { home: false }, (page) => page.click(side('Waiting For'))],
+  ['Home', { home: true }, (page) => page.click('.home-card[data-key="waiting"]')],
+]) {
+  test(`a view opened from ${from} never shows another view's help while its rows come`, async () => {
+    const host = await session.startHost();
+    const page = await openPage(session.browser, host.url, 'index.html', open);
+    await page.waitForSelector(open.home ? '.home-card[data-key="waiting"]' : '.empty .help-card');
+    const release = await hold_answers(page, 'view');
+    await go(page);
+    await page.waitForSelector('.main-head h1:text-is("Waiting For")');
+    await page.waitForTimeout(300);
+    const shown = await page.$$eval('.help-card strong', (titles) => titles.map((t) => t.textContent));
+    assert.ok(shown.every((title) => title.startsWith('Waiting For')), `help shown under Waiting For: ${shown.join(' / ')}`);
+    release();
+    await page.waitForSelector('.empty .help-card strong:text-is("Waiting For: things other people owe you")');
+    await page.close();
+  });
+}
 
 test('the row menu stays inside the window, offers the right entries and moves the task', async () => {
   const page = await inbox_with(['Plan the trip']);

@@ -56,6 +56,7 @@ function ShownListView({ win }) {
   );
   if (!s.rows_nav) return null;
   const shown_key = list_key(nav);
+  const stale = !nav_equal(nav, s.nav);
   const card = has_help_card(kind);
   const how = () => c.set({ how: true });
   const in_calendar = kind === 'scheduled' && s.sched_calendar;
@@ -113,7 +114,7 @@ function ShownListView({ win }) {
         key={shown_key}
         listKey={shown_key}
         shownKey={shown_key}
-        stale={!nav_equal(nav, s.nav)}
+        stale={stale}
         rows={on_day(sorted_rows)}
         completed={on_day(sorted_completed)}
         today={today}
@@ -124,7 +125,8 @@ function ShownListView({ win }) {
         showCompleted={s.show_completed}
         hide={hide}
         empty={
-          in_calendar ? (
+          // The view left says nothing of the one coming: not its help, nor that it is empty.
+          stale ? null : in_calendar ? (
             'Nothing on this day.'
           ) : card && !s.help ? (
             <HelpCard kind={kind} onHowBrindo={how} />
