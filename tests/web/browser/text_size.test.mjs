@@ -434,3 +434,54 @@ test('a row, the header, the sidebar, the editor with a drop-down open and the c
     }
   }
 });
+
+test("the icon picker shows its eight columns whole, each icon inside its box, at every larger text", async () => {
+  const host = await filled_host();
+  for (const scale of [1, 1.25, 1.4, 1.6]) {
+    const page = await open_at(host, scale);
+    await page.click('.main-head .icon-btn');
+    await page.waitForSelector('.icon-grid button');
+    const seen = await page.evaluate(() => {
+      const menu = document.querySelector('.icon-menu');
+      const grid = menu.querySelector('.icon-grid');
+      const room = grid.getBoundingClientRect();
+      const faults = [];
+      if (grid.scrollWidth > grid.clientWidth + 1) faults.push(`the grid scrolls sideways (${grid.scrollWidth} in ${grid.clientWidth})`);
+      // The first row: each button inside the grid, and as tall as the engine draws its icon.
+      for (const button of [...grid.querySelectorAll('button')].slice(0, 8)) {
+        const box = button.getBoundingClientRect();
+        if (box.right > room.right + 0.5) faults.push(`${button.textContent} ends past the grid`);
+        const copy = button.cloneNode(true);
+        copy.style.position = 'absolute';
+        copy.style.visibility = 'hidden';
+        copy.style.height = 'auto';
+        copy.style.minHeight = '0';
+        copy.style.width = `${box.width}px`;
+        grid.append(copy);
+        const needs = copy.getBoundingClientRect().height;
+        copy.remove();
+        if (box.height < needs - 0.5) faults.push(`${button.textContent} is ${box.height} px high, its icon ${needs}`);
+      }
+      const field = menu.querySelector('.icon-typed input');
+      const style = getComputedStyle(field);
+      const probe = document.createElement('span');
+      probe.style.position = 'absolute';
+      probe.style.whiteSpace = 'pre';
+      probe.style.font = getComputedStyle(field, '::placeholder').font;
+      probe.textContent = field.placeholder;
+      document.body.append(probe);
+      const hint = probe.getBoundingClientRect().width;
+      probe.remove();
+      const field_room = field.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+      if (hint > field_room + 1) faults.push(`the field's hint (${hint.toFixed(0)}) is wider than its room (${field_room.toFixed(0)})`);
+      const menu_box = menu.getBoundingClientRect();
+      if (menu_box.right > innerWidth) faults.push('the menu ends past the window');
+      const button = grid.querySelector('button').getBoundingClientRect();
+      return { faults, width: menu_box.width, height: button.height };
+    });
+    assert.deepEqual(seen.faults, [], `the icon picker at ${scale * 100}%`);
+    if (scale === 1) assert.deepEqual([seen.width, seen.height], [300, 34], 'the icon picker at 100%');
+    if (scale === 1.6) await saveScreenshot(page, 'text-size-icon-picker-160.png', { clip: await page.locator('.icon-menu').boundingBox() });
+    await page.close();
+  }
+});
