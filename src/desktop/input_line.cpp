@@ -179,10 +179,19 @@ LineActions InputLine::wait_given(std::chrono::milliseconds bound) {
 
 // Queues the input behind the rest; a page that is not there is loaded at once for a key or a
 // click. Of a run of pointer moves only the latest is held (the next event carries its own
-// place), so moves take at most half the hold and never crowd out the keys typed after them.
+// place). A key or a click that finds the hold full takes the place of the oldest move or
+// scroll in it: pointer moves and scrolls never crowd out the keys and clicks made after them.
 void InputLine::hold(Input input, LineActions& out) {
   const bool moving = input.kind == InputKind::kMotion;
   const bool turning = input.is_key() || input.kind == InputKind::kClickEdge;
+  const auto passing = [](const Input& held) {
+    return held.kind == InputKind::kMotion || held.kind == InputKind::kScroll;
+  };
+  if (turning && held_.size() >= kMostHeldInput) {
+    if (auto oldest = std::ranges::find_if(held_, passing); oldest != held_.end()) {
+      held_.erase(oldest);
+    }
+  }
   if (moving && !held_.empty() && held_.back().kind == InputKind::kMotion) {
     held_.back() = std::move(input);
   } else if (held_.size() < kMostHeldInput) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -22,6 +23,7 @@ Input key(char name) { return input(InputKind::kKeyPress, name); }
 Input up(char name) { return input(InputKind::kKeyRelease, name); }
 Input click(char name) { return input(InputKind::kClickEdge, name); }
 Input motion(char name) { return input(InputKind::kMotion, name); }
+Input scroll(char name) { return input(InputKind::kScroll, name); }
 
 const char* name_of(Question q) {
   switch (q) {
@@ -302,6 +304,33 @@ TEST(InputLine, PointerMovesOverADeadPageNeitherLoadItNorCrowdOutTheKeys) {
   EXPECT_EQ(l.line.held(), 2u);
   EXPECT_EQ(l.typed(key('b')), "load");
   EXPECT_EQ(l.line.held(), 3u);
+}
+
+// Moves and scrolls in turn over a page that keeps dying fill the hold; a key or a click made
+// after them takes the place of the oldest of them, and the window keeps the focus.
+TEST(InputLine, PointerEventsFillingTheHoldGiveWayToTheKeysAndClicksAfterThem) {
+  Line l;
+  l.open();
+  l(l.line.ended());
+  for (std::size_t i = 0; i < kMostHeldInput; ++i) {
+    l.pointer(motion('m'));
+    l.pointer(scroll('s'));
+  }
+  EXPECT_EQ(l.line.held(), kMostHeldInput);
+  EXPECT_EQ(l.typed(key('a')), "load");
+  EXPECT_EQ(l.pointer(click('c')), "");
+  EXPECT_EQ(l.typed(key('b')), "");
+  EXPECT_EQ(l.line.held(), kMostHeldInput);
+  l(l.line.loaded());
+  std::string given = l.ready();
+  for (int i = 0; i < 100 && !l.line.idle(); ++i) {
+    given += "; " + l.answer(Question::kTaken) + "; " + l.answer(Question::kSeen);
+  }
+  EXPECT_TRUE(l.line.idle());
+  given.erase(0, std::min(given.find("give a#"), given.size()));  // not the moves before
+  EXPECT_NE(given.find("give a#1"), std::string::npos) << given;
+  EXPECT_NE(given.find("give c"), std::string::npos) << given;
+  EXPECT_NE(given.find("give b#2"), std::string::npos) << given;
 }
 
 TEST(InputLine, AHideWaitsForTheKeysAndStandsOnlyIfNoneCameAfterItOrTheWindowWasLeft) {
