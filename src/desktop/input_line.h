@@ -31,8 +31,9 @@ namespace brindo {
 // its page takes them, so that what is typed after goes where the person sees it, not nowhere.
 inline constexpr std::size_t kMostHeldInput = 4096;
 // Keys held for a loaded page that has not said it can take them within this time go to it as
-// they are: a page that cannot take them then (its window never got the focus, as without a
-// window manager) drops them, rather than have them typed in minutes later.
+// they are (once it has drawn what they land on): a page that cannot take them then (its window
+// never got the focus, as without a window manager) drops them, rather than have them typed in
+// minutes later.
 inline constexpr std::chrono::milliseconds kKeyClaimBound{5000};
 // Key events given to a page and not yet known kept by it, at most: a page that never says so
 // (its process hung) does not grow the list for good.

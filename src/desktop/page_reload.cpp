@@ -70,11 +70,15 @@ if (typeof ready === 'function') await ready();
 else while (!document.hasFocus()) await new Promise((done) => setTimeout(done, 50));
 const kept = window.__brindoPressesKept;
 return typeof kept === 'function' ? kept() : 0;)";
-// Answers the same number at once, focus or not: keys handed over at the bound skip the presses
-// whose work the page's kept text already holds, as those handed over at its answer do.
+// Answers the same number, focus or not, once the page has drawn what it comes back to (its
+// `__brindoPlaced` says when; a busy machine has taken more than the bound to draw a list):
+// the input handed over at the bound lands on what was under a held click, and skips the
+// presses whose work the page's kept text already holds, as that handed over at its answer does.
 constexpr const char* kPressesKeptScript = R"(
 for (let i = 0; i < 200 && typeof window.__brindoPressesKept !== 'function'; i++)
   await new Promise((done) => setTimeout(done, 50));
+const placed = window.__brindoPlaced;
+if (typeof placed === 'function') await placed();
 const kept = window.__brindoPressesKept;
 return typeof kept === 'function' ? kept() : 0;)";
 
@@ -320,7 +324,7 @@ void on_bound(PageLife& life, Timer timer) {
   if (timer == Timer::kClaim) {
     std::fprintf(stderr,
                  "page: the %s window's page took no keys within %lld s; handing %zu "
-                 "input events to it as they are\n",
+                 "input events to it as they are once it is drawn\n",
                  life.watch.label.c_str(), static_cast<long long>(kKeyClaimBound.count() / 1000),
                  life.line.held());
   } else if (timer == Timer::kGiven) {

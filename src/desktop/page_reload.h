@@ -12,7 +12,8 @@
 // once it has loaded and says it can take them, so nothing typed into a window is lost to a
 // page that is coming back. The page says so by resolving the promise of its
 // `window.__brindoKeysReady()` (without one: once its document has the focus); keys it has not
-// claimed 5 s after it loaded (or after they were typed, when later) go to it as they are. A
+// claimed 5 s after it loaded (or after they were typed, when later) go to it as they are, once
+// the place it comes back to is drawn (`window.__brindoPlaced()`, when it has one). A
 // pointer press or release goes before the keys made after it, which wait until the page has had it
 // (`window.__brindoPointerSeen`). While anything is held or on its way, or the page is not there,
 // pointer events wait in the same line, and go once the page says it is ready; with nothing held

@@ -169,6 +169,76 @@ TEST(PageHold, InputPastTheMostHeldIsDroppedAndTheWindowRefusesTheFocus) {
       0);
 }
 
+// The page never says it can take keys, and has drawn what it comes back to only once the test
+// sets `window.__drawn`; each key notes whether it was drawn when the key came.
+constexpr const char* kDrawnLate = R"JS(
+await until(() => typeof window.__brindoKeysReady === 'function', "the page's script");
+window.__brindoKeysReady = () => new Promise(() => {});
+window.__drawn = false;
+window.__brindoPlaced = () => until(() => window.__drawn, 'the place drawn');
+window.__keys = [];
+document.addEventListener('keydown', (e) => window.__keys.push({ key: e.key, drawn: window.__drawn }), true);
+return JSON.stringify({});
+)JS";
+
+// Keys held for a page that does not claim them go to it at the bound only once it has drawn
+// what it comes back to, however long past the bound that is (a busy machine has taken longer
+// to draw a list loaded again): a click held with them lands on what was under it.
+class KeysWaitPastTheBoundForThePlace : public testing::PageSteps {
+ public:
+  using PageSteps::PageSteps;
+
+ private:
+  static constexpr std::size_t kTyped = 4;
+  // Past the bound, with room for a busy machine's delays: the page is drawn after this.
+  static constexpr guint kDrawnAfterMs = guint(kKeyClaimBound.count()) + 3000;
+
+  void loaded(int n) override {
+    if (n != 1) return;
+    testing::run_page_json(view_, platform_, kDrawnLate, Json::object(), [this](Json) {
+      ASSERT_TRUE(platform_.show_window(window_label::kMain).has_value());
+      GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view_));
+      for (std::size_t i = 0; i < kTyped; ++i) {
+        GdkEvent* event = key_press(window, guint32(1000 + i));
+        gtk_widget_event(window, event);
+        gdk_event_free(event);
+      }
+      g_timeout_add_once(
+          kDrawnAfterMs,
+          +[](gpointer self) { static_cast<KeysWaitPastTheBoundForThePlace*>(self)->draw(); },
+          this);
+    });
+  }
+
+  void draw() {
+    testing::run_page_json(view_, platform_, "window.__drawn = true; return '{}';", Json::object(),
+                           [this](Json) { check(); });
+  }
+
+  void check() {
+    const Json args{{"count", kTyped}};
+    testing::run_page_json(view_, platform_, kKeysSeen, args, [this](Json keys) {
+      std::string seen;
+      for (const Json& key : keys) {
+        seen += key["key"].get<std::string>();
+        EXPECT_TRUE(key["drawn"].get<bool>())
+            << "a key came before the page was drawn: " << keys.dump();
+      }
+      EXPECT_EQ(seen, std::string(kTyped, 'a'));
+      platform_.quit(0);
+    });
+  }
+};
+
+TEST(PageHold, KeysGoAtTheBoundOnlyOnceThePageIsDrawn) {
+  EXPECT_EQ(testing::run_program_on_generated(
+                "--tasks 12",
+                [](Platform& platform) {
+                  return std::make_unique<KeysWaitPastTheBoundForThePlace>(platform);
+                }),
+            0);
+}
+
 }  // namespace
 }  // namespace brindo
 

@@ -92,6 +92,33 @@ test('a Home page loaded again is ready for held clicks once its cards are drawn
   await again.context().close();
 });
 
+// On a busy machine a list has been drawn more than 3 s after the page's script started: the
+// held click waits for the rows however long they take, and a window without the focus learns
+// the same (its held input goes once the rows are drawn, focus or not).
+test('a list page loaded again is ready for held clicks once its rows are drawn, however late', async () => {
+  const host = await session.startHost();
+  const page = await open_page(host.url);
+  await page.click('.capture input');
+  await page.keyboard.type('a row');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('.task-list .task');
+  const release = await hold_answers(page.context(), 'view');
+  const again = await die_and_load_again(page);
+  await again.bringToFront();
+  const rows_when = (name) =>
+    again.evaluate(async (name) => {
+      await window[name]();
+      return document.querySelectorAll('.task-list .task').length;
+    }, name);
+  const ready = rows_when('__brindoKeysReady');
+  const placed = rows_when('__brindoPlaced');
+  await again.waitForTimeout(4000);
+  release();
+  assert.ok((await ready) > 0, 'ready before the rows were drawn');
+  assert.ok((await placed) > 0, 'placed before the rows were drawn');
+  await again.context().close();
+});
+
 test("after a crash a capture box's text comes back, and a thought sent and not answered is stored alone", async () => {
   const host = await session.startHost();
   const page = await open_page(host.url);

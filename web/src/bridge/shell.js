@@ -113,3 +113,21 @@ window.__brindoKeysReady = () => {
 export function take_keys_in(ready) {
   keys_taken = ready;
 }
+
+// A window that has not the focus (as without a window manager) never says it can take keys:
+// the shell then gives what it held as it is, after a few seconds, but only once
+// `window.__brindoPlaced()` resolves: when what the page comes back to is drawn (see
+// `wait_for_place`), focus or not, so that a held click lands on what was under it however
+// long a busy machine takes to draw it.
+let in_place = () => true;
+
+window.__brindoPlaced = () =>
+  new Promise((resolve) => {
+    const look = () => (in_place() ? resolve(true) : setTimeout(look, 50));
+    look();
+  });
+
+// `placed()` answers whether the place and the fields the page comes back to are drawn.
+export function wait_for_place(placed) {
+  in_place = placed;
+}
