@@ -179,16 +179,15 @@ LineActions InputLine::wait_given(std::chrono::milliseconds bound) {
 
 // Queues the input behind the rest; a page that is not there is loaded at once for a key or a
 // click. Of a run of pointer moves only the latest is held (the next event carries its own
-// place). A key or a click that finds the hold full takes the place of the oldest move or
-// scroll in it: pointer moves and scrolls never crowd out the keys and clicks made after them.
+// place). A key or a click that finds the hold full takes the place of the oldest move in it:
+// pointer moves never crowd out the keys and clicks made after them. (Not a scroll's: a click
+// given after a scroll dropped would land on what the person never saw there.)
 void InputLine::hold(Input input, LineActions& out) {
   const bool moving = input.kind == InputKind::kMotion;
   const bool turning = input.is_key() || input.kind == InputKind::kClickEdge;
-  const auto passing = [](const Input& held) {
-    return held.kind == InputKind::kMotion || held.kind == InputKind::kScroll;
-  };
+  const auto is_move = [](const Input& held) { return held.kind == InputKind::kMotion; };
   if (turning && held_.size() >= kMostHeldInput) {
-    if (auto oldest = std::ranges::find_if(held_, passing); oldest != held_.end()) {
+    if (auto oldest = std::ranges::find_if(held_, is_move); oldest != held_.end()) {
       held_.erase(oldest);
     }
   }

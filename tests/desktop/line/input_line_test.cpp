@@ -307,8 +307,9 @@ TEST(InputLine, PointerMovesOverADeadPageNeitherLoadItNorCrowdOutTheKeys) {
 }
 
 // Moves and scrolls in turn over a page that keeps dying fill the hold; a key or a click made
-// after them takes the place of the oldest of them, and the window keeps the focus.
-TEST(InputLine, PointerEventsFillingTheHoldGiveWayToTheKeysAndClicksAfterThem) {
+// after them takes the place of the oldest move, and the window keeps the focus. A hold full of
+// scrolls (what the person did to the page) refuses the focus as one full of keys does.
+TEST(InputLine, PointerMovesInAFullHoldGiveWayToTheKeysAndClicksAfterThem) {
   Line l;
   l.open();
   l(l.line.ended());
@@ -331,6 +332,13 @@ TEST(InputLine, PointerEventsFillingTheHoldGiveWayToTheKeysAndClicksAfterThem) {
   EXPECT_NE(given.find("give a#1"), std::string::npos) << given;
   EXPECT_NE(given.find("give c"), std::string::npos) << given;
   EXPECT_NE(given.find("give b#2"), std::string::npos) << given;
+
+  Line full;
+  full.open();
+  full(full.line.ended());
+  for (std::size_t i = 0; i < kMostHeldInput; ++i) full.pointer(scroll('s'));
+  EXPECT_EQ(full.typed(key('a')), "focus off; load");
+  EXPECT_EQ(full.line.held(), kMostHeldInput);
 }
 
 TEST(InputLine, AHideWaitsForTheKeysAndStandsOnlyIfNoneCameAfterItOrTheWindowWasLeft) {
