@@ -189,6 +189,22 @@ test('keys typed after a click on a title, before its editor has opened, go into
   await page.context().close();
 });
 
+// On a busy machine the task's read can outlast the whole of what is typed after the click:
+// the Enter typed too acts once the title has the text, as it does in the field.
+test('an Enter typed after a click on a title, before its editor has opened, saves the title', async () => {
+  const host = await session.startHost();
+  const page = await open_page(host.url);
+  const id = await invoke(page, 'capture', { title: 'Feed the cat' });
+  await page.reload();
+  const release = await hold_answers(page, 'task');
+  await page.click('.task-list .task .task-title');
+  await page.keyboard.type(' again');
+  await page.keyboard.press('Enter');
+  release();
+  await until('the title stored', async () => (await invoke(page, 'task', { id })).row.title === 'Feed the cat again');
+  await page.context().close();
+});
+
 test('a quit saves the title being typed, as leaving it would', async () => {
   const host = await session.startHost();
   const page = await open_page(host.url);

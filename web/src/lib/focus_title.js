@@ -17,17 +17,20 @@ export function take_focus_title() {
 // (the task is read first): without a field those keys went nowhere, or acted as the row's keys
 // (" twice" became "ice", its T putting the row on Today). Held until the field opens, which
 // takes it (take_typed_ahead); a press elsewhere, a field taking the focus, Escape or
-// HOLD_BOUND_MS without an editor end the holding, and what it held goes.
+// HOLD_BOUND_MS without an editor end the holding, and what it held goes. An Enter is held too
+// (the field, once it has the text, is left as its Enter leaves it: the title is saved); the
+// keys after it act as they would once the field was left.
 const HOLD_BOUND_MS = 10_000;
-let held = null; // {text, stop}, while holding
+let held = null; // {text, enter, stop}, while holding
 
 function hold_typed_ahead() {
   held?.stop();
   const on_key = (event) => {
     const mod = event.ctrlKey || event.metaKey || event.altKey;
     if (editable(event.target) || event.key === 'Escape') return stop();
-    if (mod || event.isComposing) return;
-    if (event.key === 'Backspace' && record.text) record.text = record.text.slice(0, -1);
+    if (record.enter || mod || event.isComposing) return;
+    if (event.key === 'Enter') record.enter = true;
+    else if (event.key === 'Backspace' && record.text) record.text = record.text.slice(0, -1);
     else if (event.key.length !== 1) return;
     // As in the field the click opens: until something is typed in it, the row's keys act.
     else if (!record.text && is_row_key(event)) return;
@@ -44,7 +47,7 @@ function hold_typed_ahead() {
     window.removeEventListener('focusin', on_focus, true);
     if (held === record) held = null;
   };
-  const record = { text: '', stop };
+  const record = { text: '', enter: false, stop };
   held = record;
   window.addEventListener('keydown', on_key, true);
   window.addEventListener('pointerdown', stop, true);
@@ -54,11 +57,12 @@ function hold_typed_ahead() {
 const editable = (target) =>
   !!target && (['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName) || target.isContentEditable);
 
-// The text held since the click on the title (see above), ending the holding; "" when none.
+// What was held since the click on the title (see above), ending the holding: its text ("" when
+// none), and whether an Enter followed it.
 export function take_typed_ahead() {
-  const text = held?.text ?? '';
+  const ahead = { text: held?.text ?? '', enter: held?.enter ?? false };
   held?.stop();
-  return text;
+  return ahead;
 }
 
 // A field the page focused on the user's behalf (the title of an editor opened by a click on its

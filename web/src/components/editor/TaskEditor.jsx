@@ -176,7 +176,9 @@ export function TaskEditor(props) {
       el.focus();
       el.setSelectionRange(el.value.length, el.value.length);
       mark_fresh(el);
-      if (ahead) type_into(el, ahead);
+      if (ahead.text) type_into(el, ahead.text);
+      // The Enter typed after it leaves the field, as the field's own Enter does: it saves.
+      if (ahead.enter) el.blur();
     }
   }, [read]);
 
