@@ -18,7 +18,9 @@ mkdir -p "$shots"
 suffix=""
 [ "${BRINDO_TEST_WM:-0}" = 1 ] && suffix="-wm"
 
-trap 'status=$?; stop_loops; kill $pid 2>/dev/null || true; [ $status = 0 ] || { titles || true; cat "$log"; }' EXIT
+# On a failure the display as it stood is kept (clicks-failed*.png): where the click landed.
+trap 'status=$?; [ $status = 0 ] || import -window root "$shots/clicks-failed$suffix.png" || true
+  stop_loops; kill $pid 2>/dev/null || true; [ $status = 0 ] || { titles || true; cat "$log"; }' EXIT
 open_main
 inbox_task "Alpha"
 start_loops 2
