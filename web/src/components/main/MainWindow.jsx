@@ -58,7 +58,7 @@ function GroupsPane({ win }) {
 }
 
 function SidebarPane({ win }) {
-  const { side, nav, home } = use_store(win.store, ['side', 'nav', 'home']);
+  const { side, nav, home, settings } = use_store(win.store, ['side', 'nav', 'home', 'settings']);
   const frame = use_frame(win);
   const c = win.controller;
   return (
@@ -66,6 +66,7 @@ function SidebarPane({ win }) {
       side={side}
       nav={nav}
       home={home}
+      underMenu={!!settings}
       go={c.go_to}
       goHome={c.go_home}
       {...frame}

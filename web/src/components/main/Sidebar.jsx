@@ -58,11 +58,12 @@ function fixed_entries(counts) {
 }
 
 // `drops.task(task id, target nav)` takes a task dropped on a fixed entry; `groups` are the
-// projects, contexts and areas.
+// projects, contexts and areas; `underMenu`: the settings menu lies over the sidebar.
 export function Sidebar({
   side,
   nav,
   home,
+  underMenu,
   go,
   goHome,
   search,
@@ -87,7 +88,7 @@ export function Sidebar({
     }
   };
   return (
-    <nav class="sidebar">
+    <nav class={underMenu ? 'sidebar under-menu' : 'sidebar'}>
       <div class="brand">
         <button class={`brand-home${home ? ' on' : ''}`} title="Home" onClick={goHome}>
           <AppLogo />
