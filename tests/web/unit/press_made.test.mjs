@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { MOST_AGE_MS, TOLD_FOR_MS, make_press_made } from '../../../web/src/bridge/press_made.js';
-import { aimed_task, stood_still } from '../../../web/src/components/list/slid_rows.js';
+import { aimed_task, keep_frame, stood_still } from '../../../web/src/components/list/slid_rows.js';
 
 test("the told time goes to the next press alone, on the page's clock; a press not told keeps its own stamp", () => {
   let page = 1000; // the page's clock
@@ -49,6 +49,25 @@ test('a press is aimed at the row that stood at its place all through a moment b
   const shown = [frame(0, ['a']), frame(500, ['a', 'b'])]; // b shown where no row stood
   assert.equal(aimed_task(shown, 600, at_b), 'b', 'a row come where none stood is aimed at');
   assert.equal(aimed_task(frames, -50, at_b), undefined, 'before any frame: not known');
+});
+
+// A busy page has had a press 21.6 s after it was made, behind keys and a capture: the frames
+// on screen then are still kept, and where they are not (the history cut short), the press is
+// refused, never aimed at the row that slid there since.
+test('a press the page has long after it was made is aimed by the frames of its time, or refused', () => {
+  const at_b = 60;
+  const kept = { frames: [], cut: false };
+  keep_frame(kept, frame(0, ['a', 'b', 'c']), 0);
+  keep_frame(kept, frame(2000, ['b', 'c']), 2000); // a ticked and gone
+  for (let t = 2500; t <= 23000; t += 500) keep_frame(kept, frame(t, t % 1000 ? ['b', 'c'] : ['b', 'c', 'x']), t);
+  assert.equal(aimed_task(kept.frames, 1000, at_b, kept.cut), 'b', 'pressed before a left: b');
+  const many = { frames: [], cut: false };
+  keep_frame(many, frame(0, ['a', 'b', 'c']), 0);
+  for (let i = 1; i <= 400; i++)
+    keep_frame(many, frame(1000 + i * 10, i % 2 ? ['b', 'c'] : ['b', 'c', 'x']), 1000 + i * 10);
+  assert.equal(many.cut, true);
+  assert.equal(aimed_task(many.frames, 500, at_b, many.cut), null, 'its frames let go: refused');
+  assert.equal(aimed_task([frame(2000, ['b', 'c'])], 500, at_b), undefined, 'the list came after the press');
 });
 
 test("a click no press began is the row's own unless the row moved a moment before", () => {

@@ -8,11 +8,14 @@
 // the scrolled content, so that a scroll (the person's doing) moves nothing, and a move of what
 // stands above the list does.
 import { useLayoutEffect, useRef } from 'preact/hooks';
+import { MOST_AGE_MS } from '../../bridge/press_made.js';
 import { MOMENT_MS, moment_from_paint } from '../changed_lately.js';
 
-// Frames kept: those painted within KEEP_MS (and the one on screen before them), at most KEEP_MOST.
-const KEEP_MS = 10000;
-const KEEP_MOST = 64;
+// Frames kept: those painted within KEEP_MS (and the one on screen before them), at most
+// KEEP_MOST. As long as a press can be told made before it reaches the page: a busy page has had
+// a press 21.6 s after it was made. A press older than the frames kept is refused.
+const KEEP_MS = MOST_AGE_MS;
+const KEEP_MOST = 256;
 
 // Where the drawn rows of the windowed list `v` stand in the scrolled content: task id ->
 // [top, bottom).
@@ -46,7 +49,7 @@ function task_at(frame, y) {
 // then (a place that showed no row, and a row that came there, is the person's to aim at: the
 // completed ones shown at a click), or null. Undefined when no frame was on screen then (the
 // list came after the press).
-export function aimed_task(frames, at, y) {
+export function aimed_task(frames, at, y, cut = false) {
   const from = at - MOMENT_MS;
   let seen = [];
   for (const frame of frames) {
@@ -54,9 +57,22 @@ export function aimed_task(frames, at, y) {
     if (frame.moment.at <= from) seen = [frame];
     else seen.push(frame);
   }
-  if (seen.length === 0) return undefined;
+  if (seen.length === 0) return cut ? null : undefined;
   const rows = new Set(seen.map((frame) => task_at(frame, y)).filter((id) => id !== null));
   return rows.size === 1 ? [...rows][0] : null;
+}
+
+// Adds the painted `frame` to `kept` ({ frames, cut }) at `now` (the page's clock), and lets go
+// of those painted before KEEP_MS (but the one on screen then) and past KEEP_MOST; `cut` tells
+// that some were let go.
+export function keep_frame(kept, frame, now) {
+  kept.frames.push(frame);
+  const old = now - KEEP_MS;
+  const { frames } = kept;
+  while (frames.length > KEEP_MOST || (frames.length > 1 && frames[1].moment.at < old)) {
+    frames.shift();
+    kept.cut = true;
+  }
 }
 
 // Whether the task `id` stood in one place in every frame on screen from a moment before `at`
@@ -82,13 +98,13 @@ export function stood_still(frames, drawn, at, id) {
 export function use_slid_rows(items, v, scroller) {
   const state = useRef(null);
   if (!state.current) {
-    const s = { frames: [], drawn: null, items };
+    const s = { frames: [], cut: false, drawn: null, items };
     s.aimed = (row, press) => {
       const area = scroller();
       if (press.y === undefined) return stood_still(s.frames, s.drawn, press.at, row.id) ? row : null;
       if (!area) return row;
       const y = press.y - area.getBoundingClientRect().top + area.scrollTop;
-      const id = aimed_task(s.frames, press.at, y);
+      const id = aimed_task(s.frames, press.at, y, s.cut);
       if (id === undefined || id === row.id) return row;
       const other = s.items.find((item) => item.kind === 'row' && item.row.id === id)?.row;
       return other?.status === 'open' ? other : null;
@@ -112,9 +128,7 @@ export function use_slid_rows(items, v, scroller) {
     moment_from_paint((moment) => {
       frame.moment = moment;
       s.drawn = null;
-      s.frames.push(frame);
-      const old = performance.now() - KEEP_MS;
-      while (s.frames.length > KEEP_MOST || (s.frames.length > 1 && s.frames[1].moment.at < old)) s.frames.shift();
+      keep_frame(s, frame, performance.now());
     });
   });
   return s.aimed;
