@@ -1,18 +1,22 @@
 #include "sync/account_pull.h"
 
 #include <algorithm>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "core/base/base64.h"
 #include "core/store/meta_keys.h"
 #include "core/store/remote.h"
+#include "core/store/unsynced.h"
 #include "sync/envelope.h"
 #include "sync/file_transfer.h"
 #include "sync/log_memory.h"
 #include "sync/log_position.h"
 #include "sync/outgoing_changes.h"
 #include "sync/payload_records.h"
+#include "sync/shared_rows.h"
 #include "sync/task_place_merge.h"
 
 namespace brindo {
@@ -178,14 +182,37 @@ std::string refused_line(const RemoteChange& change) {
          change.e + " " + change.i + " cannot be null.";
 }
 
+// A batch of this device's own that the store lacked: the store was put back from an older copy
+// of itself, and changed since as though the batch had never been made. Those later changes
+// went out where their rows stood then (a task the batch moves into a shared project was still
+// private), so they go again, to where the batch puts the rows. Later is past the batch's
+// newest clock: a put-back store stamps past every clock it had sent.
+Status send_later_edits_again(Store& store, const std::vector<RemoteChange>& batch) {
+  std::string newest;
+  std::set<std::pair<std::string, std::string>> rows;
+  for (const RemoteChange& c : batch) {
+    newest = std::max(newest, c.h);
+    rows.emplace(c.e, c.i);
+  }
+  for (const auto& [entity, id] : rows) {
+    BRINDO_TRY(send_own_changes_again(store, entity, id, newest));
+    if (entity != "task") continue;
+    for (const RowKey& child : BRINDO_TRY(task_children(store, id, false)))
+      BRINDO_TRY(send_own_changes_again(store, child.entity, child.entity_id, newest));
+  }
+  return {};
+}
+
 Status apply_page(const AccountPull& pull, const PulledPage& page, const LogCheck& check,
                   SyncReport& report) {
   auto store = BRINDO_TRY(lock_store(pull.shared));
   BRINDO_TRY(keep_log_identity(*store, account_log_keys(), check));
   std::vector<RemoteChange> refused;
-  for (const auto& batch : page.own)
-    if (!BRINDO_TRY(store_holds_change(*store, batch.back())))
-      report.applied += BRINDO_TRY(apply_remote_changes(*store, batch, false, &refused));
+  for (const auto& batch : page.own) {
+    if (BRINDO_TRY(store_holds_change(*store, batch.back()))) continue;
+    report.applied += BRINDO_TRY(apply_remote_changes(*store, batch, false, &refused));
+    BRINDO_TRY(send_later_edits_again(*store, batch));
+  }
   report.applied += BRINDO_TRY(apply_remote_changes(*store, page.changes, false, &refused));
   for (const auto& batch : page.own) BRINDO_TRY(settle_merged_task_places(*store, batch));
   BRINDO_TRY(settle_merged_task_places(*store, page.changes));

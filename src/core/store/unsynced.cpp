@@ -107,6 +107,14 @@ Result<std::vector<UnsyncedChange>> newest_unsynced(Store& store, std::int64_t m
   return out;
 }
 
+Result<std::int64_t> send_own_changes_again(Store& store, std::string_view entity,
+                                            std::string_view id, std::string_view after) {
+  auto stmt = BRINDO_TRY(store.conn.prepare_cached(
+      "UPDATE changes SET synced = 0 WHERE synced = 1 AND entity = ?1 AND entity_id = ?2 AND "
+      "hlc > ?3 AND txn IN (SELECT id FROM txns WHERE kind NOT IN ('remote', 'space'))"));
+  return stmt->execute({entity, id, after});
+}
+
 Result<UnsyncedChanges> unsynced_changes(Store& store) {
   const auto max_seq = BRINDO_TRY(max_unsynced_seq(store));
   if (!max_seq) return UnsyncedChanges{};

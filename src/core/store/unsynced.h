@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "core/base/error.h"
@@ -39,6 +40,13 @@ struct UnsyncedChanges {
 // change-number order. A logged value that is not JSON travels as null.
 [[nodiscard]] Result<std::vector<UnsyncedChange>> newest_unsynced(Store& store,
                                                                   std::int64_t max_seq);
+
+// Marks the changes of the row `entity`/`id` made on this device (not read from another one or
+// from a shared space) and stamped after `after` as unsent again, so that the next run sends them
+// to wherever the row stands by then. Gives how many it marked.
+[[nodiscard]] Result<std::int64_t> send_own_changes_again(Store& store, std::string_view entity,
+                                                          std::string_view id,
+                                                          std::string_view after);
 
 // Reads the unsent changes: max_unsynced_seq, then newest_unsynced up to it. Writes nothing; a
 // query error is returned unchanged.

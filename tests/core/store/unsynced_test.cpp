@@ -98,6 +98,27 @@ TEST_F(UnsyncedTest, SpaceChangesTravelOnWithTheirOwnClockAndDevice) {
   EXPECT_TRUE(newest.front().from_space);
 }
 
+// A store put back from an older copy reads a batch of its own back: what it changed of the
+// batch's rows since, stamped past the batch, goes again; nothing read from another device or a
+// shared space, nothing of another row and nothing from before does.
+TEST_F(UnsyncedTest, SendingOwnChangesAgainTakesThisDevicesLaterChangesOfTheRowOnly) {
+  const auto id = synced_task();
+  set(id, {{"title", "b"}});
+  const std::string bound = hlc_of(last_seq());
+  set(id, {{"notes", "n"}});
+  const auto notes_seq = last_seq();
+  apply({from_other(id, "list", "next", 5000)}, true);
+  apply({from_other(id, "title", "c", 6000)});
+  make_task("another");
+  ASSERT_TRUE(db().conn.execute("UPDATE changes SET synced = 1"));
+
+  const auto marked = ASSERT_VALUE(send_own_changes_again(db(), "task", id, bound));
+  EXPECT_EQ(marked, 1);
+  const std::vector<RemoteChange> expected = {
+      {hlc_of(notes_seq), db().device_id, "task", id, "notes", "n"}};
+  EXPECT_EQ(unsynced().changes, expected);
+}
+
 TEST_F(UnsyncedTest, UnreadableValueTravelsAsNull) {
   const auto id = synced_task();
   set(id, {{"title", "b"}});

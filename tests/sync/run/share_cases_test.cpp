@@ -443,6 +443,32 @@ TEST_F(ShareCasesTest, ADevicePutBackAfterItsClockMovedAheadStampsPastWhatItSent
         << seat.name;
 }
 
+// y1, the one device of Y, moves a task of its own into Yard and syncs; Z edits it there. y1 is
+// then put back from a copy in which the task was still its own, and renames it before it syncs:
+// the rename goes to Y's log alone, and the run that follows reads the move back from that log
+// and Z's edit from the space. The rename still reaches Z.
+TEST_F(ShareCasesTest, ARenameMadeOnAPutBackCopyBeforeItReadsItsOwnMoveReachesTheMembers) {
+  const std::string task = "bbbbbbbb-0000-4000-8007-000000000012";
+  const std::filesystem::path copy = server_dir_.path() / "y1-copy.db";
+  later(y1, EntityKind::Task, task, {{"title", "Rake"}, {"project_id", kYOwn}, {"list", "next"}});
+  sync(y1);
+  y1.snapshot(copy);
+  move(y1, task, kYard);
+  sync(y1);
+  sync(z1);
+  edit(z1, task, {{"notes", "leaves first"}});
+  sync(z1);
+
+  y1.restore(copy);
+  edit(y1, task, {{"title", "Rake the lawn"}});
+  settle_until_quiet();
+  for (Device* d : {&y1, &z1}) {
+    EXPECT_TRUE(live_in(*d, task, kYard));
+    EXPECT_EQ(d->field(EntityKind::Task, task, "title"), "Rake the lawn");
+    EXPECT_EQ(d->field(EntityKind::Task, task, "notes"), "leaves first");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(CopyPoints, PutBackTest,
                          ::testing::Values(CopyPoint::BetweenRuns, CopyPoint::AccountPush,
                                            CopyPoint::PlansPush, CopyPoint::PlansPull),
