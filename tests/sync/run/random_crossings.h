@@ -285,14 +285,22 @@ class RandomCrossingsTest : public MovesTest, public ::testing::WithParamInterfa
     // A task live in a shared project on any device of its members is live there on all of
     // them, and alike; but for a member that took it to a place of its own (a private project,
     // the Inbox), live or deleted there: that copy is the member's alone from then on.
+    // A project deleted on a device shares nothing there (an undo of its making deletes it): a
+    // task filed under it is that member's own. Every member holds the project deleted alike.
     for (const auto& [project, members] : shares_) {
       const std::string scope = project_name(project);
+      std::vector<Seat*> sharing;
+      for (Seat* seat : members)
+        if (project_live(*seat->device, project)) sharing.push_back(seat);
+      if (!sharing.empty() && sharing.size() != members.size())
+        found[project] += scope + ": the project deleted on some of its members only\n";
       for (const std::string& task : tasks_) {
         std::vector<Seat*> holders;
         bool anywhere = false;
-        for (Seat* seat : members) {
+        for (Seat* seat : sharing) {
           const std::optional<std::string> stored = stored_place(*seat->device, task);
-          if (stored && !shares_.contains(*stored)) continue;
+          if (stored && (!shares_.contains(*stored) || !project_live(*seat->device, *stored)))
+            continue;
           holders.push_back(seat);
           anywhere = anywhere || placed(*seat->device, task) == project;
         }
@@ -330,6 +338,9 @@ class RandomCrossingsTest : public MovesTest, public ::testing::WithParamInterfa
                                                       {kBobsOwn, "Bob's own"}};
     const auto found = names.find(id);
     return found == names.end() ? id : found->second;
+  }
+  static bool project_live(Device& d, const std::string& project) {
+    return d.field(EntityKind::Project, project, "deleted") == 0;
   }
   // The task's project on `d`, live or not ("" for the Inbox), or nothing when `d` lacks it.
   static std::optional<std::string> stored_place(Device& d, const std::string& task) {

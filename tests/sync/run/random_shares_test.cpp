@@ -167,8 +167,9 @@ class RandomSharesTest : public RandomCrossingsTest {
 
 TEST_P(RandomSharesTest, EveryCopyEndsEqual) { play(); }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RandomSharesTest, ::testing::ValuesIn(crossing_seeds({1, 2, 3})),
-                         seed_name);
+// Seed 289: a task filed under the Attic after an undo deleted that project everywhere.
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomSharesTest,
+                         ::testing::ValuesIn(crossing_seeds({1, 2, 3, 289})), seed_name);
 
 }  // namespace
 }  // namespace brindo::testing
