@@ -25,8 +25,17 @@ log="$XDG_RUNTIME_DIR/brindo.log"
 frames="$XDG_RUNTIME_DIR/frames"
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
-trap 'stop_loops; kill $pid 2>/dev/null || true' EXIT
+trap 'touch "$frames/stop" 2>/dev/null; stop_loops; kill $pid 2>/dev/null || true' EXIT
 open_main
+# The server's key repeat off: on a loaded machine xdotool's release can come more than the
+# repeat delay after its press, and the server then types the key again. (Once the program is
+# connected: a server whose last client leaves resets its settings.)
+/usr/bin/python3 -c 'import ctypes
+x11 = ctypes.CDLL("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+display = ctypes.c_void_p(x11.XOpenDisplay(None))
+x11.XAutoRepeatOff(display)
+x11.XCloseDisplay(display)'
 inbox_task "Benchmark task"
 start_loops "$busy"
 
@@ -62,12 +71,15 @@ for round in $(seq "$rounds"); do
   last=$(now_ms)
   # The reference: once the page has kept the whole sentence (every key reached it) and a
   # second has passed.
-  wait_until "round $round: the page kept the whole sentence" page_kept "$sentence"
+  kept=1
+  wait_until "round $round: the page kept the whole sentence" page_kept "$sentence" || kept=0
   sleep 1
   import -window "$main" -crop "$notes" "$frames/final.png"
   [ -z "${BENCH_SHOTS:-}" ] || cp "$frames/final.png" "$BENCH_SHOTS/typing-round-$round.png"
   touch "$frames/stop"
   wait "$shooter"
+  # A key lost, doubled or out of order: the round counts for nothing.
+  [ "$kept" = 1 ] || { echo "round $round: the page never kept the sentence as typed"; xdotool key Escape; sleep 1; continue; }
   shown=""
   for frame in $(ls "$frames" | grep -E '^[0-9]+\.png$' | sort -n); do
     at="${frame%.png}"
