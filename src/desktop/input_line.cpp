@@ -61,13 +61,14 @@ LineActions InputLine::ended() {
   // next page is given the clicks and the keys its kept text lacks.
   std::vector<Input> back(std::make_move_iterator(unkept_.begin()),
                           std::make_move_iterator(unkept_.end()));
-  for (auto* given : {&on_way_, &unseen_}) {
-    back.insert(back.end(), std::make_move_iterator(given->begin()),
-                std::make_move_iterator(given->end()));
-  }
+  back.insert(back.end(), std::make_move_iterator(on_way_.begin()),
+              std::make_move_iterator(on_way_.end()));
+  back.insert(back.end(), std::make_move_iterator(unseen_.begin()),
+              std::make_move_iterator(unseen_.end()));
   held_.insert(held_.begin(), std::make_move_iterator(back.begin()),
                std::make_move_iterator(back.end()));
-  if (!on_way_.empty()) ++flight_;
+  ++flight_;  // an answer still on its way counts no more
+  taken_for_ = 0;
   on_way_.clear();
   unkept_.clear();
   unseen_.clear();
@@ -95,9 +96,10 @@ LineActions InputLine::answered(Question question, unsigned serial, Reply reply)
           out);
       break;
     case Question::kTaken:
-      if (serial != flight_ || on_way_.empty()) break;
+      if (serial != flight_ || taken_for_ == 0) break;
       if (reply.how == Reply::How::kDropped) {
-        out.push_back(line::Ask{Question::kTaken, flight_, keys_given_});
+        taken_for_ = 0;
+        ask_taken(out);
       } else {
         taken(reply, out);
       }
@@ -209,8 +211,8 @@ void InputLine::start_load(LineActions& out) {
 }
 
 // Key events go in one call, in order, each press with its number (a press given before keeps
-// its own), and stay on their way until the page has had them all: what comes next waits for
-// that, and keys lost with the page's process are given again to its next load.
+// its own), straight behind those still on their way, and stay on their way until the page has
+// had them: keys lost with the page's process are given again to its next load.
 void InputLine::give_keys(std::vector<Input> keys, LineActions& out) {
   for (Input& key : keys) {
     if (key.kind == InputKind::kKeyPress) {
@@ -223,16 +225,25 @@ void InputLine::give_keys(std::vector<Input> keys, LineActions& out) {
   }
   keys_given_ += unsigned(keys.size());
   out.push_back(line::Give{keys});
-  on_way_ = std::move(keys);
-  out.push_back(line::Ask{Question::kTaken, ++flight_, keys_given_});
+  on_way_.insert(on_way_.end(), std::make_move_iterator(keys.begin()),
+                 std::make_move_iterator(keys.end()));
+  ask_taken(out);
+}
+
+// One question at a time whether the page has had the keys, for all those given so far: the keys
+// given while it is out are asked after once it is answered.
+void InputLine::ask_taken(LineActions& out) {
+  if (taken_for_ != 0 || on_way_.empty()) return;
+  taken_for_ = keys_given_;
+  out.push_back(line::Ask{Question::kTaken, ++flight_, taken_for_});
 }
 
 // Gives the held input, in order, while the page can take it (it is loaded and says it can): a
-// pointer event alone (a press or release makes the keys after it wait until the page has had
-// it), the keys that follow one another in one go.
+// pointer event alone, once the page has had the keys before it (a press or release makes the
+// keys after it wait until the page has had it), the keys that follow one another in one go.
 void InputLine::pump(LineActions& out) {
-  while (!held_.empty() && on_way_.empty() && page_loaded()) {
-    if (state_ == PageState::kSettling || (held_.front().is_key() && !unseen_.empty())) break;
+  while (!held_.empty() && page_loaded() && state_ != PageState::kSettling) {
+    if (held_.front().is_key() ? !unseen_.empty() : !on_way_.empty()) break;
     if (!held_.front().is_key()) {
       Input next = std::move(held_.front());
       held_.pop_front();
@@ -321,26 +332,34 @@ void InputLine::seen_lost(LineActions& out) {
   if (page_loaded()) ask_for_keys(out);
 }
 
-// The page has had the key events given; or its process ended, and they go back at the head of
-// the line for the page's next load.
+// The page has had the key events asked after; or its process ended, and all those on their way
+// go back at the head of the line for the page's next load.
 void InputLine::taken(Reply reply, LineActions& out) {
-  std::vector<Input> given = std::exchange(on_way_, {});
+  const unsigned asked = std::exchange(taken_for_, 0);
   if (reply.how == Reply::How::kLost || !page_loaded()) {
-    held_.insert(held_.begin(), std::make_move_iterator(given.begin()),
-                 std::make_move_iterator(given.end()));
+    ++flight_;
+    held_.insert(held_.begin(), std::make_move_iterator(on_way_.begin()),
+                 std::make_move_iterator(on_way_.end()));
+    on_way_.clear();
     // Until the page (or the next one, once the view learns of the end) can take keys.
     if (page_loaded()) ask_for_keys(out);
     return;
   }
   // Kept until the page says its kept text holds what the press did: a process that ends
   // before its storage has had the text takes it along, and the press is given again.
+  const auto way = std::int64_t(on_way_.size());
+  const std::int64_t had =
+      std::clamp(std::int64_t(asked) - (keys_given_ - way), std::int64_t(0), way);
   std::uint64_t last = 0;
-  for (Input& input : given) {
+  for (std::int64_t i = 0; i < had; ++i) {
+    Input& input = on_way_.front();
     if (input.kind == InputKind::kKeyPress) last = input.press;
     unkept_.push_back(std::move(input));
+    on_way_.pop_front();
   }
   while (unkept_.size() > kMostUnkept) unkept_.pop_front();
   if (last != 0) out.push_back(line::Ask{Question::kKept, 0, last});
+  ask_taken(out);
   pump(out);
 }
 

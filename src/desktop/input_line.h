@@ -8,8 +8,10 @@
 // What it holds to: input reaches the page in the order it was made. Keys typed, and pointer
 // events made on the view, while the page cannot take them (not loaded, loading, its process
 // gone; keys also while it is loaded and not yet ready) are held until it says it is ready, or
-// until the claim bound. A key event goes once the page has had the one before; a pointer press
-// or release goes before the keys made after it, which wait until the page has had it; one the
+// until the claim bound. A key event goes straight behind those still on their way (WebKit hands
+// them to the page in order); a pointer event waits until the page has had the keys before it;
+// a pointer press or release goes before the keys made after it, which wait until the page has
+// had it; one the
 // page never said it had (its process ended first) goes again to the page that comes next. Key
 // presses carry numbers that only rise; the page says up to which number its kept text holds what
 // the presses did, and presses it had and has not said so of are given again to the page that comes
@@ -77,8 +79,8 @@ enum class PageState {
 enum class Question {
   kReady,        // resolves once it can take keys; answers the highest press its kept text holds
   kPressesKept,  // that number at once, ready or not (asked at the claim bound)
-  kTaken,        // answers once the page has had the key events given (`number`: their count
-                 // since it loaded)
+  kTaken,        // answers once the page has had the key events given before it was asked
+                 // (`number`: their count since it loaded; one such question at a time)
   kSeen,         // answers once the page has had `number` pointer presses since it loaded
   kKept,         // answers `number` once the page's storage holds what that press did
 };
@@ -161,12 +163,14 @@ class InputLine {
   bool idle() const { return held_.empty() && on_way_.empty(); }
   std::size_t held() const { return held_.size(); }
   std::size_t unkept() const { return unkept_.size(); }
+  std::size_t on_way() const { return on_way_.size(); }
   std::uint64_t last_press() const { return last_press_; }
 
  private:
   bool holding_pointer() const { return !on_way_.empty() || !held_.empty(); }
+  // Keys need no wait for those on their way: only for what is held, a click, or the page.
   bool holding_key() const {
-    return holding_pointer() || !unseen_.empty() || state_ != PageState::kOpen;
+    return !held_.empty() || !unseen_.empty() || state_ != PageState::kOpen;
   }
 
   void hold(Input input, LineActions& out);
@@ -181,16 +185,18 @@ class InputLine {
   void seen_lost(LineActions& out);
   void stop_pointing(LineActions& out);
   void pointer_had(LineActions& out);
+  void ask_taken(LineActions& out);
   void taken(Reply reply, LineActions& out);
   void arm(Timer timer, std::chrono::milliseconds after, LineActions& out);
   void disarm(Timer timer, LineActions& out);
   bool& armed(Timer timer) { return armed_[static_cast<std::size_t>(timer)]; }
 
   PageState state_ = PageState::kNotLoaded;
-  std::deque<Input> held_;     // input waiting for the page, in the order made
-  std::vector<Input> on_way_;  // key events given to the view, until the page has had them
-  unsigned flight_ = 0;        // the latest taken question
-  std::deque<Input> unkept_;   // key events the page had, not yet known kept with its text
+  std::deque<Input> held_;    // input waiting for the page, in the order made
+  std::deque<Input> on_way_;  // key events given to the view, until the page has had them
+  unsigned flight_ = 0;       // the latest taken question
+  unsigned taken_for_ = 0;    // ...the count of key events it asks after (0: none asked)
+  std::deque<Input> unkept_;  // key events the page had, not yet known kept with its text
   std::function<std::uint64_t()> next_press_;
   std::uint64_t last_press_ = 0;  // the highest number given
   unsigned keys_given_ = 0;       // key events given since the page loaded

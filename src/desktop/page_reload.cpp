@@ -27,10 +27,10 @@ constexpr RestartPacing::Limits kReloadPacing{
     .settled = seconds(10), .first = seconds(1), .longest = seconds(60)};
 
 constexpr const char* kLifeKey = "brindo-page-life";
-// Answers once the page has had the key events named to it last (it counts them as they come,
-// and first writes what it keeps of them): WebKit hands key events to the page one at a time,
-// each once the page has answered the one before, so a script run after giving several would
-// run before the later ones arrive.
+// Answers once the page has had the key events named to it before this question (it counts
+// them as they come, and first writes what it keeps of them): WebKit hands key events to the
+// page one at a time, each once the page has answered the one before, so a script run after
+// giving several would run before the later ones arrive.
 constexpr const char* kKeysHadScript = R"(
 const had = window.__brindoKeysHad;
 return typeof had === 'function' ? await had() : true;)";
@@ -224,8 +224,8 @@ void tell_press_made(const PageLife& life, const GdkEvent* event) {
 // Gives the events to the window as if made now (they go to the view). Key events are
 // preceded by one script that names their presses' numbers, in order, and how many events come
 // (`__brindoGiving`): the page makes each number its latest as its press arrives. The script
-// reaches the page before the keys: WebKit has none of the line's keys waiting then (the line
-// gives keys once the page has had those before).
+// reaches the page before these keys, and may reach it before keys given earlier that WebKit
+// still holds (it hands the page one key at a time): the page queues the numbers behind theirs.
 void give(PageLife& life, const std::vector<Input>& inputs) {
   std::string presses;
   std::size_t keys = 0;
@@ -248,8 +248,8 @@ void give(PageLife& life, const std::vector<Input>& inputs) {
     if (input.is_key()) {
       life.given.push_back(mark_of(event));
       // WebKit hands back a copy of each key its page left alone, each once the page has had
-      // it: the marks of every key of this call are kept until then.
-      while (life.given.size() > 64 + keys) life.given.pop_front();
+      // it: the marks of every key on its way are kept until then.
+      while (life.given.size() > 64 + life.line.on_way()) life.given.pop_front();
       trace(life, "given:", event, input.press);
     } else if (input.kind == InputKind::kClickEdge) {
       trace(life, "given:", event);

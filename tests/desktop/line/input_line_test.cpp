@@ -139,17 +139,44 @@ TEST(InputLine, KeysTypedBeforeThePageLoadsWaitUntilItIsReadyThenGoInOneCallInOr
   EXPECT_EQ(l.typed(key('b')), "");
   EXPECT_EQ(l(l.line.loaded()), "arm claim; ask ready");
   EXPECT_EQ(l.ready(), "disarm claim; give a#1 a^#1 b#2; ask taken 3");
-  // What is typed meanwhile waits until the page has had them all, then goes in one call; the
-  // latest press of each call asks when it is kept.
-  EXPECT_EQ(l.typed(up('b')), "");
-  EXPECT_EQ(l.typed(key('c')), "");
-  // A question WebKit's collector dropped is asked again; the keys are not given twice.
+  // A question WebKit's collector dropped is asked again; the keys are not given twice. The
+  // latest press the page had asks when it is kept.
   EXPECT_EQ(l.answer(Question::kTaken, 0, Reply::How::kDropped), "ask taken 3");
-  EXPECT_EQ(l.answer(Question::kTaken), "ask kept #2; give b^#2 c#3; ask taken 5");
-  EXPECT_EQ(l.answer(Question::kTaken), "ask kept #3");
+  EXPECT_EQ(l.answer(Question::kTaken), "ask kept #2");
   EXPECT_TRUE(l.line.idle());
   // With nothing held a key goes straight on.
-  EXPECT_EQ(l.typed(key('d')), "give d#4; ask taken 6");
+  EXPECT_EQ(l.typed(key('c')), "give c#3; ask taken 4");
+}
+
+TEST(InputLine, KeysTypedWhileOthersAreOnTheirWayGoStraightBehindThemOneQuestionAtATime) {
+  Line l;
+  l.open();
+  EXPECT_EQ(l.typed(key('a')), "give a#1; ask taken 1");
+  // No wait for the page's answer: each key follows at once, in order, with its number.
+  EXPECT_EQ(l.typed(up('a')), "give a^#1");
+  EXPECT_EQ(l.typed(key('b')), "give b#2");
+  // The answer covers what was given when it was asked; the rest is asked after anew. A dropped
+  // question is asked again, for all the keys given by then.
+  EXPECT_EQ(l.answer(Question::kTaken), "ask kept #1; ask taken 3");
+  EXPECT_EQ(l.typed(up('b')), "give b^#2");
+  EXPECT_EQ(l.answer(Question::kTaken, 0, Reply::How::kDropped), "ask taken 4");
+  // A click waits until the page has had every key before it; the keys after it wait for it.
+  EXPECT_EQ(l.pointer(click('p')), "");
+  EXPECT_EQ(l.typed(key('c')), "");
+  EXPECT_EQ(l.answer(Question::kTaken), "ask kept #2; give p; arm pointer; ask seen 1");
+  EXPECT_EQ(l.answer(Question::kSeen), "disarm pointer; give c#3; ask taken 5");
+  EXPECT_EQ(l.typed(key('d')), "give d#4");
+  // The page's process ends with c and d on their way: the next page has each press its kept
+  // text lacks once, in order, with its own number.
+  l(l.line.ended());
+  EXPECT_EQ(l.answer(Question::kTaken), "");
+  l(l.line.load_asked());
+  l(l.line.loaded());
+  EXPECT_EQ(l.ready(2), "disarm claim; give c#3 d#4; ask taken 2");
+  EXPECT_EQ(l.typed(key('e')), "give e#5");
+  // An answer that the page was gone puts every key on its way back, for the page that comes.
+  EXPECT_EQ(l.answer(Question::kTaken, 0, Reply::How::kLost), "arm claim; ask ready");
+  EXPECT_EQ(l.line.held(), 3u);
 }
 
 TEST(InputLine, AfterADeathTheNextPageGetsOnceEachPressItsKeptTextLacks) {
@@ -351,8 +378,8 @@ TEST(InputLine, AHideWaitsForTheKeysAndStandsOnlyIfNoneCameAfterItOrTheWindowWas
   // A key given after the hide was asked for: the page asks again when done with it.
   l.typed(key('b'));
   l(l.line.hide_asked());
-  l.typed(key('c'));
-  EXPECT_EQ(l.answer(Question::kTaken), "ask kept #2; give c#3; ask taken 3");
+  EXPECT_EQ(l.typed(key('c')), "give c#3");
+  EXPECT_EQ(l.answer(Question::kTaken), "ask kept #2; ask taken 3");
   EXPECT_EQ(l.answer(Question::kTaken), "ask kept #3; disarm hide; hide if left");
   // The window shown again drops a waiting hide; one whose keys take too long goes at the bound.
   l.typed(key('d'));

@@ -64,3 +64,30 @@ test('a record written at the last key of a batch is not overwritten by an older
   await new Promise((r) => setTimeout(r, 5));
   assert.deepEqual(box, ['text of 61']);
 });
+
+test('keys named while earlier ones are still coming take their numbers in order, behind theirs', async () => {
+  const writes = [];
+  giving([70, 71], 4);
+  key('keydown');
+  assert.equal(press_now(), 70);
+  const first = keys_had(); // asked after the four named so far
+  // The next keys are named before the rest of the first have come.
+  giving([72], 2);
+  key('keyup');
+  key('keydown');
+  assert.equal(press_now(), 71);
+  const typed_71 = `text of ${press_now()}`;
+  keep_later('box', () => writes.push(typed_71));
+  key('keyup');
+  await new Promise((r) => setTimeout(r, 5));
+  assert.equal(await pending(first), 'answered');
+  // The kept text waits for the last key named.
+  const second = keys_had();
+  assert.deepEqual(writes, []);
+  key('keydown');
+  assert.equal(press_now(), 72);
+  key('keyup');
+  await new Promise((r) => setTimeout(r, 5));
+  assert.deepEqual(writes, ['text of 71']);
+  assert.equal(await pending(second), 'answered');
+});

@@ -1,9 +1,10 @@
 // The shell numbers the key presses it gives the page and keeps each press until the page says
-// its kept text holds what the press did. It gives what it holds in one go: a script first
-// names the presses to come, in order (`window.__brindoGiving(presses, events)`), each becoming
-// the page's latest as its keydown arrives; the records the page keeps meanwhile are written
-// once, when the last of those key events has come, and the shell is then told that the page
-// has had them (`window.__brindoKeysHad()`). Every record the page keeps for a reload
+// its kept text holds what the press did. It gives what it holds in one go, straight behind the
+// keys still on their way: a script first names the presses to come, in order
+// (`window.__brindoGiving(presses, events)`; it can come before keys given earlier have), each
+// becoming the page's latest as its keydown arrives; the records the page keeps meanwhile are
+// written once, when the last of the key events given has come, and the shell is told once the
+// page has had those named before it asks (`window.__brindoKeysHad()`). Every record the page keeps for a reload
 // (resume.js, the capture window's draft) carries the number of the latest press the page had when it was written, in the same write: a page
 // loaded again after its web process died tells the shell the highest number its kept records
 // carry (`__brindoPressesKept()`), and the shell gives it again only the presses after that.
@@ -14,7 +15,7 @@ let latest = 0; // the latest press the page has had, or the one its kept record
 let kept_at_start = 0;
 let coming = []; // the numbers of the presses being given, in order
 let key_events = 0; // key events (downs and ups) had since the page started
-let given_end = 0; // the count at which the key events being given have all come
+let given_end = 0; // the count at which the key events given so far have all come
 const later = new Map(); // kept records written once the key events being given have come
 const QUIET_MS = 2000; // ...or once none has come for this long (one of them never came)
 let quiet = 0;
@@ -26,11 +27,12 @@ export function pressing(press) {
   latest = press;
 }
 
-// The shell is about to give `events` key events, among them the presses numbered `presses`.
+// The shell is about to give `events` key events, among them the presses numbered `presses`,
+// behind those it gave before that have not come yet.
 export function giving(presses, events) {
-  write_later();
-  coming = Array.isArray(presses) ? presses.filter(Number.isFinite) : [];
-  given_end = key_events + (Number.isFinite(events) ? events : 0);
+  if (key_events >= given_end) coming = [];
+  coming.push(...(Array.isArray(presses) ? presses.filter(Number.isFinite) : []));
+  given_end = Math.max(given_end, key_events) + (Number.isFinite(events) ? events : 0);
 }
 
 // Writes `write()` now, or, while key events the shell is giving are still to come, once they
@@ -66,9 +68,9 @@ export function key_event(event) {
   }, 0);
 }
 
-// The shell's questions whether the page has had the key events named last: each answered
-// once they have come, or once none has come for HAD_QUIET_MS (one WebKit never handed over
-// must not hold the line for good). Not a bound from the question: on a busy machine a batch
+// The shell's questions whether the page has had so many key events: each answered once they
+// have come, or once none has come for HAD_QUIET_MS (one WebKit never handed over must not hold
+// the line for good). Not a bound from the question: on a busy machine a batch
 // has taken the page 13 s, its keys coming one by one; a click given after an early answer
 // would overtake the rest.
 const HAD_QUIET_MS = 10000;
@@ -86,6 +88,8 @@ function answer_had(quiet_past = false) {
   if (asking.size > 0) had_quiet = setTimeout(() => answer_had(true), HAD_QUIET_MS);
 }
 
+// Asked after all the key events named so far: the question comes behind the scripts naming
+// them, and may come before the scripts naming the keys given after it.
 export function keys_had() {
   return new Promise((resolve) => {
     asking.add({ end: given_end, resolve });
