@@ -129,6 +129,21 @@ Result<RowSet> moved_out_unsent(Store& store, const ActiveShare& share, std::int
   return out;
 }
 
+// The steps, completions and attachments a person deleted under the tasks entering the space
+// that it is not known to hold: a member may hold one from before its task left (or read it so
+// from the space's log), and it would come back with the task. Their deletion goes along.
+Result<std::vector<RowKey>> deleted_under_entering(Store& store,
+                                                   const std::vector<RowKey>& entering,
+                                                   const RowSet& recorded) {
+  std::vector<RowKey> out;
+  for (const RowKey& row : entering) {
+    if (row.entity != "task") continue;
+    for (RowKey& child : BRINDO_TRY(task_children(store, row.entity_id, true)))
+      if (!recorded.contains(child)) out.push_back(std::move(child));
+  }
+  return out;
+}
+
 // `from_space` tells, change by change of `account`, those that came from a space: they are
 // never sent to one as a changed field.
 Result<std::optional<ShareBatch>> share_batch(Store& store, const ActiveShare& share,
@@ -180,6 +195,13 @@ Result<std::optional<ShareBatch>> share_batch(Store& store, const ActiveShare& s
   for (const RowKey& row : batch.leaving) {
     auto clock = BRINDO_TRY(departure_of(store, row, share.project_id));
     if (!clock || BRINDO_TRY(leaves_with_its_task(store, row, rows, *clock))) continue;
+    batch.changes.push_back(RemoteChange{std::move(*clock), store.device_id, row.entity,
+                                         row.entity_id, kOutField, Json(std::string(person_id))});
+  }
+
+  for (const RowKey& row : BRINDO_TRY(deleted_under_entering(store, batch.entering, recorded))) {
+    auto clock = BRINDO_TRY(departure_of(store, row, share.project_id));
+    if (!clock || split_mark(*clock).mark != ClockMark::Deletion) continue;
     batch.changes.push_back(RemoteChange{std::move(*clock), store.device_id, row.entity,
                                          row.entity_id, kOutField, Json(std::string(person_id))});
   }

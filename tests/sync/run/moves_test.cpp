@@ -5,6 +5,8 @@
 
 #include <random>
 
+#include "core/model/move_task.h"
+#include "core/model/steps.h"
 #include "moves_fixture.h"
 
 namespace brindo::testing {
@@ -96,6 +98,35 @@ TEST_F(ReturnThenDeletionTest, AStepDeletedBeforeItsTaskReturnsStaysDeleted) {
   settle({&a2, &b1, &c1});
   expect_task(kInTask, kProject, {&a2, &b1, &c1}, {}, "the task back");
   expect_field({&a2, &b1, &c1}, EntityKind::Step, kStep, "deleted", 1, "the step deleted");
+}
+
+// Bob takes the Shed task to his Inbox, deletes its step there and syncs; Carol leaves "Shed"
+// before Bob puts the task back, so no member holds the step to send it again. Those who read
+// the whole log afterwards, Carol joining again and Alice joining anew, hold it deleted.
+TEST_F(MovesTest, AStepDeletedWhileItsTaskStoodOutsideTheShareStaysDeletedWhenItComesBack) {
+  tick(b1);
+  ASSERT_OK(
+      b1.with([](Store& s) { return move_task(s, kShedTask, Target::of(TargetKind::Inbox)); }));
+  settle();
+  tick(b1);
+  ASSERT_OK(b1.with([](Store& s) { return delete_step(s, kShedStep); }));
+  settle();
+  const std::string space =
+      b1.with([](Store& s) { return active_share_of_project(s, kShed).value().value_or(""); });
+  tick(c1);
+  ASSERT_OK(leave_share(c1.shared(), space, options(c1)));
+  tick(b1);
+  ASSERT_OK(b1.with([](Store& s) { return move_task(s, kShedTask, Target::project(kShed)); }));
+  settle();
+  for (const auto& [d, name] : {std::pair<Device*, const char*>{&c1, "Carol"}, {&a1, "Alice"}}) {
+    tick(b1);
+    const std::string invite = ASSERT_VALUE(create_invite(b1.shared(), space, "Bob"));
+    tick(*d);
+    join(*d, invite, name);
+  }
+  settle();
+  expect_task(kShedTask, kShed, {&a1, &a2, &b1, &c1}, {}, "back in Shed");
+  expect_field({&a1, &a2, &b1, &c1}, EntityKind::Step, kShedStep, "deleted", 1, "its step");
 }
 
 TEST_F(MovesTest, AnEditMadeWhereTheRowWasNotYetSharedReachesTheMembers) {
