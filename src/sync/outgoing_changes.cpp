@@ -110,22 +110,59 @@ Result<bool> leaves_with_its_task(Store& store, const RowKey& row, const RowSet&
          !rows.contains(RowKey{"task", task.get<std::string>()});
 }
 
-// The tasks and members this device moved out of the share's project since its last push: the
-// space may hold them though this device never sent them there (a member brought back a row this
-// device had taken out, or deleted, before it read that), so their departure goes.
-Result<RowSet> moved_out_unsent(Store& store, const ActiveShare& share, std::int64_t max_seq) {
+// A step, completion or attachment that leaves hanging under no task (the taking back of its
+// adding) sends that change of its "task_id" before its departure: a member's later restore of
+// it then leaves it under no task there too, as here.
+Status append_taken_off(Store& store, const RowKey& row, std::vector<RemoteChange>& out) {
+  const auto kind = parse_entity(row.entity);
+  if (!kind || !is_task_child(*kind)) return {};
+  const Json task = BRINDO_TRY(read_field(store.conn, *kind, row.entity_id, "task_id"));
+  if (task.is_string() && !task.get_ref<const std::string&>().empty()) return {};
+  auto stmt = BRINDO_TRY(store.conn.prepare_cached(
+      "SELECT hlc, device, new FROM changes WHERE entity = ?1 AND entity_id = ?2 "
+      "AND field = 'task_id' ORDER BY seq DESC LIMIT 1"));
+  auto change = BRINDO_TRY(query_optional(
+      *stmt, {row.entity, row.entity_id}, [&](const Statement& s) -> Result<RemoteChange> {
+        return RemoteChange{BRINDO_TRY(s.get<std::string>(0)),
+                            BRINDO_TRY(s.get<std::string>(1)),
+                            row.entity,
+                            row.entity_id,
+                            "task_id",
+                            value_of(BRINDO_TRY(s.get<std::string>(2)))};
+      }));
+  if (change) out.push_back(std::move(*change));
+  return {};
+}
+
+// The tasks and members this device moved out of the share's project since its last push, and
+// the steps, completions and attachments it took off a task of the project: the space may hold
+// them though this device never sent them there (a member brought back a row this device had
+// taken out, or deleted, before it read that; a database put back from a copy older than its
+// push), so their departure goes.
+Result<RowSet> moved_out_unsent(Store& store, const ActiveShare& share, const RowSet& rows,
+                                std::int64_t max_seq) {
   RowSet out;
   if (max_seq < 1) return out;
+  auto taken = BRINDO_TRY(store.conn.prepare_cached(
+      "SELECT c.entity, c.entity_id, c.old FROM changes c JOIN txns t ON t.id = c.txn "
+      "WHERE c.synced = 0 AND c.seq <= ?1 AND c.field = 'task_id' "
+      "AND c.entity IN ('step', 'completion', 'attachment') AND t.kind <> 'space'"));
+  BRINDO_TRY(query_each(*taken, {max_seq}, [&](const Statement& s) -> Status {
+    const Json task = value_of(BRINDO_TRY(s.get<std::string>(2)));
+    if (task.is_string() && rows.contains(RowKey{"task", task.get<std::string>()}))
+      out.insert(RowKey{BRINDO_TRY(s.get<std::string>(0)), BRINDO_TRY(s.get<std::string>(1))});
+    return {};
+  }));
   auto stmt = BRINDO_TRY(store.conn.prepare_cached(
       "SELECT c.entity, c.entity_id FROM changes c JOIN txns t ON t.id = c.txn "
       "WHERE c.synced = 0 AND c.seq <= ?2 AND c.field = 'project_id' AND c.old = ?1 "
       "AND c.entity IN ('task', 'member') AND t.kind <> 'space'"));
-  const auto rows = BRINDO_TRY(query_rows(
+  const auto moved = BRINDO_TRY(query_rows(
       *stmt, {json_compact(Json(share.project_id)), max_seq},
       [](const Statement& s) -> Result<RowKey> {
         return RowKey{BRINDO_TRY(s.get<std::string>(0)), BRINDO_TRY(s.get<std::string>(1))};
       }));
-  out.insert(rows.begin(), rows.end());
+  out.insert(moved.begin(), moved.end());
   return out;
 }
 
@@ -169,7 +206,7 @@ Result<std::optional<ShareBatch>> share_batch(Store& store, const ActiveShare& s
   // A row sent in a push whose answer was lost may be in the space: when it left the project
   // since, its departure goes.
   RowSet maybe_sent = BRINDO_TRY(rows_maybe_sent(store, share.id));
-  for (const RowKey& row : BRINDO_TRY(moved_out_unsent(store, share, max_seq)))
+  for (const RowKey& row : BRINDO_TRY(moved_out_unsent(store, share, rows, max_seq)))
     maybe_sent.insert(row);
   for (const RowKey& row : maybe_sent)
     if (!rows.contains(row) && !recorded.contains(row)) batch.leaving.push_back(row);
@@ -195,6 +232,7 @@ Result<std::optional<ShareBatch>> share_batch(Store& store, const ActiveShare& s
   for (const RowKey& row : batch.leaving) {
     auto clock = BRINDO_TRY(departure_of(store, row, share.project_id));
     if (!clock || BRINDO_TRY(leaves_with_its_task(store, row, rows, *clock))) continue;
+    BRINDO_TRY(append_taken_off(store, row, batch.changes));
     batch.changes.push_back(RemoteChange{std::move(*clock), store.device_id, row.entity,
                                          row.entity_id, kOutField, Json(std::string(person_id))});
   }

@@ -101,10 +101,13 @@ SortedPage sort_space_page(std::span<const RemoteChange> page, const PageContext
     if (*word == Word::Field || *word == Word::Placement || *word == Word::Restore)
       words.fields = true;
     words.whole = words.whole || change.f == "created_at";
-    words.last_is_departure =
-        *word == Word::Departure || (change.f == "deleted" && original.f == "_out");
     if (change.f == "task_id" && is_task_child(*kind))
       row.task = change.v.is_string() ? change.v.get<std::string>() : std::string();
+    // A step, completion or attachment put under no task (the taking back of its adding) leaves
+    // the project as a departure does.
+    const bool off_every_task = change.f == "task_id" && is_task_child(*kind) && row.task->empty();
+    words.last_is_departure = *word == Word::Departure || off_every_task ||
+                              (change.f == "deleted" && original.f == "_out");
     // An earlier build sends an arriving row's "deleted" under the arrival mark alone: as the
     // lowest clock there is, it makes a row new here live, and no person's "deleted" yields to it.
     if (*word == Word::Arrival)

@@ -7,6 +7,7 @@
 
 #include "core/model/move_task.h"
 #include "core/model/steps.h"
+#include "core/store/undo.h"
 #include "moves_fixture.h"
 
 namespace brindo::testing {
@@ -127,6 +128,50 @@ TEST_F(MovesTest, AStepDeletedWhileItsTaskStoodOutsideTheShareStaysDeletedWhenIt
   settle();
   expect_task(kShedTask, kShed, {&a1, &a2, &b1, &c1}, {}, "back in Shed");
   expect_field({&a1, &a2, &b1, &c1}, EntityKind::Step, kShedStep, "deleted", 1, "its step");
+}
+
+// Alice takes back her adding of a step, which then hangs under no task, while Carol, who has
+// not heard of that, deletes the step and takes her deletion back: the step hangs under no task
+// on any device, and the devices go quiet.
+TEST_F(MovesTest, AStepWhoseAddingWasTakenBackStaysOffItsTaskThoughAMemberRestoresIt) {
+  const std::string step = "cccccccc-0000-4000-8000-000000000009";
+  later(a1, EntityKind::Step, step, {{"task_id", kInTask}, {"title", "Rake"}});
+  settle();
+  tick(a1);
+  EXPECT_EQ(ASSERT_VALUE(a1.with([](Store& s) { return undo_last(s); })), "Edit");
+  spaced(a1);
+  tick(c1);
+  ASSERT_OK(c1.with([&](Store& s) { return delete_step(s, step); }));
+  tick(c1);
+  ASSERT_VALUE(c1.with([](Store& s) { return undo_last(s); }));
+  settle_until_quiet();
+  for (Device* d : {&a1, &a2, &b1, &c1}) {
+    const bool shown = d->field(EntityKind::Step, step, "deleted") == 0 &&
+                       d->field(EntityKind::Step, step, "task_id") == kInTask;
+    EXPECT_FALSE(shown) << (d == &a1 ? "a1" : d == &a2 ? "a2" : d == &b1 ? "b1" : "c1");
+  }
+}
+
+// Bob attaches a file to the Shed task, his database is copied before he sends it, and put back
+// after: the copy does not know that the space holds the attachment. Bob then takes the
+// attaching back. Carol no longer shows the attachment either.
+TEST_F(MovesTest, AnAttachingTakenBackOnADevicePutBackFromACopyLeavesTheMembersToo) {
+  const std::filesystem::path copy = server_dir_.path() / "b1-copy.db";
+  tick(b1);
+  const std::string file = attach_file(b1, server_dir_.path(), "oil.txt", "3-in-1", kShedTask);
+  b1.snapshot(copy);
+  settle();
+  ASSERT_EQ(c1.field(EntityKind::Attachment, file, "task_id"), kShedTask);
+  b1.restore(copy);
+  tick(b1);
+  EXPECT_EQ(ASSERT_VALUE(b1.with([](Store& s) { return undo_last(s); })),
+            "Attach \"oil.txt\" to \"Oil hinges\"");
+  settle_until_quiet();
+  for (Device* d : {&b1, &c1}) {
+    const bool shown = d->field(EntityKind::Attachment, file, "deleted") == 0 &&
+                       d->field(EntityKind::Attachment, file, "task_id") == kShedTask;
+    EXPECT_FALSE(shown) << (d == &b1 ? "b1" : "c1");
+  }
 }
 
 TEST_F(MovesTest, AnEditMadeWhereTheRowWasNotYetSharedReachesTheMembers) {

@@ -83,5 +83,23 @@ TEST(SpacePageTest, PlacesDeparturesAndDeletionsBecomeTheirWords) {
   EXPECT_FALSE(page.rows[5].words.last_is_departure);
 }
 
+// A step or attachment put under no task (the taking back of its adding) leaves the project as a
+// departure does; put under a task again, it is the space's once more.
+TEST(SpacePageTest, AChildPutUnderNoTaskLeavesAsADepartureDoes) {
+  const std::string later = "1772694490000-00000-0000000b";
+  const SortedPage page = sort({
+      {h, "0000000b", "step", "s", "task_id", ""},
+      {h, "0000000b", "attachment", "a", "task_id", nullptr},
+      {h, "0000000b", "step", "r", "task_id", ""},
+      {later, "0000000b", "step", "r", "task_id", "t"},
+  });
+  ASSERT_EQ(page.rows.size(), 3u);
+  EXPECT_EQ(page.rows[0].task, "");
+  EXPECT_TRUE(page.rows[0].words.last_is_departure);
+  EXPECT_TRUE(page.rows[1].words.last_is_departure);
+  EXPECT_FALSE(page.rows[2].words.last_is_departure);
+  EXPECT_EQ(page.rows[2].words.placement, later);
+}
+
 }  // namespace
 }  // namespace brindo
