@@ -17,6 +17,7 @@
 #include "sync/log_position.h"
 #include "sync/sync_client.h"
 #include "sync/sync_switch.h"
+#include "sync/task_place_merge.h"
 
 namespace brindo {
 namespace {
@@ -87,6 +88,7 @@ Result<bool> run_pass(SharedStore& shared, const SyncRunOptions& options, const 
     const auto stored_person = BRINDO_TRY(meta_get(*store, meta_key::kPerson));
     if (stored_person != person) BRINDO_TRY(meta_set(*store, meta_key::kPerson, person));
     if (options.spaces != nullptr) BRINDO_TRY(options.spaces->before_collect(*store));
+    BRINDO_TRY(settle_own_task_places(*store));
     outgoing = BRINDO_TRY(collect_outgoing_changes(*store, person));
     // Before any of it leaves: a put-back copy of this database must stamp past it.
     BRINDO_TRY(keep_clock_floor(*store));

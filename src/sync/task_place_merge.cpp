@@ -47,4 +47,16 @@ Result<bool> settle_merged_task_places(Store& store, std::span<const RemoteChang
   return true;
 }
 
+Result<bool> settle_own_task_places(Store& store) {
+  auto stmt = BRINDO_TRY(store.conn.prepare_cached(
+      "SELECT DISTINCT c.entity_id FROM changes c JOIN txns t ON t.id = c.txn "
+      "WHERE c.synced = 0 AND c.entity = 'task' AND c.field = 'list' AND c.new = '\"inbox\"' "
+      "AND t.kind NOT IN ('remote', 'space')"));
+  const auto ids =
+      BRINDO_TRY(query_rows(*stmt, {}, [](const Statement& s) { return s.get<std::string>(0); }));
+  std::vector<RemoteChange> touched;
+  for (const std::string& id : ids) touched.push_back(RemoteChange{{}, {}, "task", id, "list", {}});
+  return settle_merged_task_places(store, touched);
+}
+
 }  // namespace brindo

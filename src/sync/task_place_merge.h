@@ -25,4 +25,9 @@ namespace brindo {
 [[nodiscard]] Result<bool> settle_merged_task_places(Store& store,
                                                      std::span<const RemoteChange> applied);
 
+// The same for the tasks this device put on the list "inbox" since its last push: an undo that
+// writes back only the list (the project kept by a later change from elsewhere) leaves such a
+// task too. The run settles them before it collects what it sends.
+[[nodiscard]] Result<bool> settle_own_task_places(Store& store);
+
 }  // namespace brindo

@@ -174,6 +174,24 @@ TEST_F(MovesTest, AnAttachingTakenBackOnADevicePutBackFromACopyLeavesTheMembersT
   }
 }
 
+// Bob files a task of "Shed" under "next", and takes that back: the task is on the Inbox list
+// with its project, as no edit leaves it, and a member never takes the Inbox list for a task of
+// the project. The newer list wins, as when two devices of an account move a task at once: the
+// task goes to Bob's Inbox and leaves "Shed" for Carol.
+TEST_F(MovesTest, ATaskTakenBackOntoTheInboxListLeavesItsProjectForEveryMember) {
+  const std::string task = "bbbbbbbb-0000-4000-8000-000000000009";
+  later(b1, EntityKind::Task, task, {{"title", "Sweep"}, {"project_id", kShed}});
+  later(b1, EntityKind::Task, task, {{"list", "next"}});
+  settle();
+  expect_task(task, kShed, {&b1, &c1}, {}, "filed");
+  tick(b1);
+  EXPECT_EQ(ASSERT_VALUE(b1.with([](Store& s) { return undo_last(s); })), "Edit");
+  settle();
+  EXPECT_EQ(b1.field(EntityKind::Task, task, "list"), "inbox");
+  EXPECT_EQ(b1.field(EntityKind::Task, task, "project_id"), nullptr);
+  expect_task(task, kShed, {}, {&b1, &c1}, "on the Inbox list");
+}
+
 TEST_F(MovesTest, AnEditMadeWhereTheRowWasNotYetSharedReachesTheMembers) {
   for (const bool mover_first : {true, false}) {
     const std::string title = mover_first ? "Fix the fence" : "Mend the fence";
