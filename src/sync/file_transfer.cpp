@@ -116,16 +116,7 @@ Result<std::int64_t> other_attachments_in_folder(Store& store, std::string_view 
   return query_row(*stmt, {id, prefix}, [](const Statement& s) { return s.get<std::int64_t>(0); });
 }
 
-Result<bool> space_file_matches(Store& store, const ActiveShare& share, std::string_view id,
-                                std::string_view path) {
-  // The row may have come along with its task into another shared project here before its file
-  // came: the file is kept, and goes to that project's space from here.
-  bool shared =
-      BRINDO_TRY(project_of_row(store, share, EntityKind::Attachment, id)) == RowPlace::InProject;
-  for (const ActiveShare& other : BRINDO_TRY(active_shares(store)))
-    shared = shared || BRINDO_TRY(project_of_row(store, other, EntityKind::Attachment, id)) ==
-                           RowPlace::InProject;
-  if (!shared) return false;
+Result<bool> attachment_owns_path(Store& store, std::string_view id, std::string_view path) {
   auto stmt = BRINDO_TRY(
       store.conn.prepare_cached("SELECT path FROM attachments WHERE id = ?1 AND deleted = 0"));
   const auto stored = BRINDO_TRY(query_optional(
@@ -137,6 +128,28 @@ Result<bool> space_file_matches(Store& store, const ActiveShare& share, std::str
   if (name.empty() || name.find_first_of("/\\") != std::string_view::npos) return false;
   const std::string prefix(path.substr(0, slash + 1));
   return BRINDO_TRY(other_attachments_in_folder(store, id, prefix)) == 0;
+}
+
+Result<bool> space_file_matches(Store& store, const ActiveShare& share, std::string_view id,
+                                std::string_view path) {
+  // The row may have come along with its task into another shared project here before its file
+  // came: the file is kept, and goes to that project's space from here.
+  bool shared =
+      BRINDO_TRY(project_of_row(store, share, EntityKind::Attachment, id)) == RowPlace::InProject;
+  for (const ActiveShare& other : BRINDO_TRY(active_shares(store)))
+    shared = shared || BRINDO_TRY(project_of_row(store, other, EntityKind::Attachment, id)) ==
+                           RowPlace::InProject;
+  if (!shared) return false;
+  return attachment_owns_path(store, id, path);
+}
+
+Result<bool> space_file_fills_gap(Store& store, const fs::path& folder, std::string_view id,
+                                  std::string_view path) {
+  if (!BRINDO_TRY(attachment_owns_path(store, id, path))) return false;
+  auto target = pulled_file_target(folder, path);
+  if (!target) return false;
+  struct stat there {};
+  return ::lstat(target->c_str(), &there) != 0 && errno == ENOENT;
 }
 
 Result<fs::path> pulled_file_target(const fs::path& folder, std::string_view path) {

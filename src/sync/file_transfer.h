@@ -84,11 +84,24 @@ std::string upload_mark(std::int64_t seq);
 [[nodiscard]] Result<std::int64_t> other_attachments_in_folder(Store& store, std::string_view id,
                                                                std::string_view prefix);
 
+// Whether the attachment `id` is live, stores exactly `path`, that path is "folder/name" with a
+// plain name, and no other attachment row uses the folder.
+[[nodiscard]] Result<bool> attachment_owns_path(Store& store, std::string_view id,
+                                                std::string_view path);
+
 // Whether a file pulled from `share`'s space may be stored: the attachment is in the shared
-// project, live, stores exactly `path`, that path is "folder/name" with a plain name, and no
-// other attachment row uses the folder.
+// project (or in that of another active share, where it came along with its task) and owns
+// `path` (attachment_owns_path).
 [[nodiscard]] Result<bool> space_file_matches(Store& store, const ActiveShare& share,
                                               std::string_view id, std::string_view path);
+
+// Whether a file pulled from a space fills in one this device lacks, wherever its row stands:
+// the attachment owns `path` and nothing lies at that path under `folder`. Its row reached this
+// device while it stood in no active share here (under a task in a project whose share ended,
+// say); this device may be the only one that can take the file on to where the row goes next.
+// A file already there is never replaced this way.
+[[nodiscard]] Result<bool> space_file_fills_gap(Store& store, const std::filesystem::path& folder,
+                                                std::string_view id, std::string_view path);
 
 // The errors of a received file whose path would leave the attachments folder, and of one
 // whose data is not base64.

@@ -35,6 +35,15 @@ Status forget_held_file(Store& store, std::string_view space, std::string_view i
 
 }  // namespace
 
+Result<PulledFile> pulled_file_fate(Store& store, const ActiveShare& share,
+                                    const std::filesystem::path& folder, const FileBlob& blob) {
+  if (BRINDO_TRY(space_file_matches(store, share, blob.file, blob.path))) return PulledFile::Write;
+  if (BRINDO_TRY(space_file_fills_gap(store, folder, blob.file, blob.path)))
+    return PulledFile::Write;
+  if (BRINDO_TRY(file_row_waits(store, share.id, blob.file))) return PulledFile::Hold;
+  return PulledFile::PassOver;
+}
+
 Result<bool> file_row_waits(Store& store, std::string_view space, std::string_view id) {
   const std::vector<WaitingMove> moves = BRINDO_TRY(waiting_moves(store, space));
   if (moves.empty()) return false;
@@ -65,16 +74,14 @@ Result<std::uint64_t> settle_held_files(Store& store, const ActiveShare& share,
   BRINDO_TRY(ended->execute({}));
   std::uint64_t written = 0;
   for (const HeldFile& held : BRINDO_TRY(held_files_of(store, share.id))) {
-    if (BRINDO_TRY(space_file_matches(store, share, held.blob.file, held.blob.path))) {
-      BRINDO_TRY(forget_held_file(store, share.id, held.blob.file));
-      // As for a file read from the page itself, one that does not write is passed over.
-      if (!write_pulled_file(folder, held.blob)) continue;
-      BRINDO_TRY(meta_set(store, meta_key::file_up_in_space(share.id, held.blob.file),
-                          upload_mark(held.seq)));
-      ++written;
-    } else if (!BRINDO_TRY(file_row_waits(store, share.id, held.blob.file))) {
-      BRINDO_TRY(forget_held_file(store, share.id, held.blob.file));
-    }
+    const PulledFile fate = BRINDO_TRY(pulled_file_fate(store, share, folder, held.blob));
+    if (fate == PulledFile::Hold) continue;
+    BRINDO_TRY(forget_held_file(store, share.id, held.blob.file));
+    // As for a file read from the page itself, one that does not write is passed over.
+    if (fate == PulledFile::PassOver || !write_pulled_file(folder, held.blob)) continue;
+    BRINDO_TRY(meta_set(store, meta_key::file_up_in_space(share.id, held.blob.file),
+                        upload_mark(held.seq)));
+    ++written;
   }
   return written;
 }

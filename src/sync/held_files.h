@@ -17,6 +17,17 @@
 
 namespace brindo {
 
+// What becomes of a file pulled from a space.
+enum class PulledFile {
+  Write,     // its row stands in a shared project here (space_file_matches), or it fills a gap
+             // (space_file_fills_gap)
+  Hold,      // its row waits here (file_row_waits): the file waits with it
+  PassOver,  // nothing here is its row
+};
+[[nodiscard]] Result<PulledFile> pulled_file_fate(Store& store, const ActiveShare& share,
+                                                  const std::filesystem::path& folder,
+                                                  const FileBlob& blob);
+
 // Whether the attachment `id`, or its task here, is part of a move that waits for `space`.
 [[nodiscard]] Result<bool> file_row_waits(Store& store, std::string_view space,
                                           std::string_view id);
@@ -25,7 +36,7 @@ namespace brindo {
 [[nodiscard]] Status hold_file(Store& store, std::string_view space, const FileBlob& blob,
                                std::int64_t seq);
 
-// Writes the held files of `share` whose rows now stand in a shared project (marking each as
+// Writes the held files of `share` that pulled_file_fate now says to write (marking each as
 // received from the space), keeps those whose rows still wait and forgets the rest, and those
 // of shares no longer active. Gives the number written.
 [[nodiscard]] Result<std::uint64_t> settle_held_files(Store& store, const ActiveShare& share,

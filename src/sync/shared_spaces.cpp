@@ -109,11 +109,9 @@ Status store_space_page(SpaceRunContext& run, const ActiveShare& share, const Sp
       BRINDO_TRY(apply_space_changes(*store, share, run.person_id, page.changes, &answer));
   if (run.files_folder) {
     for (const auto& [blob, seq] : page.files) {
-      if (!BRINDO_TRY(space_file_matches(*store, share, blob.file, blob.path))) {
-        if (BRINDO_TRY(file_row_waits(*store, share.id, blob.file)))
-          BRINDO_TRY(hold_file(*store, share.id, blob, seq));
-        continue;
-      }
+      const PulledFile fate = BRINDO_TRY(pulled_file_fate(*store, share, *run.files_folder, blob));
+      if (fate == PulledFile::Hold) BRINDO_TRY(hold_file(*store, share.id, blob, seq));
+      if (fate != PulledFile::Write) continue;
       if (!write_pulled_file(*run.files_folder, blob)) continue;
       BRINDO_TRY(
           meta_set(*store, meta_key::file_up_in_space(share.id, blob.file), upload_mark(seq)));

@@ -5,8 +5,9 @@
 // space_apply.h.
 //
 // A space pull differs from the account pull: a blob that does not open or read is skipped and
-// the position moves past it; files are written after the page's changes, under the store, and
-// only when space_file_matches agrees; a file that fails to write is dropped.
+// the position moves past it; files are written after the page's changes, under the store, as
+// pulled_file_fate (held_files.h) says: written, held with a row that waits, or passed over; a
+// file that fails to write is dropped.
 
 #include "sync/space_sync.h"
 #include "sync/sync_run.h"

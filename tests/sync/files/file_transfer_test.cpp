@@ -152,5 +152,29 @@ TEST_F(SpaceFileTest, AFileWhoseRowWentOnToAnotherSharedProjectIsKept) {
   EXPECT_FALSE(matches("a7", "f7/plan.pdf"));  // a private project's
 }
 
+// A file read from a share for a row this device holds elsewhere, without its file, fills the
+// gap; it never replaces a file that is there, nor lands beside a row that does not own its path.
+TEST_F(SpaceFileTest, AFileThisDeviceLacksIsTakenWhereverItsRowStands) {
+  testing::TempDir files;
+  write(EntityKind::Attachment, "a8", {{"task_id", "t2"}, {"path", "f8/list.txt"}});
+  const auto fills = [&](const std::string& id, const std::string& path) {
+    auto r = space_file_fills_gap(*store_, files.path(), id, path);
+    EXPECT_TRUE(r) << r.error().full();
+    return r.value_or(false);
+  };
+  EXPECT_FALSE(matches("a8", "f8/list.txt"));
+  EXPECT_TRUE(fills("a8", "f8/list.txt"));
+  EXPECT_TRUE(fills("a1", "f1/photo.jpg"));
+  EXPECT_FALSE(fills("a8", "f8/other.txt"));
+  EXPECT_FALSE(fills("missing", "f8/list.txt"));
+
+  fs::create_directories(files.path() / "f8");
+  std::ofstream(files.path() / "f8" / "list.txt") << "mine";
+  EXPECT_FALSE(fills("a8", "f8/list.txt"));
+
+  set(EntityKind::Attachment, "a1", "deleted", 1);
+  EXPECT_FALSE(fills("a1", "f1/photo.jpg"));
+}
+
 }  // namespace
 }  // namespace brindo

@@ -28,9 +28,10 @@ class FilesFollowRowsTest : public MovesTest {
     tick(d);
     ASSERT_OK(d.with([&](Store& s) { return move_task(s, task, Target::project(project)); }));
   }
-  std::string attach(Device& d, const std::string& content) {
+  std::string attach(Device& d, const std::string& content) { return attach(d, kInTask, content); }
+  std::string attach(Device& d, const std::string& task, const std::string& content) {
     tick(d);
-    return attach_file(d, scratch_.path(), "notes.txt", content, kInTask);
+    return attach_file(d, scratch_.path(), "notes.txt", content, task);
   }
   void sync(Device& d) {
     tick(d);
@@ -103,6 +104,33 @@ TEST_F(FilesFollowRowsTest, AFileSentBeforeAMemberTookItsTaskAwayGoesAgainWhenTh
   settle_until_quiet();
   expect_task(kInTask, kProject, {&a1, &a2, &b1, &c1}, {}, "back in Garden");
   expect_file({&a1, &a2, &b1, &c1}, file, "sketch of the beds", "the file beside its row");
+}
+
+// Carol leaves Shed and takes Attic's task there, to a project now of hers alone; Alice, who
+// has not read that, adds a file to the task in Attic. Carol's copy takes the file's row under
+// the task, and the file from Attic's page with it, though the task stands in no active share of
+// hers: she is the only one who can bring the file to Shed, where Alice is no member. She joins
+// Shed again and the task enters it, file and all.
+TEST_F(FilesFollowRowsTest, AFileReadWhereItsTaskStandsInAnEndedShareComesAlongWhenItIsJoined) {
+  const std::string task = "bbbbbbbb-0000-4000-8000-000000000007";
+  later(a1, EntityKind::Task, task, {{"title", "Sort boxes"}, {"project_id", kAttic}});
+  settle();
+  const std::string shed = space_of(b1, kShed);
+  tick(c1);
+  ASSERT_OK(leave_share(c1.shared(), shed, options(c1)));
+  move(c1, task, kShed);
+  const std::string file = attach(a1, task, "list of boxes");
+  sync(a1);
+  sync(c1);
+  expect_file({&c1}, file, "list of boxes", "Carol's copy beside its row");
+  tick(b1);
+  auto invite = create_invite(b1.shared(), shed, "Bob", nullptr, share_keys);
+  ASSERT_TRUE(invite) << invite.error().full();
+  tick(c1);
+  join(c1, *invite, "Carol");
+  settle_until_quiet();
+  expect_task(task, kShed, {&b1, &c1}, {}, "in Shed for its members");
+  expect_file({&b1, &c1}, file, "list of boxes", "the file beside its row");
 }
 
 }  // namespace
