@@ -22,7 +22,10 @@ Result<SyncClient> account_client(SharedStore& shared, const SyncSettings& setti
   return sync_client(settings.url, settings.secret, std::move(device), run.agent);
 }
 
-// The share and member rows, then a clean slate for the space's position and sent rows.
+// The share and member rows, then a clean slate for the space's position and sent rows: every
+// row of the project enters the space again whole, and every row this device may have sent it
+// before and that left the project since (while the account was out, no departure reached the
+// space) stands recorded, so that its departure goes.
 Status record_join(SharedStore& shared, const InviteInfo& info, const SyncKey& space_key,
                    const SyncSettings& settings, std::string_view display_name) {
   auto store = BRINDO_TRY(lock_store(shared));
@@ -44,6 +47,8 @@ Status record_join(SharedStore& shared, const InviteInfo& info, const SyncKey& s
     BRINDO_TRY(meta_set(*store, key, std::nullopt));
   auto forget = BRINDO_TRY(store->conn.prepare_cached("DELETE FROM space_rows WHERE space = ?1"));
   BRINDO_TRY(forget->execute({space}));
+  for (const RowKey& row : BRINDO_TRY(rows_gone_from_project(*store, info.project)))
+    BRINDO_TRY(record_space_row(*store, space, row));
   return {};
 }
 

@@ -52,6 +52,28 @@ Result<RowSet> shared_project_rows(Store& store, std::string_view project_id) {
   return rows;
 }
 
+Result<std::vector<RowKey>> rows_gone_from_project(Store& store, std::string_view project_id) {
+  const RowSet rows = BRINDO_TRY(shared_project_rows(store, project_id));
+  auto ever = BRINDO_TRY(store.conn.prepare_cached(
+      "SELECT DISTINCT entity, entity_id FROM changes WHERE field = 'project_id' AND "
+      "entity IN ('task', 'member') AND new = ?1"));
+  const auto moved_in = BRINDO_TRY(query_rows(
+      *ever, {json_compact(Json(std::string(project_id)))},
+      [](const Statement& s) -> Result<RowKey> {
+        return RowKey{BRINDO_TRY(s.get<std::string>(0)), BRINDO_TRY(s.get<std::string>(1))};
+      }));
+  std::vector<RowKey> gone;
+  for (const RowKey& row : moved_in) {
+    if (!rows.contains(row)) {
+      gone.push_back(row);
+    } else if (row.entity == "task") {
+      for (RowKey& child : BRINDO_TRY(task_children(store, row.entity_id, true)))
+        gone.push_back(std::move(child));
+    }
+  }
+  return gone;
+}
+
 namespace {
 
 struct Parent {

@@ -45,6 +45,12 @@ enum class RowPlace { InProject, Unplaced, Elsewhere };
 // tasks, and its live members. A missing or deleted project gives the empty set.
 [[nodiscard]] Result<RowSet> shared_project_rows(Store& store, std::string_view project_id);
 
+// The rows of the project this device may have sent its space and that are no longer rows of
+// it: every task or member that was ever put into the project here and has left it or died, and
+// every dead step, completion or attachment of a task that still is.
+[[nodiscard]] Result<std::vector<RowKey>> rows_gone_from_project(Store& store,
+                                                                 std::string_view project_id);
+
 // Records `row` in `space_rows` as held by the space, or forgets it there (its departure then
 // goes no more, or, for a live row of the project, the row enters again whole).
 [[nodiscard]] Status record_space_row(Store& store, std::string_view space, const RowKey& row);

@@ -133,24 +133,8 @@ Status store_space_page(SpaceRunContext& run, const ActiveShare& share, const Sp
 // this device sends again names it.
 Result<std::vector<RemoteChange>> past_departures(Store& store, const ActiveShare& share,
                                                   std::string_view person) {
-  const RowSet rows = BRINDO_TRY(shared_project_rows(store, share.project_id));
-  auto ever = BRINDO_TRY(store.conn.prepare_cached(
-      "SELECT DISTINCT entity, entity_id FROM changes WHERE field = 'project_id' AND "
-      "entity IN ('task', 'member') AND new = ?1"));
-  const auto moved_in = BRINDO_TRY(query_rows(
-      *ever, {json_compact(Json(share.project_id))}, [](const Statement& s) -> Result<RowKey> {
-        return RowKey{BRINDO_TRY(s.get<std::string>(0)), BRINDO_TRY(s.get<std::string>(1))};
-      }));
+  const std::vector<RowKey> gone = BRINDO_TRY(rows_gone_from_project(store, share.project_id));
   std::vector<RemoteChange> out;
-  std::vector<RowKey> gone;
-  for (const RowKey& row : moved_in) {
-    if (!rows.contains(row)) {
-      gone.push_back(row);
-    } else if (row.entity == "task") {
-      for (RowKey& child : BRINDO_TRY(task_children(store, row.entity_id, true)))
-        gone.push_back(std::move(child));
-    }
-  }
   out.reserve(gone.size());
   for (const RowKey& row : gone)
     if (auto clock = BRINDO_TRY(departure_of(store, row, share.project_id)))

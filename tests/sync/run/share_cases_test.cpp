@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "core/model/move_task.h"
 #include "core/model/update_task.h"
@@ -160,12 +161,13 @@ class ShareCasesTest : public SyncRunTest {
   // named there, and in no shared project on the others; every member of each shared project
   // holds it there or none does; no person deleted it anywhere; the copies of the devices that
   // hold it in one shared project are alike in what members share, and the devices of one
-  // account that hold it are wholly alike.
+  // account that hold it are wholly alike. The devices named in `never` never read the task.
   void expect_ends(const std::string& task, const std::map<std::string, std::string>& held,
-                   const std::string& what) {
+                   const std::string& what, const std::set<std::string>& never = {}) {
     settle_until_quiet();
     for (const Holder& seat : everyone()) {
-      EXPECT_EQ(deleted_by_person(*seat.device, task), 0) << what << ": " << seat.name;
+      EXPECT_EQ(deleted_by_person(*seat.device, task), never.contains(seat.name) ? Json() : Json(0))
+          << what << ": " << seat.name;
       const auto found = held.find(seat.name);
       if (found != held.end()) {
         EXPECT_TRUE(live_in(*seat.device, task, found->second))
@@ -312,6 +314,41 @@ TEST_P(RejoinTest, AMemberWhoLeftAShareHoldsATaskThatMovedOutOfItMeanwhile) {
 INSTANTIATE_TEST_SUITE_P(Orders, RejoinTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "SyncThenRejoin" : "RejoinThenSync";
+                         });
+
+// Z moves Zoo's task into Yard, then leaves Yard and, while out, takes the task on: back into
+// Zoo, which Y is not in, or to a project of his own. Yard's log holds only z1's own words of
+// the task, which z1 passes over when it joins again and reads the log from its start; Y never
+// read the move. Once Z has joined again, Y lets the task go from Yard, and it stands where Z's
+// move put it.
+class MovedWhileOutTest : public ShareCasesTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MovedWhileOutTest, ATaskTheMemberMovedOutWhileOutLeavesTheShareHeJoinsAgain) {
+  const bool back_to_zoo = GetParam();
+  const std::string& task = kTaskInZoo;
+  const std::string z_own = "aaaaaaaa-0000-4000-8007-000000000013";
+  later(z1, EntityKind::Project, z_own, {{"title", "Z own"}});
+  move(z1, task, kYard);
+  sync(z1);
+  sync(y1);
+  ASSERT_TRUE(live_in(y1, task, kYard)) << "Y read Z's move into Yard";
+  const std::string yard = space_of(y1, kYard);
+  tick(z1);
+  ASSERT_OK(leave_share(z1.shared(), yard, options(z1)));
+  const std::string target = back_to_zoo ? kZoo : z_own;
+  move(z1, task, target);
+  sync(z1);
+  tick(y1);
+  const std::string again = ASSERT_VALUE(create_invite(y1.shared(), yard, "Y"));
+  join(z1, again, "Z");
+  std::map<std::string, std::string> held = {{"z1", target}};
+  if (back_to_zoo) held["x1"] = held["x3"] = kZoo;
+  expect_ends(task, held, back_to_zoo ? "back into Zoo" : "to Z's own project");
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, MovedWhileOutTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "BackIntoZoo" : "ToAnOwnProject";
                          });
 
 // Where in x1's run its database is copied: between two runs, or once the server answered the
