@@ -26,8 +26,10 @@ struct RowState {
   std::string place;  // its place field as text ("" for none)
   std::optional<PlaceRegister> reg;
   bool hidden = false;  // its "deleted" column: a person deleted it, or it is away
-  // A task's or member's project's newest "deleted" change: a departure no newer than the
-  // project's restore here was sent while the project was deleted, and takes none of its rows.
+  // A task's or member's project's newest "deleted" change, while the project is live here: a
+  // departure no newer than the project's restore here was sent while the project was deleted,
+  // and takes none of its rows. Empty while the project is deleted here: a departure read after
+  // the project's deletion still takes its row, as it does where both came in one page.
   std::string project_restored;
 };
 

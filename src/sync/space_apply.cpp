@@ -87,7 +87,8 @@ class StoreFacts final : public PlaceFacts {
     state.hidden = found->deleted != 0;
     if (has_place_register(kind))
       state.reg = BRINDO_TRY(read_place_register(store_.conn, kind, id));
-    if (!is_task_child(kind) && has_place_register(kind) && !state.place.empty())
+    if (!is_task_child(kind) && has_place_register(kind) && !state.place.empty() &&
+        BRINDO_TRY(project_live(state.place)))
       state.project_restored =
           BRINDO_TRY(read_latest_clock(store_, "project", state.place, "deleted")).value_or("");
     return state;
@@ -109,6 +110,15 @@ class StoreFacts final : public PlaceFacts {
   }
 
  private:
+  // Whether the project stands live here: its newest "deleted" change is then no deletion.
+  Result<bool> project_live(const std::string& project) {
+    auto stmt =
+        BRINDO_TRY(store_.conn.prepare_cached("SELECT deleted FROM projects WHERE id = ?1"));
+    const auto deleted = BRINDO_TRY(query_optional(
+        *stmt, {project}, [](const Statement& s) { return s.get<std::int64_t>(0); }));
+    return deleted == std::optional<std::int64_t>(0);
+  }
+
   Store& store_;
 };
 

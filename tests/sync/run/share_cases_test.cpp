@@ -351,6 +351,25 @@ INSTANTIATE_TEST_SUITE_P(Targets, MovedWhileOutTest, ::testing::Bool(),
                            return info.param ? "BackIntoZoo" : "ToAnOwnProject";
                          });
 
+// Z takes Zoo's task to a project of his own and then deletes Zoo. x3 reads both from Zoo's log
+// in one page; x1 reads the project's deletion from X's account first, and the task's departure
+// from Zoo after it. Both of X's devices hold the task gone from Zoo.
+TEST_F(ShareCasesTest, ADepartureReadAfterItsProjectsDeletionStillTakesTheTask) {
+  const std::string z_own = "aaaaaaaa-0000-4000-8007-000000000013";
+  later(z1, EntityKind::Project, z_own, {{"title", "Z own"}});
+  move(z1, kTaskInZoo, z_own);
+  later(z1, EntityKind::Project, kZoo, {{"deleted", 1}});
+  sync(z1);
+  sync(x3);
+  ASSERT_FALSE(live_in(x3, kTaskInZoo, kZoo)) << "x3 read Z's move";
+  ASSERT_EQ(x3.field(EntityKind::Project, kZoo, "deleted"), 1) << "x3 read Z's deletion";
+  sync(x3);
+  sync(x1);
+  ASSERT_EQ(x1.field(EntityKind::Project, kZoo, "deleted"), 1);
+  expect_ends(kTaskInZoo, {{"z1", z_own}}, "moved out, then its project deleted", {"y1"});
+  expect_same_copies({{"x1", &x1}, {"x3", &x3}}, kTaskInZoo, CopyFields::All, "X's copies");
+}
+
 // Where in x1's run its database is copied: between two runs, or once the server answered the
 // run's push to the account, its push to Plans or its first pull of Plans.
 enum class CopyPoint { BetweenRuns, AccountPush, PlansPush, PlansPull };
