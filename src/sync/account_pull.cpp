@@ -16,6 +16,7 @@
 #include "sync/log_position.h"
 #include "sync/outgoing_changes.h"
 #include "sync/payload_records.h"
+#include "sync/share_end.h"
 #include "sync/shared_rows.h"
 #include "sync/task_place_merge.h"
 
@@ -207,6 +208,7 @@ Status apply_page(const AccountPull& pull, const PulledPage& page, const LogChec
                   SyncReport& report) {
   auto store = BRINDO_TRY(lock_store(pull.shared));
   BRINDO_TRY(keep_log_identity(*store, account_log_keys(), check));
+  const ShareStates shares = BRINDO_TRY(read_share_states(*store));
   std::vector<RemoteChange> refused;
   for (const auto& batch : page.own) {
     if (BRINDO_TRY(store_holds_change(*store, batch.back()))) continue;
@@ -216,6 +218,7 @@ Status apply_page(const AccountPull& pull, const PulledPage& page, const LogChec
   report.applied += BRINDO_TRY(apply_remote_changes(*store, page.changes, false, &refused));
   for (const auto& batch : page.own) BRINDO_TRY(settle_merged_task_places(*store, batch));
   BRINDO_TRY(settle_merged_task_places(*store, page.changes));
+  BRINDO_TRY(follow_share_states(*store, shares));
   report.received += page.changes.size();
   for (const std::string& line : page.skipped) note_skipped(report, line);
   for (const RemoteChange& change : refused) note_skipped(report, refused_line(change));

@@ -7,6 +7,8 @@
 // leave_share and close_share take the store in short steps and never hold it across a sync run
 // or a request; the caller holds the process-wide sync-run lock around them.
 
+#include <map>
+#include <string>
 #include <string_view>
 
 #include "core/base/error.h"
@@ -19,6 +21,23 @@ namespace brindo {
 // Writes `reason` into the share's `state` in a quiet transaction "Shared project ended"; the
 // same reason again writes nothing. A missing share row gives the store's error.
 [[nodiscard]] Status end_share(Store& store, std::string_view space, std::string_view reason);
+
+// The state of every share row here, by space id (a deleted row reads as ended).
+struct ShareState {
+  std::string project_id;
+  bool on = false;
+  bool left = false;
+};
+using ShareStates = std::map<std::string, ShareState, std::less<>>;
+[[nodiscard]] Result<ShareStates> read_share_states(Store& store);
+
+// What a share's end or new beginning, written here or read from the account, does to its
+// project's rows, from the states before a write (`before`) to those now: a share this account
+// left takes no departure of its rows any more, since the account's devices read its space up
+// to different points and none can read on (every row stands where its place field says, as the
+// account's copy, unless a person deleted it); a share taken up again is read again from its
+// start (start_space_again).
+[[nodiscard]] Status follow_share_states(Store& store, const ShareStates& before);
 
 // Marks this user's member row deleted, syncs so that the other members learn it, tells the
 // server, and ends the share as "left" (also when the server says the space is not shared with

@@ -22,10 +22,7 @@ Result<SyncClient> account_client(SharedStore& shared, const SyncSettings& setti
   return sync_client(settings.url, settings.secret, std::move(device), run.agent);
 }
 
-// The share and member rows, then a clean slate for the space's position and sent rows: every
-// row of the project enters the space again whole, and every row this device may have sent it
-// before and that left the project since (while the account was out, no departure reached the
-// space) stands recorded, so that its departure goes.
+// The share and member rows, then a clean slate for the space.
 Status record_join(SharedStore& shared, const InviteInfo& info, const SyncKey& space_key,
                    const SyncSettings& settings, std::string_view display_name) {
   auto store = BRINDO_TRY(lock_store(shared));
@@ -42,14 +39,7 @@ Status record_join(SharedStore& shared, const InviteInfo& info, const SyncKey& s
       txn, EntityKind::Member, info.project + ":" + person,
       {{"project_id", info.project}, {"person", person}, {"name", display_name}}));
   BRINDO_TRY(commit_txn(std::move(txn)));
-  for (const std::string& key : {meta_key::space_after(space), meta_key::space_log_ids(space),
-                                 meta_key::space_pushed(space), meta_key::space_receipts(space)})
-    BRINDO_TRY(meta_set(*store, key, std::nullopt));
-  auto forget = BRINDO_TRY(store->conn.prepare_cached("DELETE FROM space_rows WHERE space = ?1"));
-  BRINDO_TRY(forget->execute({space}));
-  for (const RowKey& row : BRINDO_TRY(rows_gone_from_project(*store, info.project)))
-    BRINDO_TRY(record_space_row(*store, space, row));
-  return {};
+  return start_space_again(*store, space, info.project);
 }
 
 // Whether this account takes part in the space already: the share reached this device through
@@ -93,6 +83,17 @@ Result<std::string> join_share(SharedStore& shared, std::string_view link,
   }
   BRINDO_TRY(run_sync(shared, runs));
   return invite.info.project;
+}
+
+Status start_space_again(Store& store, std::string_view space, std::string_view project_id) {
+  for (const std::string& key : {meta_key::space_after(space), meta_key::space_log_ids(space),
+                                 meta_key::space_pushed(space), meta_key::space_receipts(space)})
+    BRINDO_TRY(meta_set(store, key, std::nullopt));
+  auto forget = BRINDO_TRY(store.conn.prepare_cached("DELETE FROM space_rows WHERE space = ?1"));
+  BRINDO_TRY(forget->execute({space}));
+  for (const RowKey& row : BRINDO_TRY(rows_gone_from_project(store, project_id)))
+    BRINDO_TRY(record_space_row(store, space, row));
+  return {};
 }
 
 Status place_joined_project(Store& store, const std::string& project_id) {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/base/error.h"
+#include "core/store/store.h"
 #include "sync/store_lock.h"
 #include "sync/sync_run.h"
 
@@ -27,6 +28,14 @@ namespace brindo {
 [[nodiscard]] Result<std::string> join_share(SharedStore& shared, std::string_view link,
                                              std::string_view display_name,
                                              const SyncRunOptions& run = {});
+
+// A clean slate for a space this device takes part in again (joining anew, or the account's
+// join read from its log): its position and log memory go, so that its log is read again from
+// the start; every row of the project enters it again whole, and every row this device may have
+// sent it before that left the project since stands recorded, so that its departure goes (while
+// the account was out, none reached the space).
+[[nodiscard]] Status start_space_again(Store& store, std::string_view space,
+                                       std::string_view project_id);
 
 // A joined project goes last in the user's own order (its sort is private to the account and
 // never comes from the space): one quiet transaction. Nothing to do when the join brought no

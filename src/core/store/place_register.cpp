@@ -196,6 +196,19 @@ Result<bool> update_place_register(Store& store, EntityKind kind, std::string_vi
   return was_away != now_away;
 }
 
+Result<bool> forget_departures(Store& store, EntityKind kind, std::string_view id) {
+  if (!has_place_register(kind)) return false;
+  Connection& conn = store.conn;
+  auto reg = BRINDO_TRY(read_place_register(conn, kind, id));
+  if (!reg || !reg->left) return false;
+  const bool was_away = reg->away();
+  if (was_away) BRINDO_TRY(write_column_deleted(conn, kind, id, reg->kept_deleted.value_or(0)));
+  reg->left.reset();
+  reg->kept_deleted.reset();
+  BRINDO_TRY(write_register(conn, kind, id, *reg));
+  return was_away;
+}
+
 Result<std::optional<std::int64_t>> kept_deleted(Connection& conn, EntityKind kind,
                                                  std::string_view id) {
   if (!has_place_register(kind)) return std::optional<std::int64_t>();

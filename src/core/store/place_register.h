@@ -69,6 +69,11 @@ PlaceRegister next_register(PlaceRegister reg, const PlaceUpdate& update, bool p
 [[nodiscard]] Result<bool> update_place_register(Store& store, EntityKind kind, std::string_view id,
                                                  const PlaceUpdate& update);
 
+// Forgets the departures read for a row: an away row stands again where its place field says,
+// with the person's "deleted" in its column. Gives whether it came back. Errors: the
+// connection's.
+[[nodiscard]] Result<bool> forget_departures(Store& store, EntityKind kind, std::string_view id);
+
 // The person's "deleted" of an away row, which its column does not show; none when the row is
 // not away.
 [[nodiscard]] Result<std::optional<std::int64_t>> kept_deleted(Connection& conn, EntityKind kind,

@@ -370,6 +370,47 @@ TEST_F(ShareCasesTest, ADepartureReadAfterItsProjectsDeletionStillTakesTheTask) 
   expect_same_copies({{"x1", &x1}, {"x3", &x3}}, kTaskInZoo, CopyFields::All, "X's copies");
 }
 
+// Z takes Zoo's task to a project of his own; x1 reads that and leaves Zoo before x3 read it, so
+// x3 never can. X's two devices hold the task alike: while X is out, as his own copy, live in
+// Zoo, since no person deleted it; once one of them joined Zoo again, gone from there as Zoo's
+// log says.
+class LeftBeforeReadTest : public ShareCasesTest,
+                           public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LeftBeforeReadTest, TheDevicesOfAMemberWhoLeftHoldItsRowsAlike) {
+  const std::string rejoins = GetParam();
+  const std::string z_own = "aaaaaaaa-0000-4000-8007-000000000013";
+  later(z1, EntityKind::Project, z_own, {{"title", "Z own"}});
+  move(z1, kTaskInZoo, z_own);
+  sync(z1);
+  sync(x1);
+  ASSERT_FALSE(live_in(x1, kTaskInZoo, kZoo)) << "x1 read Z's move";
+  tick(x1);
+  ASSERT_OK(leave_share(x1.shared(), s3_, options(x1)));
+  sync(x3);
+  ASSERT_EQ(x3.field(EntityKind::Share, s3_, "state"), "left");
+  sync(x1);
+  if (rejoins.empty()) {
+    // Zoo is X's own project now: its members' split does not count.
+    settle_until_quiet();
+    EXPECT_TRUE(live_in(x1, kTaskInZoo, kZoo));
+    EXPECT_TRUE(live_in(x3, kTaskInZoo, kZoo));
+    EXPECT_TRUE(live_in(z1, kTaskInZoo, z_own));
+  } else {
+    tick(z1);
+    const std::string again = ASSERT_VALUE(create_invite(z1.shared(), s3_, "Z"));
+    join(rejoins == "x1" ? x1 : x3, again, "X");
+    expect_ends(kTaskInZoo, {{"z1", z_own}}, rejoins + " joins again", {"y1"});
+  }
+  expect_same_copies({{"x1", &x1}, {"x3", &x3}}, kTaskInZoo, CopyFields::All, "X's copies");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rejoins, LeftBeforeReadTest, ::testing::Values("", "x1", "x3"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           const std::string who = info.param;
+                           return who.empty() ? std::string("StaysOut") : who + "JoinsAgain";
+                         });
+
 // Where in x1's run its database is copied: between two runs, or once the server answered the
 // run's push to the account, its push to Plans or its first pull of Plans.
 enum class CopyPoint { BetweenRuns, AccountPush, PlansPush, PlansPull };
