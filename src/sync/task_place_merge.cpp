@@ -55,6 +55,7 @@ Result<bool> settle_own_task_places(Store& store) {
   const auto ids =
       BRINDO_TRY(query_rows(*stmt, {}, [](const Statement& s) { return s.get<std::string>(0); }));
   std::vector<RemoteChange> touched;
+  touched.reserve(ids.size());
   for (const std::string& id : ids) touched.push_back(RemoteChange{{}, {}, "task", id, "list", {}});
   return settle_merged_task_places(store, touched);
 }
