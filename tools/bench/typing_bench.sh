@@ -13,7 +13,9 @@
 # click. A screenshot takes tens of milliseconds, so a figure is good to about that much:
 # compare medians of several rounds, builds side by side on the same load. With BENCH_SHOTS set,
 # each round's last screenshot of the notes is copied into that folder, and at the end the
-# program's output (with BRINDO_TRACE_KEYS set, the input line's steps).
+# program's output (with BRINDO_TRACE_KEYS set, the input line's steps). Each round also prints
+# the CPU time the program's web processes spent from the first key until the page had kept the
+# sentence ("web CPU", per key): unlike the times, it hardly moves with the machine's load.
 set -euo pipefail
 brindo="$1"
 rounds="${2:-6}"
@@ -24,6 +26,17 @@ source "$(dirname "$0")/../../tests/desktop/app_lib.sh"
 log="$XDG_RUNTIME_DIR/brindo.log"
 frames="$XDG_RUNTIME_DIR/frames"
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
+# The CPU milliseconds (user and system) the program's web processes have spent so far.
+web_cpu_ms() {
+  local total=0 ticks stat
+  ticks=$(getconf CLK_TCK)
+  for web in $(web_processes "$pid"); do
+    stat=$(cat "/proc/$web/stat" 2>/dev/null) || continue
+    stat="${stat##*) }"
+    total=$((total + $(echo "$stat" | awk '{print $12 + $13}')))
+  done
+  echo $((total * 1000 / ticks))
+}
 
 trap 'touch "$frames/stop" 2>/dev/null; stop_loops; kill $pid 2>/dev/null || true' EXIT
 open_main
@@ -41,7 +54,7 @@ start_loops "$busy"
 
 # The notes of the open editor, in the window (its first lines).
 notes=860x90+300+325
-lates=() wholes=()
+lates=() wholes=() cpus=()
 for round in $(seq "$rounds"); do
   rm -rf "$frames"
   mkdir -p "$frames"
@@ -62,6 +75,7 @@ for round in $(seq "$rounds"); do
     done
   ) &
   shooter=$!
+  cpu=$(web_cpu_ms)
   first=$(now_ms)
   if [ "$start" = click ]; then
     xdotool mousemove --window "$main" 350 340 click 1 type --delay "$delay" "$sentence"
@@ -73,6 +87,7 @@ for round in $(seq "$rounds"); do
   # second has passed.
   kept=1
   wait_until "round $round: the page kept the whole sentence" page_kept "$sentence" || kept=0
+  cpu=$(($(web_cpu_ms) - cpu))
   sleep 1
   import -window "$main" -crop "$notes" "$frames/final.png"
   [ -z "${BENCH_SHOTS:-}" ] || cp "$frames/final.png" "$BENCH_SHOTS/typing-round-$round.png"
@@ -94,12 +109,13 @@ for round in $(seq "$rounds"); do
   [ -n "$shown" ] || { echo "round $round: never shown whole"; continue; }
   lates+=($((shown - last)))
   wholes+=($((shown - first)))
-  echo "round $round: typed in $((last - first)) ms, late $((shown - last)) ms, whole $((shown - first)) ms"
+  cpus+=("$cpu")
+  echo "round $round: typed in $((last - first)) ms, late $((shown - last)) ms, whole $((shown - first)) ms, web CPU $cpu ms ($((cpu / ${#sentence})) a key)"
   xdotool key Escape
   sleep 1
 done
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
-echo "median late $(median "${lates[@]}") ms, whole $(median "${wholes[@]}") ms over ${#lates[@]} rounds (busy loops: $busy, $delay ms a key, start: $start, load: $(cut -d' ' -f1 /proc/loadavg))"
+echo "median late $(median "${lates[@]}") ms, whole $(median "${wholes[@]}") ms, web CPU $(median "${cpus[@]}") ms over ${#lates[@]} rounds (busy loops: $busy, $delay ms a key, start: $start, load: $(cut -d' ' -f1 /proc/loadavg))"
 stop_loops
 timeout 90 "$brindo" --quit || true
 [ -z "${BENCH_SHOTS:-}" ] || cp "$log" "$BENCH_SHOTS/brindo.log"
