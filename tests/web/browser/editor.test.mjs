@@ -16,6 +16,11 @@ async function editor_on(title, setup = async () => {}) {
   const page = await openPage(session.browser, host.url);
   const id = await invoke(page, 'capture', { title });
   await setup(page, id);
+  // The page's calls to the backend not answered yet.
+  const calls = new Set();
+  page.on('request', (request) => request.url().includes('/__host/invoke') && calls.add(request));
+  for (const end of ['requestfinished', 'requestfailed']) page.on(end, (request) => calls.delete(request));
+  page.settled = () => until('the page\'s calls answered', () => calls.size === 0);
   await page.reload();
   await page.evaluate(() => {
     window.__sent = [];
@@ -158,6 +163,53 @@ test('a link in the notes opens through the opener; a phone number offers the ca
   await page.click('.call-menu button:text-is("Call with Google Voice")');
   await until('Google Voice opened', async () => (await openedLinks(host)).length >= 3);
   assert.equal((await openedLinks(host))[2], 'https://voice.google.com/u/0/calls?a=nc,%2B12025550143');
+  await page.close();
+});
+
+// A key typed into the notes draws the notes field alone: the rest of the editor stays as it
+// was (its fields are not fitted to their text again: each fitting lays the page out), while
+// the notes grow and shrink with their text, and a larger text size fits the title again.
+test('keys typed into the notes change the notes field alone, which fits its text', async () => {
+  const { page } = await editor_on('Write to the tax office about the forms of last year and of the year before', (p, id) =>
+    invoke(p, 'add_step', { taskId: id, title: 'Find the old letters' }),
+  );
+  await page.waitForSelector('.step[data-step]');
+  await page.click('.notes-inline');
+  // The window's reads answered and drawn.
+  await page.settled();
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
+  await page.evaluate(() => {
+    const notes = document.querySelector('.notes-inline');
+    window.__changed = [];
+    new MutationObserver((records) => {
+      for (const r of records) {
+        if (r.target === notes) continue;
+        const el = r.target.nodeType === Node.ELEMENT_NODE ? r.target : r.target.parentElement;
+        window.__changed.push(`${r.type} ${r.attributeName ?? ''} of ${el.nodeName} ${el.className} ${el.textContent.slice(0, 30)}`);
+      }
+    }).observe(document.querySelector('.detail'), { subtree: true, childList: true, attributes: true, characterData: true });
+  });
+  const fits = (selector) =>
+    page.$eval(selector, (el) => el.scrollHeight <= el.clientHeight && el.style.height === `${el.scrollHeight + 2}px`);
+  const height = () => page.$eval('.notes-inline', (el) => el.offsetHeight);
+  const one_line = await height();
+  await page.keyboard.type('Ask for the form by mail, not by phone: the line is busy.');
+  assert.equal(await height(), one_line);
+  assert.deepEqual(await page.evaluate(() => window.__changed), [], 'nothing but the notes changed');
+  // A line more makes the list around the editor draw it again.
+  await page.keyboard.type(' In the mornings they never answer, and on Fridays they close at noon. Keep a copy of the letter.');
+  assert.ok(await fits('.notes-inline'), 'the notes fit their text');
+  assert.ok((await height()) > one_line, 'the notes grew to two lines');
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type('Ask');
+  assert.ok(await fits('.notes-inline'));
+  assert.equal(await height(), one_line, 'the notes shrank back to one line');
+
+  const title_height = await page.$eval('.detail-title', (el) => el.offsetHeight);
+  for (let i = 0; i < 3; i += 1) await page.keyboard.press('Control+=');
+  await page.waitForFunction((h) => document.querySelector('.detail-title').offsetHeight > h, title_height);
+  assert.ok(await fits('.detail-title'), 'the title fits its text at the larger size');
+  assert.ok(await fits('.notes-inline'));
   await page.close();
 });
 

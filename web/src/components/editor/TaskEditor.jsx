@@ -28,7 +28,7 @@ import { SharedBar, SheetBar, Viewer } from './SheetParts.jsx';
 import { use_pull_to_close } from './sheet_pull.js';
 import { Steps } from './Steps.jsx';
 import { WhereRow } from './WhereRow.jsx';
-import { fit_height, grow } from './popover.js';
+import { fit_changed, fit_height, grow } from './popover.js';
 import { keep_in_view } from './reveal.js';
 
 // The field typed in before the page was loaded again, for the first editor of its task; a
@@ -46,6 +46,14 @@ const focused_has = (cls) => !!document.activeElement?.classList?.contains(cls);
 function type_into(el, text) {
   el.setRangeText(text, el.selectionStart, el.selectionEnd, 'end');
   el.dispatchEvent(new Event('input', { bubbles: true }));
+}
+
+// Whether `values` are those of the last drawing, one by one (none before the first).
+function use_unchanged(values) {
+  const last = useRef(null);
+  const same = last.current?.length === values.length && values.every((value, i) => value === last.current[i]);
+  last.current = values;
+  return same;
 }
 
 export function TaskEditor(props) {
@@ -142,6 +150,26 @@ export function TaskEditor(props) {
     };
   }, [id, eligible, active_projects]);
 
+  const { dropping, drops, on_paste, files_button } = use_file_adding({ id, act, sheet, box });
+  const pull = use_pull_to_close(close);
+  // Whether this drawing differs from the last only in the notes' text (a key typed there): what
+  // the rest of the editor shows is drawn from these alone, so the last drawing's parts stand.
+  const only_notes = use_unchanged([
+    ...Object.keys(props),
+    ...Object.values(props),
+    detail,
+    title,
+    waiting,
+    history_open,
+    file_menu,
+    parents,
+    viewing,
+    steps_sort,
+    ticking,
+    dropping,
+  ]);
+  const drawn = useRef(null);
+
   // The first drawing scrolls the editor into view whole, once, and again while it grows in its
   // first moments (its steps, the list around it making room for it), unless it stands where
   // it was before the page was loaded again.
@@ -151,9 +179,13 @@ export function TaskEditor(props) {
     el.dataset.shown = '1';
     if (scrollIn) keep_in_view(el);
   });
+  // Both fields fit their text at every drawing; after a key in the notes alone, only the notes,
+  // if their input handler has not fitted them to this text already (each fitting lays the page
+  // out).
   useLayoutEffect(() => {
-    fit_height(title_ref.current);
-    fit_height(notes_ref.current);
+    if (!only_notes) fit_height(title_ref.current);
+    if (only_notes) fit_changed(notes_ref.current);
+    else fit_height(notes_ref.current);
   });
   // A click on the row's title asked for the title field; a field typed in before the page was
   // loaded again takes the focus back.
@@ -182,8 +214,6 @@ export function TaskEditor(props) {
     }
   }, [read]);
 
-  const { dropping, drops, on_paste, files_button } = use_file_adding({ id, act, sheet, box });
-  const pull = use_pull_to_close(close);
   const classes = sheet ? 'detail sheet' : `detail inline compact${dropping ? ' dropping' : ''}`;
 
   // Until the task is read, its row stays in the list rather than an empty frame.
@@ -211,140 +241,184 @@ export function TaskEditor(props) {
   };
   const open_count = (detail.steps || []).filter((s) => !s.done).length;
 
-  const regions = (
-    <>
-      <div class="detail-head">
-        <button
-          type="button"
-          class={`check big${row.status !== 'open' || ticking ? ' on' : ''}`}
-          onClick={(event) => {
-            if (check_shown.lately(event)) return;
-            check_shown.mine();
-            onCheck(row);
-          }}
-        >
-          {row.status !== 'open' || ticking ? '✓' : ''}
-        </button>
-        <textarea
-          ref={title_ref}
-          rows={1}
-          class="detail-title"
-          title="Type to rename. Enter saves, Esc cancels."
-          value={title}
-          onInput={(event) => {
-            unmark_fresh(event.currentTarget);
-            grow(set_title)(event);
-            typing('title')(event);
-          }}
-          onMouseDown={(event) => unmark_fresh(event.currentTarget)}
-          onKeyDown={(event) => {
-            const el = event.currentTarget;
-            // Opened by a click on its row: the row's keys act until the user edits here.
-            if (is_fresh(el) && is_row_key(event)) return;
-            unmark_fresh(el);
-            if (event.key === 'Enter') {
-              event.preventDefault();
-              el.blur();
-            } else if (event.key === 'Escape') {
-              event.stopPropagation();
-              event.stopImmediatePropagation?.();
-              el.value = row.title;
-              set_title(row.title);
-              write_draft(null);
-              setTimeout(() => el.blur(), 0);
-            }
-          }}
-          onBlur={(event) => {
-            unmark_fresh(event.currentTarget);
-            const typed = event.currentTarget.value;
-            const text = typed.trim();
-            left('title', typed, text && text !== row.title ? { title: text } : null);
-          }}
-        />
-        <button
-          type="button"
-          class={`star${row.important ? ' on' : ''}`}
-          title="Important"
-          onClick={() => change({ important: !row.important })}
-        >
-          {row.important ? '★' : '☆'}
-        </button>
-        <button type="button" class="x" title="Close (Esc)" onClick={close}>
-          ×
-        </button>
-      </div>
-      <QuickBar
-        detail={detail}
-        side={side}
-        today={today}
-        sheet={sheet}
-        change={change}
-        toggle_context={(context, on) => act(() => api.setContext(id, context, on), { task: id })}
-        add_context={(name) =>
-          act(
-            async () => {
-              const context = await api.createContext(name);
-              await api.setContext(id, context, true);
-            },
-            { task: id },
-          )
-        }
-        files={files_button}
-      />
-      <div class="card steps-card">
-        <div class="steps-head">
-          <WhereRow
-            row={row}
+  // Drawn afresh unless only the notes changed since the last drawing.
+  if (!only_notes || !drawn.current) {
+    drawn.current = {
+      upper: (
+        <>
+          <div class="detail-head">
+            <button
+              type="button"
+              class={`check big${row.status !== 'open' || ticking ? ' on' : ''}`}
+              onClick={(event) => {
+                if (check_shown.lately(event)) return;
+                check_shown.mine();
+                onCheck(row);
+              }}
+            >
+              {row.status !== 'open' || ticking ? '✓' : ''}
+            </button>
+            <textarea
+              ref={title_ref}
+              rows={1}
+              class="detail-title"
+              title="Type to rename. Enter saves, Esc cancels."
+              value={title}
+              onInput={(event) => {
+                unmark_fresh(event.currentTarget);
+                grow(set_title)(event);
+                typing('title')(event);
+              }}
+              onMouseDown={(event) => unmark_fresh(event.currentTarget)}
+              onKeyDown={(event) => {
+                const el = event.currentTarget;
+                // Opened by a click on its row: the row's keys act until the user edits here.
+                if (is_fresh(el) && is_row_key(event)) return;
+                unmark_fresh(el);
+                if (event.key === 'Enter') {
+                  event.preventDefault();
+                  el.blur();
+                } else if (event.key === 'Escape') {
+                  event.stopPropagation();
+                  event.stopImmediatePropagation?.();
+                  el.value = row.title;
+                  set_title(row.title);
+                  write_draft(null);
+                  setTimeout(() => el.blur(), 0);
+                }
+              }}
+              onBlur={(event) => {
+                unmark_fresh(event.currentTarget);
+                const typed = event.currentTarget.value;
+                const text = typed.trim();
+                left('title', typed, text && text !== row.title ? { title: text } : null);
+              }}
+            />
+            <button
+              type="button"
+              class={`star${row.important ? ' on' : ''}`}
+              title="Important"
+              onClick={() => change({ important: !row.important })}
+            >
+              {row.important ? '★' : '☆'}
+            </button>
+            <button type="button" class="x" title="Close (Esc)" onClick={close}>
+              ×
+            </button>
+          </div>
+          <QuickBar
+            detail={detail}
             side={side}
-            parents={parents}
+            today={today}
+            sheet={sheet}
             change={change}
-            into={into}
-            moveArea={(project, area) => act(() => api.updateProject(project, { area_id: area }), { task: id })}
-            openFileMenu={(x, y) => set_file_menu({ x, y })}
+            toggle_context={(context, on) => act(() => api.setContext(id, context, on), { task: id })}
+            add_context={(name) =>
+              act(
+                async () => {
+                  const context = await api.createContext(name);
+                  await api.setContext(id, context, true);
+                },
+                { task: id },
+              )
+            }
+            files={files_button}
           />
-          {open_count > 1 && (
-            <SortControl
-              small
+          <div class="card steps-card">
+            <div class="steps-head">
+              <WhereRow
+                row={row}
+                side={side}
+                parents={parents}
+                change={change}
+                into={into}
+                moveArea={(project, area) => act(() => api.updateProject(project, { area_id: area }), { task: id })}
+                openFileMenu={(x, y) => set_file_menu({ x, y })}
+              />
+              {open_count > 1 && (
+                <SortControl
+                  small
+                  sort={steps_sort}
+                  onChange={set_steps_sort}
+                  options={['mine', 'created', 'title']}
+                  fixed="My order (drag)"
+                />
+              )}
+            </div>
+            {row.list === 'waiting' && !row.assignee && (
+              <input
+                class="waiting-on"
+                placeholder="⏳ Waiting on who or what?"
+                value={waiting}
+                onInput={(event) => {
+                  set_waiting(event.currentTarget.value);
+                  typing('waiting')(event);
+                }}
+                onKeyDown={(event) => event.key === 'Enter' && event.currentTarget.blur()}
+                onBlur={(event) => {
+                  const text = event.currentTarget.value;
+                  left('waiting', text, text !== (row.waiting_for || '') ? { waiting_for: text } : null);
+                }}
+              />
+            )}
+            {givenTo?.({
+              projectId: row.project_id || null,
+              assignee: row.assignee || null,
+              set: (person) => change({ assignee: person }),
+            })}
+            {sheet && row.project_id && (side?.projects || []).some((p) => p.id === row.project_id) && (
+              <div class="muted small area-note">Area of the project: changing it moves the whole project.</div>
+            )}
+            <Steps
+              key={id}
+              detail={detail}
               sort={steps_sort}
-              onChange={set_steps_sort}
-              options={['mine', 'created', 'title']}
-              fixed="My order (drag)"
+              setSort={set_steps_sort}
+              act={(f, o) => act(f, { task: id, ...o })}
+              phone={sheet}
+            />
+          </div>
+        </>
+      ),
+      lower: (
+        <>
+          <Files
+            attachments={detail.attachments}
+            open={(file) => (sheet ? set_viewing(file) : api.openAttachment(file.id).catch(() => {}))}
+            remove={(attachment) => act(() => api.removeAttachment(attachment), { task: id })}
+          />
+          {history_open && detail.history_total > 0 && <History detail={detail} today={today} />}
+          <Footer
+            detail={detail}
+            history_open={history_open}
+            toggle_history={() => set_history_open(!history_open)}
+            make_project={() => makeProject(id)}
+            remove={async () => {
+              await act(() => api.deleteTask(id), { task: id });
+              onDeleted();
+            }}
+          />
+          {file_menu && (
+            <FileItInMenu
+              x={file_menu.x}
+              y={file_menu.y}
+              side={side}
+              projectId={row.project_id || null}
+              areaId={row.area_id || null}
+              tasks={parents}
+              close={() => set_file_menu(null)}
+              toProject={(project) => change({ project_id: project })}
+              toArea={(area) => change({ area_id: area })}
+              into={into}
             />
           )}
-        </div>
-        {row.list === 'waiting' && !row.assignee && (
-          <input
-            class="waiting-on"
-            placeholder="⏳ Waiting on who or what?"
-            value={waiting}
-            onInput={(event) => {
-              set_waiting(event.currentTarget.value);
-              typing('waiting')(event);
-            }}
-            onKeyDown={(event) => event.key === 'Enter' && event.currentTarget.blur()}
-            onBlur={(event) => {
-              const text = event.currentTarget.value;
-              left('waiting', text, text !== (row.waiting_for || '') ? { waiting_for: text } : null);
-            }}
-          />
-        )}
-        {givenTo?.({
-          projectId: row.project_id || null,
-          assignee: row.assignee || null,
-          set: (person) => change({ assignee: person }),
-        })}
-        {sheet && row.project_id && (side?.projects || []).some((p) => p.id === row.project_id) && (
-          <div class="muted small area-note">Area of the project: changing it moves the whole project.</div>
-        )}
-        <Steps
-          key={id}
-          detail={detail}
-          sort={steps_sort}
-          setSort={set_steps_sort}
-          act={(f, o) => act(f, { task: id, ...o })}
-          phone={sheet}
-        />
-      </div>
+        </>
+      ),
+    };
+  }
+  const regions = (
+    <>
+      {drawn.current.upper}
       <textarea
         ref={notes_ref}
         rows={1}
@@ -361,36 +435,7 @@ export function TaskEditor(props) {
         }}
       />
       <NoteLinks title={row.title} notes={notes} steps={detail.steps} phone={sheet} />
-      <Files
-        attachments={detail.attachments}
-        open={(file) => (sheet ? set_viewing(file) : api.openAttachment(file.id).catch(() => {}))}
-        remove={(attachment) => act(() => api.removeAttachment(attachment), { task: id })}
-      />
-      {history_open && detail.history_total > 0 && <History detail={detail} today={today} />}
-      <Footer
-        detail={detail}
-        history_open={history_open}
-        toggle_history={() => set_history_open(!history_open)}
-        make_project={() => makeProject(id)}
-        remove={async () => {
-          await act(() => api.deleteTask(id), { task: id });
-          onDeleted();
-        }}
-      />
-      {file_menu && (
-        <FileItInMenu
-          x={file_menu.x}
-          y={file_menu.y}
-          side={side}
-          projectId={row.project_id || null}
-          areaId={row.area_id || null}
-          tasks={parents}
-          close={() => set_file_menu(null)}
-          toProject={(project) => change({ project_id: project })}
-          toArea={(area) => change({ area_id: area })}
-          into={into}
-        />
-      )}
+      {drawn.current.lower}
     </>
   );
 

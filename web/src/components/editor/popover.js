@@ -154,10 +154,18 @@ function keep_inside(el) {
 }
 
 // A text area as high as its content (plus 2 px for the border), never scrolling.
+const fitted = new WeakMap(); // a text area: the text it was last fitted to
 export function fit_height(el) {
   if (!el) return;
   el.style.height = 'auto';
   el.style.height = `${el.scrollHeight + 2}px`;
+  fitted.set(el, el.value);
+}
+
+// The same, unless it was last fitted to the text it holds and nothing else about it changed
+// since (the caller knows): each fitting lays the page out.
+export function fit_changed(el) {
+  if (el && fitted.get(el) !== el.value) fit_height(el);
 }
 
 // The input handler of a growing text area: keeps the text and fits the height.
