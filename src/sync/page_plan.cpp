@@ -46,6 +46,7 @@ class Planner {
       : page_(page), share_(share), shares_(shares), facts_(facts) {
     plan_.rules.resize(page.rows.size());
     plan_.before.resize(page.rows.size());
+    placed_here_.resize(page.rows.size());
     deletes_.resize(page.rows.size());
     for (const SortedChange& sorted : page.changes)
       if (sorted.change.f == "deleted" && sorted.change.v == 1) deletes_[sorted.row] = true;
@@ -77,7 +78,7 @@ class Planner {
         plan_.relay.emplace(row.key, task_projects_.at(i));
       if (v == Verdict::Refuse)
         plan_.refused.push_back(RegisterWord{row.key, row.kind, {row.words.placement, {}, {}}});
-      const ViewChange view = view_after_page(v, row.words);
+      const ViewChange view = view_after_page(v, row.words, placed_here_[i]);
       if (view != ViewChange::None) plan_.views.push_back({row.key, view, plan_.before[i]});
     }
     std::vector<RemoteChange> lists;
@@ -176,6 +177,10 @@ class Planner {
     }
     facts.deleted = state.hidden && facts.standing == Standing::OtherShare;
     plan_.before[i] = facts.standing;
+    // A live task or member of the project: edits older than its placement do not say that the
+    // space holds it.
+    if (!is_task_child(row.kind) && facts.standing == Standing::Here && !state.hidden)
+      placed_here_[i] = facts.placed;
     plan_.rules[i] = judge_row(facts, row.words);
     // A restore places a child under its task again; a task or member only after a departure
     // with no mark, from a peer that sends a move out and a deletion alike, where a restore is
@@ -220,6 +225,7 @@ class Planner {
   std::unordered_map<std::size_t, std::string> task_of_;
   std::unordered_map<std::size_t, std::string> task_projects_;  // a child's task's project
   std::unordered_map<std::string, TaskAfter> tasks_;
+  std::vector<std::string> placed_here_;      // per row: the placement of a live row here
   std::vector<bool> deletes_;                 // per row: the page sets its "deleted" to 1
   std::set<std::size_t> dropped_moves_;       // a child's move under a task that cannot take it
   std::set<std::size_t> dropped_departures_;  // a child's departure that is its task's

@@ -107,11 +107,14 @@ bool moves_under(Standing task) {
 
 bool child_departure_counts(bool task_gone) { return !task_gone; }
 
-ViewChange view_after_page(Verdict verdict, const RowWords& words) {
+ViewChange view_after_page(Verdict verdict, const RowWords& words, std::string_view placed_here) {
   if (verdict == Verdict::Hold || verdict == Verdict::Drop) return ViewChange::None;
   if (verdict == Verdict::Refuse || verdict == Verdict::Answer) return ViewChange::In;
   if (words.last_is_departure) return ViewChange::Out;
-  return words.fields || words.placement ? ViewChange::In : ViewChange::None;
+  if (words.placement) return ViewChange::In;
+  if (!words.fields) return ViewChange::None;
+  const bool edited_before = !placed_here.empty() && !newer(words.edited, placed_here);
+  return edited_before ? ViewChange::None : ViewChange::In;
 }
 
 RowSet send_again(const std::map<RowKey, FieldClocks>& arriving,

@@ -58,6 +58,7 @@ struct RowWords {
   std::optional<std::string> placement;  // newest word that puts it into the project
   std::optional<std::string> departure;  // newest departure (a move out, ".1")
   bool fields = false;                   // any other change
+  std::string edited;                    // the newest clock of its fields and restores
   bool whole = false;                    // the row sent whole (it brings "created_at")
   bool last_is_departure = false;        // the page's last word of the row is a departure
 };
@@ -123,9 +124,13 @@ bool moves_under(Standing task);
 bool child_departure_counts(bool task_gone);
 
 // What the page does to the space's view of a row here (`space_rows`): the space holds what its
-// members last said of it, in or out.
+// members last said of it, in or out. Edits alone of a live row of the project here say so only
+// when one is newer than the word that placed it here (`placed_here`, empty for every other
+// row): an older edit was made before that placement, maybe before a departure of this device's
+// that its sender had not read, and leaves the row to enter the space from here.
 enum class ViewChange { None, In, Out };
-ViewChange view_after_page(Verdict verdict, const RowWords& words);
+ViewChange view_after_page(Verdict verdict, const RowWords& words,
+                           std::string_view placed_here = {});
 
 // Of the rows a page makes arrive or come back here (`arriving`, with the clocks this device held
 // of their fields before the page), those its sender lacked a change of: a non-private field this

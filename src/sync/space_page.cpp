@@ -100,6 +100,8 @@ SortedPage sort_space_page(std::span<const RemoteChange> page, const PageContext
     }
     if (*word == Word::Field || *word == Word::Placement || *word == Word::Restore)
       words.fields = true;
+    if (*word == Word::Field || *word == Word::Restore)
+      words.edited = words.edited.empty() ? change.h : newest(words.edited, change.h);
     words.whole = words.whole || change.f == "created_at";
     if (change.f == "task_id" && is_task_child(*kind))
       row.task = change.v.is_string() ? change.v.get<std::string>() : std::string();

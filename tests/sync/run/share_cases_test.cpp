@@ -284,6 +284,46 @@ INSTANTIATE_TEST_SUITE_P(
              (info.param.x3_reads_first ? "_X3ReadsFirst" : "");
     });
 
+// Z takes Zoo's task to a project of his own; x3, which has not read that, takes it to the Inbox
+// or to X's own project; Z then puts it back into Zoo, a move x1 reads before x3 syncs, and
+// renames it. x3 reads Z's move back as a member's word into a place of its own and tells Zoo the
+// task left; Z reads that after his rename went. x1 hands Z's move on through X's account, where
+// it is newer than x3's move, so x3 puts the task back into Zoo and then reads the rename: made
+// before x3's departure, it does not say that Zoo's members hold the task, and x3 sends it in
+// again. X's account settles it as in the case above: X and Z hold the task in Zoo.
+class MovedBackTest : public ShareCasesTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MovedBackTest, AMoveBackIntoAShareAnotherDeviceReadFirstOutlivesAnOlderMoveToAnOwnPlace) {
+  const bool to_inbox = GetParam();
+  const std::string& task = kTaskInZoo;
+  const std::string z_own = "aaaaaaaa-0000-4000-8007-000000000013";
+  later(z1, EntityKind::Project, z_own, {{"title", "Z own"}});
+  move(z1, task, z_own);
+  sync(z1);
+  tick(x3);
+  ASSERT_OK(x3.with([&](Store& s) {
+    return move_task(s, task, to_inbox ? Target::of(TargetKind::Inbox) : Target::project(kXOwn));
+  }));
+  move(z1, task, kZoo);
+  sync(z1);
+  sync(x1);
+  ASSERT_TRUE(live_in(x1, task, kZoo)) << "x1 read Z's move back";
+  edit(z1, task, {{"title", "Feed twice"}});
+  sync(x3);
+  sync(z1);
+  ASSERT_FALSE(live_in(z1, task, kZoo)) << "Z read x3's departure";
+  sync(x1);
+  sync(x3);
+  ASSERT_TRUE(live_in(x3, task, kZoo)) << "x3 read Z's move back from X's account";
+  expect_ends(task, {{"x1", kZoo}, {"x3", kZoo}, {"z1", kZoo}},
+              to_inbox ? "x3 to the Inbox" : "x3 to X's own project", {"y1"});
+}
+
+INSTANTIATE_TEST_SUITE_P(OwnPlaces, MovedBackTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Inbox" : "OwnProject";
+                         });
+
 // X leaves Zoo; Z moves Zoo's task into Plans, X's own shared project; X syncs and joins Zoo
 // again, or joins again before he syncs. Every member of Plans holds the task live there.
 class RejoinTest : public ShareCasesTest, public ::testing::WithParamInterface<bool> {};

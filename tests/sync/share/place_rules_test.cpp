@@ -115,6 +115,15 @@ TEST(PlaceRulesTest, ThePageSaysWhatTheSpaceHoldsOfARow) {
   EXPECT_EQ(view_after_page(Verdict::Hold, editing()), ViewChange::None);
   EXPECT_EQ(view_after_page(Verdict::Drop, editing()), ViewChange::None);
   EXPECT_EQ(view_after_page(Verdict::Apply, RowWords{}), ViewChange::None);
+  // Edits alone of a live row placed here by a word newer than all of them were made before
+  // that placement: the row enters the space from here. A newer edit says the space holds it.
+  RowWords edited_at_a = editing();
+  edited_at_a.edited = a;
+  RowWords edited_at_c = editing();
+  edited_at_c.edited = c;
+  EXPECT_EQ(view_after_page(Verdict::Apply, edited_at_a, b), ViewChange::None);
+  EXPECT_EQ(view_after_page(Verdict::Apply, edited_at_c, b), ViewChange::In);
+  EXPECT_EQ(view_after_page(Verdict::Apply, placing(a), c), ViewChange::In);
 }
 
 TEST(PlaceRulesTest, AMoveIsStampedAlikeByEveryDeviceThatSendsIt) {
