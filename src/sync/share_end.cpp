@@ -1,6 +1,12 @@
 #include "sync/share_end.h"
 
+#include <algorithm>
+#include <span>
+
+#include "core/store/clock_marks.h"
+#include "core/store/latest_clocks.h"
 #include "core/store/place_register.h"
+#include "core/store/remote.h"
 #include "core/store/txn.h"
 #include "sync/share_join.h"
 #include "sync/share_lookup.h"
@@ -77,6 +83,31 @@ Status follow_share_states(Store& store, const ShareStates& before) {
     if (was->second.on && now.left) BRINDO_TRY(forget_project_departures(store, now.project_id));
     if (!was->second.on && now.on) BRINDO_TRY(start_space_again(store, space, now.project_id));
   }
+  return {};
+}
+
+Status end_share_refused(Store& store, std::string_view space, std::string_view reason) {
+  const ShareStates before = BRINDO_TRY(read_share_states(store));
+  auto txn = BRINDO_TRY(begin_quiet_txn(store, "Shared project ended"));
+  if (BRINDO_TRY(read_field(store.conn, EntityKind::Share, space, "state")) == Json(reason))
+    return {};
+  std::string known;
+  for (const auto& [field, clock] :
+       BRINDO_TRY(read_latest_clocks(store, "share", space, std::nullopt)))
+    known = std::max(known, std::string(split_mark(clock).base));
+  if (known.empty()) {
+    BRINDO_TRY(set_field(txn, EntityKind::Share, space, "state", Json(std::string(reason))));
+  } else {
+    const RemoteChange ended{with_mark(known, ClockMark::Departure),
+                             store.device_id,
+                             "share",
+                             std::string(space),
+                             "state",
+                             Json(std::string(reason))};
+    BRINDO_TRY(apply_remote_changes_in_txn(store, std::span(&ended, 1), true));
+  }
+  BRINDO_TRY(follow_share_states(store, before));
+  BRINDO_TRY(commit_txn(std::move(txn)));
   return {};
 }
 

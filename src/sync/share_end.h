@@ -22,6 +22,16 @@ namespace brindo {
 // same reason again writes nothing. A missing share row gives the store's error.
 [[nodiscard]] Status end_share(Store& store, std::string_view space, std::string_view reason);
 
+// end_share for a state taken from the space's refusal (this account is no member of it any
+// more, or it was closed), which may come from another device's leave: the state goes under
+// the newest clock this device knows of the share row, marked as a departure, so that it
+// sorts just after what this device knew and yields to every later leave or join of the
+// account, however far behind the clock of the device that made it (clock_marks.h). Unsynced,
+// like a change read from a space, so that the account's devices read it. A row with no logged
+// change takes a fresh clock.
+[[nodiscard]] Status end_share_refused(Store& store, std::string_view space,
+                                       std::string_view reason);
+
 // The state of every share row here, by space id (a deleted row reads as ended).
 struct ShareState {
   std::string project_id;

@@ -181,7 +181,7 @@ Result<bool> pull_one_space(SpaceRunContext& run, const ActiveShare& share) {
         pull_space(run.client, share.id, after, known.names()), "fetching a shared project"));
     if (pulled.outcome == SpacePullOutcome::Left) {
       auto store = BRINDO_TRY(lock_store(run.shared));
-      BRINDO_TRY(end_share(*store, share.id, "left"));
+      BRINDO_TRY(end_share_refused(*store, share.id, "left"));
       return behind;
     }
     const LogCheck check = BRINDO_TRY(check_log_asking(
@@ -248,7 +248,8 @@ Result<std::vector<EndedShare>> SharedSpaces::push_batches(SpaceRunContext& run,
 }
 
 Status SharedSpaces::end_shares(Store& store, const std::vector<EndedShare>& ended) {
-  for (const EndedShare& share : ended) BRINDO_TRY(end_share(store, share.space, share.reason));
+  for (const EndedShare& share : ended)
+    BRINDO_TRY(end_share_refused(store, share.space, share.reason));
   return {};
 }
 

@@ -6,7 +6,8 @@
 //   ".3" a person's deletion, sent as a departure.
 // A mark sorts after the clock it ends and before every later clock of any device, since a
 // device's next clock differs in its first two pieces. Texts of an earlier build that carry two
-// marks ("...-0000c0de.1.1") read as their last one.
+// marks ("...-0000c0de.1.1") read as their last one. A share's state taken from its space's
+// refusal goes under the departure mark too, just after the share row's newest clock known.
 
 #include <string>
 #include <string_view>

@@ -451,6 +451,32 @@ INSTANTIATE_TEST_SUITE_P(Rejoins, LeftBeforeReadTest, ::testing::Values("", "x1"
                            return who.empty() ? std::string("StaysOut") : who + "JoinsAgain";
                          });
 
+// x3, whose clock runs half a minute behind, leaves Zoo; x1 learns from Zoo's refusal that X is
+// out before it reads that leave from X's account; x3 then joins Zoo again. The state x1 took
+// from the refusal is older than x3's join, however the two clocks stand: X's devices take part
+// in Zoo again and read what Z puts there.
+TEST_F(ShareCasesTest, AShareEndedByARefusalYieldsToALaterJoinOfTheAccount) {
+  const auto behind = [&](Device& d) {
+    tick(d);
+    d.clock().set(now_ - 30'000);
+  };
+  behind(x3);
+  ASSERT_OK(leave_share(x3.shared(), s3_, options(x3)));
+  sync(x1);
+  ASSERT_EQ(x1.field(EntityKind::Share, s3_, "state"), "left") << "Zoo refused x1";
+  tick(z1);
+  const std::string again = ASSERT_VALUE(create_invite(z1.shared(), s3_, "Z"));
+  behind(x3);
+  EXPECT_EQ(ASSERT_VALUE(join_share(x3.shared(), again, "X", options(x3))), kZoo);
+  const std::string task = "bbbbbbbb-0000-4000-8007-000000000005";
+  later(z1, EntityKind::Task, task, {{"title", "Clean"}, {"project_id", kZoo}, {"list", "next"}});
+  settle_until_quiet();
+  for (Device* d : {&x1, &x3}) {
+    EXPECT_EQ(d->field(EntityKind::Share, s3_, "state"), "on");
+    EXPECT_TRUE(live_in(*d, task, kZoo));
+  }
+}
+
 // Where in x1's run its database is copied: between two runs, or once the server answered the
 // run's push to the account, its push to Plans or its first pull of Plans.
 enum class CopyPoint { BetweenRuns, AccountPush, PlansPush, PlansPull };
