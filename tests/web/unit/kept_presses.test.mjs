@@ -8,6 +8,7 @@ import {
   key_event,
   keys_had,
   press_now,
+  press_kept,
   pressing,
   presses_kept,
   presses_kept_at_start,
@@ -90,4 +91,27 @@ test('keys named while earlier ones are still coming take their numbers in order
   await new Promise((r) => setTimeout(r, 5));
   assert.deepEqual(writes, ['text of 71']);
   assert.equal(await pending(second), 'answered');
+});
+
+// The shell forgets a press once the page says its kept text holds it: the text it wrote, still
+// waiting for the rest of its batch, goes to the storage before the answer, or a death right
+// after would lose it and the shell would not give it again.
+test('a press asked after is written before the answer, though keys named after it are still coming', async () => {
+  const writes = [];
+  giving([80], 2);
+  key('keydown');
+  giving([81], 2);
+  const typed_80 = `text of ${press_now()}`;
+  keep_later('box', () => writes.push(typed_80));
+  key('keyup');
+  await new Promise((r) => setTimeout(r, 5));
+  assert.deepEqual(writes, []);
+  assert.equal(await press_kept(80), 80);
+  assert.deepEqual(writes, ['text of 80']);
+  key('keydown');
+  const typed_81 = `text of ${press_now()}`;
+  keep_later('box', () => writes.push(typed_81));
+  key('keyup');
+  await new Promise((r) => setTimeout(r, 5));
+  assert.deepEqual(writes, ['text of 80', 'text of 81']);
 });

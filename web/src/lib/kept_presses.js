@@ -141,8 +141,11 @@ export function read_typed(stored) {
   return { text: stored, press: 0 };
 }
 
-// Resolves to `press` once the page's storage has had what the page wrote so far.
+// Resolves to `press` once the page's storage has had what the page wrote so far. The shell
+// forgets the presses up to `press` once answered, so the records still waiting for the rest of
+// their batch (keys named after them still coming) are written first.
 export async function press_kept(press) {
+  write_later();
   await storage_settled();
   return press;
 }
