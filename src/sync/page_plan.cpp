@@ -162,6 +162,8 @@ class Planner {
       facts.task_placed = after.placed;
       facts.task_held = after.held;
       task_projects_.emplace(i, after.project);
+      if (after.standing == Standing::OtherShare && row.words.fields)
+        facts.holds_page = BRINDO_TRY(holds_page_changes(i));
       if (row.words.departure && !child_departure_counts(after.gone)) dropped_departures_.insert(i);
     }
     if (row.words.departure && !state.project_restored.empty() &&
@@ -204,6 +206,19 @@ class Planner {
       tasks_.emplace(row.key.entity_id, std::move(after));
     }
     return {};
+  }
+
+  // Whether this device holds every change of row `i` that the page brings to apply, each under
+  // the same clock or a newer one (what last writer wins would keep).
+  Result<bool> holds_page_changes(std::size_t i) {
+    const FieldClocks held = BRINDO_TRY(facts_.clocks(page_.rows[i].key));
+    for (const SortedChange& sorted : page_.changes) {
+      if (sorted.row != i || sorted.word == Word::Departure || sorted.word == Word::Arrival)
+        continue;
+      const auto found = held.find(sorted.change.f);
+      if (found == held.end() || found->second < sorted.change.h) return false;
+    }
+    return true;
   }
 
   Result<TaskAfter> task_after(const std::string& task) {

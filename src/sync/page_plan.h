@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/base/error.h"
+#include "core/store/latest_clocks.h"
 #include "core/store/place_register.h"
 #include "core/store/remote_change.h"
 #include "sync/place_rules.h"
@@ -51,6 +52,8 @@ class PlaceFacts {
   [[nodiscard]] virtual Result<RowState> row(EntityKind kind, const std::string& id) = 0;
   // The projects the task's or member's log ever moved it into or out of.
   [[nodiscard]] virtual Result<std::set<std::string>> stood_in(const RowKey& row) = 0;
+  // The clock of the newest change this device holds of each field of the row.
+  [[nodiscard]] virtual Result<FieldClocks> clocks(const RowKey& row) = 0;
 };
 
 // A word that moves a register once the page's changes are applied.

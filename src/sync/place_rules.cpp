@@ -6,7 +6,7 @@
 
 namespace brindo {
 
-const std::array<RuleRow, 15> kRules = {{
+const std::array<RuleRow, 16> kRules = {{
     {Rule::NewRow, "new row", Verdict::Apply,
      "a row this device cannot place yet: it lives once a page places it in the project"},
     {Rule::InProject, "in the project", Verdict::Apply, "the row is the project's here"},
@@ -45,6 +45,11 @@ const std::array<RuleRow, 15> kRules = {{
     {Rule::ChildCameAlong, "came along", Verdict::Apply,
      "its task stands in another active share, and it hung under the task before the task went "
      "there: it goes where its task is"},
+    {Rule::ChildAlreadyAlong, "already along", Verdict::Apply,
+     "its task stands in another active share, it hung under the task before the task went "
+     "there, and this device holds every change of it the page brings: it sent them where the "
+     "task is when it took them first, or with the task, so nothing goes on; two members that "
+     "hold the task in two shares would otherwise pass its changes back and forth for ever"},
     {Rule::ChildOfElsewhereTask, "child of a task elsewhere", Verdict::Departure,
      "its task went to another active share before it was hung there"},
 }};
@@ -75,8 +80,8 @@ Rule judge_row(const RowFacts& facts, const RowWords& words) {
     if (*facts.task == Standing::OtherShare) {
       const std::string& own =
           facts.placed.empty() ? words.placement.value_or(std::string()) : facts.placed;
-      return own.empty() || !newer(own, facts.task_placed) ? Rule::ChildCameAlong
-                                                           : Rule::ChildOfElsewhereTask;
+      if (!own.empty() && newer(own, facts.task_placed)) return Rule::ChildOfElsewhereTask;
+      return facts.holds_page ? Rule::ChildAlreadyAlong : Rule::ChildCameAlong;
     }
   }
   switch (facts.standing) {

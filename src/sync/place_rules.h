@@ -51,6 +51,9 @@ struct RowFacts {
   std::optional<Standing> task;
   std::string task_placed;
   bool task_held = false;  // the page's move of its task waits (Rule::HeldElsewhere)
+  // Such a child under a task of another active share: this device holds every change of it the
+  // page brings, each under the same clock or a newer one.
+  bool holds_page = false;
 };
 
 // What one page says of one row, its changes sorted out (sort_space_page).
@@ -95,6 +98,8 @@ enum class Rule {
   ChildWithHeldTask,     // its task's move waits: it waits with it
   ChildCameAlong,        // its task stands in another active share and it was made before the task
                          // went there: it applies, and goes where its task is
+  ChildAlreadyAlong,     // such a child, and this device holds every change of it the page brings:
+                         // it applies, and nothing of it goes on
   ChildOfElsewhereTask,  // its task stands in another active share since: its departure counts
 };
 
@@ -106,7 +111,7 @@ struct RuleRow {
 };
 
 // Every rule of judge_row, in the order it is tried.
-extern const std::array<RuleRow, 15> kRules;
+extern const std::array<RuleRow, 16> kRules;
 const RuleRow& rule_row(Rule rule);
 
 // Judges one row of a page.

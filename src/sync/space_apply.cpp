@@ -109,6 +109,10 @@ class StoreFacts final : public PlaceFacts {
     return out;
   }
 
+  Result<FieldClocks> clocks(const RowKey& row) override {
+    return read_latest_clocks(store_, row.entity, row.entity_id, std::nullopt);
+  }
+
  private:
   // Whether the project stands live here: its newest "deleted" change is then no deletion.
   Result<bool> project_live(const std::string& project) {

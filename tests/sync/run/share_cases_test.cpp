@@ -9,7 +9,9 @@
 #include <memory>
 #include <set>
 
+#include "core/model/delete_item.h"
 #include "core/model/move_task.h"
+#include "core/model/steps.h"
 #include "core/model/update_task.h"
 #include "core/store/place_register.h"
 #include "net/http_transport.h"
@@ -629,6 +631,47 @@ TEST_F(ShareCasesTest, ARenameMadeOnAPutBackCopyBeforeItReadsItsOwnMoveReachesTh
     EXPECT_TRUE(live_in(*d, task, kYard));
     EXPECT_EQ(d->field(EntityKind::Task, task, "title"), "Rake the lawn");
     EXPECT_EQ(d->field(EntityKind::Task, task, "notes"), "leaves first");
+  }
+}
+
+// Zoo's task has a step. Z, out of Plans, moves the task into Plans; x1, which has not read
+// that, takes the task to the Inbox and back into Zoo (a newer word than Z's move), deletes the
+// step and then the task; the space stores its push, but its answer is lost. Z reads the two
+// deletions while Plans is no share of his, and joins Plans again. X now holds the task in Zoo,
+// Z in Plans, both deleted; x1 sends its deletions to Zoo again, and Z reads the step's there
+// while its task stands in Plans here, and passes it on to Plans. X reads it from Plans, where
+// the task is Zoo's here. A deletion both already hold goes no further: the devices go quiet.
+TEST_F(ShareCasesTest, AChangeOfAStepPassedOnToItsTasksOtherShareGoesNoFurtherThanNeeded) {
+  const std::string step = "cccccccc-0000-4000-8007-000000000003";
+  later(z1, EntityKind::Step, step, {{"task_id", kTaskInZoo}, {"title", "Hay"}});
+  settle();
+  ASSERT_EQ(x1.field(EntityKind::Step, step, "deleted"), 0) << "X holds the step";
+  tick(z1);
+  ASSERT_OK(leave_share(z1.shared(), s1_, options(z1)));
+  move(z1, kTaskInZoo, kPlans);
+  sync(z1);
+
+  tick(x1);
+  ASSERT_OK(
+      x1.with([](Store& s) { return move_task(s, kTaskInZoo, Target::of(TargetKind::Inbox)); }));
+  move(x1, kTaskInZoo, kZoo);
+  tick(x1);
+  ASSERT_OK(x1.with([&](Store& s) { return delete_step(s, step); }));
+  tick(x1);
+  ASSERT_OK(x1.with([](Store& s) { return delete_task(s, kTaskInZoo); }));
+  fault({{"path", "/v1/push"}, {"kind", "status"}, {"scope", "space"}, {"after_handler", true}});
+  tick(x1);
+  EXPECT_FALSE(run_sync(x1.shared(), options(x1))) << "the answer to the push to Zoo is lost";
+  server().faults().clear();
+
+  sync(z1);
+  ASSERT_EQ(z1.field(EntityKind::Task, kTaskInZoo, "deleted"), 1) << "Z read X's deletion";
+  tick(x1);
+  join(z1, ASSERT_VALUE(create_invite(x1.shared(), s1_, "X")), "Z");
+  settle_until_quiet();
+  for (Device* d : {&x1, &x3, &z1}) {
+    EXPECT_EQ(d->field(EntityKind::Step, step, "deleted"), 1);
+    EXPECT_EQ(d->field(EntityKind::Task, kTaskInZoo, "deleted"), 1);
   }
 }
 

@@ -75,6 +75,13 @@ class DeviceFacts final : public PlaceFacts {
     return out;
   }
 
+  Result<FieldClocks> clocks(const RowKey& row) override {
+    FieldClocks out;
+    if (const auto found = device_.rows_.find(row); found != device_.rows_.end())
+      for (const auto& [f, field] : found->second.fields) out[f] = field.h;
+    return out;
+  }
+
  private:
   const Device& device_;
 };

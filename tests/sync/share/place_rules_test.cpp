@@ -47,6 +47,8 @@ TEST(PlaceRulesTest, EveryRuleIsARowOfTheTableAndDecidesByFactsAlone) {
   deleted_there.deleted = true;
   RowFacts held_task = child_of(Standing::Here);
   held_task.task_held = true;
+  RowFacts already_along = child_of(Standing::OtherShare, b, a);
+  already_along.holds_page = true;
   struct Case {
     const char* what;
     RowFacts facts;
@@ -79,6 +81,8 @@ TEST(PlaceRulesTest, EveryRuleIsARowOfTheTableAndDecidesByFactsAlone) {
        editing(), Rule::ChildCameAlong},
       {"a new step of a task elsewhere", child_of(Standing::OtherShare, b, ""), editing(),
        Rule::ChildCameAlong},
+      {"a step hung before its task went elsewhere, edited as it is here", already_along, editing(),
+       Rule::ChildAlreadyAlong},
       {"a step hung after its task went elsewhere", child_of(Standing::OtherShare, a, b), editing(),
        Rule::ChildOfElsewhereTask},
       {"a step of a task of the project", child_of(Standing::Here), editing(), Rule::InProject},
