@@ -143,9 +143,10 @@ Result<RowSet> moved_out_unsent(Store& store, const ActiveShare& share, const Ro
                                 std::int64_t max_seq) {
   RowSet out;
   if (max_seq < 1) return out;
+  // Both read through the index of unsynced changes, not every change of the kinds named.
   auto taken = BRINDO_TRY(store.conn.prepare_cached(
-      "SELECT c.entity, c.entity_id, c.old FROM changes c JOIN txns t ON t.id = c.txn "
-      "WHERE c.synced = 0 AND c.seq <= ?1 AND c.field = 'task_id' "
+      "SELECT c.entity, c.entity_id, c.old FROM changes c INDEXED BY changes_unsynced "
+      "JOIN txns t ON t.id = c.txn WHERE c.synced = 0 AND c.seq <= ?1 AND c.field = 'task_id' "
       "AND c.entity IN ('step', 'completion', 'attachment') AND t.kind <> 'space'"));
   BRINDO_TRY(query_each(*taken, {max_seq}, [&](const Statement& s) -> Status {
     const Json task = value_of(BRINDO_TRY(s.get<std::string>(2)));
@@ -154,7 +155,8 @@ Result<RowSet> moved_out_unsent(Store& store, const ActiveShare& share, const Ro
     return {};
   }));
   auto stmt = BRINDO_TRY(store.conn.prepare_cached(
-      "SELECT c.entity, c.entity_id FROM changes c JOIN txns t ON t.id = c.txn "
+      "SELECT c.entity, c.entity_id FROM changes c INDEXED BY changes_unsynced "
+      "JOIN txns t ON t.id = c.txn "
       "WHERE c.synced = 0 AND c.seq <= ?2 AND c.field = 'project_id' AND c.old = ?1 "
       "AND c.entity IN ('task', 'member') AND t.kind <> 'space'"));
   const auto moved = BRINDO_TRY(query_rows(

@@ -48,8 +48,11 @@ Result<bool> settle_merged_task_places(Store& store, std::span<const RemoteChang
 }
 
 Result<bool> settle_own_task_places(Store& store) {
+  // Through the index of unsynced changes: by (entity, entity_id, field) SQLite would walk every
+  // change of every task in the log, at each run.
   auto stmt = BRINDO_TRY(store.conn.prepare_cached(
-      "SELECT DISTINCT c.entity_id FROM changes c JOIN txns t ON t.id = c.txn "
+      "SELECT DISTINCT c.entity_id FROM changes c INDEXED BY changes_unsynced "
+      "JOIN txns t ON t.id = c.txn "
       "WHERE c.synced = 0 AND c.entity = 'task' AND c.field = 'list' AND c.new = '\"inbox\"' "
       "AND t.kind NOT IN ('remote', 'space')"));
   const auto ids =
