@@ -60,9 +60,9 @@ Status append_whole_row(Store& store, const RowKey& row, std::vector<RemoteChang
 // place's clock with the arrival mark, after its own (send_facts.h): a member that read an older
 // departure of it, or a peer that takes this for its "deleted", takes it back, while a member of
 // this build takes it for a placement and keeps the person's "deleted" the row's own change says.
-Status stamp_arrival(Store& store, const RowKey& row, std::string_view project,
+Status stamp_arrival(Store& store, SendFactsReader& facts, const RowKey& row,
                      std::vector<RemoteChange>& changes) {
-  const auto clock = arrival_clock(BRINDO_TRY(read_send_facts(store, row, project)));
+  const auto clock = arrival_clock(BRINDO_TRY(facts.read(row)));
   if (!clock) return {};
   changes.push_back(
       RemoteChange{*clock, store.device_id, row.entity, row.entity_id, "deleted", Json(0)});
@@ -213,9 +213,11 @@ Result<std::optional<ShareBatch>> share_batch(Store& store, const ActiveShare& s
   for (const RowKey& row : maybe_sent)
     if (!rows.contains(row) && !recorded.contains(row)) batch.leaving.push_back(row);
 
+  // Nothing below writes to the store: the facts of rows read for one row hold for the next.
+  SendFactsReader facts(store, share.project_id);
   for (const RowKey& row : batch.entering) {
     BRINDO_TRY(append_whole_row(store, row, batch.changes));
-    BRINDO_TRY(stamp_arrival(store, row, share.project_id, batch.changes));
+    BRINDO_TRY(stamp_arrival(store, facts, row, batch.changes));
   }
 
   std::unordered_set<std::string> entering;
@@ -232,7 +234,7 @@ Result<std::optional<ShareBatch>> share_batch(Store& store, const ActiveShare& s
   }
 
   for (const RowKey& row : batch.leaving) {
-    auto clock = BRINDO_TRY(departure_of(store, row, share.project_id));
+    auto clock = BRINDO_TRY(facts.departure(row));
     if (!clock || BRINDO_TRY(leaves_with_its_task(store, row, rows, *clock))) continue;
     BRINDO_TRY(append_taken_off(store, row, batch.changes));
     batch.changes.push_back(RemoteChange{std::move(*clock), store.device_id, row.entity,
@@ -240,7 +242,7 @@ Result<std::optional<ShareBatch>> share_batch(Store& store, const ActiveShare& s
   }
 
   for (const RowKey& row : BRINDO_TRY(deleted_under_entering(store, batch.entering, recorded))) {
-    auto clock = BRINDO_TRY(departure_of(store, row, share.project_id));
+    auto clock = BRINDO_TRY(facts.departure(row));
     if (!clock || split_mark(*clock).mark != ClockMark::Deletion) continue;
     batch.changes.push_back(RemoteChange{std::move(*clock), store.device_id, row.entity,
                                          row.entity_id, kOutField, Json(std::string(person_id))});

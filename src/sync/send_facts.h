@@ -3,6 +3,7 @@
 // (place_rules.h, SendFacts), read from its place register and the clock of its person's
 // "deleted", and a task's child's also from its task's.
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -23,5 +24,34 @@ namespace brindo {
 // of where it went: a row a page made here and never placed).
 [[nodiscard]] Result<std::optional<std::string>> departure_of(Store& store, const RowKey& row,
                                                               std::string_view project);
+
+// The same for many rows of one batch, while the store does not change: the facts of a task,
+// which its steps, completions and attachments read again, and the clock of a project's
+// "deleted", which every task of it reads, are read once.
+class SendFactsReader {
+ public:
+  SendFactsReader(Store& store, std::string_view project) : store_(store), project_(project) {}
+
+  [[nodiscard]] Result<SendFacts> read(const RowKey& row);
+  [[nodiscard]] Result<std::optional<std::string>> departure(const RowKey& row);
+
+  // Where a row stands, as read for its facts.
+  struct Place {
+    std::string placed;
+    std::optional<std::string> left;
+    bool deleted = false;
+    std::string deleted_clock;
+    std::string parent;  // its task's or project's id
+  };
+
+ private:
+  Result<Place> place(EntityKind kind, const std::string& id);
+  Result<std::string> project_deleted_clock(const std::string& project);
+
+  Store& store_;
+  std::string project_;
+  std::map<std::string, Place> tasks_;
+  std::map<std::string, std::string> projects_;
+};
 
 }  // namespace brindo
