@@ -54,9 +54,11 @@ Result<std::vector<std::pair<EntityKind, std::string>>> rows_with_departures(
   return out;
 }
 
-Status forget_project_departures(Store& store, std::string_view project) {
+// Departures read from other spaces stay: the account is still in those, and its devices all
+// read them.
+Status forget_project_departures(Store& store, std::string_view project, std::string_view space) {
   for (const auto& [kind, id] : BRINDO_TRY(rows_with_departures(store, project)))
-    BRINDO_TRY(forget_departures(store, kind, id));
+    BRINDO_TRY(forget_departures(store, kind, id, space));
   return {};
 }
 
@@ -80,7 +82,8 @@ Status follow_share_states(Store& store, const ShareStates& before) {
   for (const auto& [space, now] : BRINDO_TRY(read_share_states(store))) {
     const auto was = before.find(space);
     if (was == before.end()) continue;
-    if (was->second.on && now.left) BRINDO_TRY(forget_project_departures(store, now.project_id));
+    if (was->second.on && now.left)
+      BRINDO_TRY(forget_project_departures(store, now.project_id, space));
     if (!was->second.on && now.on) BRINDO_TRY(start_space_again(store, space, now.project_id));
   }
   return {};

@@ -180,7 +180,8 @@ Result<std::uint64_t> apply_page(Store& store, const ActiveShare& share, std::st
   for (const RegisterWord& word : plan.words) {
     for (const auto& clock : {word.update.placed, word.update.left})
       if (clock) merge_clock(store.clock, parse_clock(*clock));
-    moved = BRINDO_TRY(update_place_register(store, word.kind, word.row.entity_id, word.update)) ||
+    moved = BRINDO_TRY(update_place_register(store, word.kind, word.row.entity_id, word.update,
+                                             share.id)) ||
             moved;
   }
   // A row in a private place here, that a member puts into the project by a newer word: this

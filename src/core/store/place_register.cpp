@@ -77,6 +77,29 @@ Status write_register(Connection& conn, EntityKind kind, std::string_view id,
   return {};
 }
 
+// The newest departure read for a row from each space.
+Status keep_departure_of_space(Connection& conn, EntityKind kind, std::string_view id,
+                               std::string_view space, const std::string& left) {
+  auto read = BRINDO_TRY(conn.prepare_cached(
+      "SELECT left FROM row_departures WHERE entity = ?1 AND entity_id = ?2 AND space = ?3"));
+  const auto kept = BRINDO_TRY(query_optional(
+      *read, {entity_name(kind), id, space},
+      [](const Statement& s) -> Result<std::string> { return s.get<std::string>(0); }));
+  if (kept && compare_place_words(left, *kept) <= 0) return {};
+  auto write = BRINDO_TRY(conn.prepare_cached(
+      "INSERT INTO row_departures (entity, entity_id, space, left) VALUES (?1, ?2, ?3, ?4) "
+      "ON CONFLICT (entity, entity_id, space) DO UPDATE SET left = excluded.left"));
+  BRINDO_TRY(write->execute({entity_name(kind), id, space, left}));
+  return {};
+}
+
+Status drop_departures_of_spaces(Connection& conn, EntityKind kind, std::string_view id) {
+  auto stmt = BRINDO_TRY(
+      conn.prepare_cached("DELETE FROM row_departures WHERE entity = ?1 AND entity_id = ?2"));
+  BRINDO_TRY(stmt->execute({entity_name(kind), id}));
+  return {};
+}
+
 std::int64_t as_deleted(const Json& value) {
   const Json normal = normal_form(value);
   return normal.is_number_integer() ? normal.get<std::int64_t>() : 1;
@@ -158,7 +181,7 @@ PlaceRegister next_register(PlaceRegister reg, const PlaceUpdate& update, bool p
 }
 
 Result<bool> update_place_register(Store& store, EntityKind kind, std::string_view id,
-                                   const PlaceUpdate& update) {
+                                   const PlaceUpdate& update, std::string_view space) {
   if (!has_place_register(kind)) return false;
   Connection& conn = store.conn;
   PlaceRegister reg = BRINDO_TRY(read_place_register(conn, kind, id)).value_or(PlaceRegister{});
@@ -174,8 +197,16 @@ Result<bool> update_place_register(Store& store, EntityKind kind, std::string_vi
   if (update.placed || update.left) {
     const PlaceRegister own = next_register(reg, update, true);
     reg = next_register(reg, update, false);
-    if (!same_register(reg, own) && BRINDO_TRY(private_place(conn, *BRINDO_TRY(read_row()))))
+    // A departure read from a space is kept for that space too, unless the row stands in a
+    // private place, which keeps none.
+    const bool kept_for_space = update.left && !space.empty();
+    if ((!same_register(reg, own) || kept_for_space) &&
+        BRINDO_TRY(private_place(conn, *BRINDO_TRY(read_row())))) {
       reg = own;
+    } else if (kept_for_space) {
+      BRINDO_TRY(keep_departure_of_space(conn, kind, id, space, *update.left));
+    }
+    if (before.left && !reg.left) BRINDO_TRY(drop_departures_of_spaces(conn, kind, id));
   }
   const bool now_away = reg.away();
 
@@ -196,17 +227,34 @@ Result<bool> update_place_register(Store& store, EntityKind kind, std::string_vi
   return was_away != now_away;
 }
 
-Result<bool> forget_departures(Store& store, EntityKind kind, std::string_view id) {
+Result<bool> forget_departures(Store& store, EntityKind kind, std::string_view id,
+                               std::string_view space) {
   if (!has_place_register(kind)) return false;
   Connection& conn = store.conn;
   auto reg = BRINDO_TRY(read_place_register(conn, kind, id));
   if (!reg || !reg->left) return false;
+  auto drop = BRINDO_TRY(conn.prepare_cached(
+      "DELETE FROM row_departures WHERE entity = ?1 AND entity_id = ?2 AND space = ?3"));
+  BRINDO_TRY(drop->execute({entity_name(kind), id, space}));
+  auto others = BRINDO_TRY(
+      conn.prepare_cached("SELECT left FROM row_departures WHERE entity = ?1 AND entity_id = ?2"));
+  const auto lefts = BRINDO_TRY(query_rows(
+      *others, {entity_name(kind), id}, [](const Statement& s) { return s.get<std::string>(0); }));
+  std::optional<std::string> kept;
+  for (const std::string& left : lefts)
+    if (compare_place_words(left, *reg->left) <= 0 &&
+        (!kept || compare_place_words(left, *kept) > 0))
+      kept = left;
+  if (kept == reg->left) return false;
   const bool was_away = reg->away();
-  if (was_away) BRINDO_TRY(write_column_deleted(conn, kind, id, reg->kept_deleted.value_or(0)));
-  reg->left.reset();
-  reg->kept_deleted.reset();
+  reg->left = kept;
+  const bool now_away = reg->away();
+  if (was_away && !now_away) {
+    BRINDO_TRY(write_column_deleted(conn, kind, id, reg->kept_deleted.value_or(0)));
+    reg->kept_deleted.reset();
+  }
   BRINDO_TRY(write_register(conn, kind, id, *reg));
-  return was_away;
+  return was_away && !now_away;
 }
 
 Result<std::optional<std::int64_t>> kept_deleted(Connection& conn, EntityKind kind,

@@ -14,8 +14,9 @@
 // shared project's word does not take a row out of one. A placement into such a place forgets
 // the departures read before it, and a departure read while the row stands there is not kept.
 //
-// The table is device-local and never synced: each device reads the same logs and comes to the
-// same registers.
+// The tables are device-local and never synced: each device reads the same logs and comes to the
+// same registers. Beside `row_places`, `row_departures` keeps the newest departure read for a row
+// from each space, so that leaving one shared project forgets only what its space said.
 
 #include <cstdint>
 #include <optional>
@@ -65,14 +66,20 @@ PlaceRegister next_register(PlaceRegister reg, const PlaceUpdate& update, bool p
 
 // Moves the register of a row and settles its "deleted" column: 1 while away, the person's value
 // otherwise. Gives whether the row came or went away. A row of a kind without a register is left
-// alone. Errors: the connection's.
+// alone. `space` names the shared project's space whose page read the departure: the newest
+// departure read from each space is kept besides (table `row_departures`), so that one space's
+// can be forgotten alone. Errors: the connection's.
 [[nodiscard]] Result<bool> update_place_register(Store& store, EntityKind kind, std::string_view id,
-                                                 const PlaceUpdate& update);
+                                                 const PlaceUpdate& update,
+                                                 std::string_view space = {});
 
-// Forgets the departures read for a row: an away row stands again where its place field says,
-// with the person's "deleted" in its column. Gives whether it came back. Errors: the
-// connection's.
-[[nodiscard]] Result<bool> forget_departures(Store& store, EntityKind kind, std::string_view id);
+// Forgets the departures read for a row from the space `space`: the row keeps the newest one
+// read from another space, and stands again where its place field says when there is none (or
+// none newer than its placement), with the person's "deleted" in its column. A departure kept
+// without its space (read by an earlier build) is forgotten too. Gives whether it came back.
+// Errors: the connection's.
+[[nodiscard]] Result<bool> forget_departures(Store& store, EntityKind kind, std::string_view id,
+                                             std::string_view space);
 
 // The person's "deleted" of an away row, which its column does not show; none when the row is
 // not away.

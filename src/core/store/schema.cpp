@@ -116,6 +116,13 @@ CREATE TABLE IF NOT EXISTS row_places (
   kept_deleted INTEGER,
   PRIMARY KEY (entity, entity_id)
 ) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS row_departures (
+  entity TEXT NOT NULL,
+  entity_id TEXT NOT NULL,
+  space TEXT NOT NULL,
+  left TEXT NOT NULL,
+  PRIMARY KEY (entity, entity_id, space)
+) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS held_files (
   space TEXT NOT NULL,
   file TEXT NOT NULL,

@@ -55,10 +55,15 @@ class PlaceRegisterTest : public ::testing::Test {
   void remote(std::vector<RemoteChange> changes, bool from_space) {
     ASSERT_OK(apply_remote_changes(*store_, changes, from_space));
   }
-  void depart(const std::string& clock) {
+  // A departure read from the space `space` ("": from no space).
+  void depart(const std::string& clock, const std::string& space = "") {
     ASSERT_OK(store_->conn.execute_batch("BEGIN IMMEDIATE"));
-    ASSERT_OK(update_place_register(*store_, EntityKind::Task, "t", PlaceUpdate{{}, clock, {}}));
+    ASSERT_OK(
+        update_place_register(*store_, EntityKind::Task, "t", PlaceUpdate{{}, clock, {}}, space));
     ASSERT_OK(store_->conn.execute_batch("COMMIT"));
+  }
+  bool forget(const std::string& space) {
+    return forget_departures(*store_, EntityKind::Task, "t", space).value();
   }
   Json deleted() { return get_field(*store_, EntityKind::Task, "t", "deleted").value(); }
   PlaceRegister reg() {
@@ -67,6 +72,35 @@ class PlaceRegisterTest : public ::testing::Test {
 
   TempStore store_;
 };
+
+// Leaving one shared project forgets what its space said of a row, and only that: a departure
+// read from another space still takes the row away.
+TEST_F(PlaceRegisterTest, ForgettingOneSpacesDeparturesKeepsThoseOfAnother) {
+  depart(at(5) + ".1", "other");
+  depart(at(8) + ".1", "space");
+  depart(at(6) + ".1", "other");
+  EXPECT_EQ(reg().left, at(8) + ".1");
+  EXPECT_FALSE(forget("space")) << "still away by the other space's departure";
+  EXPECT_EQ(reg().left, at(6) + ".1");
+  EXPECT_EQ(deleted(), 1);
+  EXPECT_TRUE(forget("other"));
+  EXPECT_FALSE(reg().left.has_value());
+  EXPECT_EQ(deleted(), 0);
+
+  // A departure kept without its space, and one a placement in a private place dropped, are
+  // forgotten with any space's.
+  depart(at(9) + ".1");
+  EXPECT_TRUE(forget("space"));
+  depart(at(20) + ".1", "other");
+  remote({{at(11), "0000000b", "task", "t", "project_id", "mine"}}, false);
+  EXPECT_EQ(deleted(), 0);
+  remote({{at(12), "0000000b", "task", "t", "project_id", "shared"}}, false);
+  depart(at(21) + ".1", "space");
+  EXPECT_EQ(deleted(), 1);
+  EXPECT_TRUE(forget("space"));
+  EXPECT_FALSE(reg().left.has_value());
+  EXPECT_EQ(deleted(), 0);
+}
 
 TEST_F(PlaceRegisterTest, ANewerDepartureHidesTheRowUntilANewerPlacementBringsItBack) {
   depart(at(-3600) + ".1");  // older than the task's placement: nothing

@@ -108,6 +108,9 @@ const std::map<std::string, std::vector<std::string>> kExpectedTables = {
     {"row_places",
      {"entity TEXT NOT NULL PK", "entity_id TEXT NOT NULL PK", "placed TEXT NOT NULL DEFAULT ''",
       "left TEXT", "kept_deleted INTEGER"}},
+    {"row_departures",
+     {"entity TEXT NOT NULL PK", "entity_id TEXT NOT NULL PK", "space TEXT NOT NULL PK",
+      "left TEXT NOT NULL"}},
     {"held_files",
      {"space TEXT NOT NULL PK", "file TEXT NOT NULL PK", "path TEXT NOT NULL", "data TEXT NOT NULL",
       "seq INTEGER NOT NULL"}},
@@ -189,7 +192,7 @@ TEST(SchemaTest, NewDatabaseHasTheWholeLayout) {
   TempDir dir;
   auto store = ASSERT_VALUE(open_store((dir / "brindo.db").string()));
   const Layout layout = read_layout(store.conn);
-  EXPECT_EQ(layout.tables.size(), 19u);
+  EXPECT_EQ(layout.tables.size(), 20u);
   EXPECT_EQ(layout.indexes.size(), 22u);
   for (const auto& [table, columns] : kExpectedTables) {
     ASSERT_TRUE(layout.tables.contains(table)) << table;
@@ -216,6 +219,7 @@ TEST(SchemaTest, NewDatabaseHasTheWholeLayout) {
                                       "members",
                                       "space_rows",
                                       "row_places",
+                                      "row_departures",
                                       "held_files",
                                       "held_changes",
                                       "settings",
@@ -273,7 +277,7 @@ TEST(SchemaTest, CreationBatchOnlyCreatesWhatIsMissing) {
     ++statements;
     ++pos;
   }
-  EXPECT_EQ(statements, 29u);
+  EXPECT_EQ(statements, 30u);
 }
 
 TEST(SchemaTest, RunningBatchAndMigrationsAgainChangesNothing) {

@@ -479,6 +479,36 @@ TEST_F(ShareCasesTest, AShareEndedByARefusalYieldsToALaterJoinOfTheAccount) {
   }
 }
 
+// While X is out of Zoo, x1 moves Plans's task into Zoo, and Z, a second later and before
+// reading that, moves it into Yard, which X is not in: Plans's log gives X the newer move away.
+// x3 joins Zoo again; x1 leaves it and, before x3 reads that, joins it again, which sends the
+// task whole into Zoo. The departure that took the task from X came through Plans, where X still
+// is: leaving Zoo does not bring it back, and X holds it nowhere, as Z does (x3's answer in Zoo
+// is X's own word, which x1 passes over, and Z's Yard holds it by the newer move).
+TEST_F(ShareCasesTest, ADepartureReadThroughAShareStillHeldOutlastsLeavingAnother) {
+  tick(x1);
+  ASSERT_OK(leave_share(x1.shared(), s3_, options(x1)));
+  sync(x3);
+  move(x1, kTaskInPlans, kZoo);
+  move(z1, kTaskInPlans, kYard);
+  sync(x1);
+  sync(z1);
+  sync(x1);
+  sync(x3);
+  ASSERT_FALSE(live_in(x1, kTaskInPlans, kZoo)) << "x1 read Z's newer move out of Plans";
+  ASSERT_FALSE(live_in(x3, kTaskInPlans, kZoo)) << "x3 read Z's newer move out of Plans";
+  tick(z1);
+  join(x3, ASSERT_VALUE(create_invite(z1.shared(), s3_, "Z")), "X");
+  sync(x1);
+  tick(x1);
+  ASSERT_OK(leave_share(x1.shared(), s3_, options(x1)));
+  EXPECT_FALSE(live_in(x1, kTaskInPlans, kZoo)) << "x1 left Zoo";
+  tick(z1);
+  join(x1, ASSERT_VALUE(create_invite(z1.shared(), s3_, "Z")), "X");
+  expect_ends(kTaskInPlans, {{"y1", kYard}, {"z1", kYard}}, "Z's newer move into Yard");
+  expect_same_copies({{"x1", &x1}, {"x3", &x3}}, kTaskInPlans, CopyFields::All, "X's copies");
+}
+
 // Where in x1's run its database is copied: between two runs, or once the server answered the
 // run's push to the account, its push to Plans or its first pull of Plans.
 enum class CopyPoint { BetweenRuns, AccountPush, PlansPush, PlansPull };
