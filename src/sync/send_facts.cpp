@@ -92,13 +92,4 @@ Result<std::optional<std::string>> SendFactsReader::departure(const RowKey& row)
   return departure_clock(BRINDO_TRY(read(row)));
 }
 
-Result<SendFacts> read_send_facts(Store& store, const RowKey& row, std::string_view project) {
-  return SendFactsReader(store, project).read(row);
-}
-
-Result<std::optional<std::string>> departure_of(Store& store, const RowKey& row,
-                                                std::string_view project) {
-  return SendFactsReader(store, project).departure(row);
-}
-
 }  // namespace brindo

@@ -14,25 +14,18 @@
 
 namespace brindo {
 
-// As seen from the share of `project`. Errors: the store's, and parse_entity's for a row of an
-// unknown kind.
-[[nodiscard]] Result<SendFacts> read_send_facts(Store& store, const RowKey& row,
-                                                std::string_view project);
-
-// The clock a departure of `row` from the share of `project` goes under (place_rules.h,
-// departure_clock); none when the row has no word of its place (nothing this device could say
-// of where it went: a row a page made here and never placed).
-[[nodiscard]] Result<std::optional<std::string>> departure_of(Store& store, const RowKey& row,
-                                                              std::string_view project);
-
-// The same for many rows of one batch, while the store does not change: the facts of a task,
-// which its steps, completions and attachments read again, and the clock of a project's
-// "deleted", which every task of it reads, are read once.
+// Read as seen from the share of `project`, for the rows of one batch while the store does not
+// change: the facts of a task, which its steps, completions and attachments read again, and the
+// clock of a project's "deleted", which every task of it reads, are read once.
 class SendFactsReader {
  public:
   SendFactsReader(Store& store, std::string_view project) : store_(store), project_(project) {}
 
+  // Errors: the store's, and parse_entity's for a row of an unknown kind.
   [[nodiscard]] Result<SendFacts> read(const RowKey& row);
+  // The clock a departure of `row` goes under (place_rules.h, departure_clock); none when the
+  // row has no word of its place (nothing this device could say of where it went: a row a page
+  // made here and never placed).
   [[nodiscard]] Result<std::optional<std::string>> departure(const RowKey& row);
 
   // Where a row stands, as read for its facts.

@@ -136,8 +136,9 @@ Result<std::vector<RemoteChange>> past_departures(Store& store, const ActiveShar
   const std::vector<RowKey> gone = BRINDO_TRY(rows_gone_from_project(store, share.project_id));
   std::vector<RemoteChange> out;
   out.reserve(gone.size());
+  SendFactsReader facts(store, share.project_id);
   for (const RowKey& row : gone)
-    if (auto clock = BRINDO_TRY(departure_of(store, row, share.project_id)))
+    if (auto clock = BRINDO_TRY(facts.departure(row)))
       out.push_back(RemoteChange{std::move(*clock), store.device_id, row.entity, row.entity_id,
                                  kOutField, Json(std::string(person))});
   return out;
